@@ -1,0 +1,2 @@
+/// <reference types="vite/client" />
+declare const __ORVALE_SERVICE_URL__: string;
