@@ -1,0 +1,3 @@
+export function CloudLibraryPage() {
+  return <section className="cloud-library-page" />;
+}

@@ -1,0 +1,3 @@
+export function LocalDownloadsPage() {
+  return <section className="local-downloads-page" />;
+}
