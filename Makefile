@@ -1,0 +1,34 @@
+# The README's commands. Each does its own set-up on a fresh machine.
+SHELL := /bin/bash
+STAND_IN_PORT ?= 18080
+SERVICE_URL ?= http://127.0.0.1:$(STAND_IN_PORT)
+
+.PHONY: setup build page native run test bench fuzz clean
+
+setup:
+	@scripts/setup
+
+page: setup
+	cd web && ORVALE_SERVICE_URL=$(SERVICE_URL) npx vite build --logLevel warn
+
+native: setup
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	ninja -C build
+
+build: page native
+
+# The client against the local stand-in service.
+run: build
+	@scripts/run-client $(STAND_IN_PORT)
+
+test: setup
+	@scripts/test
+
+bench: build
+	@scripts/bench
+
+fuzz: setup
+	@scripts/fuzz
+
+clean:
+	rm -rf build web/dist
