@@ -1,0 +1,79 @@
+// File-system tests and the folder walk shared by the audio scans and the workspace statistics.
+//
+// Every test follows symbolic links; an entry whose metadata cannot be read counts as missing.
+// The walk keeps its pending folders in a list of its own (depth is not bounded by the thread's
+// stack), never enters a folder whose identity (st_dev, st_ino) is already open on the current
+// branch, passes over sub-folders that cannot be listed and ends a listing quietly where reading
+// it fails; only the starting folder's listing can fail the walk.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/result.hpp"
+
+namespace orvale::fs {
+
+struct metadata {
+  bool is_dir = false;
+  bool is_regular = false;
+  std::uint64_t size = 0;
+  std::int64_t mtime_sec = 0;   // last-write time, seconds since 1970 (may be negative)
+  std::int64_t mtime_nsec = 0;  // 0..999,999,999
+  std::uint64_t dev = 0;
+  std::uint64_t ino = 0;
+};
+
+// Metadata with links followed; the error is the system's text ("... (os error N)").
+// `dir_fd` other than AT_FDCWD makes a relative `path` relative to that open folder.
+result<metadata> stat_path(std::string_view path);
+result<metadata> stat_at(int dir_fd, std::string_view name);
+
+bool exists(std::string_view path);
+bool is_dir(std::string_view path);
+// An existing regular file (links followed).
+bool is_regular_file(std::string_view path);
+
+// Last-write time in whole milliseconds since 1970: 0 before 1970, saturating at the top.
+std::uint64_t modified_millis(const metadata& meta);
+
+// One name of a walked folder that is not a folder (links followed).
+class walk_item {
+ public:
+  walk_item(int dir_fd, std::string_view folder, std::string_view name,
+            std::span<const std::string> branch, std::optional<metadata> known, bool known_failed);
+
+  // The folder's path text as the walk built it (the start text joined with each folder name).
+  std::string_view folder() const { return folder_; }
+  // The name as listed.
+  std::string_view name() const { return name_; }
+  // folder() joined with name().
+  std::string path() const;
+  // The folder names between the start folder and this item's folder, in order.
+  std::span<const std::string> branch() const { return branch_; }
+  // The open folder, valid during the visit: for lookups beside the item (openat, fstatat).
+  int dir_fd() const { return dir_fd_; }
+  // Metadata with links followed, read at most once; nullptr when it cannot be read.
+  const metadata* meta() const;
+
+ private:
+  int dir_fd_;
+  std::string_view folder_;
+  std::string_view name_;
+  std::span<const std::string> branch_;
+  mutable std::optional<metadata> meta_;
+  mutable bool tried_;
+};
+
+using walk_visitor = std::function<void(const walk_item&)>;
+
+// Walks `start` (its text used as given) and every folder below it, calling `visit` for each name
+// that is not a folder. Fails only when the start folder's own listing cannot be opened, with the
+// system's text.
+result<void> walk_files(std::string_view start, const walk_visitor& visit);
+
+}  // namespace orvale::fs
