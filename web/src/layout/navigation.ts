@@ -1,0 +1,92 @@
+// Page ids of the main window and its in-memory back/forward history.
+
+export type PageId =
+  | "library"
+  | "library-singer-detail"
+  | "library-album-detail"
+  | "upload"
+  | "my-music"
+  | "playlist-detail"
+  | "search-results"
+  | "local-downloads"
+  | "subscription"
+  | "spaces"
+  | "user-center"
+  | "space-detail"
+  | "skins"
+  | "settings";
+
+export const CURRENT_PAGE_KEY = "music.currentPage";
+
+/** Pages that may be reopened at start. The subscription centre always starts fresh on "library". */
+const RESTORABLE_PAGES: ReadonlySet<string> = new Set<PageId>([
+  "library",
+  "library-singer-detail",
+  "library-album-detail",
+  "upload",
+  "my-music",
+  "playlist-detail",
+  "search-results",
+  "local-downloads",
+  "spaces",
+  "skins",
+  "settings",
+  "space-detail",
+  "user-center",
+]);
+
+/** Pages that work without a login. */
+export const OPEN_PAGES: ReadonlySet<string> = new Set<PageId>(["local-downloads", "settings", "skins"]);
+
+export function savedPage(stored: string | null): PageId {
+  return stored !== null && RESTORABLE_PAGES.has(stored) ? (stored as PageId) : "library";
+}
+
+export function readSavedPage(): PageId {
+  try {
+    return savedPage(localStorage.getItem(CURRENT_PAGE_KEY));
+  } catch {
+    return "library";
+  }
+}
+
+export function writeSavedPage(page: string): void {
+  try {
+    localStorage.setItem(CURRENT_PAGE_KEY, page);
+  } catch {
+    // Only the restore at the next start is affected.
+  }
+}
+
+export interface History {
+  page: string;
+  back: string[];
+  forward: string[];
+}
+
+export function startHistory(page: string): History {
+  return { page, back: [], forward: [] };
+}
+
+export function navigate(history: History, page: string): History {
+  if (page === history.page) return history;
+  return { page, back: [...history.back, history.page], forward: [] };
+}
+
+export function goBack(history: History): History {
+  if (history.back.length === 0) return history;
+  const back = history.back.slice(0, -1);
+  const page = history.back[history.back.length - 1];
+  return { page, back, forward: [history.page, ...history.forward] };
+}
+
+export function goForward(history: History): History {
+  if (history.forward.length === 0) return history;
+  const [page, ...forward] = history.forward;
+  return { page, back: [...history.back, history.page], forward };
+}
+
+/** Jumps to a page and forgets the history (after the service took access away). */
+export function resetTo(page: string): History {
+  return startHistory(page);
+}
