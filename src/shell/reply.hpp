@@ -37,6 +37,9 @@ class reply {
     (*target)(std::move(value));
   }
   bool answered() const noexcept { return !target_; }
+  // Gives the request up without answering it: for a handler that declines a request whose
+  // answer the caller then sends by other means ("Command {name} not found").
+  void release() noexcept { target_.reset(); }
 
  private:
   void drop() {

@@ -1,0 +1,24 @@
+// The page's secrets in the user's Secret Service keyring (libsecret). Items carry this
+// application's own schema, so other programs' items under the same key are never touched, and
+// the keyring belongs to the logged-in user. A refusal of the service is an error text; nothing
+// is ever kept in plain text instead.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "shell/services.hpp"
+
+namespace orvale::shell {
+
+class libsecret_store final : public secret_store {
+ public:
+  // The schema name, after the application's identifier.
+  static constexpr const char* schema_name = "com.corbinet.musicplayer";
+
+  result<void> store(const std::string& key, const std::string& value) override;
+  result<std::optional<std::string>> read(const std::string& key) override;
+  result<void> remove(const std::string& key) override;
+};
+
+}  // namespace orvale::shell
