@@ -1,0 +1,143 @@
+import { artworkFileName, cleanTagText, decodeBytes, normalizeLyricText } from "./text";
+import type { EmbeddedTags } from "./types";
+
+/** ID3v2 text encodings by their encoding byte; anything unknown reads as Latin-1 (windows-1252). */
+function decodeId3Text(bytes: Uint8Array, encoding: number): string {
+  let text: string;
+  switch (encoding) {
+    case 1: {
+      if (bytes.length >= 2 && bytes[0] === 0xfe && bytes[1] === 0xff) {
+        text = decodeBytes(bytes.subarray(2), "utf-16be");
+      } else if (bytes.length >= 2 && bytes[0] === 0xff && bytes[1] === 0xfe) {
+        text = decodeBytes(bytes.subarray(2), "utf-16le");
+      } else {
+        text = decodeBytes(bytes, "utf-16le");
+      }
+      break;
+    }
+    case 2:
+      text = decodeBytes(bytes, "utf-16be");
+      break;
+    case 3:
+      text = decodeBytes(bytes, "utf-8");
+      break;
+    default:
+      text = decodeBytes(bytes, "windows-1252");
+  }
+  return cleanTagText(text);
+}
+
+/**
+ * Finds the end of a terminated string inside [start, end). UTF-16 strings end at a zero pair on an
+ * even step from their start. Returns the terminator's position and where the next string begins.
+ */
+export function findTerminator(
+  bytes: Uint8Array,
+  start: number,
+  end: number,
+  encoding: number,
+): { at: number; next: number } | null {
+  if (encoding === 1 || encoding === 2) {
+    for (let i = start; i + 1 < end; i += 2) {
+      if (bytes[i] === 0 && bytes[i + 1] === 0) return { at: i, next: i + 2 };
+    }
+    return null;
+  }
+  for (let i = start; i < end; i++) {
+    if (bytes[i] === 0) return { at: i, next: i + 1 };
+  }
+  return null;
+}
+
+function syncSafe(bytes: Uint8Array, at: number): number {
+  return (
+    ((bytes[at] & 0x7f) << 21) | ((bytes[at + 1] & 0x7f) << 14) | ((bytes[at + 2] & 0x7f) << 7) | (bytes[at + 3] & 0x7f)
+  );
+}
+
+function uint32be(bytes: Uint8Array, at: number): number {
+  return ((bytes[at] << 24) >>> 0) + (bytes[at + 1] << 16) + (bytes[at + 2] << 8) + bytes[at + 3];
+}
+
+function isFrameIdChar(code: number): boolean {
+  return (code >= 0x41 && code <= 0x5a) || (code >= 0x30 && code <= 0x39);
+}
+
+const TEXT_FRAMES: Record<string, "title" | "singer" | "album" | "genre"> = {
+  TIT2: "title",
+  TPE1: "singer",
+  TALB: "album",
+  TCON: "genre",
+};
+
+/** Reads the ID3v2.3/2.4 tag at the head of `bytes`; `name` names the cover picture. */
+export function readId3v2Tags(bytes: Uint8Array, name: string): EmbeddedTags {
+  const tags: EmbeddedTags = {};
+  if (bytes.length < 10 || bytes[0] !== 0x49 || bytes[1] !== 0x44 || bytes[2] !== 0x33) return tags;
+  const major = bytes[3];
+  const end = Math.min(bytes.length, 10 + syncSafe(bytes, 6));
+  let offset = 10;
+  while (offset + 10 <= end) {
+    let id = "";
+    for (let i = 0; i < 4; i++) {
+      const code = bytes[offset + i];
+      if (!isFrameIdChar(code)) return tags;
+      id += String.fromCharCode(code);
+    }
+    const rawSize = uint32be(bytes, offset + 4);
+    if (rawSize === 0 || rawSize >= 0x80000000) break;
+    const size = major === 4 ? syncSafe(bytes, offset + 4) : rawSize;
+    if (size === 0) break;
+    const bodyStart = offset + 10;
+    const bodyEnd = bodyStart + size;
+    if (bodyEnd > end) break;
+    readFrame(tags, id, bytes.subarray(bodyStart, bodyEnd), name);
+    offset = bodyEnd;
+  }
+  return tags;
+}
+
+function readFrame(tags: EmbeddedTags, id: string, body: Uint8Array, name: string): void {
+  const field = TEXT_FRAMES[id];
+  if (field) {
+    tags[field] = body.length === 0 ? "" : decodeId3Text(body.subarray(1), body[0]);
+    return;
+  }
+  if (id === "USLT") {
+    if (tags.lyrics) return;
+    if (body.length <= 4) {
+      tags.lyrics = "";
+      return;
+    }
+    const encoding = body[0];
+    const term = findTerminator(body, 4, body.length, encoding);
+    const text = decodeId3Text(body.subarray(term ? term.next : 4), encoding);
+    tags.lyrics = normalizeLyricText(text);
+    return;
+  }
+  if (id === "TXXX") {
+    if (tags.lyrics || body.length === 0) return;
+    const encoding = body[0];
+    const term = findTerminator(body, 1, body.length, encoding);
+    if (!term || term.next >= body.length) return;
+    const description = decodeId3Text(body.subarray(1, term.at), encoding);
+    const value = decodeId3Text(body.subarray(term.next), encoding);
+    if (description.toLowerCase() === "lyrics") tags.lyrics = normalizeLyricText(value);
+    return;
+  }
+  if (id === "APIC") {
+    if (tags.artwork || body.length === 0) return;
+    const encoding = body[0];
+    const mimeEnd = body.indexOf(0, 1);
+    if (mimeEnd < 0) return;
+    const mimeType = cleanTagText(decodeBytes(body.subarray(1, mimeEnd), "windows-1252")) || "image/jpeg";
+    // Skip the MIME terminator and the picture-type byte; the first APIC that parses wins.
+    const term = findTerminator(body, mimeEnd + 2, body.length, encoding);
+    if (!term || term.next >= body.length) return;
+    tags.artwork = {
+      bytes: body.slice(term.next),
+      mimeType,
+      fileName: artworkFileName(name, mimeType),
+    };
+  }
+}

@@ -1,0 +1,14 @@
+export type { EmbeddedArtwork, EmbeddedTags, LocalFileRef, LocalMetadata, LocalMetadataRecord, LocalMetadataStats } from "./types";
+export { readId3v2Tags } from "./id3v2";
+export { readFlacTags } from "./flac";
+export { normalizeLyricText } from "./text";
+export { readEmbeddedTags, TAG_HEAD_BYTES } from "./readEmbeddedTags";
+export {
+  buildLocalMetadataKey,
+  resolveLocalMetadata,
+  getCachedLocalMetadata,
+  purgeLocalMetadata,
+  clearLocalMetadata,
+  localMetadataStats,
+} from "./metadataCache";
+export { lyricsToBytes, artworkToFile } from "./convert";

@@ -1,0 +1,282 @@
+import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { artworkToFile, lyricsToBytes } from "./convert";
+import {
+  buildLocalMetadataKey,
+  clearLocalMetadata,
+  getCachedLocalMetadata,
+  localMetadataStats,
+  METADATA_DB_NAME,
+  pendingTrim,
+  purgeLocalMetadata,
+  resolveLocalMetadata,
+} from "./metadataCache";
+import { readEmbeddedTags, resetTagMemoryCache, TAG_HEAD_BYTES } from "./readEmbeddedTags";
+import { normalizeLyricText } from "./text";
+import type { LocalFileRef, LocalMetadataRecord } from "./types";
+
+const utf8 = (text: string) => Array.from(new TextEncoder().encode(text));
+const syncSafe = (n: number) => [(n >> 21) & 0x7f, (n >> 14) & 0x7f, (n >> 7) & 0x7f, n & 0x7f];
+const frame = (id: string, body: number[]) => [...utf8(id), 0, 0, (body.length >> 8) & 0xff, body.length & 0xff, 0, 0, ...body];
+function id3(frames: number[][]): Uint8Array {
+  const body = frames.flat();
+  return new Uint8Array([...utf8("ID3"), 3, 0, 0, ...syncSafe(body.length), ...body]);
+}
+const title = (t: string) => frame("TIT2", [3, ...utf8(t)]);
+const genre = (t: string) => frame("TCON", [3, ...utf8(t)]);
+const apic = (bytes: number[]) => frame("APIC", [0, ...utf8("image/png"), 0, 3, 0, ...bytes]);
+
+let dir: string;
+let reads: Array<{ path: string; maxBytes: number }>;
+let created: string[];
+let revoked: string[];
+
+/** The shell's file read, answered from real files on disk. */
+function installShell() {
+  reads = [];
+  window.__ORVALE_SHELL__ = {
+    label: "main",
+    convertFileSrc: (p: string) => `file://${p}`,
+    invoke: async (command: string, args?: Record<string, unknown>) => {
+      if (command !== "read_local_file_head_bytes") throw `Command ${command} not found`;
+      const { path, maxBytes } = args as { path: string; maxBytes: number };
+      reads.push({ path, maxBytes });
+      try {
+        const bytes = readFileSync(path);
+        return { fileName: path.split("/").pop(), bytes: new Uint8Array(bytes.subarray(0, maxBytes)) };
+      } catch {
+        throw "文件不存在，请重新选择";
+      }
+    },
+  };
+}
+
+function writeSong(name: string, bytes: Uint8Array): LocalFileRef {
+  const path = join(dir, name);
+  writeFileSync(path, bytes);
+  return { path, fileName: name, fileSize: bytes.length, modifiedAt: 1_700_000_000_000, fileFormat: name.split(".").pop() };
+}
+
+function deleteDatabase(): Promise<void> {
+  return new Promise((resolve) => {
+    const request = indexedDB.deleteDatabase(METADATA_DB_NAME);
+    request.onsuccess = request.onerror = request.onblocked = () => resolve();
+  });
+}
+
+async function allRecords(): Promise<LocalMetadataRecord[]> {
+  return new Promise((resolve, reject) => {
+    const open = indexedDB.open(METADATA_DB_NAME, 1);
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains("metadata")) {
+        db.close();
+        resolve([]);
+        return;
+      }
+      const request = db.transaction("metadata").objectStore("metadata").getAll();
+      request.onsuccess = () => {
+        db.close();
+        resolve(request.result as LocalMetadataRecord[]);
+      };
+      request.onerror = () => reject(request.error);
+    };
+    open.onerror = () => reject(open.error);
+  });
+}
+
+async function seed(records: LocalMetadataRecord[]): Promise<void> {
+  await getCachedLocalMetadata({ path: "/none", fileName: "none.mp3" }); // creates the store
+  await new Promise<void>((resolve, reject) => {
+    const open = indexedDB.open(METADATA_DB_NAME, 1);
+    open.onsuccess = () => {
+      const db = open.result;
+      const tx = db.transaction("metadata", "readwrite");
+      for (const r of records) tx.objectStore("metadata").put(r);
+      tx.oncomplete = () => {
+        db.close();
+        resolve();
+      };
+      tx.onerror = () => reject(tx.error);
+    };
+  });
+}
+
+beforeEach(async () => {
+  dir = mkdtempSync(join(tmpdir(), "orvale-tags-"));
+  installShell();
+  resetTagMemoryCache();
+  await clearLocalMetadata().catch(() => undefined);
+  await deleteDatabase();
+  created = [];
+  revoked = [];
+  let n = 0;
+  URL.createObjectURL = vi.fn(() => {
+    const url = `blob:test/${++n}`;
+    created.push(url);
+    return url;
+  });
+  URL.revokeObjectURL = vi.fn((url: string) => {
+    revoked.push(url);
+  });
+});
+
+afterEach(() => {
+  delete window.__ORVALE_SHELL__;
+});
+
+describe("readEmbeddedTags", () => {
+  it("reads the head through the shell, capped at 16 MiB, and by upper-case extension", async () => {
+    const file = writeSong("SONG.MP3", id3([title("夜曲")]));
+    expect(await readEmbeddedTags({ ...file, fileFormat: "" })).toEqual({ title: "夜曲" });
+    expect(reads).toEqual([{ path: file.path, maxBytes: TAG_HEAD_BYTES }]);
+  });
+
+  it.each([
+    ["a wav file", "a.wav", "wav"],
+    ["an m4a file", "a.m4a", ""],
+  ])("never reads %s", async (_name, fileName, fileFormat) => {
+    expect(await readEmbeddedTags({ path: join(dir, fileName), fileName, fileFormat })).toBeUndefined();
+    expect(reads).toHaveLength(0);
+  });
+
+  it("sends a FLAC file labelled mp3 to the ID3 reader, which finds nothing", async () => {
+    const file = writeSong("a.flac", new Uint8Array([0x66, 0x4c, 0x61, 0x43, 0x84, 0, 0, 0]));
+    expect(await readEmbeddedTags({ ...file, fileFormat: "mp3" })).toEqual({});
+  });
+
+  it("rejects with the shell's text when the file is gone", async () => {
+    await expect(readEmbeddedTags({ path: join(dir, "gone.mp3"), fileName: "gone.mp3" })).rejects.toBe("文件不存在，请重新选择");
+  });
+
+  it("gives nothing outside the shell for a file without a browser file", async () => {
+    delete window.__ORVALE_SHELL__;
+    expect(await readEmbeddedTags({ path: "/x/a.mp3", fileName: "a.mp3" })).toBeUndefined();
+  });
+
+  it("keeps 300 results in memory: the 301st read drops the first", async () => {
+    const file = writeSong("a.mp3", id3([title("t")]));
+    for (let i = 0; i <= 300; i++) await readEmbeddedTags({ ...file, modifiedAt: i });
+    expect(reads).toHaveLength(301);
+    await readEmbeddedTags({ ...file, modifiedAt: 300 });
+    expect(reads).toHaveLength(301);
+    await readEmbeddedTags({ ...file, modifiedAt: 0 });
+    expect(reads).toHaveLength(302);
+  });
+
+  it("reads only the head of a browser-chosen file and never caches it", async () => {
+    const tagBytes = id3([title("浏览器")]);
+    const big = new Blob([tagBytes as BlobPart, new Uint8Array(TAG_HEAD_BYTES)]);
+    const slice = vi.spyOn(big, "slice");
+    const ref = { path: "b.mp3", fileName: "b.mp3", browserFile: big };
+    expect(await readEmbeddedTags(ref)).toEqual({ title: "浏览器" });
+    expect(slice).toHaveBeenCalledWith(0, TAG_HEAD_BYTES);
+    expect(reads).toHaveLength(0);
+  });
+});
+
+describe("resolveLocalMetadata", () => {
+  it("stores what it read and hands the cached record out without reading again", async () => {
+    const file = writeSong("a.mp3", id3([title("晴天"), apic([1, 2, 3])]));
+    const first = await resolveLocalMetadata(file);
+    expect(first).toEqual({ title: "晴天", coverUrl: "blob:test/1" });
+    resetTagMemoryCache();
+    const again = await resolveLocalMetadata(file);
+    expect(again).toEqual(first);
+    expect(reads).toHaveLength(1);
+    expect(created).toHaveLength(1); // the cover address is made once and reused
+    const [record] = await allRecords();
+    expect(record.key).toBe(buildLocalMetadataKey(file));
+    expect(Object.prototype.toString.call(record.artwork!.bytes)).toBe("[object Uint8Array]");
+  });
+
+  it("leaves no record for a file whose only tag is a genre, but stores a picture alone", async () => {
+    expect(await resolveLocalMetadata(writeSong("g.mp3", id3([genre("Pop")])))).toBeUndefined();
+    expect(await allRecords()).toHaveLength(0);
+    expect(await resolveLocalMetadata(writeSong("p.mp3", id3([apic([5])])))).toEqual({ coverUrl: "blob:test/1" });
+    expect(await allRecords()).toHaveLength(1);
+  });
+
+  it("treats a failed native read as a file without tags", async () => {
+    expect(await resolveLocalMetadata({ path: join(dir, "gone.mp3"), fileName: "gone.mp3", fileFormat: "mp3" })).toBeUndefined();
+  });
+
+  it("hands a browser file's tags out without storing them", async () => {
+    const blob = new Blob([id3([title("预览")]) as BlobPart]);
+    expect(await resolveLocalMetadata({ path: "c.mp3", fileName: "c.mp3", browserFile: blob })).toEqual({ title: "预览" });
+    expect(await allRecords()).toHaveLength(0);
+  });
+
+  it("writing the 1,001st record deletes the oldest, without revoking an address a page may still show", async () => {
+    const oldest = writeSong("old.mp3", id3([title("old"), apic([7])]));
+    await resolveLocalMetadata(oldest); // makes a cover address for it
+    const oldKey = buildLocalMetadataKey(oldest);
+    const [oldRecord] = await allRecords();
+    await seed([{ ...oldRecord, updatedAt: 1 }]);
+    const filler = Array.from({ length: 999 }, (_, i) => ({
+      key: `k${i}`, path: `/p${i}`, fileSize: 0, modifiedAt: 0, fileFormat: "mp3", title: `t${i}`, updatedAt: 1000 + i,
+    }));
+    await seed(filler);
+    expect(await allRecords()).toHaveLength(1000);
+    await resolveLocalMetadata(writeSong("new.mp3", id3([title("new")])));
+    await pendingTrim();
+    const keys = (await allRecords()).map((r) => r.key);
+    expect(keys).toHaveLength(1000);
+    expect(keys).not.toContain(oldKey);
+    expect(revoked).toEqual([]);
+    await clearLocalMetadata();
+    expect(revoked).toContain("blob:test/1");
+  });
+});
+
+describe("purge, clear and statistics", () => {
+  it("purge with 0 days deletes what was written more than one day ago and revokes its cover", async () => {
+    const now = Date.now();
+    const recent = writeSong("r.mp3", id3([title("recent"), apic([1])]));
+    await resolveLocalMetadata(recent);
+    await seed([
+      { key: "old", path: "/old", fileSize: 0, modifiedAt: 0, fileFormat: "", title: "old", updatedAt: now - 2 * 86_400_000 },
+      { key: "edge", path: "/edge", fileSize: 0, modifiedAt: 0, fileFormat: "", title: "edge", updatedAt: now - 86_400_000 - 5_000 },
+    ]);
+    await purgeLocalMetadata(0);
+    expect((await allRecords()).map((r) => r.title)).toEqual(["recent"]);
+    expect(revoked).toEqual([]);
+  });
+
+  it("counts records, picture bytes and UTF-8 lyric bytes, and clears everything", async () => {
+    const lyricFrame = frame("USLT", [3, ...utf8("eng"), 0, ...utf8("歌词")]);
+    await resolveLocalMetadata(writeSong("a.mp3", id3([title("a"), apic([1, 2, 3, 4]), lyricFrame])));
+    await resolveLocalMetadata(writeSong("b.mp3", id3([title("b")])));
+    expect(await localMetadataStats()).toEqual({ count: 2, artworkBytes: 4, lyricBytes: 6, totalBytes: 10 });
+    await clearLocalMetadata();
+    expect(revoked).toEqual(["blob:test/1"]);
+    expect(await localMetadataStats()).toEqual({ count: 0, artworkBytes: 0, lyricBytes: 0, totalBytes: 0 });
+  });
+});
+
+describe("converters", () => {
+  it.each([
+    [undefined, ""],
+    ["\uFEFF  a\r\nb\rc  ", "a\nb\nc"],
+    ["\uFEFF\uFEFFx", "x"],
+  ])("normalizeLyricText(%j) = %j", (input, expected) => {
+    expect(normalizeLyricText(input)).toBe(expected);
+  });
+
+  it.each([
+    ["\r\n\n\r", undefined],
+    ["词", [0xe8, 0xaf, 0x8d]],
+  ])("lyricsToBytes(%j)", (input, expected) => {
+    expect(lyricsToBytes(input)).toEqual(expected);
+  });
+
+  it("turns artwork into a named file, with defaults", async () => {
+    expect(artworkToFile({ bytes: new Uint8Array(0), mimeType: "image/png", fileName: "x.png" })).toBeUndefined();
+    const file = artworkToFile({ bytes: new Uint8Array([1, 2]), mimeType: "", fileName: "" })!;
+    expect(file.name).toBe("cover.jpg");
+    expect(file.type).toBe("image/jpeg");
+    expect(file.size).toBe(2);
+  });
+});

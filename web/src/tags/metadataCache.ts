@@ -1,0 +1,261 @@
+import { readEmbeddedTags, toUint8Array } from "./readEmbeddedTags";
+import type { EmbeddedTags, LocalFileRef, LocalMetadata, LocalMetadataRecord, LocalMetadataStats } from "./types";
+
+export const METADATA_DB_NAME = "music-local-media-cache";
+const DB_VERSION = 1;
+const STORE = "metadata";
+const UPDATED_INDEX = "updatedAt";
+export const METADATA_RECORD_LIMIT = 1000;
+const DAY_MS = 86_400_000;
+
+/** Cover addresses by record key, made once per record and reused for the life of the page. */
+const coverUrls = new Map<string, string>();
+/**
+ * Addresses of trimmed records. Pages (the local library, the player) may still show them, so they
+ * are not revoked when the record goes; they are revoked when the user clears the cache, after which
+ * those pages read their tags again.
+ */
+const retiredCoverUrls = new Set<string>();
+
+export function buildLocalMetadataKey(file: Pick<LocalFileRef, "path" | "fileSize" | "modifiedAt" | "fileFormat">): string {
+  return [file.path, file.fileSize ?? 0, file.modifiedAt ?? 0, (file.fileFormat ?? "").toLowerCase()].join(":");
+}
+
+function openDatabase(): Promise<IDBDatabase> {
+  return new Promise((resolve, reject) => {
+    let request: IDBOpenDBRequest;
+    try {
+      request = indexedDB.open(METADATA_DB_NAME, DB_VERSION);
+    } catch (error) {
+      reject(error);
+      return;
+    }
+    request.onupgradeneeded = () => {
+      const db = request.result;
+      if (!db.objectStoreNames.contains(STORE)) {
+        const store = db.createObjectStore(STORE, { keyPath: "key" });
+        store.createIndex(UPDATED_INDEX, UPDATED_INDEX, { unique: false });
+      }
+    };
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error ?? new Error("无法打开本地缓存数据库"));
+    request.onblocked = () => reject(new Error("本地缓存数据库被占用"));
+  });
+}
+
+/**
+ * Runs `work` in one transaction on its own connection; resolves with what `work` produced once the
+ * transaction has completed, and closes the connection either way.
+ */
+async function withStore<T>(mode: IDBTransactionMode, work: (store: IDBObjectStore, done: (value: T) => void) => void): Promise<T> {
+  const db = await openDatabase();
+  return new Promise<T>((resolve, reject) => {
+    let result: T | undefined;
+    let tx: IDBTransaction;
+    try {
+      tx = db.transaction(STORE, mode);
+    } catch (error) {
+      db.close();
+      reject(error);
+      return;
+    }
+    tx.oncomplete = () => {
+      db.close();
+      resolve(result as T);
+    };
+    const fail = () => {
+      db.close();
+      reject(tx.error ?? new Error("本地缓存数据库操作失败"));
+    };
+    tx.onerror = fail;
+    tx.onabort = fail;
+    try {
+      work(tx.objectStore(STORE), (value) => {
+        result = value;
+      });
+    } catch (error) {
+      try {
+        tx.abort();
+      } catch {
+        // already finished
+      }
+      db.close();
+      reject(error);
+    }
+  });
+}
+
+function forgetCover(key: string, revoke: boolean): void {
+  const url = coverUrls.get(key);
+  if (url === undefined) return;
+  coverUrls.delete(key);
+  if (revoke) URL.revokeObjectURL(url);
+  else retiredCoverUrls.add(url);
+}
+
+function coverUrlFor(record: LocalMetadataRecord): string | undefined {
+  const artwork = record.artwork;
+  const bytes = toUint8Array(artwork?.bytes as ArrayLike<number> | undefined);
+  if (!artwork || !bytes || bytes.length === 0) return undefined;
+  let url = coverUrls.get(record.key);
+  if (!url) {
+    url = URL.createObjectURL(new Blob([bytes as BlobPart], { type: artwork.mimeType || "image/jpeg" }));
+    coverUrls.set(record.key, url);
+  }
+  return url;
+}
+
+function toLocalMetadata(record: LocalMetadataRecord): LocalMetadata {
+  const meta: LocalMetadata = {};
+  if (record.title !== undefined) meta.title = record.title;
+  if (record.singer !== undefined) meta.singer = record.singer;
+  if (record.album !== undefined) meta.album = record.album;
+  if (record.genre !== undefined) meta.genre = record.genre;
+  if (record.lyrics !== undefined) meta.lyrics = record.lyrics;
+  const coverUrl = coverUrlFor(record);
+  if (coverUrl) meta.coverUrl = coverUrl;
+  return meta;
+}
+
+function buildRecord(key: string, file: LocalFileRef, tags: EmbeddedTags | undefined): LocalMetadataRecord {
+  const record: LocalMetadataRecord = {
+    key,
+    path: file.path,
+    fileSize: file.fileSize ?? 0,
+    modifiedAt: file.modifiedAt ?? 0,
+    fileFormat: file.fileFormat ?? "",
+    updatedAt: Date.now(),
+  };
+  if (tags) {
+    for (const field of ["title", "singer", "album", "genre", "lyrics"] as const) {
+      if (tags[field] !== undefined) record[field] = tags[field];
+    }
+    if (tags.artwork) record.artwork = tags.artwork;
+  }
+  return record;
+}
+
+function hasUsefulTags(tags: EmbeddedTags | undefined): boolean {
+  if (!tags) return false;
+  return Boolean(tags.title || tags.singer || tags.album || tags.lyrics || tags.artwork);
+}
+
+function getRecord(key: string): Promise<LocalMetadataRecord | undefined> {
+  return withStore<LocalMetadataRecord | undefined>("readonly", (store, done) => {
+    const request = store.get(key);
+    request.onsuccess = () => done(request.result as LocalMetadataRecord | undefined);
+  });
+}
+
+/** Keeps at most the limit of records, deleting the oldest written first. */
+export function trimLocalMetadata(limit = METADATA_RECORD_LIMIT): Promise<void> {
+  return withStore<void>("readwrite", (store) => {
+    const countRequest = store.count();
+    countRequest.onsuccess = () => {
+      let excess = countRequest.result - limit;
+      if (excess <= 0) return;
+      const cursorRequest = store.index(UPDATED_INDEX).openCursor();
+      cursorRequest.onsuccess = () => {
+        const cursor = cursorRequest.result;
+        if (!cursor || excess <= 0) return;
+        const key = (cursor.value as LocalMetadataRecord).key;
+        cursor.delete();
+        forgetCover(key, false);
+        excess -= 1;
+        cursor.continue();
+      };
+    };
+  });
+}
+
+/** The pending trim after the last write; tests wait for it. */
+let lastTrim: Promise<void> = Promise.resolve();
+export function pendingTrim(): Promise<void> {
+  return lastTrim;
+}
+
+async function putRecord(record: LocalMetadataRecord): Promise<void> {
+  await withStore<void>("readwrite", (store) => {
+    store.put(record);
+  });
+  lastTrim = trimLocalMetadata().catch(() => undefined);
+}
+
+export async function resolveLocalMetadata(file: LocalFileRef): Promise<LocalMetadata | undefined> {
+  if (file.browserFile) {
+    const tags = await readEmbeddedTags(file).catch(() => undefined);
+    return toLocalMetadata(buildRecord("", file, tags));
+  }
+  const key = buildLocalMetadataKey(file);
+  const cached = await getRecord(key).catch(() => undefined);
+  if (cached) return toLocalMetadata(cached);
+  const tags = await readEmbeddedTags(file).catch(() => undefined);
+  if (!hasUsefulTags(tags)) return undefined;
+  const record = buildRecord(key, file, tags);
+  await putRecord(record).catch(() => undefined);
+  return toLocalMetadata(record);
+}
+
+export async function getCachedLocalMetadata(file: LocalFileRef): Promise<LocalMetadata | undefined> {
+  if (file.browserFile) return undefined;
+  const record = await getRecord(buildLocalMetadataKey(file)).catch(() => undefined);
+  return record ? toLocalMetadata(record) : undefined;
+}
+
+/** Deletes the records written more than `days` days ago (at least one day). */
+export async function purgeLocalMetadata(days = 30): Promise<void> {
+  const cutoff = Date.now() - Math.max(1, days) * DAY_MS;
+  const db = await openDatabase();
+  await new Promise<void>((resolve) => {
+    const finish = () => {
+      db.close();
+      resolve();
+    };
+    try {
+      const tx = db.transaction(STORE, "readwrite");
+      tx.oncomplete = finish;
+      tx.onerror = finish;
+      tx.onabort = finish;
+      const request = tx.objectStore(STORE).index(UPDATED_INDEX).openCursor(IDBKeyRange.upperBound(cutoff));
+      request.onsuccess = () => {
+        const cursor = request.result;
+        if (!cursor) return;
+        const key = (cursor.value as LocalMetadataRecord).key;
+        cursor.delete();
+        forgetCover(key, true);
+        cursor.continue();
+      };
+    } catch {
+      finish();
+    }
+  });
+}
+
+export async function clearLocalMetadata(): Promise<void> {
+  for (const key of [...coverUrls.keys()]) forgetCover(key, true);
+  for (const url of retiredCoverUrls) URL.revokeObjectURL(url);
+  retiredCoverUrls.clear();
+  await withStore<void>("readwrite", (store) => {
+    store.clear();
+  });
+}
+
+const utf8 = new TextEncoder();
+
+export function localMetadataStats(): Promise<LocalMetadataStats> {
+  return withStore<LocalMetadataStats>("readonly", (store, done) => {
+    const stats: LocalMetadataStats = { count: 0, artworkBytes: 0, lyricBytes: 0, totalBytes: 0 };
+    done(stats);
+    const request = store.openCursor();
+    request.onsuccess = () => {
+      const cursor = request.result;
+      if (!cursor) return;
+      const record = cursor.value as LocalMetadataRecord;
+      stats.count += 1;
+      stats.artworkBytes += record.artwork?.bytes?.length ?? 0;
+      stats.lyricBytes += record.lyrics ? utf8.encode(record.lyrics).length : 0;
+      stats.totalBytes = stats.artworkBytes + stats.lyricBytes;
+      cursor.continue();
+    };
+  });
+}

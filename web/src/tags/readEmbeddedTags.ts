@@ -1,0 +1,83 @@
+import { invokeCommand, isDesktopShell } from "../native";
+import { readFlacTags } from "./flac";
+import { readId3v2Tags } from "./id3v2";
+import { extensionOf } from "./text";
+import type { EmbeddedTags, LocalFileRef } from "./types";
+
+/** How much of a file the tag reader looks at: tags and covers live at the head. */
+export const TAG_HEAD_BYTES = 16 * 1024 * 1024;
+const MEMORY_CACHE_LIMIT = 300;
+
+const memoryCache = new Map<string, EmbeddedTags>();
+
+/** The format the reader goes by: `fileFormat`, else the file name's extension, lower-cased. */
+export function tagFormatOf(file: LocalFileRef): string {
+  const format = file.fileFormat ? file.fileFormat : extensionOf(file.fileName ?? "");
+  return format.toLowerCase();
+}
+
+function memoryCacheKey(file: LocalFileRef): string | null {
+  if (file.browserFile) return null;
+  return [file.path, file.fileSize ?? 0, file.modifiedAt ?? 0, tagFormatOf(file)].join(":");
+}
+
+export function toUint8Array(bytes: ArrayLike<number> | ArrayBuffer | null | undefined): Uint8Array | null {
+  if (!bytes) return null;
+  if (bytes instanceof Uint8Array) return bytes;
+  if (ArrayBuffer.isView(bytes)) return new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  if (bytes instanceof ArrayBuffer) return new Uint8Array(bytes);
+  return Uint8Array.from(bytes as ArrayLike<number>);
+}
+
+/** The bytes of a blob; falls back to a FileReader where `arrayBuffer` is missing. */
+export function blobBytes(blob: Blob): Promise<Uint8Array> {
+  if (typeof blob.arrayBuffer === "function") return blob.arrayBuffer().then((buffer) => new Uint8Array(buffer));
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(new Uint8Array(reader.result as ArrayBuffer));
+    reader.onerror = () => reject(reader.error);
+    reader.readAsArrayBuffer(blob);
+  });
+}
+
+/**
+ * The head of the file: a browser-chosen file is read from its object (only the head: a whole
+ * multi-hundred-MiB file would be copied into memory for nothing); otherwise the native host reads it.
+ */
+async function readHead(file: LocalFileRef): Promise<Uint8Array | null> {
+  if (file.browserFile) {
+    return blobBytes(file.browserFile.slice(0, TAG_HEAD_BYTES));
+  }
+  if (!isDesktopShell() || !file.path) return null;
+  const reply = await invokeCommand("read_local_file_head_bytes", { path: file.path, maxBytes: TAG_HEAD_BYTES });
+  const bytes = toUint8Array(reply?.bytes as ArrayLike<number> | null);
+  return bytes && bytes.length > 0 ? bytes : null;
+}
+
+/** Tags of an mp3 (ID3v2) or FLAC file; nothing for other formats or when no bytes can be had. */
+export async function readEmbeddedTags(file: LocalFileRef): Promise<EmbeddedTags | undefined> {
+  const format = tagFormatOf(file);
+  if (format !== "mp3" && format !== "flac") return undefined;
+  const key = memoryCacheKey(file);
+  if (key !== null) {
+    const cached = memoryCache.get(key);
+    if (cached) return cached;
+  }
+  const bytes = await readHead(file);
+  if (!bytes) return undefined;
+  const name = file.fileName || file.path;
+  const tags = format === "flac" ? readFlacTags(bytes, name) : readId3v2Tags(bytes, name);
+  if (key !== null) {
+    memoryCache.set(key, tags);
+    if (memoryCache.size > MEMORY_CACHE_LIMIT) {
+      const oldest = memoryCache.keys().next().value;
+      if (oldest !== undefined) memoryCache.delete(oldest);
+    }
+  }
+  return tags;
+}
+
+/** For tests: forget the parsed results of this page load. */
+export function resetTagMemoryCache(): void {
+  memoryCache.clear();
+}

@@ -1,0 +1,56 @@
+/** A local file whose tags are wanted: a native scan entry, an upload-queue entry or a browser-chosen file. */
+export interface LocalFileRef {
+  path: string;
+  fileName: string;
+  fileSize?: number | null;
+  modifiedAt?: number | null;
+  fileFormat?: string | null;
+  browserFile?: File | Blob | null;
+}
+
+export interface EmbeddedArtwork {
+  /** Held as a typed array: a cover of several MiB as a number[] would cost tens of bytes per byte. */
+  bytes: Uint8Array;
+  mimeType: string;
+  fileName: string;
+}
+
+export interface EmbeddedTags {
+  title?: string;
+  singer?: string;
+  album?: string;
+  genre?: string;
+  lyrics?: string;
+  artwork?: EmbeddedArtwork;
+}
+
+export interface LocalMetadataRecord {
+  key: string;
+  path: string;
+  fileSize: number;
+  modifiedAt: number;
+  fileFormat: string;
+  title?: string;
+  singer?: string;
+  album?: string;
+  genre?: string;
+  lyrics?: string;
+  artwork?: EmbeddedArtwork;
+  updatedAt: number;
+}
+
+export interface LocalMetadata {
+  title?: string;
+  singer?: string;
+  album?: string;
+  genre?: string;
+  lyrics?: string;
+  coverUrl?: string;
+}
+
+export interface LocalMetadataStats {
+  count: number;
+  artworkBytes: number;
+  lyricBytes: number;
+  totalBytes: number;
+}
