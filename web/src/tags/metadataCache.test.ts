@@ -1,3 +1,4 @@
+/// <reference types="node" />
 import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
