@@ -1,0 +1,241 @@
+#include "commands/audio_scan.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+
+#include "core/paths.hpp"
+#include "core/text.hpp"
+
+namespace orvale::commands {
+
+namespace {
+
+constexpr std::array<std::string_view, 6> audio_extensions = {"mp3", "flac", "wav", "m4a", "aac", "ogg"};
+constexpr std::array<std::string_view, 3> lyric_extensions = {"lrc", "txt", "krc"};
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// Reads the lyric file `name` relative to `dir_fd` (AT_FDCWD for a plain path); `path` is the
+// path as the lookup built it, which is what the entry reports.
+std::optional<lyric_file> read_lyric_at(int dir_fd, std::string_view name, std::string_view path) {
+  auto meta = fs::stat_at(dir_fd, name);
+  if (!meta.ok() || meta->is_dir) return std::nullopt;
+  lyric_file found{paths::to_text(path), std::nullopt};
+  if (meta->size > max_lyric_bytes) return found;
+
+  // Non-blocking, so that a pipe or a device named like a lyric file cannot hold the scan.
+  int fd = ::openat(dir_fd, std::string(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return found;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return found;
+  }
+  // Never more than one byte past the cap: a file that grew since the size test is refused
+  // instead of read whole.
+  std::vector<std::uint8_t> bytes(std::min<std::uint64_t>(meta->size, max_lyric_bytes) + 1);
+  std::size_t filled = 0;
+  bool failed = false;
+  for (;;) {
+    if (filled == bytes.size()) {
+      if (bytes.size() > max_lyric_bytes) break;
+      bytes.resize(std::min<std::size_t>(bytes.size() * 2, max_lyric_bytes + 1));
+    }
+    ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      failed = true;
+      break;
+    }
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  if (failed || filled > max_lyric_bytes) return found;
+  bytes.resize(filled);
+  found.bytes = std::move(bytes);
+  return found;
+}
+
+// The three candidates <folder>/<stem>.{lrc,txt,krc}; `dir_fd`, when not AT_FDCWD, is `folder`
+// already open (the walks), so each look is one call.
+std::optional<lyric_file> find_lyric_in(int dir_fd, std::string_view folder, std::string_view stem) {
+  for (std::string_view ext : lyric_extensions) {
+    std::string name;
+    name.reserve(stem.size() + 1 + ext.size());
+    name.append(stem).append(".").append(ext);
+    std::string path = paths::join(folder, name);
+    auto found = dir_fd == AT_FDCWD ? read_lyric_at(AT_FDCWD, path, path) : read_lyric_at(dir_fd, name, path);
+    if (found) return found;
+  }
+  return std::nullopt;
+}
+
+std::optional<lyric_file> sidecar_lyric(std::string_view audio_path, int dir_fd) {
+  auto stem = paths::stem(audio_path);
+  if (!stem || !is_valid_utf8(*stem)) return std::nullopt;
+  auto folder = paths::parent(audio_path);
+  if (!folder) return std::nullopt;
+  return find_lyric_in(dir_fd, *folder, *stem);
+}
+
+local_audio_entry build_entry(std::string_view path, const fs::metadata& meta, int dir_fd) {
+  local_audio_entry entry;
+  entry.path = paths::to_text(path);
+  auto name = paths::final_name(path);
+  entry.file_name = name && is_valid_utf8(*name) ? std::string(*name) : entry.path;
+  auto ext = paths::extension(path);
+  if (ext && is_valid_utf8(*ext)) entry.file_format = std::string(*ext);
+  if (auto lyric = sidecar_lyric(path, dir_fd)) {
+    entry.lyric_path = std::move(lyric->path);
+    entry.lyric_bytes = std::move(lyric->bytes);
+  }
+  entry.modified_at = fs::modified_millis(meta);
+  entry.file_size = meta.size;
+  return entry;
+}
+
+// The walk shared by both collectors; `more_lyrics` runs for an entry without a sidecar lyric.
+template <class MoreLyrics>
+result<void> collect(std::string_view folder, std::vector<local_audio_entry>& out, MoreLyrics more_lyrics) {
+  return fs::walk_files(folder, [&](const fs::walk_item& item) {
+    if (!is_audio_file(item.name())) return;
+    const fs::metadata* meta = item.meta();
+    if (!meta) return;
+    std::string path = item.path();
+    local_audio_entry entry = build_entry(path, *meta, item.dir_fd());
+    if (!entry.lyric_path) more_lyrics(item, path, entry);
+    out.push_back(std::move(entry));
+  });
+}
+
+}  // namespace
+
+nlohmann::ordered_json to_json(const local_audio_entry& e) {
+  using json = nlohmann::ordered_json;
+  auto text_or_null = [](const std::optional<std::string>& s) { return s ? json(*s) : json(nullptr); };
+  json out = json::object();
+  out["path"] = e.path;
+  out["fileName"] = e.file_name;
+  out["fileSize"] = e.file_size;
+  out["modifiedAt"] = e.modified_at;
+  out["fileFormat"] = e.file_format;
+  out["lyricPath"] = text_or_null(e.lyric_path);
+  out["lyricBytes"] = e.lyric_bytes ? json(*e.lyric_bytes) : json(nullptr);
+  out["title"] = text_or_null(e.title);
+  out["singer"] = text_or_null(e.singer);
+  out["album"] = text_or_null(e.album);
+  return out;
+}
+
+nlohmann::ordered_json to_json(const std::vector<local_audio_entry>& entries) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  for (const auto& e : entries) out.push_back(to_json(e));
+  return out;
+}
+
+nlohmann::ordered_json audio_directory_scan_json(const std::string& directory,
+                                                 const std::vector<local_audio_entry>& entries) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  out["directory"] = directory;
+  out["entries"] = to_json(entries);
+  return out;
+}
+
+bool is_audio_file(std::string_view path) {
+  auto ext = paths::extension(path);
+  if (!ext || !is_valid_utf8(*ext)) return false;
+  return std::any_of(audio_extensions.begin(), audio_extensions.end(),
+                     [&](std::string_view known) { return ascii_iequals(*ext, known); });
+}
+
+std::optional<lyric_file> read_lyric_file(std::string_view path) {
+  return read_lyric_at(AT_FDCWD, path, path);
+}
+
+std::optional<lyric_file> find_sidecar_lyric(std::string_view audio_path) {
+  return sidecar_lyric(audio_path, AT_FDCWD);
+}
+
+local_audio_entry build_audio_entry(std::string_view path, const fs::metadata& meta) {
+  return build_entry(path, meta, AT_FDCWD);
+}
+
+result<void> collect_audio_entries(std::string_view folder, std::vector<local_audio_entry>& out) {
+  return collect(folder, out, [](const fs::walk_item&, const std::string&, local_audio_entry&) {});
+}
+
+result<void> collect_workspace_audio_entries(std::string_view root, std::string_view folder,
+                                             std::vector<local_audio_entry>& out) {
+  const std::string lyrics_dir = paths::join(root, "lyrics");
+  // The folders between the root and `folder`, so that an item's place below the root is known
+  // when the walk starts further down (the scan itself starts at the root).
+  std::vector<std::string> lead;
+  if (folder != root && folder.size() > root.size() && folder.substr(0, root.size()) == root) {
+    std::string_view rest = folder.substr(root.size());
+    while (!rest.empty()) {
+      std::size_t start = rest.find_first_not_of('/');
+      if (start == std::string_view::npos) break;
+      rest.remove_prefix(start);
+      std::size_t end = rest.find('/');
+      std::string_view part = rest.substr(0, end);
+      if (part != ".") lead.emplace_back(part);
+      rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
+    }
+  }
+  // Whether root/lyrics is a folder is asked once per entry that needs it, as the lookups run.
+  return collect(folder, out, [&](const fs::walk_item& item, const std::string& path, local_audio_entry& entry) {
+    auto stem = paths::stem(path);
+    if (!stem || !is_valid_utf8(*stem) || !fs::is_dir(lyrics_dir)) return;
+    auto found = find_lyric_in(AT_FDCWD, lyrics_dir, *stem);
+    if (!found) {
+      std::vector<std::string_view> below(lead.begin(), lead.end());
+      for (const auto& name : item.branch()) below.push_back(name);
+      if (below.size() > 1 && below.front() == "songs") {
+        std::string sub = lyrics_dir;
+        for (std::size_t i = 1; i < below.size(); ++i) sub = paths::join(sub, below[i]);
+        found = find_lyric_in(AT_FDCWD, sub, *stem);
+      }
+    }
+    if (found) {
+      entry.lyric_path = std::move(found->path);
+      entry.lyric_bytes = std::move(found->bytes);
+    }
+  });
+}
+
+void sort_audio_entries(std::vector<local_audio_entry>& entries) {
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const local_audio_entry& a, const local_audio_entry& b) { return a.path < b.path; });
+}
+
+result<std::vector<local_audio_entry>> scan_audio_entries(std::string_view folder) {
+  auto meta = fs::stat_path(folder);
+  if (!meta.ok()) return make_error("目录不存在");
+  if (!meta->is_dir) return make_error("请选择文件夹");
+  std::vector<local_audio_entry> entries;
+  auto walked = collect_audio_entries(folder, entries);
+  if (!walked.ok()) return std::move(walked).take_error();
+  sort_audio_entries(entries);
+  return entries;
+}
+
+result<nlohmann::ordered_json> scan_audio_directory(const std::string& directory) {
+  auto entries = scan_audio_entries(directory);
+  if (!entries.ok()) return std::move(entries).take_error();
+  return audio_directory_scan_json(directory, *entries);
+}
+
+}  // namespace orvale::commands

@@ -1,0 +1,263 @@
+#include "commands/import_workspace.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <utility>
+
+#include "commands/audio_scan.hpp"
+#include "commands/import_templates.hpp"
+#include "core/fs_walk.hpp"
+#include "core/os_error.hpp"
+#include "core/paths.hpp"
+#include "core/text.hpp"
+
+namespace orvale::commands {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+constexpr std::string_view workbook_name = "音乐资料.xlsx";
+constexpr std::string_view readme_name = "README.txt";
+constexpr std::array<std::string_view, 4> workspace_dirs = {"artists", "albums", "songs", "lyrics"};
+
+constexpr std::string_view not_a_workspace = "请选择一个文件夹作为资料包工作区";
+constexpr std::string_view workspace_missing = "资料包文件夹不存在";
+
+// The templates open in a spreadsheet program: UTF-8 with a byte-order mark, header row only.
+constexpr std::string_view singer_template = "\xEF\xBB\xBF歌手名,别名,语种,风格,地区,头像文件,简介\r\n";
+constexpr std::string_view album_template = "\xEF\xBB\xBF专辑名,歌手名,发行年份,唱片公司,风格,语种,封面文件,简介\r\n";
+constexpr std::string_view song_template = "\xEF\xBB\xBF歌曲名,歌手名,专辑名,音轨号,音频文件,歌词文件,风格,语种\r\n";
+
+constexpr std::string_view readme_text =
+    "音乐资料包使用说明\r\n"
+    "\r\n"
+    "1. 当前版本生成 3 个 CSV 模板：音乐资料-歌手.csv、音乐资料-专辑.csv、音乐资料-歌曲.csv。CSV 可以直接用 Excel 打开和编辑。\r\n"
+    "2. 歌手头像放入 artists 目录。示例：歌手名=闻溪舟，头像文件=artists/闻溪舟.jpg。\r\n"
+    "3. 专辑封面放入 albums 目录。示例：专辑名=潮汐信，歌手名=闻溪舟，封面文件=albums/潮汐信.jpg。\r\n"
+    "4. 歌曲文件放入 songs 目录，建议按 歌手/专辑/歌曲文件 组织。示例：songs/闻溪舟/潮汐信/01 雾中邮差.mp3。\r\n"
+    "5. 歌词可以放在歌曲同目录并保持同名，也可以放入 lyrics 目录；放在 lyrics 目录时建议保持相同的歌手/专辑子目录和文件名。\r\n"
+    "6. 回到客户端，选择这个资料包文件夹并扫描，确认整理队列后再上传入库。\r\n"
+    "7. 后续版本会升级为真正的多 sheet Excel 工作簿。\r\n";
+
+bool ascii_iequals_any(std::string_view ext, std::initializer_list<std::string_view> known) {
+  for (std::string_view k : known) {
+    if (k.size() != ext.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < k.size() && same; ++i) {
+      char c = ext[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      same = c == k[i];
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
+// mkdir with every missing parent. An existing folder at the end is no failure; anything else
+// that is already there is.
+result<void> create_dir_with_parents(const std::string& path) {
+  std::vector<std::string> pending;
+  std::string current = path;
+  for (;;) {
+    if (::mkdir(current.c_str(), 0777) == 0) break;
+    int code = errno;
+    if (code == ENOENT) {
+      auto up = paths::parent(current);
+      if (!up || up->empty()) return os_error(code);
+      pending.push_back(std::move(current));
+      current = std::string(*up);
+      continue;
+    }
+    if (fs::is_dir(current)) break;
+    return os_error(code);
+  }
+  while (!pending.empty()) {
+    const std::string& next = pending.back();
+    if (::mkdir(next.c_str(), 0777) != 0) {
+      int code = errno;
+      if (!fs::is_dir(next)) return os_error(code);
+    }
+    pending.pop_back();
+  }
+  return {};
+}
+
+// Creates `path` with `bytes` only when no entry of that name exists. The create is exclusive,
+// so an entry that appears meanwhile, or a link (dangling or not), is left untouched: set-up never
+// replaces or writes through anything.
+result<void> write_if_missing(const std::string& path, std::string_view bytes) {
+  if (fs::exists(path)) return {};
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) {
+    if (errno == EEXIST) return {};
+    return os_error(errno);
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      int code = errno;
+      ::close(fd);
+      // Only our own half-written file: leaving it would make every later set-up skip it.
+      ::unlink(path.c_str());
+      return os_error(code);
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+  if (::close(fd) != 0) {
+    int code = errno;
+    ::unlink(path.c_str());
+    return os_error(code);
+  }
+  return {};
+}
+
+// What the templates give to the scan reply.
+struct template_part {
+  std::vector<local_audio_entry> entries;
+  std::uint64_t song_count = 0;
+  std::vector<std::string> errors;  // song texts, then singer texts, then album texts
+  json artists = json::array();
+  json albums = json::array();
+};
+
+// TEMPORARY: stands in for the template reader until its body is in the build; the templates
+// then contribute nothing and the entries pass through unchanged.
+template_part read_templates_for_scan(const std::string&, std::vector<local_audio_entry> entries) {
+  template_part part;
+  part.entries = std::move(entries);
+  return part;
+}
+
+json texts_json(const std::vector<std::string>& texts) {
+  json out = json::array();
+  for (const auto& t : texts) out.push_back(t);
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> missing_workspace_dirs(std::string_view workspace) {
+  std::vector<std::string> missing;
+  for (std::string_view name : workspace_dirs) {
+    if (!fs::is_dir(paths::join(workspace, name))) missing.emplace_back(name);
+  }
+  return missing;
+}
+
+result<void> collect_workspace_stats(std::string_view workspace, workspace_file_stats& stats) {
+  return fs::walk_files(workspace, [&](const fs::walk_item& item) {
+    const fs::metadata* meta = item.meta();
+    if (!meta) return;
+    stats.total_files += 1;
+    stats.total_bytes += meta->size;
+    std::string_view name = item.name();
+    if (is_audio_file(name)) {
+      stats.audio += 1;
+      return;
+    }
+    auto ext = paths::extension(name);
+    if (!ext || !is_valid_utf8(*ext)) return;
+    if (ascii_iequals_any(*ext, {"lrc", "krc", "txt"})) {
+      stats.lyric += 1;
+    } else if (ascii_iequals_any(*ext, {"jpg", "jpeg", "png", "webp"})) {
+      auto branch = item.branch();
+      if (!branch.empty() && branch.front() == "artists") {
+        stats.artist_images += 1;
+      } else if (!branch.empty() && branch.front() == "albums") {
+        stats.album_images += 1;
+      } else {
+        stats.other_images += 1;
+      }
+    }
+  });
+}
+
+result<json> build_workspace_scan(const std::string& directory) {
+  auto meta = fs::stat_path(directory);
+  if (!meta.ok()) return make_error(std::string(workspace_missing));
+  if (!meta->is_dir) return make_error(std::string(not_a_workspace));
+
+  auto in_workspace = [&](std::string_view name) { return paths::join(directory, name); };
+  bool has_excel = fs::exists(in_workspace(workbook_name));
+  if (!has_excel) {
+    has_excel = fs::exists(in_workspace(singer_template_name)) && fs::exists(in_workspace(album_template_name)) &&
+                fs::exists(in_workspace(song_template_name));
+  }
+  bool has_readme = fs::exists(in_workspace(readme_name));
+  std::vector<std::string> missing = missing_workspace_dirs(directory);
+  bool initialized = has_excel && missing.empty();
+
+  std::vector<local_audio_entry> entries;
+  auto walked = collect_workspace_audio_entries(directory, directory, entries);
+  if (!walked.ok()) return std::move(walked).take_error();
+  sort_audio_entries(entries);
+
+  template_part templates = read_templates_for_scan(directory, std::move(entries));
+
+  workspace_file_stats stats;
+  auto counted = collect_workspace_stats(directory, stats);
+  if (!counted.ok()) return std::move(counted).take_error();
+
+  json out = json::object();
+  out["directory"] = directory;
+  out["initialized"] = initialized;
+  out["hasExcel"] = has_excel;
+  out["hasReadme"] = has_readme;
+  out["missingDirs"] = texts_json(missing);
+  out["audioCount"] = stats.audio;
+  out["lyricCount"] = stats.lyric;
+  out["artistImageCount"] = stats.artist_images;
+  out["albumImageCount"] = stats.album_images;
+  out["otherImageCount"] = stats.other_images;
+  out["totalFiles"] = stats.total_files;
+  out["totalBytes"] = stats.total_bytes;
+  out["templateSongCount"] = templates.song_count;
+  out["templateErrors"] = texts_json(templates.errors);
+  out["artists"] = std::move(templates.artists);
+  out["albums"] = std::move(templates.albums);
+  out["entries"] = to_json(templates.entries);
+  return out;
+}
+
+result<json> scan_import_workspace(const std::string& directory) { return build_workspace_scan(directory); }
+
+result<json> initialize_import_workspace(const std::string& directory) {
+  // An empty text names no folder; creating "" would only fail with a confusing system text.
+  if (directory.empty()) return make_error(std::string(not_a_workspace));
+  if (!fs::exists(directory)) {
+    // A text with a NUL would create a shorter path than the one asked for.
+    if (paths::has_nul(directory)) return fs::stat_path(directory).take_error();
+    auto created = create_dir_with_parents(directory);
+    if (!created.ok()) return std::move(created).take_error();
+  }
+  if (!fs::is_dir(directory)) return make_error(std::string(not_a_workspace));
+
+  for (std::string_view name : workspace_dirs) {
+    std::string sub = paths::join(directory, name);
+    if (::mkdir(sub.c_str(), 0777) != 0) {
+      int code = errno;
+      if (!(code == EEXIST && fs::is_dir(sub))) return os_error(code);
+    }
+  }
+
+  const std::pair<std::string_view, std::string_view> files[] = {
+      {singer_template_name, singer_template},
+      {album_template_name, album_template},
+      {song_template_name, song_template},
+      {readme_name, readme_text},
+  };
+  for (const auto& [name, bytes] : files) {
+    auto written = write_if_missing(paths::join(directory, name), bytes);
+    if (!written.ok()) return std::move(written).take_error();
+  }
+  return build_workspace_scan(directory);
+}
+
+}  // namespace orvale::commands

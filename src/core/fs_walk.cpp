@@ -1,0 +1,214 @@
+#include "core/fs_walk.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "core/os_error.hpp"
+#include "core/paths.hpp"
+
+namespace orvale::fs {
+
+namespace {
+
+// A text with a NUL byte cannot name anything here; the file layer refuses it before any call.
+constexpr const char* nul_text = "file name contained an unexpected NUL byte";
+
+metadata from_stat(const struct stat& st) {
+  metadata m;
+  m.is_dir = S_ISDIR(st.st_mode);
+  m.is_regular = S_ISREG(st.st_mode);
+  m.size = st.st_size < 0 ? 0 : static_cast<std::uint64_t>(st.st_size);
+  m.mtime_sec = st.st_mtim.tv_sec;
+  m.mtime_nsec = st.st_mtim.tv_nsec;
+  m.dev = static_cast<std::uint64_t>(st.st_dev);
+  m.ino = static_cast<std::uint64_t>(st.st_ino);
+  return m;
+}
+
+class fd_guard {
+ public:
+  explicit fd_guard(int fd) : fd_(fd) {}
+  fd_guard(const fd_guard&) = delete;
+  fd_guard& operator=(const fd_guard&) = delete;
+  ~fd_guard() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Hands the descriptor to someone who closes it (fdopendir).
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+struct listed {
+  std::string name;
+  unsigned char type;
+};
+
+// Reads the whole listing of the open folder `fd` (taking ownership of it). A failure part-way
+// ends the listing; what was read stays. Returns the DIR for the caller to close, so that `fd`
+// stays usable for lookups while the names are visited.
+DIR* read_listing(int fd, std::vector<listed>& out) {
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return nullptr;
+  }
+  for (;;) {
+    errno = 0;
+    struct dirent* ent = ::readdir(dir);
+    if (!ent) break;  // end of the listing, or a failure that ends it
+    std::string_view name(ent->d_name);
+    if (name == "." || name == "..") continue;
+    out.push_back(listed{std::string(name), ent->d_type});
+  }
+  return dir;
+}
+
+using identity = std::pair<std::uint64_t, std::uint64_t>;
+
+}  // namespace
+
+result<metadata> stat_path(std::string_view path) {
+  if (paths::has_nul(path)) return make_error(nul_text);
+  struct stat st;
+  if (::stat(std::string(path).c_str(), &st) != 0) return os_error(errno);
+  return from_stat(st);
+}
+
+result<metadata> stat_at(int dir_fd, std::string_view name) {
+  if (paths::has_nul(name)) return make_error(nul_text);
+  struct stat st;
+  if (::fstatat(dir_fd, std::string(name).c_str(), &st, 0) != 0) return os_error(errno);
+  return from_stat(st);
+}
+
+bool exists(std::string_view path) { return stat_path(path).ok(); }
+
+bool is_dir(std::string_view path) {
+  auto m = stat_path(path);
+  return m.ok() && m->is_dir;
+}
+
+bool is_regular_file(std::string_view path) {
+  auto m = stat_path(path);
+  return m.ok() && m->is_regular;
+}
+
+std::uint64_t modified_millis(const metadata& meta) {
+  if (meta.mtime_sec < 0) return 0;
+  constexpr std::uint64_t top = std::numeric_limits<std::uint64_t>::max();
+  auto secs = static_cast<std::uint64_t>(meta.mtime_sec);
+  std::uint64_t millis_part = static_cast<std::uint64_t>(meta.mtime_nsec) / 1'000'000;
+  if (secs > (top - millis_part) / 1000) return top;
+  return secs * 1000 + millis_part;
+}
+
+walk_item::walk_item(int dir_fd, std::string_view folder, std::string_view name,
+                     std::span<const std::string> branch, std::optional<metadata> known,
+                     bool known_failed)
+    : dir_fd_(dir_fd),
+      folder_(folder),
+      name_(name),
+      branch_(branch),
+      meta_(std::move(known)),
+      tried_(meta_.has_value() || known_failed) {}
+
+std::string walk_item::path() const { return paths::join(folder_, name_); }
+
+const metadata* walk_item::meta() const {
+  if (!tried_) {
+    tried_ = true;
+    auto m = stat_at(dir_fd_, name_);
+    if (m.ok()) meta_ = *m;
+  }
+  return meta_ ? &*meta_ : nullptr;
+}
+
+result<void> walk_files(std::string_view start, const walk_visitor& visit) {
+  struct frame {
+    std::string path;
+    identity id;
+    std::vector<std::string> folders;  // sub-folders still to enter, in listing order
+    std::size_t next = 0;
+  };
+
+  std::vector<frame> stack;
+  std::set<identity> open_branch;  // identities of the folders on the current branch
+  std::vector<std::string> branch;  // names from the start folder down to the top frame
+
+  // Lists the opened folder, visits its files and pushes its frame. Takes ownership of `fd`.
+  auto enter = [&](std::string path, int fd, identity id) {
+    std::vector<listed> names;
+    DIR* dir = read_listing(fd, names);
+    frame f{std::move(path), id, {}, 0};
+    if (dir) {
+      int dfd = ::dirfd(dir);
+      for (const listed& item : names) {
+        if (item.type == DT_DIR) {
+          f.folders.push_back(item.name);
+          continue;
+        }
+        if (item.type == DT_REG) {
+          visit(walk_item(dfd, f.path, item.name, branch, std::nullopt, false));
+          continue;
+        }
+        // A link, or a file system that does not report types: look with links followed.
+        auto m = stat_at(dfd, item.name);
+        if (m.ok() && m->is_dir) {
+          f.folders.push_back(item.name);
+          continue;
+        }
+        std::optional<metadata> known;
+        if (m.ok()) known = *m;
+        visit(walk_item(dfd, f.path, item.name, branch, std::move(known), !m.ok()));
+      }
+      ::closedir(dir);
+    }
+    open_branch.insert(id);
+    stack.push_back(std::move(f));
+  };
+
+  if (paths::has_nul(start)) return make_error(nul_text);
+  std::string start_text(start);
+  int fd = ::open(start_text.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return os_error(errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int code = errno;
+    ::close(fd);
+    return os_error(code);
+  }
+  enter(std::move(start_text), fd, {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
+
+  while (!stack.empty()) {
+    frame& top = stack.back();
+    if (top.next == top.folders.size()) {
+      open_branch.erase(top.id);
+      stack.pop_back();
+      if (!branch.empty()) branch.pop_back();
+      continue;
+    }
+    const std::string& name = top.folders[top.next++];
+    std::string sub = paths::join(top.path, name);
+    fd_guard sub_fd(::open(sub.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (sub_fd.get() < 0) continue;  // cannot be listed: contributes nothing
+    if (::fstat(sub_fd.get(), &st) != 0) continue;
+    identity id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    if (open_branch.count(id)) continue;  // a link back up the branch
+    branch.push_back(name);
+    enter(std::move(sub), sub_fd.release(), id);  // may reallocate `stack`: `top` is dead now
+  }
+  return {};
+}
+
+}  // namespace orvale::fs
