@@ -1,0 +1,156 @@
+// Who is signed in: tokens, user, plan level, expiry; sign-in, registration, sign-out.
+import { create } from "zustand";
+import { setAccessToken } from "../api/client";
+import { AuthApi } from "../api/endpoints";
+import type { AuthResult, LoginType, PlanLevel } from "../api/records";
+import { deleteSecret, isDesktopShell, readSecret, storeSecret } from "../native";
+import { usePlayerStore } from "../player/store/playerStore";
+import { readItem, readNumber, removeItem, writeItem } from "./storage";
+
+export const ACCESS_TOKEN_KEY = "music.accessToken";
+export const REFRESH_TOKEN_KEY = "music.refreshToken";
+export const USER_ID_KEY = "music.userId";
+export const PHONE_KEY = "music.phone";
+export const PLAN_LEVEL_KEY = "music.planLevel";
+export const EXPIRES_AT_KEY = "music.expiresAt";
+
+const DEFAULT_TOKEN_LIFETIME_SECONDS = 86400;
+
+/** A sign-in reply without a token signs nobody in. */
+export const MISSING_TOKEN_TEXT = "登录失败：服务器未返回登录凭证";
+
+export interface AuthState {
+  accessToken: string;
+  refreshToken: string;
+  userId: number;
+  phone: string;
+  planLevel: PlanLevel;
+  expiresAt: number;
+  isLoggedIn: boolean;
+}
+
+export interface AuthActions {
+  restore(): Promise<void>;
+  login(phone: string, password: string, captchaCode?: string, loginType?: LoginType): Promise<AuthResult>;
+  register(
+    phone: string,
+    password: string,
+    captchaCode: string,
+    confirmPassword: string,
+    nickname?: string,
+  ): Promise<AuthResult>;
+  applyAuth(result: AuthResult): void;
+  setPlanLevel(level: PlanLevel): void;
+  logout(): void;
+}
+
+export type AuthStore = AuthState & AuthActions;
+
+export const initialAuthState: AuthState = {
+  accessToken: "",
+  refreshToken: "",
+  userId: 0,
+  phone: "",
+  planLevel: "FREE",
+  expiresAt: 0,
+  isLoggedIn: false,
+};
+
+async function readStoredToken(key: string): Promise<string> {
+  if (!isDesktopShell()) return "";
+  try {
+    const value = await readSecret(key);
+    return typeof value === "string" ? value : "";
+  } catch {
+    return "";
+  }
+}
+
+function ignoreFailure(write: Promise<void>): void {
+  write.catch(() => undefined);
+}
+
+function requireToken(result: AuthResult | null | undefined): AuthResult {
+  if (!result || typeof result.accessToken !== "string" || result.accessToken === "") {
+    throw new Error(MISSING_TOKEN_TEXT);
+  }
+  return result;
+}
+
+export const useAuthStore = create<AuthStore>()((set, get) => ({
+  ...initialAuthState,
+
+  async restore() {
+    const [accessToken, refreshToken] = await Promise.all([
+      readStoredToken(ACCESS_TOKEN_KEY),
+      readStoredToken(REFRESH_TOKEN_KEY),
+    ]);
+    // Taken into memory only: a restore must never write to (or delete from) the store.
+    setAccessToken(accessToken, { persist: false });
+    set({
+      accessToken,
+      refreshToken,
+      userId: readNumber(USER_ID_KEY),
+      expiresAt: readNumber(EXPIRES_AT_KEY),
+      phone: readItem(PHONE_KEY) ?? "",
+      planLevel: readItem(PLAN_LEVEL_KEY) ?? "FREE",
+      isLoggedIn: accessToken !== "",
+    });
+  },
+
+  async login(phone, password, captchaCode, loginType = "password") {
+    const result = requireToken(await AuthApi.login(phone, password, captchaCode, loginType));
+    get().applyAuth(result);
+    return result;
+  },
+
+  async register(phone, password, captchaCode, confirmPassword, nickname) {
+    const result = requireToken(await AuthApi.register(phone, password, captchaCode, confirmPassword, nickname));
+    get().applyAuth(result);
+    return result;
+  },
+
+  applyAuth(result) {
+    const accessToken = requireToken(result).accessToken;
+    const lifetime = result.expiresIn ? Number(result.expiresIn) : DEFAULT_TOKEN_LIFETIME_SECONDS;
+    const expiresAt =
+      Math.floor(Date.now() / 1000) + (Number.isFinite(lifetime) && lifetime ? lifetime : DEFAULT_TOKEN_LIFETIME_SECONDS);
+    const refreshToken = result.refreshToken ?? "";
+    const userId = Number(result.userId) || 0;
+    const phone = result.phone ?? "";
+    const planLevel = result.planLevel || "FREE";
+
+    setAccessToken(accessToken);
+    if (isDesktopShell()) {
+      ignoreFailure(refreshToken ? storeSecret(REFRESH_TOKEN_KEY, refreshToken) : deleteSecret(REFRESH_TOKEN_KEY));
+    }
+    writeItem(USER_ID_KEY, String(userId));
+    writeItem(PHONE_KEY, phone);
+    writeItem(PLAN_LEVEL_KEY, planLevel);
+    writeItem(EXPIRES_AT_KEY, String(expiresAt));
+    set({ accessToken, refreshToken, userId, phone, planLevel, expiresAt, isLoggedIn: true });
+  },
+
+  setPlanLevel(level) {
+    const planLevel = level || "FREE";
+    writeItem(PLAN_LEVEL_KEY, planLevel);
+    set({ planLevel });
+  },
+
+  logout() {
+    usePlayerStore.getState().clearCloudQueue();
+    removeItem(USER_ID_KEY);
+    removeItem(PHONE_KEY);
+    removeItem(PLAN_LEVEL_KEY);
+    removeItem(EXPIRES_AT_KEY);
+    if (isDesktopShell()) ignoreFailure(deleteSecret(REFRESH_TOKEN_KEY));
+    setAccessToken("");
+    set({ ...initialAuthState });
+  },
+}));
+
+export const AuthStore = useAuthStore;
+
+export const useIsLoggedIn = () => useAuthStore((state) => state.isLoggedIn);
+export const usePlanLevel = () => useAuthStore((state) => state.planLevel);
+export const useSignedInPhone = () => useAuthStore((state) => state.phone);

@@ -1,0 +1,3 @@
+export * from "./authStore";
+export * from "./spaceStore";
+export { clearSpaceScopedQueries, resetSpaceSelections } from "./spaceReset";

@@ -1,0 +1,4 @@
+export * from "./songs";
+export * from "./queueRules";
+export * from "./persistence";
+export * from "./playerStore";
