@@ -1,0 +1,171 @@
+import type { LocalAudioEntry } from "../native";
+import { isDesktopShell, toAssetUrl } from "../native";
+import type { PlayableSong } from "../player/store/songs";
+import { buildLocalMetadataKey, getCachedLocalMetadata, resolveLocalMetadata } from "../tags";
+import type { LocalMetadata } from "../tags";
+import { decodeLyricBytes } from "./lyricBytes";
+import type { DownloadRecord } from "./DownloadHistoryStore";
+import {
+  buildLocalSong,
+  DOWNLOAD_FALLBACK_NAME,
+  extensionAfterLastDot,
+  lastPathSegment,
+  playableSource,
+  type LocalSong,
+} from "./localSong";
+import { mapWithConcurrency } from "./mapWithConcurrency";
+
+const SCAN_CONCURRENCY = 4;
+const PROBE_TIMEOUT_MS = 5000;
+
+function tagFields(meta: LocalMetadata | undefined) {
+  return meta ? { title: meta.title, singer: meta.singer, album: meta.album, lyrics: meta.lyrics, coverUrl: meta.coverUrl } : undefined;
+}
+
+/** Local songs of a native scan, their tags resolved four files at a time. */
+export function entriesToLocalSongs(entries: LocalAudioEntry[]): Promise<LocalSong[]> {
+  return mapWithConcurrency(entries, SCAN_CONCURRENCY, async (entry) => {
+    const ref = {
+      path: entry.path,
+      fileName: entry.fileName,
+      fileSize: entry.fileSize,
+      modifiedAt: entry.modifiedAt,
+      fileFormat: entry.fileFormat,
+    };
+    const meta = await resolveLocalMetadata(ref).catch(() => undefined);
+    return buildLocalSong(
+      entry.fileName,
+      entry.path,
+      entry.fileSize,
+      entry.fileFormat,
+      entry.modifiedAt,
+      undefined,
+      decodeLyricBytes(entry.lyricBytes),
+      buildLocalMetadataKey(ref),
+      tagFields(meta),
+    );
+  });
+}
+
+/** The length of a playable address in seconds, read by a detached audio element; nothing after 5 s. */
+export function probeAudioDuration(address: string | undefined): Promise<number | undefined> {
+  if (!address) return Promise.resolve(undefined);
+  return new Promise((resolve) => {
+    const audio = document.createElement("audio");
+    let settled = false;
+    const finish = (value: number | undefined) => {
+      if (settled) return;
+      settled = true;
+      clearTimeout(timer);
+      audio.onloadedmetadata = null;
+      audio.onerror = null;
+      // Let go of the file.
+      audio.removeAttribute("src");
+      try {
+        audio.load();
+      } catch {
+        // jsdom and some engines refuse load() on an empty element
+      }
+      resolve(value);
+    };
+    const timer = setTimeout(() => finish(undefined), PROBE_TIMEOUT_MS);
+    audio.preload = "metadata";
+    audio.onloadedmetadata = () => finish(Number.isFinite(audio.duration) ? audio.duration : undefined);
+    audio.onerror = () => finish(undefined);
+    audio.src = address;
+  });
+}
+
+/** Probes, one at a time, the songs without a duration; the same list when nothing changed. */
+export async function fillMissingDurations<T extends PlayableSong>(songs: T[]): Promise<T[]> {
+  let changed = false;
+  const out = songs.slice();
+  for (let i = 0; i < out.length; i++) {
+    const song = out[i];
+    if (song.duration) continue;
+    const duration = await probeAudioDuration(playableSource(song));
+    if (duration) {
+      out[i] = { ...song, duration };
+      changed = true;
+    }
+  }
+  return changed ? out : songs;
+}
+
+function songPath(song: PlayableSong): string {
+  if (song.localPath) return song.localPath;
+  return typeof song.id === "string" ? song.id : "";
+}
+
+const COMPARED_FIELDS = ["title", "singerName", "albumTitle", "coverUrl", "lyricText", "localMetadataKey"] as const;
+
+async function refreshOne<T extends PlayableSong>(song: T): Promise<T> {
+  const path = songPath(song);
+  if (!path || song.browserObjectUrl) return song;
+  const ref = {
+    path,
+    fileName: lastPathSegment(path) || String(song.title ?? ""),
+    fileSize: song.fileSize ?? 0,
+    modifiedAt: song.modifiedAt ?? 0,
+    fileFormat: song.fileFormat || extensionAfterLastDot(path),
+  };
+  const key = buildLocalMetadataKey(ref);
+  if (key === song.localMetadataKey) {
+    if (song.coverUrl && song.lyricText) return song;
+    const cached = await getCachedLocalMetadata(ref);
+    if (!cached || (!cached.coverUrl && !cached.lyrics)) return song;
+    const lyrics = cached.lyrics?.trim();
+    return { ...song, coverUrl: song.coverUrl || cached.coverUrl, lyricText: lyrics || song.lyricText };
+  }
+  const meta = await resolveLocalMetadata(ref).catch(() => undefined);
+  if (!meta || !(meta.title || meta.singer || meta.album || meta.lyrics || meta.coverUrl)) {
+    return { ...song, localMetadataKey: key };
+  }
+  const next: T = { ...song, localMetadataKey: key };
+  if (meta.title?.trim()) next.title = meta.title.trim();
+  if (meta.singer?.trim()) next.singerName = meta.singer.trim();
+  if (meta.album?.trim()) next.albumTitle = meta.album.trim();
+  if (!song.coverUrl && meta.coverUrl) next.coverUrl = meta.coverUrl;
+  if (meta.lyrics?.trim()) next.lyricText = meta.lyrics.trim();
+  return next;
+}
+
+/** Brings titles, covers and lyrics of local songs up to date from the metadata cache and the files. */
+export async function refreshLocalSongMetadata<T extends PlayableSong>(songs: T[]): Promise<T[]> {
+  const next = await mapWithConcurrency(songs, SCAN_CONCURRENCY, (song) => refreshOne(song));
+  const changed = next.some((song, i) => COMPARED_FIELDS.some((field) => song[field] !== songs[i][field]));
+  return changed ? next : songs;
+}
+
+/** Whether a song needs the metadata pass: a changed key, or no cover or lyric yet. */
+export function needsMetadataRefresh(song: PlayableSong): boolean {
+  const path = songPath(song);
+  if (!song.localPath || song.browserObjectUrl || !path) return false;
+  const key = buildLocalMetadataKey({
+    path,
+    fileSize: song.fileSize ?? 0,
+    modifiedAt: song.modifiedAt ?? 0,
+    fileFormat: song.fileFormat || extensionAfterLastDot(path),
+  });
+  return key !== song.localMetadataKey || !song.coverUrl || !song.lyricText;
+}
+
+/** A downloaded song as a local song that plays offline from its file. */
+export function downloadRecordToSong(record: DownloadRecord): LocalSong {
+  const song: LocalSong = {
+    id: record.filePath,
+    localPath: record.filePath,
+    cloudSongId: record.songId,
+    title: record.title,
+    singerName: record.singerName || DOWNLOAD_FALLBACK_NAME,
+    albumTitle: record.albumTitle || DOWNLOAD_FALLBACK_NAME,
+    fileSize: record.fileSize,
+    fileFormat: record.fileFormat || extensionAfterLastDot(record.fileName ?? ""),
+    sourceType: "local",
+  };
+  if (isDesktopShell()) song.localAssetUrl = toAssetUrl(record.filePath);
+  if (record.coverUrl) song.coverUrl = record.coverUrl;
+  if (record.fullCoverUrl) song.fullCoverUrl = record.fullCoverUrl;
+  if (record.lyricText) song.lyricText = record.lyricText;
+  return song;
+}

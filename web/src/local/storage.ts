@@ -1,0 +1,25 @@
+/** Local-storage helpers of the local library and the download history. */
+
+export const STORAGE_FULL_TEXT = "本地存储空间不足，列表只保存在本次运行中，请清理后重试";
+
+export function readJson(key: string): unknown {
+  try {
+    const text = localStorage.getItem(key);
+    return text === null ? undefined : JSON.parse(text);
+  } catch {
+    return undefined;
+  }
+}
+
+/**
+ * Writes a record; a refused write (storage full, storage disabled) is reported instead of thrown,
+ * so that the list in memory stays usable.
+ */
+export function writeJson(key: string, value: unknown): string {
+  try {
+    localStorage.setItem(key, JSON.stringify(value));
+    return "";
+  } catch {
+    return STORAGE_FULL_TEXT;
+  }
+}

@@ -1,0 +1,92 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { DOWNLOAD_HISTORY_KEY, useDownloadHistoryStore, type NewDownloadRecord } from "./DownloadHistoryStore";
+import { LOCAL_LIBRARY_KEY, readLocalLibrary, useLocalLibraryStore } from "./LocalLibraryStore";
+import type { LocalSong } from "./localSong";
+import { STORAGE_FULL_TEXT } from "./storage";
+
+const song = (path: string, extra: Partial<LocalSong> = {}): LocalSong => ({ id: path, localPath: path, sourceType: "local", title: path, ...extra });
+const record = (filePath: string): NewDownloadRecord => ({ songId: 1, title: "t", fileName: "t.mp3", filePath, fileSize: 3 });
+
+beforeEach(() => {
+  vi.restoreAllMocks();
+  localStorage.clear();
+  useLocalLibraryStore.getState().clearSongs();
+  useDownloadHistoryStore.getState().clearRecords();
+});
+
+describe("LocalLibraryStore", () => {
+  it.each([
+    ["missing", null, { songs: [], currentDirectory: "" }],
+    ["unreadable", "{not json", { songs: [], currentDirectory: "" }],
+    ["songs not a list", JSON.stringify({ songs: 5, currentDirectory: "/m" }), { songs: [], currentDirectory: "/m" }],
+    ["no folder", JSON.stringify({ songs: [{ id: "/a" }] }), { songs: [{ id: "/a" }], currentDirectory: "" }],
+  ])("reads a %s value", (_name, stored, expected) => {
+    if (stored !== null) localStorage.setItem(LOCAL_LIBRARY_KEY, stored);
+    expect(readLocalLibrary()).toEqual(expected);
+  });
+
+  it("stores songs without runtime fields but keeps them in memory", () => {
+    const withRuntime = song("/m/a.mp3", { browserObjectUrl: "blob:1", lyricText: "l", coverUrl: "blob:2", fullCoverUrl: "http://c" });
+    useLocalLibraryStore.getState().replaceFromDirectory([withRuntime], "/m");
+    const stored = JSON.parse(localStorage.getItem(LOCAL_LIBRARY_KEY)!);
+    expect(stored).toEqual({ songs: [{ id: "/m/a.mp3", localPath: "/m/a.mp3", sourceType: "local", title: "/m/a.mp3", fullCoverUrl: "http://c" }], currentDirectory: "/m" });
+    expect(useLocalLibraryStore.getState().songs[0].lyricText).toBe("l");
+  });
+
+  it("appends only songs whose path is new", () => {
+    const store = useLocalLibraryStore.getState();
+    store.setSongs([song("a"), song("b")]);
+    store.appendSongs([song("b"), song("c"), song("c")]);
+    expect(useLocalLibraryStore.getState().songs.map((s) => s.id)).toEqual(["a", "b", "c"]);
+  });
+
+  it("clearRuntimeMetadata drops lyrics, keys and object covers", () => {
+    useLocalLibraryStore.getState().setSongs([song("a", { lyricText: "x", localMetadataKey: "k", coverUrl: "blob:c", fullCoverUrl: "https://x" })]);
+    useLocalLibraryStore.getState().clearRuntimeMetadata();
+    expect(useLocalLibraryStore.getState().songs[0]).toEqual(song("a", { fullCoverUrl: "https://x" }));
+  });
+
+  it("keeps the list in memory and reports a full storage instead of throwing", () => {
+    vi.spyOn(Storage.prototype, "setItem").mockImplementation(() => {
+      throw new DOMException("full", "QuotaExceededError");
+    });
+    expect(() => useLocalLibraryStore.getState().setSongs([song("a")])).not.toThrow();
+    expect(useLocalLibraryStore.getState().songs).toHaveLength(1);
+    expect(useLocalLibraryStore.getState().saveFailure).toBe(STORAGE_FULL_TEXT);
+    vi.restoreAllMocks();
+    useLocalLibraryStore.getState().setSongs([song("a")]);
+    expect(useLocalLibraryStore.getState().saveFailure).toBe("");
+  });
+});
+
+describe("DownloadHistoryStore", () => {
+  it("puts a record first with its id and time, replacing one with the same path", () => {
+    vi.spyOn(Date, "now").mockReturnValueOnce(100).mockReturnValueOnce(200).mockReturnValueOnce(300);
+    const store = useDownloadHistoryStore.getState();
+    store.addRecord(record("/d/a.mp3"));
+    store.addRecord(record("/d/a (1).mp3"));
+    store.addRecord(record("/d/a.mp3"));
+    const records = useDownloadHistoryStore.getState().records;
+    expect(records.map((r) => [r.id, r.downloadedAt])).toEqual([["/d/a.mp3-300", 300], ["/d/a (1).mp3-200", 200]]);
+    expect(JSON.parse(localStorage.getItem(DOWNLOAD_HISTORY_KEY)!)).toHaveLength(2);
+  });
+
+  it("keeps 200 records: the 201st download drops the oldest", () => {
+    const store = useDownloadHistoryStore.getState();
+    for (let i = 0; i <= 200; i++) store.addRecord(record(`/d/${i}.mp3`));
+    const records = useDownloadHistoryStore.getState().records;
+    expect(records).toHaveLength(200);
+    expect(records[0].filePath).toBe("/d/200.mp3");
+    expect(records.some((r) => r.filePath === "/d/0.mp3")).toBe(false);
+  });
+
+  it("removes one record and clears all", () => {
+    const store = useDownloadHistoryStore.getState();
+    const a = store.addRecord(record("/a"));
+    store.addRecord(record("/b"));
+    store.removeRecord(a.id);
+    expect(useDownloadHistoryStore.getState().records.map((r) => r.filePath)).toEqual(["/b"]);
+    store.clearRecords();
+    expect(useDownloadHistoryStore.getState().records).toEqual([]);
+  });
+});
