@@ -1,0 +1,226 @@
+#include "core/fs_walk.hpp"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "scan_temp_tree.hpp"
+
+namespace orvale::fs {
+namespace {
+
+using orvale::testing::temp_tree;
+
+struct seen {
+  std::string path;
+  std::string branch;  // branch names joined with "|"
+  bool has_meta;
+};
+
+std::vector<seen> walk_all(const std::string& start, result<void>* outcome = nullptr) {
+  std::vector<seen> out;
+  auto r = walk_files(start, [&](const walk_item& item) {
+    std::string branch;
+    for (const auto& b : item.branch()) branch += (branch.empty() ? "" : "|") + b;
+    out.push_back({item.path(), branch, item.meta() != nullptr});
+  });
+  if (outcome) *outcome = r;
+  std::sort(out.begin(), out.end(), [](const seen& a, const seen& b) { return a.path < b.path; });
+  return out;
+}
+
+std::vector<std::string> paths_of(const std::vector<seen>& items) {
+  std::vector<std::string> out;
+  for (const auto& s : items) out.push_back(s.path);
+  return out;
+}
+
+TEST(FsWalk, VisitsEveryFileWithItsBranchAndNeverAFolder) {
+  temp_tree t;
+  t.file("a.txt");
+  t.file(".hidden");
+  t.file("x/y/z.bin");
+  t.dir("empty");
+  auto items = walk_all(t.root());
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0].path, t.path(".hidden"));
+  EXPECT_EQ(items[1].path, t.path("a.txt"));
+  EXPECT_EQ(items[2].path, t.path("x/y/z.bin"));
+  EXPECT_EQ(items[2].branch, "x|y");
+  EXPECT_EQ(items[1].branch, "");
+  for (const auto& i : items) EXPECT_TRUE(i.has_meta);
+}
+
+TEST(FsWalk, StartTextIsKeptAsGiven) {
+  temp_tree t;
+  t.file("d/a.txt");
+  EXPECT_EQ(paths_of(walk_all(t.path("d") + "/")), std::vector<std::string>{t.path("d/a.txt")});
+  EXPECT_EQ(paths_of(walk_all(t.path("d") + "//")), std::vector<std::string>{t.root() + "/d//a.txt"});
+}
+
+TEST(FsWalk, LinkCyclesEndAndLinkedFoldersAreWalkedPerLink) {
+  temp_tree t;
+  t.file("lib/song.bin");
+  t.file("lib/sub/deep.bin");
+  t.link("lib/self", ".");           // back to the folder itself
+  t.link("lib/sub/up", "..");        // back to a folder above
+  t.link("lib/sub/root", t.path("lib"));
+  t.file("outside/o.bin");
+  t.link("lib/one", t.path("outside"));
+  t.link("lib/two", t.path("outside"));
+  auto items = walk_all(t.path("lib"));
+  EXPECT_EQ(paths_of(items), (std::vector<std::string>{
+                                 t.path("lib/one/o.bin"),
+                                 t.path("lib/song.bin"),
+                                 t.path("lib/sub/deep.bin"),
+                                 t.path("lib/two/o.bin"),
+                             }));
+}
+
+TEST(FsWalk, ALinkIntoASiblingBranchIsEnteredAgain) {
+  // Only folders open on the current branch are refused; a folder seen elsewhere is not.
+  temp_tree t;
+  t.file("w/a/f.bin");
+  t.link("w/b/to-a", "../a");
+  auto items = walk_all(t.path("w"));
+  EXPECT_EQ(paths_of(items), (std::vector<std::string>{t.path("w/a/f.bin"), t.path("w/b/to-a/f.bin")}));
+}
+
+TEST(FsWalk, DanglingLinksAreFilesWithoutMetadata) {
+  temp_tree t;
+  t.link("gone.mp3", t.path("nowhere.mp3"));
+  t.link("loop.mp3", "loop.mp3");
+  auto items = walk_all(t.root());
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_FALSE(items[0].has_meta);
+  EXPECT_FALSE(items[1].has_meta);
+}
+
+TEST(FsWalk, LinkToFileCarriesTheTargetsMetadata) {
+  temp_tree t;
+  t.file("real.bin", "12345");
+  t.link("alias.bin", "real.bin");
+  std::map<std::string, std::uint64_t> sizes;
+  ASSERT_TRUE(walk_files(t.root(), [&](const walk_item& i) { sizes[std::string(i.name())] = i.meta()->size; }).ok());
+  EXPECT_EQ(sizes["alias.bin"], 5u);
+  EXPECT_EQ(sizes["real.bin"], 5u);
+}
+
+TEST(FsWalk, OnlyTheStartFolderCanFail) {
+  temp_tree t;
+  t.file("f.bin");
+  result<void> r;
+  walk_all(t.path("missing"), &r);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error_text(), "No such file or directory (os error 2)");
+  walk_all(t.path("f.bin"), &r);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error_text(), "Not a directory (os error 20)");
+  walk_all(std::string("/tmp\0x", 6), &r);
+  ASSERT_FALSE(r.ok());  // never walks the shorter "/tmp"
+}
+
+TEST(FsWalk, UnlistableSubFolderIsPassedOverButUnlistableStartFails) {
+  temp_tree t;
+  t.file("w/open/a.bin");
+  t.file("w/closed/b.bin");
+  ::chmod(t.path("w/closed").c_str(), 0);
+  std::string w = t.path("w");
+  EXPECT_TRUE(orvale::testing::as_unprivileged([&] {
+    result<void> r;
+    auto items = walk_all(w, &r);
+    return r.ok() && items.size() == 1 && items[0].path == w + "/open/a.bin";
+  }));
+  std::string closed = t.path("w/closed");
+  EXPECT_TRUE(orvale::testing::as_unprivileged([&] {
+    result<void> r;
+    walk_all(closed, &r);
+    return !r.ok() && r.error_text() == "Permission denied (os error 13)";
+  }));
+}
+
+void* walk_on_small_stack(void* arg) {
+  auto* start = static_cast<std::string*>(arg);
+  std::size_t count = 0;
+  auto r = walk_files(*start, [&](const walk_item&) { ++count; });
+  return reinterpret_cast<void*>(r.ok() ? count : 0);
+}
+
+TEST(FsWalk, DeepTreeDoesNotUseTheThreadStack) {
+  temp_tree t;
+  // Close to the longest path the system takes: far deeper than a small stack could recurse.
+  int fd = ::open(t.root().c_str(), O_RDONLY | O_DIRECTORY);
+  for (std::size_t length = t.root().size(); length + 20 < 4000; length += 2) {
+    ASSERT_EQ(::mkdirat(fd, "d", 0755), 0);
+    int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    fd = next;
+  }
+  ::close(::openat(fd, "leaf.bin", O_WRONLY | O_CREAT, 0644));
+  ::close(fd);
+  std::string start = t.root();
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 64 * 1024);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, &attr, walk_on_small_stack, &start), 0);
+  void* found = nullptr;
+  pthread_join(thread, &found);
+  pthread_attr_destroy(&attr);
+  EXPECT_EQ(reinterpret_cast<std::size_t>(found), 1u);
+}
+
+TEST(FsWalk, ModifiedMillisClampsAndTruncates) {
+  constexpr auto top = std::numeric_limits<std::uint64_t>::max();
+  struct {
+    std::int64_t sec;
+    std::int64_t nsec;
+    std::uint64_t millis;
+  } cases[] = {
+      {0, 0, 0},
+      {1, 999'999'999, 1999},                  // below a millisecond dropped
+      {1'700'000'000, 123'456'789, 1'700'000'000'123},
+      {-1, 500'000'000, 0},                    // before 1970
+      {-86400, 0, 0},
+      {std::numeric_limits<std::int64_t>::max(), 999'999'999, top},
+  };
+  for (const auto& c : cases) {
+    metadata m;
+    m.mtime_sec = c.sec;
+    m.mtime_nsec = c.nsec;
+    EXPECT_EQ(modified_millis(m), c.millis) << c.sec;
+  }
+}
+
+TEST(FsWalk, FileTestsFollowLinks) {
+  temp_tree t;
+  t.file("f");
+  t.dir("d");
+  t.link("to-d", "d");
+  t.link("to-f", "f");
+  t.link("broken", "nothing");
+  struct {
+    std::string rel;
+    bool exists, dir, file;
+  } cases[] = {{"f", true, false, true},     {"d", true, true, false},
+               {"to-d", true, true, false},  {"to-f", true, false, true},
+               {"broken", false, false, false}, {"none", false, false, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(exists(t.path(c.rel)), c.exists) << c.rel;
+    EXPECT_EQ(is_dir(t.path(c.rel)), c.dir) << c.rel;
+    EXPECT_EQ(is_regular_file(t.path(c.rel)), c.file) << c.rel;
+  }
+  EXPECT_FALSE(exists(""));
+  EXPECT_FALSE(exists(t.path("f") + std::string("\0", 1)));
+}
+
+}  // namespace
+}  // namespace orvale::fs
