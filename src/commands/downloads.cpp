@@ -1,0 +1,244 @@
+#include "commands/downloads.hpp"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <filesystem>
+#include <memory>
+
+#include "core/os_error.hpp"
+#include "core/paths.hpp"
+#include "core/text.hpp"
+#include "commands/local_files.hpp"
+
+namespace orvale::commands {
+
+std::string sanitize_file_name(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    switch (c) {
+      case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+        c = '_';
+        break;
+      default:
+        break;
+    }
+  }
+  return out;
+}
+
+std::string clean_file_name(std::string_view name) {
+  std::string_view trimmed = trim_white_space(name);
+  if (trimmed.empty()) return "music.mp3";
+  return sanitize_file_name(trimmed);
+}
+
+name_parts split_file_name(std::string_view cleaned) {
+  if (cleaned == "." || cleaned == "..") return {"music", std::nullopt};
+  std::size_t dot = cleaned.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {std::string(cleaned), std::nullopt};
+  std::string stem(cleaned.substr(0, dot));
+  if (dot + 1 == cleaned.size()) return {std::move(stem), std::nullopt};
+  return {std::move(stem), std::string(cleaned.substr(dot + 1))};
+}
+
+created_file::created_file(created_file&& other) noexcept
+    : path_(std::move(other.path_)), fd_(other.fd_) {
+  other.fd_ = -1;
+}
+
+created_file::~created_file() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+result<void> created_file::close() {
+  int fd = fd_;
+  fd_ = -1;
+  if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) return os_error(errno);
+  return {};
+}
+
+std::uint64_t system_clock_ms() {
+  auto since = std::chrono::system_clock::now().time_since_epoch();
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+  return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
+}
+
+namespace {
+
+// Exclusive creation: fails with EEXIST for any entry of that name, links not followed.
+int create_new(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+std::string candidate(const name_parts& parts, const std::string& suffix) {
+  std::string name = parts.stem + suffix;
+  if (parts.extension) {
+    name += '.';
+    name += *parts.extension;
+  }
+  return name;
+}
+
+}  // namespace
+
+result<created_file> unique_target_path(std::string_view folder, std::string_view cleaned,
+                                        const clock_ms& now) {
+  std::string path = paths::join(folder, cleaned);
+  int fd = create_new(path);
+  if (fd >= 0) return created_file(std::move(path), fd);
+  if (errno != EEXIST) return os_error(errno);
+
+  name_parts parts = split_file_name(cleaned);
+  for (int number = 1; number <= 999; ++number) {
+    path = paths::join(folder, candidate(parts, " (" + std::to_string(number) + ")"));
+    fd = create_new(path);
+    if (fd >= 0) return created_file(std::move(path), fd);
+    if (errno != EEXIST) return os_error(errno);
+  }
+  path = paths::join(folder, candidate(parts, "-" + std::to_string(now())));
+  fd = create_new(path);
+  if (fd >= 0) return created_file(std::move(path), fd);
+  return os_error(errno);
+}
+
+result<void> write_all(int fd, const std::vector<std::uint8_t>& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    std::size_t chunk = std::min<std::size_t>(bytes.size() - done, 1u << 30);
+    ssize_t n = ::write(fd, bytes.data() + done, chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return os_error(errno);
+    }
+    if (n == 0) return os_error(EIO);
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+namespace {
+
+// Writes the new file completely or not at all: what a failed write created is removed.
+result<void> write_and_close(created_file& file, const std::vector<std::uint8_t>& bytes) {
+  auto written = write_all(file.fd(), bytes);
+  if (written) written = file.close();
+  if (!written) {
+    (void)file.close();
+    ::unlink(file.path().c_str());
+  }
+  return written;
+}
+
+bool is_folder(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+result<nlohmann::ordered_json> save_downloaded_file_to_directory(
+    const std::string& directory, const std::string& file_name,
+    const std::vector<std::uint8_t>& bytes, const clock_ms& now) {
+  if (paths::has_nul(directory) || paths::has_nul(file_name)) return make_error(nul_in_path_text);
+
+  struct stat info;
+  if (!directory.empty() && ::stat(directory.c_str(), &info) != 0) {
+    std::error_code ec;
+    std::filesystem::create_directories(directory, ec);
+    if (ec) return os_error(ec.value());
+  }
+  if (directory.empty() || !is_folder(directory)) return make_error(not_a_folder_text);
+
+  std::string cleaned = clean_file_name(file_name);
+  auto file = unique_target_path(directory, cleaned, now);
+  if (!file) return std::move(file).take_error();
+  auto written = write_and_close(file.value(), bytes);
+  if (!written) return std::move(written).take_error();
+  return nlohmann::ordered_json(file->path());
+}
+
+namespace {
+
+// The file a save over `target` finally replaces: a link to a file is written through, as an
+// ordinary open for writing would.
+std::string replacement_target(const std::string& target) {
+  struct stat info;
+  if (::lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    std::unique_ptr<char, decltype(&::free)> real(::realpath(target.c_str(), nullptr), &::free);
+    if (real) return real.get();
+  }
+  return target;
+}
+
+// The permission bits a newly created file gets under the current umask.
+mode_t default_file_mode() {
+  static const mode_t mode = [] {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
+}
+
+// Writes `bytes` to `target`, replacing what is there only after the whole content is on disk:
+// the content goes to a new file beside it, which is then renamed over the target.
+result<void> replace_file(const std::string& target, const std::vector<std::uint8_t>& bytes) {
+  std::string destination = replacement_target(target);
+  std::string folder = std::string(paths::parent(destination).value_or("."));
+  if (folder.empty()) folder = ".";
+  auto name = paths::final_name(destination);
+  std::string temp = paths::join(folder, "." + std::string(name.value_or("download")) +
+                                             ".part-XXXXXX");
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    // No room for a new file beside it (a folder we may not write): write in place instead.
+    int place = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY,
+                       0666);
+    if (place < 0) return os_error(errno);
+    created_file file(destination, place);
+    auto written = write_all(file.fd(), bytes);
+    if (!written) return written;
+    return file.close();
+  }
+  created_file file(temp, fd);
+  struct stat old;
+  mode_t mode = ::stat(destination.c_str(), &old) == 0 && S_ISREG(old.st_mode)
+                    ? (old.st_mode & 07777)
+                    : default_file_mode();
+  ::fchmod(fd, mode);
+  auto written = write_and_close(file, bytes);
+  if (!written) return written;
+  if (::rename(temp.c_str(), destination.c_str()) != 0) {
+    int code = errno;
+    ::unlink(temp.c_str());
+    return os_error(code);
+  }
+  return {};
+}
+
+}  // namespace
+
+result<nlohmann::ordered_json> save_downloaded_file(shell::file_dialogs& dialogs,
+                                                    const std::string& file_name,
+                                                    const std::vector<std::uint8_t>& bytes) {
+  std::string cleaned = clean_file_name(file_name);
+  if (paths::has_nul(cleaned)) return make_error(nul_in_path_text);
+  auto chosen = dialogs.save_file(cleaned);
+  if (!chosen) return nlohmann::ordered_json(nullptr);
+  std::string target = lossy_utf8(chosen->string());
+  auto saved = replace_file(target, bytes);
+  if (!saved) return std::move(saved).take_error();
+  return nlohmann::ordered_json(target);
+}
+
+}  // namespace orvale::commands
