@@ -1,12 +1,32 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
+import { App } from "./App";
+import "./styles/base.css";
+import "./styles/light.css";
 
-function App() {
-  return <div className="app-shell">Orvale</div>;
+/** Which window this document is: the main application or one of the lyrics windows. */
+export type WindowView = "main" | "desktop-lyrics" | "desktop-lyrics-settings";
+
+export function windowView(search: string): WindowView {
+  const view = new URLSearchParams(search).get("view");
+  return view === "desktop-lyrics" || view === "desktop-lyrics-settings" ? view : "main";
+}
+
+function LyricsWindowPlaceholder({ view }: { view: Exclude<WindowView, "main"> }) {
+  return (
+    <div className="lyrics-window-placeholder" data-view={view}>
+      {view === "desktop-lyrics" ? "桌面歌词" : "桌面歌词设置"}
+    </div>
+  );
+}
+
+const view = windowView(window.location.search);
+if (view !== "main") {
+  // The lyrics windows are see-through and have no minimum size.
+  document.documentElement.classList.add("desktop-lyrics-root");
+  document.body.classList.add(view === "desktop-lyrics" ? "desktop-lyrics-body" : "desktop-lyrics-settings-body");
 }
 
 createRoot(document.getElementById("root")!).render(
-  <StrictMode>
-    <App />
-  </StrictMode>,
+  <StrictMode>{view === "main" ? <App /> : <LyricsWindowPlaceholder view={view} />}</StrictMode>,
 );

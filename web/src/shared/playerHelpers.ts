@@ -1,4 +1,8 @@
 import { ListEnd, Repeat, Repeat1, Shuffle, type LucideIcon } from "lucide-react";
+import { SongApi } from "../api/endpoints";
+
+// One rule for "the same song", shared with the player's store.
+export { isSameSong } from "../player/store/songs";
 
 export type PlayModeName = "list_loop" | "single_loop" | "random" | "sequential";
 
@@ -41,10 +45,5 @@ export function songCoverPath(song?: SongLike | null): string {
   if (!song) return "";
   const id = song.sourceType === "cloud" ? song.id : song.cloudSongId;
   if (id === undefined || id === null || id === "") return "";
-  return `/api/songs/${encodeURIComponent(String(id))}/cover`;
-}
-
-export function isSameSong(a?: SongLike | null, b?: SongLike | null): boolean {
-  if (!a || !b) return false;
-  return a.id === b.id && (a.sourceType ?? "cloud") === (b.sourceType ?? "cloud");
+  return SongApi.coverPath(id);
 }

@@ -1,0 +1,92 @@
+import { useCallback, useEffect, useRef, useState } from "react";
+import { QueryClientProvider } from "@tanstack/react-query";
+import { AUTH_EXPIRED_EVENT, createQueryClient, SPACE_ACCESS_LOST_EVENT, SPACE_ROLE_STALE_EVENT } from "./api";
+import { useAuthStore, useSpaceStore } from "./auth";
+import { AppShell } from "./layout/AppShell";
+import { dropWhileBusy, handleAuthExpired, handleSpaceAccessLost, handleSpaceRoleStale, type AccessDeps, type AccessOutcome } from "./layout/accessEvents";
+import { goBack, goForward, navigate, readSavedPage, resetTo, startHistory, writeSavedPage, type History, type PageId } from "./layout/navigation";
+import { useTimedText } from "./layout/useTimedText";
+import { purgeLocalMetadata } from "./tags";
+
+export const NOTICE_MS = 4200;
+export const AUTO_CLEAN_CACHE_KEY = "music.settings.autoCleanCache";
+
+function shouldPurgeMetadata(): boolean {
+  try {
+    return localStorage.getItem(AUTO_CLEAN_CACHE_KEY) !== "false";
+  } catch {
+    return true;
+  }
+}
+
+export function App() {
+  const [queryClient] = useState(createQueryClient);
+  const [history, setHistory] = useState<History>(() => startHistory(readSavedPage()));
+  const [notice, setNotice] = useTimedText(NOTICE_MS);
+  const [loginRestored, setLoginRestored] = useState(false);
+  const started = useRef(false);
+
+  useEffect(() => {
+    writeSavedPage(history.page);
+  }, [history.page]);
+
+  useEffect(() => {
+    if (started.current) return;
+    started.current = true;
+    Promise.resolve()
+      .then(() => useAuthStore.getState().restore())
+      .catch(() => undefined)
+      .finally(() => setLoginRestored(true));
+    useSpaceStore.getState().restore();
+    if (shouldPurgeMetadata()) purgeLocalMetadata(30).catch(() => undefined);
+  }, []);
+
+  useEffect(() => {
+    const deps: AccessDeps = {
+      queryClient,
+      logout: () => useAuthStore.getState().logout(),
+      currentSpaceId: () => useSpaceStore.getState().currentSpaceId,
+      loadSpaces: () => useSpaceStore.getState().loadSpaces(),
+      switchSpace: (spaceId) => useSpaceStore.getState().switchSpace(spaceId, queryClient),
+      updateCurrentSpaceRole: (role) => useSpaceStore.getState().updateCurrentSpaceRole(role),
+    };
+    const apply = (outcome: AccessOutcome | null | undefined) => {
+      if (!outcome) return;
+      if (outcome.reset && outcome.page) setHistory(resetTo(outcome.page));
+      setNotice(outcome.notice);
+    };
+    const onExpired = () => apply(handleAuthExpired(deps));
+    const onLost = dropWhileBusy(() => handleSpaceAccessLost(deps));
+    const onStale = dropWhileBusy(() => handleSpaceRoleStale(deps));
+    const lost = () => void onLost().then(apply);
+    const stale = () => void onStale().then((outcome) => outcome && setNotice(outcome.notice));
+    window.addEventListener(AUTH_EXPIRED_EVENT, onExpired);
+    window.addEventListener(SPACE_ACCESS_LOST_EVENT, lost);
+    window.addEventListener(SPACE_ROLE_STALE_EVENT, stale);
+    return () => {
+      window.removeEventListener(AUTH_EXPIRED_EVENT, onExpired);
+      window.removeEventListener(SPACE_ACCESS_LOST_EVENT, lost);
+      window.removeEventListener(SPACE_ROLE_STALE_EVENT, stale);
+    };
+  }, [queryClient, setNotice]);
+
+  const onPageChange = useCallback((page: PageId) => setHistory((current) => navigate(current, page)), []);
+  const onGoBack = useCallback(() => setHistory(goBack), []);
+  const onGoForward = useCallback(() => setHistory(goForward), []);
+
+  return (
+    <QueryClientProvider client={queryClient}>
+      <AppShell
+        page={history.page}
+        canGoBack={history.back.length > 0}
+        canGoForward={history.forward.length > 0}
+        onGoBack={onGoBack}
+        onGoForward={onGoForward}
+        onPageChange={onPageChange}
+        notice={notice}
+        onDismissNotice={() => setNotice("")}
+        loginRestored={loginRestored}
+      />
+    </QueryClientProvider>
+  );
+}

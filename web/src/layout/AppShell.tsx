@@ -1,0 +1,89 @@
+import { useEffect, useState } from "react";
+import { useAuthStore } from "../auth";
+import { LoginPage } from "../auth/components/LoginPage";
+import { PlayerBar } from "../player/components/PlayerBar";
+import { applyTheme, readTheme, type Theme } from "../skins/theme";
+import { OPEN_PAGES, type PageId } from "./navigation";
+import { renderPage } from "./pageRegistry";
+import { Sidebar } from "./Sidebar";
+import { TopBar } from "./TopBar";
+
+export const SIDEBAR_COLLAPSED_KEY = "music.sidebarCollapsed";
+
+function readCollapsed(): boolean {
+  try {
+    return localStorage.getItem(SIDEBAR_COLLAPSED_KEY) === "true";
+  } catch {
+    return false;
+  }
+}
+
+export interface AppShellProps {
+  page: string;
+  canGoBack: boolean;
+  canGoForward: boolean;
+  onGoBack: () => void;
+  onGoForward: () => void;
+  onPageChange: (page: PageId) => void;
+  notice: string;
+  onDismissNotice: () => void;
+  loginRestored: boolean;
+}
+
+export function AppShell(props: AppShellProps) {
+  const { page, onPageChange, notice, onDismissNotice, loginRestored } = props;
+  const isLoggedIn = useAuthStore((state) => state.isLoggedIn);
+  const [collapsed, setCollapsed] = useState(readCollapsed);
+  const [theme, setTheme] = useState<Theme>(readTheme);
+
+  useEffect(() => {
+    try {
+      localStorage.setItem(SIDEBAR_COLLAPSED_KEY, collapsed ? "true" : "false");
+    } catch {
+      // Only the next start forgets the choice.
+    }
+  }, [collapsed]);
+
+  useEffect(() => {
+    applyTheme(theme);
+  }, [theme]);
+
+  let content: React.ReactNode;
+  if (OPEN_PAGES.has(page) || isLoggedIn) {
+    content = renderPage(page, { onPageChange, theme, onThemeChange: setTheme });
+  } else if (!loginRestored) {
+    // A stored sign-in is still being read: show nothing rather than flash the login page.
+    content = <div className="content-pending" aria-busy="true" />;
+  } else {
+    content = <LoginPage />;
+  }
+
+  return (
+    <div className={`app-shell${collapsed ? " sidebar-collapsed" : ""}`}>
+      <Sidebar collapsed={collapsed} page={page} theme={theme} onPageChange={onPageChange} onToggleCollapsed={() => setCollapsed((was) => !was)} />
+      <div className="app-main">
+        <TopBar
+          canGoBack={props.canGoBack}
+          canGoForward={props.canGoForward}
+          onGoBack={props.onGoBack}
+          onGoForward={props.onGoForward}
+          onPageChange={onPageChange}
+        />
+        <main className="content-area">
+          {notice && (
+            <div className="app-global-notice" role="status">
+              <span>{notice}</span>
+              <button type="button" title="关闭提示" aria-label="关闭提示" onClick={onDismissNotice}>
+                ×
+              </button>
+            </div>
+          )}
+          {content}
+        </main>
+        <div className="app-player-slot">
+          <PlayerBar />
+        </div>
+      </div>
+    </div>
+  );
+}

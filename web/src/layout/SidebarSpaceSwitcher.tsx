@@ -1,0 +1,138 @@
+import { useState } from "react";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { RefreshCw } from "lucide-react";
+import { formatErrorMessage, queryKeys, SpaceApi, type Space } from "../api";
+import { useAuthStore, useSpaceStore } from "../auth";
+import { CustomSelect, type SelectOption } from "../shared/components/CustomSelect";
+import { roleLabel } from "../shared/format";
+import type { PageId } from "./navigation";
+import { Toast } from "./Toast";
+import { useTimedText } from "./useTimedText";
+
+export function isDefaultFlag(value: Space["isDefault"] | undefined): boolean {
+  return Boolean(value);
+}
+
+/** The switcher's options: the listed spaces, else the current one alone, else "未登录". */
+export function spaceOptions(
+  isLoggedIn: boolean,
+  spaces: Space[] | undefined,
+  currentSpaceId: number,
+  currentSpaceName: string,
+): SelectOption[] {
+  if (!isLoggedIn) return [{ value: "", label: "未登录" }];
+  if (!spaces || spaces.length === 0) {
+    return [{ value: currentSpaceId ? String(currentSpaceId) : "", label: currentSpaceName || "当前空间" }];
+  }
+  return spaces.map((space) => ({
+    value: String(space.spaceId),
+    label: space.spaceId === currentSpaceId && currentSpaceName ? currentSpaceName : space.name || "未命名空间",
+  }));
+}
+
+export function SidebarSpaceSwitcher({ onPageChange }: { onPageChange: (page: PageId) => void }) {
+  const queryClient = useQueryClient();
+  const isLoggedIn = useAuthStore((state) => state.isLoggedIn);
+  const currentSpaceId = useSpaceStore((state) => state.currentSpaceId);
+  const currentSpaceName = useSpaceStore((state) => state.currentSpaceName);
+  const role = useSpaceStore((state) => state.role);
+  const [toast, setToast] = useTimedText(2400);
+  const [settingDefault, setSettingDefault] = useState(false);
+
+  const optionsQuery = useQuery({
+    queryKey: queryKeys.space.options(currentSpaceId),
+    queryFn: () => SpaceApi.list(),
+    enabled: isLoggedIn,
+    staleTime: 30_000,
+  });
+  const spaces = isLoggedIn ? optionsQuery.data : undefined;
+  const entry = spaces?.find((space) => space.spaceId === currentSpaceId);
+  const isDefault = isDefaultFlag(entry?.isDefault);
+  const options = spaceOptions(isLoggedIn, spaces, currentSpaceId, currentSpaceName);
+
+  const refetchOptions = async () => {
+    const result = await optionsQuery.refetch();
+    if (result.error) throw result.error;
+  };
+
+  const choose = async (value: string) => {
+    const spaceId = Number(value);
+    if (!Number.isFinite(spaceId) || spaceId === 0 || spaceId === currentSpaceId) return;
+    try {
+      await useSpaceStore.getState().switchSpace(spaceId, queryClient);
+    } catch (error) {
+      setToast(formatErrorMessage(error));
+    }
+  };
+
+  const makeDefault = async () => {
+    if (!currentSpaceId || settingDefault) return;
+    setSettingDefault(true);
+    try {
+      const reply = await SpaceApi.setDefault(currentSpaceId);
+      const store = useSpaceStore.getState();
+      store.updateCurrentSpaceRole(reply?.role || store.role || "");
+      store.updateDefaultSpace(reply?.spaceId ?? currentSpaceId);
+      await refetchOptions();
+      await queryClient.invalidateQueries({ queryKey: queryKeys.space.all });
+      setToast("已设为默认空间。");
+    } catch (error) {
+      setToast(formatErrorMessage(error));
+    } finally {
+      setSettingDefault(false);
+    }
+  };
+
+  const refresh = async () => {
+    try {
+      await refetchOptions();
+      await queryClient.invalidateQueries({ queryKey: queryKeys.space.all });
+    } catch (error) {
+      setToast(formatErrorMessage(error));
+    }
+  };
+
+  const fetching = optionsQuery.isFetching;
+
+  return (
+    <section className="space-box" aria-label="当前空间">
+      <div className="space-box-head">
+        <span>当前空间</span>
+        {isLoggedIn && (
+          <button
+            type="button"
+            className={`space-refresh-button${fetching ? " spinning" : ""}`}
+            title="刷新空间列表"
+            aria-label="刷新空间列表"
+            disabled={fetching}
+            onClick={() => void refresh()}
+          >
+            <RefreshCw size={14} aria-hidden />
+          </button>
+        )}
+      </div>
+      <CustomSelect
+        value={isLoggedIn ? (currentSpaceId ? String(currentSpaceId) : "") : ""}
+        options={options}
+        onChange={(value) => void choose(value)}
+        ariaLabel="切换空间"
+        disabled={!isLoggedIn || optionsQuery.isLoading}
+      />
+      {isLoggedIn && (
+        <div className="space-box-foot">
+          <span className="role-chip">{roleLabel(role || entry?.role || "OWNER")}</span>
+          {isDefault && <span className="default-chip">默认</span>}
+          {!isDefault && currentSpaceId !== 0 && (
+            <button type="button" className="space-link-button" disabled={settingDefault} onClick={() => void makeDefault()}>
+              设默认
+            </button>
+          )}
+          <button type="button" className="space-link-button push" onClick={() => onPageChange("spaces")}>
+            管理空间
+          </button>
+        </div>
+      )}
+      <Toast text={toast} onClose={() => setToast("")} />
+    </section>
+  );
+}

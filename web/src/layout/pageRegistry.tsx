@@ -1,0 +1,48 @@
+// Which component shows each page id. Pages that are still to come show their id.
+import type { ReactNode } from "react";
+import { CloudLibraryPage } from "../library/CloudLibraryPage";
+import { LocalDownloadsPage } from "../local/LocalDownloadsPage";
+import type { Theme } from "../skins/theme";
+import type { PageId } from "./navigation";
+
+export interface PageContext {
+  onPageChange: (page: PageId) => void;
+  theme: Theme;
+  onThemeChange: (theme: Theme) => void;
+}
+
+type PageRenderer = (context: PageContext) => ReactNode;
+
+function PagePlaceholder({ page }: { page: string }) {
+  return (
+    <section className="page-placeholder" data-page={page}>
+      <h1>{page}</h1>
+      <span>此页面即将推出。</span>
+    </section>
+  );
+}
+
+const placeholder = (page: PageId): PageRenderer => () => <PagePlaceholder page={page} />;
+
+export const pageRegistry: Record<PageId, PageRenderer> = {
+  library: () => <CloudLibraryPage />,
+  "library-singer-detail": placeholder("library-singer-detail"),
+  "library-album-detail": placeholder("library-album-detail"),
+  upload: placeholder("upload"),
+  "my-music": placeholder("my-music"),
+  "playlist-detail": placeholder("playlist-detail"),
+  "search-results": placeholder("search-results"),
+  "local-downloads": () => <LocalDownloadsPage />,
+  subscription: placeholder("subscription"),
+  spaces: placeholder("spaces"),
+  "user-center": placeholder("user-center"),
+  "space-detail": placeholder("space-detail"),
+  skins: placeholder("skins"),
+  settings: placeholder("settings"),
+};
+
+/** The page for an id; an unknown id shows the settings page. */
+export function renderPage(page: string, context: PageContext): ReactNode {
+  const renderer = (pageRegistry as Record<string, PageRenderer | undefined>)[page] ?? pageRegistry.settings;
+  return <div className="page-frame" data-page-id={page}>{renderer(context)}</div>;
+}

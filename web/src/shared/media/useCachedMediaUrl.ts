@@ -1,0 +1,60 @@
+import { useEffect, useState } from "react";
+import { fetchAuthorizedBlob } from "../../api/client";
+import { MediaBlobCache } from "./mediaCache";
+
+/** The window's one cache of authorised images. */
+export const mediaBlobCache = new MediaBlobCache({ fetchBlob: (path) => fetchAuthorizedBlob(path) });
+
+export function loadMediaUrl(path: string): Promise<string> {
+  return mediaBlobCache.load(path);
+}
+
+export function trimMediaCache(): void {
+  mediaBlobCache.trim();
+}
+
+export function clearMediaCache(): void {
+  mediaBlobCache.clear();
+}
+
+/**
+ * The object URL of an authorised image path: at once when cached, else "" until the fetch
+ * answers. "" while the path is empty or `enabled` is false, and after a failure.
+ */
+export function cachedMediaUrl(path: string | null | undefined, enabled = true): string {
+  const key = enabled && path ? path : "";
+  const [state, setState] = useState<{ key: string; url: string }>(() => ({
+    key,
+    url: key ? (mediaBlobCache.peek(key) ?? "") : "",
+  }));
+
+  useEffect(() => {
+    if (!key) {
+      setState({ key, url: "" });
+      return;
+    }
+    const cached = mediaBlobCache.peek(key);
+    if (cached !== undefined) {
+      setState({ key, url: cached });
+      return;
+    }
+    setState({ key, url: "" });
+    let current = true;
+    mediaBlobCache.load(key).then(
+      (url) => {
+        if (current) setState({ key, url });
+      },
+      () => {
+        if (current) setState({ key, url: "" });
+      },
+    );
+    return () => {
+      current = false;
+    };
+  }, [key]);
+
+  // Between a change of path and the effect, never show the previous path's image.
+  return state.key === key ? state.url : "";
+}
+
+export const useCachedMediaUrl = cachedMediaUrl;
