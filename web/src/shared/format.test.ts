@@ -1,4 +1,5 @@
 import { formatDuration, roleLabel } from "./format";
+import type { PlayableSong } from "../player/store";
 import { isSameSong, playModeInfo, singerDisplayName, songCoverPath, songCoverUrl } from "./playerHelpers";
 
 describe("formatDuration", () => {
@@ -62,7 +63,7 @@ describe("player helpers", () => {
     expect(songCoverPath(song)).toBe(path);
   });
 
-  it.each([
+  it.each<[PlayableSong, PlayableSong | null, boolean]>([
     [{ id: 1 }, { id: 1, sourceType: "cloud" }, true],
     [{ id: 1, sourceType: "local" }, { id: 1, sourceType: "cloud" }, false],
     [{ id: 1 }, { id: 2 }, false],
