@@ -1,0 +1,326 @@
+import { fetchAuthorizedBlob, SongApi } from "../../api";
+import { useAuthStore } from "../../auth";
+import { buildLocalMetadataKey, getCachedLocalMetadata } from "../../tags";
+import { PLAYER_STOP_AUDIO_EVENT, usePlayerStore, type PlayerStore } from "../store/playerStore";
+import type { PlayableSong } from "../store/songs";
+import { elementSource, isFetchableCloudSong, songIdentity } from "./audioSource";
+
+export const UNPLAYABLE_SOURCE_TEXT = "无法播放当前歌曲";
+
+export interface AudioEngineOptions {
+  /** Shows a short notice in the player bar. */
+  onNotice?: (text: string) => void;
+}
+
+export interface AudioEngine {
+  seekTo(seconds: number): void;
+  seekBy(deltaSeconds: number): void;
+  stop(): void;
+}
+
+function isStaleOutcome(error: unknown): boolean {
+  const name = (error as { name?: string } | null)?.name;
+  return name === "AbortError" || name === "NotSupportedError";
+}
+
+function extensionAfterLastDot(text: string): string {
+  const dot = text.lastIndexOf(".");
+  return dot >= 0 ? text.slice(dot + 1) : "";
+}
+
+/**
+ * Feeds the one audio element from the player store and reports position and duration back. It
+ * subscribes outside React; the player bar starts it once with its element.
+ */
+export function startAudioEngine(audio: HTMLAudioElement, options: AudioEngineOptions = {}): AudioEngine {
+  const store = usePlayerStore;
+  let stopped = false;
+
+  // Play requests: only the latest one's outcome counts.
+  let requestCounter = 0;
+
+  // The fetched audio of the current cloud song.
+  let cloudSongKey = "";
+  let cloudAudioUrl = "";
+  let cloudFetchInFlight = false;
+  let cloudFetchGeneration = 0;
+
+  // What the element was last given.
+  let loadedSource = "";
+  let loadedPlayVersion = -1;
+  let lastPlaying = store.getState().playing;
+
+  // Per-song look-ups already done.
+  let lyricRequestedFor = "";
+  let tagsLookedUpFor = "";
+
+  // A cloud song restored with a position resumes there once its audio is in.
+  const initial = store.getState();
+  let resumeAt: { key: string; playVersion: number; time: number } | null =
+    isFetchableCloudSong(initial.currentSong) && initial.currentTime > 0
+      ? { key: songIdentity(initial.currentSong), playVersion: initial.playVersion, time: initial.currentTime }
+      : null;
+
+  const hasToken = () => useAuthStore.getState().accessToken !== "";
+  const actions = () => store.getState();
+
+  function requestPlay(source: string): void {
+    const number = ++requestCounter;
+    let pending: Promise<void> | undefined;
+    try {
+      pending = audio.play();
+    } catch (error) {
+      pending = Promise.reject(error);
+    }
+    Promise.resolve(pending).then(
+      () => {
+        if (!stopped && requestCounter === number) actions().setPlaying(true);
+      },
+      (error: unknown) => {
+        if (stopped || requestCounter !== number || isStaleOutcome(error)) return;
+        const current = audio.getAttribute("src") ?? "";
+        if (current === source || current === "" || source === "") actions().setPlaying(false);
+      },
+    );
+  }
+
+  function pause(): void {
+    requestCounter += 1;
+    audio.pause();
+  }
+
+  function emptyElement(): void {
+    pause();
+    audio.removeAttribute("src");
+    try {
+      audio.load();
+    } catch {
+      // some engines refuse load() without a source
+    }
+  }
+
+  function releaseCloudAudio(): void {
+    cloudFetchGeneration += 1;
+    cloudFetchInFlight = false;
+    if (cloudAudioUrl) URL.revokeObjectURL(cloudAudioUrl);
+    cloudAudioUrl = "";
+    cloudSongKey = "";
+  }
+
+  function fetchCloudAudio(song: PlayableSong & { id: number }): void {
+    // No token yet (the sign-in is still being restored): wait for it instead of failing.
+    if (!hasToken()) return;
+    const generation = ++cloudFetchGeneration;
+    const key = songIdentity(song);
+    cloudFetchInFlight = true;
+    fetchAuthorizedBlob(SongApi.streamPath(song.id)).then(
+      (blob) => {
+        if (stopped || generation !== cloudFetchGeneration) return;
+        cloudFetchInFlight = false;
+        if (songIdentity(actions().currentSong) !== key) return;
+        cloudAudioUrl = URL.createObjectURL(blob);
+        sync();
+      },
+      () => {
+        if (stopped || generation !== cloudFetchGeneration) return;
+        cloudFetchInFlight = false;
+        cloudAudioUrl = "";
+        actions().setPlaying(false);
+      },
+    );
+  }
+
+  /** Follows a change of the current song's identity: drops the old audio, fetches the new. */
+  function followSong(song: PlayableSong | null): void {
+    const key = songIdentity(song);
+    if (key === cloudSongKey) return;
+    releaseCloudAudio();
+    cloudSongKey = key;
+    if (isFetchableCloudSong(song)) fetchCloudAudio(song);
+  }
+
+  function load(state: PlayerStore, source: string): void {
+    loadedSource = source;
+    loadedPlayVersion = state.playVersion;
+    lastPlaying = state.playing;
+    if (!source) {
+      emptyElement();
+      actions().setCurrentTime(0);
+      actions().setDuration(0);
+      return;
+    }
+    audio.src = source;
+    audio.load();
+    if (state.playing) requestPlay(source);
+    else pause();
+  }
+
+  function fetchLyric(state: PlayerStore): void {
+    const song = state.currentSong;
+    if (!song) return;
+    const lyricId = song.sourceType === "cloud" ? song.id : (song.cloudSongId as number | string | undefined);
+    if (lyricId === undefined || lyricId === null || lyricId === "" || song.lyricText) return;
+    const key = `${songIdentity(song)}\u0000${String(lyricId)}`;
+    if (lyricRequestedFor === key || !hasToken()) return;
+    lyricRequestedFor = key;
+    const songKey = songIdentity(song);
+    fetchAuthorizedBlob(SongApi.lyricPath(lyricId))
+      .then((blob) => blob.text())
+      .then((text) => {
+        if (stopped || songIdentity(actions().currentSong) !== songKey || !text.trim()) return;
+        actions().setCurrentSongLyricText(song.id, text);
+      })
+      .catch(() => undefined);
+  }
+
+  function lookUpLocalTags(state: PlayerStore): void {
+    const song = state.currentSong;
+    if (!song || song.sourceType !== "local" || !song.localPath) return;
+    if (song.coverUrl && song.lyricText) return;
+    const path = song.localPath;
+    const key = buildLocalMetadataKey({
+      path,
+      fileSize: song.fileSize ?? 0,
+      modifiedAt: song.modifiedAt ?? 0,
+      fileFormat: song.fileFormat || extensionAfterLastDot(path) || "",
+    });
+    const lookUp = `${songIdentity(song)}\u0000${key}`;
+    if (tagsLookedUpFor === lookUp) return;
+    tagsLookedUpFor = lookUp;
+    const songKey = songIdentity(song);
+    getCachedLocalMetadata({ path, fileName: path, fileSize: song.fileSize ?? 0, modifiedAt: song.modifiedAt ?? 0, fileFormat: song.fileFormat || extensionAfterLastDot(path) || "" })
+      .then((meta) => {
+        const current = actions().currentSong;
+        if (stopped || !meta || !current || songIdentity(current) !== songKey) return;
+        const fields: Partial<PlayableSong> = {};
+        if (!current.coverUrl && meta.coverUrl) fields.coverUrl = meta.coverUrl;
+        const lyrics = meta.lyrics?.trim();
+        if (!current.lyricText && lyrics) fields.lyricText = lyrics;
+        if (!fields.coverUrl && !fields.lyricText && current.localMetadataKey === key) return;
+        actions().mergeCurrentSongMetadata(current.id, { ...fields, localMetadataKey: key });
+      })
+      .catch(() => undefined);
+  }
+
+  function sync(): void {
+    if (stopped) return;
+    const state = actions();
+    followSong(state.currentSong);
+    const source = elementSource(state.currentSong, cloudAudioUrl);
+    if (source !== loadedSource || state.playVersion !== loadedPlayVersion) {
+      load(state, source);
+    } else if (state.playing !== lastPlaying) {
+      lastPlaying = state.playing;
+      if (source) {
+        if (state.playing) requestPlay(source);
+        else pause();
+      } else if (state.playing && isFetchableCloudSong(state.currentSong) && !cloudFetchInFlight) {
+        // A play wish with nothing to play: an earlier fetch failed; try again.
+        fetchCloudAudio(state.currentSong);
+      }
+    }
+    if (audio.volume !== state.volume) audio.volume = Math.min(1, Math.max(0, state.volume));
+    fetchLyric(state);
+    lookUpLocalTags(state);
+  }
+
+  const onLoadedMetadata = () => {
+    const state = actions();
+    const elementDuration = Number.isFinite(audio.duration) && audio.duration > 0 ? audio.duration : 0;
+    const songDuration = typeof state.currentSong?.duration === "number" ? state.currentSong.duration : 0;
+    const duration = elementDuration || songDuration || 0;
+    actions().setDuration(duration);
+    let stored = actions().currentTime;
+    if (resumeAt && resumeAt.key === songIdentity(state.currentSong) && resumeAt.playVersion === state.playVersion) {
+      stored = resumeAt.time;
+    }
+    resumeAt = null;
+    if (stored > 0 && Math.abs(stored - audio.currentTime) > 1) {
+      const target = duration > 0 ? Math.min(stored, duration) : stored;
+      audio.currentTime = target;
+      actions().setCurrentTime(target);
+    }
+  };
+
+  const onTimeUpdate = () => {
+    if (audio.ended) return;
+    const current = audio.getAttribute("src") ?? "";
+    if (loadedSource && current && current !== loadedSource) return;
+    actions().setCurrentTime(audio.currentTime);
+  };
+
+  const onEnded = () => {
+    actions().setCurrentTime(0);
+    actions().playNext();
+  };
+
+  const onError = () => {
+    // An unplayable source: show it instead of a pause button with no sound.
+    if (!audio.getAttribute("src") || !loadedSource) return;
+    requestCounter += 1;
+    actions().setPlaying(false);
+    options.onNotice?.(UNPLAYABLE_SOURCE_TEXT);
+  };
+
+  const onStopAudio = () => {
+    emptyElement();
+    loadedSource = "";
+    loadedPlayVersion = -1;
+    releaseCloudAudio();
+    actions().setCurrentTime(0);
+    actions().setDuration(0);
+  };
+
+  audio.addEventListener("loadedmetadata", onLoadedMetadata);
+  audio.addEventListener("timeupdate", onTimeUpdate);
+  audio.addEventListener("ended", onEnded);
+  audio.addEventListener("error", onError);
+  window.addEventListener(PLAYER_STOP_AUDIO_EVENT, onStopAudio);
+  const unsubscribeStore = store.subscribe(() => sync());
+  // When the token arrives (the restored sign-in), a waiting cloud song fetches its audio.
+  const unsubscribeAuth = useAuthStore.subscribe((state, previous) => {
+    if (state.accessToken === previous.accessToken || !state.accessToken) return;
+    const song = actions().currentSong;
+    if (isFetchableCloudSong(song) && !cloudAudioUrl && !cloudFetchInFlight) fetchCloudAudio(song);
+    fetchLyric(actions());
+  });
+  sync();
+
+  function clampTo(seconds: number): number {
+    const duration = Number.isFinite(audio.duration) && audio.duration > 0 ? audio.duration : actions().duration || 0;
+    return Math.min(Math.max(0, seconds), Math.max(0, duration));
+  }
+
+  return {
+    seekTo(seconds: number) {
+      if (!Number.isFinite(seconds)) return;
+      try {
+        audio.currentTime = seconds;
+      } catch {
+        // no media yet
+      }
+      actions().setCurrentTime(seconds);
+    },
+    seekBy(delta: number) {
+      const target = clampTo(audio.currentTime + delta);
+      try {
+        audio.currentTime = target;
+      } catch {
+        // no media yet
+      }
+      actions().setCurrentTime(target);
+    },
+    stop() {
+      stopped = true;
+      unsubscribeStore();
+      unsubscribeAuth();
+      audio.removeEventListener("loadedmetadata", onLoadedMetadata);
+      audio.removeEventListener("timeupdate", onTimeUpdate);
+      audio.removeEventListener("ended", onEnded);
+      audio.removeEventListener("error", onError);
+      window.removeEventListener(PLAYER_STOP_AUDIO_EVENT, onStopAudio);
+      releaseCloudAudio();
+      emptyElement();
+    },
+  };
+}

@@ -1,0 +1,37 @@
+import { SongApi } from "../../api";
+import { isDesktopShell, toAssetUrl } from "../../native";
+import type { PlayableSong } from "../store/songs";
+
+/** A cloud song's audio is fetched with the token: only a numeric id names one on the service. */
+export function isFetchableCloudSong(song: PlayableSong | null | undefined): song is PlayableSong & { id: number } {
+  return !!song && song.sourceType === "cloud" && typeof song.id === "number" && Number.isFinite(song.id);
+}
+
+/** The address of a local or untagged song; cloud songs play from their fetched audio instead. */
+export function songAudioSource(song: PlayableSong | null | undefined): string {
+  if (!song) return "";
+  if (song.sourceType === "local") {
+    if (song.localAssetUrl) return song.localAssetUrl;
+    if (song.browserObjectUrl) return song.browserObjectUrl;
+    if (isDesktopShell() && song.localPath) return toAssetUrl(song.localPath);
+    return "";
+  }
+  if (song.sourceType !== "cloud") {
+    if (typeof song.id === "number" && Number.isFinite(song.id)) return SongApi.streamUrl(song.id);
+    return song.browserObjectUrl || "";
+  }
+  return "";
+}
+
+/** The element's source for the current song, given the cloud audio address held for it. */
+export function elementSource(song: PlayableSong | null | undefined, cloudAudioUrl: string): string {
+  if (!song) return "";
+  if (song.sourceType === "cloud") return cloudAudioUrl;
+  return songAudioSource(song);
+}
+
+/** Identity of a song for the engine's per-song work: same id and same source. */
+export function songIdentity(song: PlayableSong | null | undefined): string {
+  if (!song) return "";
+  return `${song.sourceType ?? "cloud"}\u0000${typeof song.id}\u0000${String(song.id)}`;
+}
