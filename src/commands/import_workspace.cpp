@@ -118,23 +118,6 @@ result<void> write_if_missing(const std::string& path, std::string_view bytes) {
   return {};
 }
 
-// What the templates give to the scan reply.
-struct template_part {
-  std::vector<local_audio_entry> entries;
-  std::uint64_t song_count = 0;
-  std::vector<std::string> errors;  // song texts, then singer texts, then album texts
-  json artists = json::array();
-  json albums = json::array();
-};
-
-// TEMPORARY: stands in for the template reader until its body is in the build; the templates
-// then contribute nothing and the entries pass through unchanged.
-template_part read_templates_for_scan(const std::string&, std::vector<local_audio_entry> entries) {
-  template_part part;
-  part.entries = std::move(entries);
-  return part;
-}
-
 json texts_json(const std::vector<std::string>& texts) {
   json out = json::array();
   for (const auto& t : texts) out.push_back(t);
@@ -199,7 +182,7 @@ result<json> build_workspace_scan(const std::string& directory) {
   if (!walked.ok()) return std::move(walked).take_error();
   sort_audio_entries(entries);
 
-  template_part templates = read_templates_for_scan(directory, std::move(entries));
+  workspace_templates templates = read_workspace_templates(directory, std::move(entries));
 
   workspace_file_stats stats;
   auto counted = collect_workspace_stats(directory, stats);
@@ -218,10 +201,10 @@ result<json> build_workspace_scan(const std::string& directory) {
   out["otherImageCount"] = stats.other_images;
   out["totalFiles"] = stats.total_files;
   out["totalBytes"] = stats.total_bytes;
-  out["templateSongCount"] = templates.song_count;
-  out["templateErrors"] = texts_json(templates.errors);
-  out["artists"] = std::move(templates.artists);
-  out["albums"] = std::move(templates.albums);
+  out["templateSongCount"] = templates.song_row_count;
+  out["templateErrors"] = texts_json(templates.template_errors());
+  out["artists"] = to_json(templates.artists);
+  out["albums"] = to_json(templates.albums);
   out["entries"] = to_json(templates.entries);
   return out;
 }
