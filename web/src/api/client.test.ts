@@ -20,7 +20,7 @@ import {
   setAccessToken,
   setBaseUrl,
 } from "./client";
-import { envelope, recordEvents, scriptFetch } from "./testing";
+import { envelope, recordEvents, scriptFetch, type ScriptedReply } from "./testing";
 import { installFakeShell } from "../native/testing";
 
 const ACCESS_EVENTS = [AUTH_EXPIRED_EVENT, SPACE_ACCESS_LOST_EVENT, SPACE_ROLE_STALE_EVENT];
@@ -159,7 +159,7 @@ describe("requests", () => {
     expect(sent[1].headers.get("Authorization")).toBe("Bearer tok-1");
   });
 
-  it.each<[string, { status?: number; body?: string; statusText?: string }, unknown]>([
+  it.each<[string, ScriptedReply, unknown]>([
     ["envelope data", envelope({ id: 3 }), { id: 3 }],
     ["empty body", { body: "" }, undefined],
     ["null data", envelope(null), null],
@@ -168,7 +168,7 @@ describe("requests", () => {
     await expect(ApiClient.get("/api/x")).resolves.toEqual(expected);
   });
 
-  it.each<[string, { status?: number; body?: string; statusText?: string }, string]>([
+  it.each<[string, ScriptedReply, string]>([
     ["error status with message", { status: 409, body: JSON.stringify({ code: 409, message: "名称已存在" }) }, "HTTP 409: 名称已存在"],
     ["error status, empty message", { status: 502, statusText: "Bad Gateway", body: JSON.stringify({ message: "" }) }, "HTTP 502: Bad Gateway"],
     ["error status, body not JSON", { status: 500, statusText: "Internal Server Error", body: "<html>" }, "HTTP 500: Internal Server Error"],
@@ -186,7 +186,7 @@ describe("requests", () => {
 describe("access events", () => {
   const forbidden = (message: string) => ({ status: 403, body: JSON.stringify({ code: 403, message }) });
 
-  it.each<[string, string, string, ReturnType<typeof forbidden> | { status: number; body?: string }, string[]]>([
+  it.each<[string, string, string, ScriptedReply, string[]]>([
     ["401 signs out", "tok", "/api/songs", { status: 401, body: "" }, [AUTH_EXPIRED_EVENT]],
     ["403 lost access", "tok", "/api/songs", forbidden("无权访问该空间"), [SPACE_ACCESS_LOST_EVENT]],
     ["403 role stale (editor)", "tok", "/api/songs", forbidden("当前空间角色没有编辑权限"), [SPACE_ROLE_STALE_EVENT]],

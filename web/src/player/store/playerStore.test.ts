@@ -390,7 +390,7 @@ describe("snapshot restore", () => {
     [-4, 0],
     ["1", 1],
   ])("clamps a stored index %j to %i", (currentIndex, expected) => {
-    writeSnapshot({ currentSong: A, queue: [X, A], currentIndex });
+    writeSnapshot({ currentSong: A, queue: [X, A], currentIndex: currentIndex as number });
     reloadPlayerStore();
     expect(store().currentIndex).toBe(expected);
     expect(store().currentSong).toEqual(store().queue[expected]);

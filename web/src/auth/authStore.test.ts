@@ -1,0 +1,176 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { ApiClient, getAccessToken, setAccessToken, setBaseUrl } from "../api/client";
+import { envelope, scriptFetch } from "../api/testing";
+import { installFakeShell, type FakeShell } from "../native/testing";
+import { reloadPlayerStore, usePlayerStore } from "../player/store/playerStore";
+import { cloudSong, localSong } from "../player/store/testing";
+import { MISSING_TOKEN_TEXT, initialAuthState, useAuthStore } from "./authStore";
+
+const auth = () => useAuthStore.getState();
+let shell: FakeShell | null = null;
+
+const signInReply = (fields: Record<string, unknown> = {}) =>
+  envelope({ accessToken: "acc-1", refreshToken: "ref-1", userId: 9, phone: "13800138000", planLevel: "VIP", expiresIn: 3600, spaceId: 2, spaceName: "家", role: "EDITOR", ...fields });
+
+beforeEach(() => {
+  localStorage.clear();
+  setBaseUrl("http://127.0.0.1:9999");
+  setAccessToken("");
+  useAuthStore.setState({ ...initialAuthState });
+  reloadPlayerStore();
+});
+
+afterEach(() => {
+  shell?.remove();
+  shell = null;
+  vi.unstubAllGlobals();
+  vi.useRealTimers();
+});
+
+async function settle() {
+  for (let i = 0; i < 5; i += 1) await Promise.resolve();
+}
+
+describe("restore", () => {
+  it("inside the shell takes both tokens and the stored user without writing anything back", async () => {
+    shell = installFakeShell();
+    shell.secrets.set("music.accessToken", "acc-saved");
+    shell.secrets.set("music.refreshToken", "ref-saved");
+    localStorage.setItem("music.userId", "9");
+    localStorage.setItem("music.phone", "13800138000");
+    localStorage.setItem("music.expiresAt", "1900000000");
+    await auth().restore();
+    await settle();
+    expect(auth()).toMatchObject({ accessToken: "acc-saved", refreshToken: "ref-saved", userId: 9, phone: "13800138000", planLevel: "FREE", expiresAt: 1900000000, isLoggedIn: true });
+    expect(getAccessToken()).toBe("acc-saved");
+    expect(shell.calls.map((call) => call.command)).toEqual(["read_secret", "read_secret"]);
+  });
+
+  it("a failed read signs nobody in and never deletes the stored token", async () => {
+    shell = installFakeShell();
+    shell.secrets.set("music.accessToken", "acc-saved");
+    shell.handlers.set("read_secret", () => {
+      throw new Error("keyring locked");
+    });
+    await auth().restore();
+    await settle();
+    expect(auth().isLoggedIn).toBe(false);
+    expect(shell.calls.every((call) => call.command === "read_secret")).toBe(true);
+    expect(shell.secrets.get("music.accessToken")).toBe("acc-saved");
+  });
+
+  it("outside the shell starts signed out whatever the page storage holds", async () => {
+    localStorage.setItem("music.userId", "9");
+    localStorage.setItem("music.planLevel", "VIP");
+    await auth().restore();
+    expect(auth()).toMatchObject({ isLoggedIn: false, accessToken: "", userId: 9, planLevel: "VIP" });
+  });
+
+  it.each([
+    ["music.userId", "abc", "userId", 0],
+    ["music.expiresAt", "", "expiresAt", 0],
+  ])("reads %s holding %j as %s %j", async (key, value, field, expected) => {
+    localStorage.setItem(key, value);
+    await auth().restore();
+    expect(auth()[field as "userId"]).toBe(expected);
+  });
+});
+
+describe("sign-in", () => {
+  it("stores the sign-in: token in memory and the secret store, user in page storage", async () => {
+    shell = installFakeShell();
+    vi.useFakeTimers();
+    vi.setSystemTime(new Date("2026-12-16T00:00:00.500Z"));
+    const { last } = scriptFetch(signInReply());
+    await auth().login("13800138000", "pw");
+    await settle();
+    expect(last().url.pathname).toBe("/api/auth/login");
+    const now = Math.floor(Date.parse("2026-12-16T00:00:00Z") / 1000);
+    expect(auth()).toMatchObject({ accessToken: "acc-1", refreshToken: "ref-1", userId: 9, planLevel: "VIP", expiresAt: now + 3600, isLoggedIn: true });
+    expect(getAccessToken()).toBe("acc-1");
+    expect(Object.fromEntries(shell.secrets)).toEqual({ "music.accessToken": "acc-1", "music.refreshToken": "ref-1" });
+    expect(localStorage.getItem("music.accessToken")).toBeNull();
+    expect(localStorage.getItem("music.refreshToken")).toBeNull();
+    expect([localStorage.getItem("music.userId"), localStorage.getItem("music.phone"), localStorage.getItem("music.planLevel"), localStorage.getItem("music.expiresAt")]).toEqual(["9", "13800138000", "VIP", String(now + 3600)]);
+  });
+
+  it.each<[string, Record<string, unknown>, Partial<ReturnType<typeof auth>>]>([
+    ["no expiresIn: one day", { expiresIn: undefined }, { expiresAt: 1_000 + 86400 }],
+    ["expiresIn 0: one day", { expiresIn: 0 }, { expiresAt: 1_000 + 86400 }],
+    ["no plan level: FREE", { planLevel: undefined }, { planLevel: "FREE" }],
+    ["no refresh token", { refreshToken: undefined }, { refreshToken: "" }],
+  ])("%s", async (_name, fields, expected) => {
+    vi.useFakeTimers();
+    vi.setSystemTime(1_000_000);
+    scriptFetch(signInReply(fields));
+    await auth().login("13800138000", "pw");
+    expect(auth()).toMatchObject(expected);
+  });
+
+  it("removes an old refresh token when the reply has none", async () => {
+    shell = installFakeShell();
+    shell.secrets.set("music.refreshToken", "old");
+    scriptFetch(signInReply({ refreshToken: undefined }));
+    await auth().login("13800138000", "pw");
+    await settle();
+    expect(shell.secrets.has("music.refreshToken")).toBe(false);
+  });
+
+  it.each([
+    ["no token", { accessToken: undefined }],
+    ["an empty token", { accessToken: "" }],
+  ])("a reply with %s fails and stores nothing", async (_name, fields) => {
+    shell = installFakeShell();
+    scriptFetch(signInReply(fields));
+    await expect(auth().login("13800138000", "pw")).rejects.toThrow(MISSING_TOKEN_TEXT);
+    await settle();
+    expect(auth().isLoggedIn).toBe(false);
+    expect(getAccessToken()).toBe("");
+    expect(shell.secrets.size).toBe(0);
+    expect(localStorage.getItem("music.userId")).toBeNull();
+  });
+
+  it("a registration reply without a token fails too", async () => {
+    scriptFetch(signInReply({ accessToken: null }));
+    await expect(auth().register("13800138000", "pw", "123456", "pw")).rejects.toThrow(MISSING_TOKEN_TEXT);
+    expect(auth().isLoggedIn).toBe(false);
+  });
+
+  it("a refused sign-in passes its failure on unchanged and fires no access event", async () => {
+    const expired = vi.fn();
+    window.addEventListener("music-auth-expired", expired);
+    setAccessToken("still-here");
+    scriptFetch({ status: 401, body: JSON.stringify({ code: 401, message: "密码错误" }) });
+    await expect(auth().login("13800138000", "bad")).rejects.toThrow("HTTP 401: 密码错误");
+    window.removeEventListener("music-auth-expired", expired);
+    expect(expired).not.toHaveBeenCalled();
+    expect(auth().isLoggedIn).toBe(false);
+  });
+
+  it("setPlanLevel stores the level", () => {
+    auth().setPlanLevel("FAMILY");
+    expect(auth().planLevel).toBe("FAMILY");
+    expect(localStorage.getItem("music.planLevel")).toBe("FAMILY");
+  });
+});
+
+describe("sign-out", () => {
+  it("clears the sign-in, keeps the space keys and the local songs", async () => {
+    shell = installFakeShell();
+    scriptFetch(signInReply());
+    await auth().login("13800138000", "pw");
+    localStorage.setItem("music.spaceId", "2");
+    usePlayerStore.getState().setQueueAndPlay([cloudSong(1), localSong("/m/a.mp3")], 0);
+    auth().logout();
+    await settle();
+    expect(auth()).toMatchObject(initialAuthState);
+    expect(getAccessToken()).toBe("");
+    expect(shell.secrets.size).toBe(0);
+    expect(["music.userId", "music.phone", "music.planLevel", "music.expiresAt"].map((key) => localStorage.getItem(key))).toEqual([null, null, null, null]);
+    expect(localStorage.getItem("music.spaceId")).toBe("2");
+    expect(usePlayerStore.getState().queue.map((song) => song.id)).toEqual(["/m/a.mp3"]);
+    const { last } = scriptFetch(envelope(null));
+    await ApiClient.get("/api/songs");
+    expect(last().headers.get("Authorization")).toBeNull();
+  });
+});
