@@ -1,0 +1,274 @@
+// Saving downloads through orvale-invoke into real folders: clean names, the candidate order,
+// never replacing what is there, and the save dialog.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "invoke.hpp"
+
+namespace orvale::blackbox {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Downloads : public temp_folder_test {
+ protected:
+  static std::string bytes_json(std::string_view content) {
+    std::vector<std::uint8_t> bytes(content.begin(), content.end());
+    std::string out;
+    json::append_byte_array(out, bytes);
+    return out;
+  }
+  invoke_result save(const std::string& directory, std::string_view file_name,
+                     std::string_view content = "data") {
+    return invoke("save_downloaded_file_to_directory",
+                  R"({"directory":)" + json::quote(directory) + R"(,"fileName":)" +
+                      json::quote(file_name) + R"(,"bytes":)" + bytes_json(content) + "}");
+  }
+  // Saves and expects the file under `expected_name` in `dir`, holding the content.
+  void expect_saved_as(std::string_view file_name, const std::string& expected_name) {
+    auto r = save(dir.text(), file_name, "payload");
+    ASSERT_TRUE(r.ok()) << file_name << ": " << r.out;
+    EXPECT_EQ(r.value(), (dir / expected_name).string()) << file_name;
+    EXPECT_EQ(dir.read(dir / expected_name), "payload") << file_name;
+  }
+  std::size_t entries() {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir.path()), {}));
+  }
+};
+
+TEST_F(Downloads, NamesAreTrimmedAndCleaned) {
+  struct {
+    const char* sent;
+    const char* saved;
+  } cases[] = {
+      {"song.mp3", "song.mp3"},
+      {"示例 歌曲.flac", "示例 歌曲.flac"},
+      {"a\\b/c:d*e?f\"g<h>i|j.mp3", "a_b_c_d_e_f_g_h_i_j.mp3"},
+      {"\\/:*?\"<>|", "_________"},
+      {"\t\u00a0track.mp3\u3000 \n", "track.mp3"},
+      {"\u2028\u205ftrack2.mp3\u0085", "track2.mp3"},
+      {"\ufeffbom.mp3", "\ufeffbom.mp3"},
+      {"\u200bzw.mp3\u200b", "\u200bzw.mp3\u200b"},
+      {"in  side\tname.mp3", "in  side\tname.mp3"},
+      {" : ", "_"},  // replaced after trimming, so no new white space appears at an end
+  };
+  for (const auto& c : cases) expect_saved_as(c.sent, c.saved);
+}
+
+TEST_F(Downloads, NamesThatTrimToNothingAreMusicMp3) {
+  expect_saved_as("", "music.mp3");
+  expect_saved_as(" \t\u3000", "music (1).mp3");
+  expect_saved_as("\u00a0", "music (2).mp3");
+}
+
+TEST_F(Downloads, TakenNamesAreNumberedByStemAndExtension) {
+  struct {
+    const char* name;
+    const char* first;
+    const char* second;
+  } cases[] = {
+      {"song.mp3", "song (1).mp3", "song (2).mp3"},
+      {"archive.tar.gz", "archive.tar (1).gz", "archive.tar (2).gz"},
+      {".flac", ".flac (1)", ".flac (2)"},
+      {"noext", "noext (1)", "noext (2)"},
+      {"dot.", "dot (1)", "dot (2)"},
+  };
+  for (const auto& c : cases) {
+    expect_saved_as(c.name, c.name);
+    expect_saved_as(c.name, c.first);
+    expect_saved_as(c.name, c.second);
+  }
+}
+
+TEST_F(Downloads, DotNamesFindTheFolderItselfAndBecomeMusic) {
+  expect_saved_as(".", "music (1)");
+  expect_saved_as("..", "music (2)");
+  expect_saved_as(" . ", "music (3)");
+}
+
+TEST_F(Downloads, AfterNineHundredNinetyNineTheMillisecondsAreUsed) {
+  dir.write("song.mp3", "old");
+  for (int i = 1; i <= 999; ++i) dir.write("song (" + std::to_string(i) + ").mp3", "old");
+  auto before = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::system_clock::now().time_since_epoch()).count();
+  auto r = save(dir.text(), "song.mp3", "new");
+  auto after = std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch()).count();
+  ASSERT_TRUE(r.ok()) << r.out;
+  std::string name = fs::path(r.value().get<std::string>()).filename().string();
+  ASSERT_EQ(name.rfind("song-", 0), 0u) << name;
+  ASSERT_EQ(name.substr(name.size() - 4), ".mp3");
+  long long ms = std::stoll(name.substr(5, name.size() - 9));
+  EXPECT_GE(ms, before);
+  EXPECT_LE(ms, after);
+  EXPECT_FALSE(fs::exists(dir / "song (1000).mp3"));
+  EXPECT_EQ(dir.read("song (999).mp3"), "old");
+  EXPECT_EQ(dir.read(dir / name), "new");
+}
+
+TEST_F(Downloads, WhatHoldsTheNameAlreadyIsLeftUntouched) {
+  fs::create_directory(dir / "song.mp3");
+  dir.write("song.mp3/inside.txt", "keep");
+  fs::create_symlink(dir / "nowhere.mp3", dir / "song (1).mp3");  // dangling
+  dir.write("target.mp3", "target");
+  fs::create_symlink(dir / "target.mp3", dir / "song (2).mp3");
+  expect_saved_as("song.mp3", "song (3).mp3");
+  EXPECT_TRUE(fs::is_directory(dir / "song.mp3"));
+  EXPECT_EQ(dir.read("song.mp3/inside.txt"), "keep");
+  EXPECT_TRUE(fs::is_symlink(dir / "song (1).mp3"));
+  EXPECT_FALSE(fs::exists(dir / "nowhere.mp3"));  // the dangling link was not written through
+  EXPECT_EQ(dir.read("target.mp3"), "target");
+}
+
+TEST_F(Downloads, ConcurrentSavesOfOneNameBothLandWhole) {
+  // Large enough that the two writes overlap, small enough for one command-line argument.
+  const std::string a(30'000, 'a'), b(30'000, 'b');
+  invoke_result first, second;
+  std::thread t1([&] { first = save(dir.text(), "same.mp3", a); });
+  std::thread t2([&] { second = save(dir.text(), "same.mp3", b); });
+  t1.join();
+  t2.join();
+  ASSERT_TRUE(first.ok()) << first.out.substr(0, 200);
+  ASSERT_TRUE(second.ok()) << second.out.substr(0, 200);
+  std::string p1 = first.value().get<std::string>(), p2 = second.value().get<std::string>();
+  EXPECT_NE(p1, p2);
+  std::set<std::string> names{fs::path(p1).filename().string(), fs::path(p2).filename().string()};
+  EXPECT_EQ(names, (std::set<std::string>{"same.mp3", "same (1).mp3"}));
+  EXPECT_EQ(dir.read(p1), a);
+  EXPECT_EQ(dir.read(p2), b);
+}
+
+TEST_F(Downloads, AMissingFolderIsCreatedWithItsParents) {
+  auto folder = dir / "one" / "two" / "three";
+  auto r = save(folder.string(), "a.mp3", "x");
+  ASSERT_TRUE(r.ok()) << r.out;
+  EXPECT_EQ(r.value(), (folder / "a.mp3").string());
+  EXPECT_EQ(dir.read(folder / "a.mp3"), "x");
+}
+
+TEST_F(Downloads, FolderTextIsJoinedAsSent) {
+  fs::create_directory(dir / "m");
+  auto with_slash = save(dir.text() + "/m/", "a.mp3");
+  EXPECT_EQ(with_slash.value(), dir.text() + "/m/a.mp3");
+  auto with_dot = save(dir.text() + "/m/.", "b.mp3");
+  EXPECT_EQ(with_dot.value(), dir.text() + "/m/./b.mp3");
+  // A relative folder is relative to the process's folder and replied as sent.
+  invoke_options options;
+  options.cwd = dir.path();
+  auto relative = invoke("save_downloaded_file_to_directory",
+                         R"({"directory":"m","fileName":"c.mp3","bytes":[7]})", options);
+  EXPECT_EQ(relative.value(), "m/c.mp3");
+  EXPECT_EQ(dir.read("m/c.mp3"), "\x07");
+}
+
+TEST_F(Downloads, AFolderThatIsNoFolderIsRefused) {
+  auto file = dir.write("file.txt", "keep");
+  EXPECT_EQ(save(file.string(), "a.mp3").error(), "下载目录不是有效文件夹");
+  EXPECT_EQ(save("", "a.mp3").error(), "下载目录不是有效文件夹");
+  EXPECT_EQ(dir.read(file), "keep");
+  // Below a file nothing can be created: the system's text.
+  EXPECT_EQ(save(file.string() + "/sub", "a.mp3").error(), "Not a directory (os error 20)");
+  EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(Downloads, EmptyBytesWriteAnEmptyFile) {
+  auto r = save(dir.text(), "empty.mp3", "");
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(fs::file_size(dir / "empty.mp3"), 0u);
+}
+
+TEST_F(Downloads, BadBytesTouchNothingNotEvenTheFolder) {
+  auto folder = dir / "new";
+  for (const char* bytes : {"[256]", "[1.5]", "[1,-1]", "[null]"}) {
+    auto r = invoke("save_downloaded_file_to_directory",
+                    R"({"directory":)" + json::quote(folder.string()) +
+                        R"(,"fileName":"a.mp3","bytes":)" + bytes + "}");
+    EXPECT_NE(r.error().find("invalid args `bytes`"), std::string::npos) << bytes;
+  }
+  EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST_F(Downloads, NulInTheFolderOrNameIsRefused) {
+  for (const char* a : {R"({"directory":"/tmp\u0000x","fileName":"a.mp3","bytes":[1]})",
+                        R"({"directory":"/tmp","fileName":"a\u0000.mp3","bytes":[1]})"}) {
+    EXPECT_EQ(invoke("save_downloaded_file_to_directory", a).error(),
+              "path contains a NUL character")
+        << a;
+  }
+}
+
+class SaveDialog : public temp_folder_test {
+ protected:
+  invoke_result save(const std::string& script, std::string_view file_name,
+                     std::string_view bytes = "[1,2,3]") {
+    invoke_options options;
+    options.dialog_script = dir.write("script.json", script);
+    return invoke("save_downloaded_file",
+                  R"({"fileName":)" + json::quote(file_name) + R"(,"bytes":)" + std::string(bytes) + "}",
+                  options);
+  }
+};
+
+TEST_F(SaveDialog, CancelRepliesNullAndWritesNothing) {
+  EXPECT_EQ(save(R"([{"cancel":true}])", "a.mp3").out, R"({"ok":null})");
+  EXPECT_EQ(save("[]", "a.mp3").out, R"({"ok":null})");  // nobody answers: cancelled
+  EXPECT_EQ(save(R"([{"paths":[]}])", "a.mp3").out, R"({"ok":null})");
+  EXPECT_FALSE(fs::exists(dir / "a.mp3"));
+}
+
+TEST_F(SaveDialog, ChosenPathIsWrittenAsChosen) {
+  auto target = dir / "chosen name?.mp3";
+  auto r = save(R"([{"paths":[)" + json::quote(target.string()) + "]}]", "x.mp3");
+  EXPECT_EQ(r.value(), target.string());
+  EXPECT_EQ(dir.read(target), "\x01\x02\x03");
+}
+
+TEST_F(SaveDialog, AnExistingFileIsReplaced) {
+  auto target = dir.write("old.mp3", "old content that is longer");
+  ::chmod(target.c_str(), 0640);
+  auto r = save(R"([{"paths":[)" + json::quote(target.string()) + "]}]", "x.mp3");
+  EXPECT_EQ(r.value(), target.string());
+  EXPECT_EQ(dir.read(target), "\x01\x02\x03");
+  struct stat info;
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);  // the replaced file keeps its permissions
+  // Nothing is left beside it.
+  std::size_t count = static_cast<std::size_t>(std::distance(fs::directory_iterator(dir.path()), {}));
+  EXPECT_EQ(count, 2u);  // old.mp3 and script.json
+}
+
+TEST_F(SaveDialog, ALinkChosenInTheDialogIsWrittenThrough) {
+  auto real = dir.write("real.mp3", "old");
+  fs::create_symlink(real, dir / "link.mp3");
+  auto r = save(R"([{"paths":[)" + json::quote((dir / "link.mp3").string()) + "]}]", "x.mp3");
+  EXPECT_EQ(r.value(), (dir / "link.mp3").string());
+  EXPECT_TRUE(fs::is_symlink(dir / "link.mp3"));
+  EXPECT_EQ(dir.read(real), "\x01\x02\x03");
+}
+
+TEST_F(SaveDialog, ImpossibleTargetsGiveTheSystemsTextAndLeaveNothing) {
+  fs::create_directory(dir / "folder");
+  auto into_folder = save(R"([{"paths":[)" + json::quote((dir / "folder").string()) + "]}]", "x");
+  EXPECT_EQ(into_folder.error(), "Is a directory (os error 21)");
+  auto missing = save(R"([{"paths":[)" + json::quote((dir / "gone" / "a.mp3").string()) + "]}]", "x");
+  EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
+  std::size_t count = static_cast<std::size_t>(std::distance(fs::directory_iterator(dir.path()), {}));
+  EXPECT_EQ(count, 2u);  // folder and script.json
+  EXPECT_TRUE(fs::is_empty(dir / "folder"));
+}
+
+TEST_F(SaveDialog, ArgumentErrorsComeBeforeTheDialog) {
+  auto r = save(R"([{"paths":["/should/not/be/used"]}])", "a.mp3", "[300]");
+  EXPECT_EQ(r.error(),
+            "invalid args `bytes` for command `save_downloaded_file`: expected a byte (an integer "
+            "from 0 to 255) at index 0, found the number 300");
+}
+
+}  // namespace
+}  // namespace orvale::blackbox
