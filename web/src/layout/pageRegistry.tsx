@@ -25,7 +25,7 @@ function PagePlaceholder({ page }: { page: string }) {
 const placeholder = (page: PageId): PageRenderer => () => <PagePlaceholder page={page} />;
 
 export const pageRegistry: Record<PageId, PageRenderer> = {
-  library: () => <CloudLibraryPage />,
+  library: ({ onPageChange }) => <CloudLibraryPage onPageChange={onPageChange} />,
   "library-singer-detail": placeholder("library-singer-detail"),
   "library-album-detail": placeholder("library-album-detail"),
   upload: placeholder("upload"),

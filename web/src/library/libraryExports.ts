@@ -1,0 +1,2 @@
+export { invalidateCatalogue, setPendingLibraryTab, takePendingLibraryTab } from "./libraryRules";
+export { listItems, listTotal } from "../api";
