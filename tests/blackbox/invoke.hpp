@@ -19,12 +19,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -178,8 +180,12 @@ inline invoke_result invoke(std::string_view name, std::string_view args_json = 
   return invoke_argv(argv, options);
 }
 
-// Args JSON from a JSON value (keeps key order).
-inline std::string args(const nlohmann::ordered_json& value) { return value.dump(); }
+// Args JSON text of an object, members in the order given: args({{"directory", dir}}).
+inline std::string args(std::initializer_list<std::pair<std::string, nlohmann::ordered_json>> members) {
+  nlohmann::ordered_json object = nlohmann::ordered_json::object();
+  for (const auto& [key, value] : members) object[key] = value;
+  return object.dump();
+}
 
 // A fresh folder below the system's temporary folder, removed with everything in it.
 class temp_folder {
