@@ -1,0 +1,45 @@
+# The desktop shell: the GTK + WebKitGTK backend, the embedded page and manifest, the client binary.
+
+set(ORVALE_WEB_DIST "${CMAKE_SOURCE_DIR}/web/dist" CACHE PATH "The page's build output embedded in the client")
+
+# Embedded assets are Brotli-compressed; the core looks them up and decompresses them.
+target_link_libraries(orvale_core PUBLIC PkgConfig::BROTLI)
+
+# Build tool: page output + manifest + icon -> one generated source.
+add_executable(orvale_embed tools/embed_assets.cpp)
+target_include_directories(orvale_embed PRIVATE src)
+target_link_libraries(orvale_embed PRIVATE PkgConfig::BROTLI)
+set_target_properties(orvale_embed PROPERTIES OUTPUT_NAME orvale-embed)
+
+if(NOT EXISTS "${ORVALE_WEB_DIST}/index.html")
+  message(WARNING "ORVALE_WEB_DIST (${ORVALE_WEB_DIST}) holds no index.html: build the page first")
+endif()
+file(GLOB_RECURSE ORVALE_WEB_FILES CONFIGURE_DEPENDS "${ORVALE_WEB_DIST}/*")
+set(ORVALE_EMBEDDED_SOURCE "${CMAKE_BINARY_DIR}/generated/orvale_embedded.cpp")
+add_custom_command(
+  OUTPUT "${ORVALE_EMBEDDED_SOURCE}"
+  COMMAND orvale_embed --dist "${ORVALE_WEB_DIST}" --manifest "${CMAKE_SOURCE_DIR}/manifest/orvale.json"
+          --icon "${CMAKE_SOURCE_DIR}/manifest/icon-32x32.rgba" --out "${ORVALE_EMBEDDED_SOURCE}"
+  DEPENDS orvale_embed ${ORVALE_WEB_FILES} "${CMAKE_SOURCE_DIR}/manifest/orvale.json"
+          "${CMAKE_SOURCE_DIR}/manifest/icon-32x32.rgba"
+  COMMENT "Embedding the page from ${ORVALE_WEB_DIST}"
+  VERBATIM)
+add_library(orvale_embedded STATIC "${ORVALE_EMBEDDED_SOURCE}")
+target_link_libraries(orvale_embedded PUBLIC orvale_core)
+
+# The only place where GTK and WebKit headers appear.
+file(GLOB ORVALE_SHELL_GTK_SOURCES CONFIGURE_DEPENDS src/shell/gtk/*.cpp)
+add_library(orvale_shell_gtk STATIC ${ORVALE_SHELL_GTK_SOURCES})
+target_link_libraries(orvale_shell_gtk PUBLIC orvale_core PkgConfig::GTK PkgConfig::WEBKIT
+                      $<TARGET_NAME_IF_EXISTS:orvale_secret> $<TARGET_NAME_IF_EXISTS:orvale_scripted>)
+target_compile_definitions(orvale_shell_gtk PRIVATE
+  ORVALE_HAVE_SECRET_STORE=$<TARGET_EXISTS:orvale_secret>
+  ORVALE_HAVE_SCRIPTED=$<TARGET_EXISTS:orvale_scripted>)
+
+add_executable(orvale src/main.cpp src/lib.cpp)
+target_link_libraries(orvale PRIVATE orvale_shell_gtk orvale_commands orvale_embedded)
+
+# The unit tests also read the real compiled manifest and page.
+if(TARGET orvale_tests)
+  target_link_libraries(orvale_tests PRIVATE orvale_embedded)
+endif()

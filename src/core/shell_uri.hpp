@@ -1,0 +1,53 @@
+// Address rules of the shell's own schemes: the app origin, the "asset" scheme for local files,
+// and byte ranges. Toolkit-free so that they are tested without a display.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/result.hpp"
+
+namespace orvale::shell {
+
+inline constexpr std::string_view app_origin = "orvale://localhost";
+inline constexpr std::string_view app_scheme = "orvale";
+inline constexpr std::string_view asset_scheme = "asset";
+inline constexpr std::string_view ipc_scheme = "orvale-ipc";
+
+// True for an Origin header value naming the app origin exactly.
+bool is_app_origin(std::string_view origin);
+// True for the address of a page of the app origin ("orvale://localhost/...").
+bool is_app_page(std::string_view uri);
+
+// Decodes %XX escapes; nullopt for a malformed escape. "+" stays "+".
+std::optional<std::string> percent_decode(std::string_view text);
+// Percent-encodes every byte outside the unreserved set and "/".
+std::string percent_encode_path(std::string_view path);
+
+// The path part of an address of one of our schemes ("orvale://localhost/a?b" -> "/a"), still encoded.
+// nullopt when the address is not "<scheme>://localhost/...".
+std::optional<std::string_view> local_uri_path(std::string_view uri, std::string_view scheme);
+
+// The local file named by an asset address. Refuses (error text) an address that is not of the
+// asset scheme, a malformed escape, a NUL, a relative path and any ".." segment, also one that
+// only appears after decoding (an encoded "." or "/").
+result<std::string> asset_file_path(std::string_view uri);
+
+// A "Range" header against a file of `size` bytes.
+struct byte_range {
+  std::uint64_t first = 0;
+  std::uint64_t last = 0;  // inclusive
+  std::uint64_t length() const { return last - first + 1; }
+};
+enum class range_kind { whole, partial, unsatisfiable };
+struct range_answer {
+  range_kind kind = range_kind::whole;
+  byte_range range;
+};
+// One range of the "bytes" unit: "a-b", "a-" or "-n". A header that cannot be read, of another
+// unit or with several ranges is ignored (whole file), as HTTP allows.
+range_answer parse_range(std::string_view header, std::uint64_t size);
+
+}  // namespace orvale::shell

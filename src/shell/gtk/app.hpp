@@ -1,0 +1,114 @@
+// The GTK + WebKitGTK application: windows by label, their web views, the shell's schemes and the
+// bridge. Everything here runs on the main loop unless noted.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+#include <nlohmann/json.hpp>
+
+#include "core/shell_context.hpp"
+#include "core/shell_options.hpp"
+#include "shell/gtk/app_builder.hpp"
+#include "shell/gtk/gobject.hpp"
+#include "shell/worker_pool.hpp"
+
+namespace orvale::shell::gtk {
+
+class gtk_application;
+
+struct app_window {
+  gtk_application* app = nullptr;
+  std::string label;
+  GtkWindow* window = nullptr;   // owned by GTK as a toplevel
+  WebKitWebView* view = nullptr;  // owned by the window
+  std::map<std::uint64_t, std::string> listeners;  // id -> event name, of the page now shown
+  int min_width = 0, min_height = 0;
+  GdkWindowState state = GdkWindowState(0);
+  bool always_on_top = false;
+  bool ignore_cursor = false;
+};
+
+class exit_control final : public app_control {
+ public:
+  explicit exit_control(gtk_application& app) : app_(app) {}
+  [[noreturn]] void exit(int status) override;
+
+ private:
+  gtk_application& app_;
+};
+
+class gtk_application final : public application {
+ public:
+  gtk_application(app_context context, start_options options, command_handler handler,
+                  std::unique_ptr<file_dialogs> dialogs, std::unique_ptr<opener> opener,
+                  std::unique_ptr<secret_store> secrets);
+  ~gtk_application() override;
+
+  [[noreturn]] void run() override;
+  [[noreturn]] void exit_now(int status);
+
+  const app_context& context() const { return context_; }
+  const services& shell_services() const { return services_; }
+
+  result<app_window*> create_window(const window_config& config);
+  app_window* find_window(std::string_view label);
+  app_window* find_window(WebKitWebView* view);
+  std::vector<app_window*> windows();
+
+  // Asks a window to close: its page decides when it listens for "shell://close-requested".
+  void request_close(app_window& window);
+  void destroy_window(app_window& window);
+
+  std::uint64_t add_listener(app_window& window, std::string event);
+  void remove_listener(app_window& window, std::uint64_t id);
+  // Delivers `event` to the matching listeners of `target`, or of every window when absent.
+  void emit(const std::string& event, const nlohmann::json& payload, const app_window* target);
+
+  // A reply that arrived while its handler was still running: answered at exit at the latest.
+  struct pending_reply;
+  void flush_pending();
+
+ private:
+  friend void on_window_destroyed(GtkWidget*, gpointer);
+  static void on_app_scheme(WebKitURISchemeRequest* request, gpointer self);
+  static void on_asset_scheme(WebKitURISchemeRequest* request, gpointer self);
+  static void on_ipc_scheme(WebKitURISchemeRequest* request, gpointer self);
+  void handle_ipc(WebKitURISchemeRequest* request);
+  void forget(app_window* window);
+
+  app_context context_;
+  start_options options_;
+  command_handler handler_;
+  std::unique_ptr<file_dialogs> dialogs_;
+  std::unique_ptr<opener> opener_;
+  std::unique_ptr<secret_store> secrets_;
+  exit_control exit_;
+  worker_pool workers_;
+  services services_;
+
+  WebKitWebContext* web_context_ = nullptr;
+  std::vector<std::unique_ptr<app_window>> windows_;
+  std::uint64_t next_listener_ = 1;
+  std::unordered_map<std::string, std::string> decompressed_;
+  std::vector<std::shared_ptr<pending_reply>> in_dispatch_;
+  bool exiting_ = false;
+};
+
+// The shell's own commands ("plugin:..."), already granted. Runs on the main loop.
+result<nlohmann::ordered_json> run_shell_command(gtk_application& app, app_window& caller, std::string_view name,
+                                                 const nlohmann::json& args);
+
+// Answers a scheme request with a body.
+void finish_request(WebKitURISchemeRequest* request, int status, std::string_view content_type,
+                    std::vector<std::uint8_t> body, const std::vector<std::pair<std::string, std::string>>& headers);
+
+}  // namespace orvale::shell::gtk

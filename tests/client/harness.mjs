@@ -1,0 +1,242 @@
+// Real-client test harness: drives the built client (`ORVALE_BIN`, default build/orvale) through
+// WebKitWebDriver with plain fetch(); no npm dependency. Needs a DISPLAY (and, for secrets, a D-Bus
+// session with an unlocked keyring): scripts/test-client provides them when run by hand.
+//
+// API (keep it small):
+//   const client = await startClient({ env, dataHome })   // one driver + one client process
+//     env:      extra environment for the client (e.g. ORVALE_DIALOG_SCRIPT, ORVALE_OPENER_LOG)
+//     dataHome: the client's XDG data/cache/config home (default: a fresh temp folder; pass the
+//               same folder to a second client to see what the first one stored)
+//   await client.invoke(command, args)     -> { ok: true, value } | { ok: false, error }
+//                                             (byte arrays in replies come back as number[])
+//   await client.run(fnSource, ...args)    -> result of an async function run in the page:
+//                                             run("async (a, b) => a + b", 1, 2)
+//   await client.driver(method, path, body)-> raw W3C WebDriver call under the session
+//   await client.gotoApp(path = "index.html")  navigate back to orvale://localhost/<path>, wait for load
+//   await client.navigate(url)             navigate anywhere and wait for load
+//   client.stdoutText(), client.stderrText()  what the client wrote so far
+//   await client.exitStatus(timeoutMs)     the client's exit status once it has ended (null on timeout)
+//   await client.close()                   end the session, the driver and the client
+//   tempDir(prefix)                        a fresh temporary folder (removed by cleanupTemp())
+import { spawn } from "node:child_process";
+import { mkdtempSync, writeFileSync, readFileSync, existsSync, rmSync, chmodSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import path from "node:path";
+
+export const ORVALE_BIN = path.resolve(process.env.ORVALE_BIN ?? "build/orvale");
+const DRIVER = process.env.WEBKIT_WEBDRIVER ?? "WebKitWebDriver";
+
+const temps = [];
+export function tempDir(prefix = "orvale-client-") {
+  const dir = mkdtempSync(path.join(tmpdir(), prefix));
+  temps.push(dir);
+  return dir;
+}
+export function cleanupTemp() {
+  for (const dir of temps.splice(0)) rmSync(dir, { recursive: true, force: true });
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.unref();
+    server.on("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// The client runs under a small wrapper so that its exit status and output can be read.
+function writeWrapper(dir) {
+  const wrapper = path.join(dir, "orvale-wrapper.sh");
+  writeFileSync(
+    wrapper,
+    `#!/bin/sh
+"$ORVALE_TEST_BIN" "$@" >"$ORVALE_TEST_DIR/stdout" 2>"$ORVALE_TEST_DIR/stderr" &
+child=$!
+echo $child >"$ORVALE_TEST_DIR/pid"
+trap 'kill $child 2>/dev/null' TERM INT HUP
+wait $child
+status=$?
+while kill -0 $child 2>/dev/null; do wait $child; status=$?; done
+echo $status >"$ORVALE_TEST_DIR/status"
+exit $status
+`,
+  );
+  chmodSync(wrapper, 0o755);
+  return wrapper;
+}
+
+async function request(base, method, route, body) {
+  const response = await fetch(base + route, {
+    method,
+    headers: body === undefined ? {} : { "Content-Type": "application/json; charset=utf-8" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const reply = await response.json().catch(() => ({}));
+  if (!response.ok) {
+    const value = reply.value ?? {};
+    throw new Error(`WebDriver ${method} ${route}: ${value.error ?? response.status} ${value.message ?? ""}`);
+  }
+  return reply.value;
+}
+
+export async function startClient({ env = {}, dataHome } = {}) {
+  if (!existsSync(ORVALE_BIN)) throw new Error(`no client binary at ${ORVALE_BIN} (set ORVALE_BIN)`);
+  const dir = tempDir("orvale-run-");
+  const home = dataHome ?? tempDir("orvale-home-");
+  const port = await freePort();
+  const driverEnv = {
+    ...process.env,
+    XDG_DATA_HOME: path.join(home, "data"),
+    XDG_CACHE_HOME: path.join(home, "cache"),
+    XDG_CONFIG_HOME: path.join(home, "config"),
+    ...env,
+    ORVALE_TEST_BIN: ORVALE_BIN,
+    ORVALE_TEST_DIR: dir,
+  };
+  const driver = spawn(DRIVER, [`--port=${port}`], { env: driverEnv, stdio: ["ignore", "ignore", "pipe"] });
+  let driverLog = "";
+  driver.stderr.on("data", (chunk) => (driverLog += chunk));
+  const base = `http://127.0.0.1:${port}`;
+  for (let i = 0; ; i++) {
+    try {
+      await request(base, "GET", "/status");
+      break;
+    } catch (e) {
+      if (i > 100) {
+        driver.kill();
+        throw new Error(`WebKitWebDriver did not start: ${driverLog}`);
+      }
+      await sleep(50);
+    }
+  }
+  let session;
+  try {
+    session = await request(base, "POST", "/session", {
+      capabilities: {
+        alwaysMatch: {
+          "webkitgtk:browserOptions": { binary: writeWrapper(dir), args: ["--automation"] },
+        },
+      },
+    });
+  } catch (e) {
+    driver.kill();
+    throw new Error(`${e.message}\nclient stderr: ${readOr(path.join(dir, "stderr"))}`);
+  }
+  const client = new Client(base, session.sessionId, driver, dir);
+  await client.waitForLoad();
+  return client;
+}
+
+function readOr(file, fallback = "") {
+  try {
+    return readFileSync(file, "utf8");
+  } catch {
+    return fallback;
+  }
+}
+
+class Client {
+  constructor(base, id, driverProcess, dir) {
+    this.base = base;
+    this.id = id;
+    this.driverProcess = driverProcess;
+    this.dir = dir;
+  }
+
+  driver(method, route, body) {
+    return request(this.base, method, `/session/${this.id}${route}`, body);
+  }
+
+  async run(fnSource, ...args) {
+    const script = `const done = arguments[arguments.length - 1];
+      const args = Array.prototype.slice.call(arguments, 0, -1);
+      Promise.resolve().then(() => (${fnSource})(...args)).then(
+        (value) => done({ ok: true, value }),
+        (error) => done({ ok: false, error: String(error && error.stack ? error.stack : error) }));`;
+    const reply = await this.driver("POST", "/execute/async", { script, args });
+    if (!reply.ok) throw new Error(`page script failed: ${reply.error}`);
+    return reply.value;
+  }
+
+  async invoke(command, args = {}) {
+    return this.run(
+      `async (command, args) => {
+        try {
+          const value = await window.__ORVALE_SHELL__.invoke(command, args);
+          if (value && value.bytes instanceof Uint8Array) value.bytes = Array.from(value.bytes);
+          return { ok: true, value: value === undefined ? null : value };
+        } catch (error) {
+          return { ok: false, error, errorType: typeof error };
+        }
+      }`,
+      command,
+      args,
+    );
+  }
+
+  async waitForLoad(timeoutMs = 15000) {
+    const until = Date.now() + timeoutMs;
+    for (;;) {
+      try {
+        const state = await this.driver("POST", "/execute/sync", { script: "return document.readyState", args: [] });
+        if (state === "complete") return;
+      } catch (e) {
+        if (Date.now() > until) throw e;
+      }
+      if (Date.now() > until) throw new Error("the page did not finish loading");
+      await sleep(50);
+    }
+  }
+
+  async navigate(url) {
+    await this.driver("POST", "/url", { url });
+    await this.waitForLoad();
+  }
+
+  gotoApp(page = "index.html") {
+    return this.navigate(`orvale://localhost/${page}`);
+  }
+
+  stdoutText() {
+    return readOr(path.join(this.dir, "stdout"));
+  }
+
+  stderrText() {
+    return readOr(path.join(this.dir, "stderr"));
+  }
+
+  async exitStatus(timeoutMs = 10000) {
+    const until = Date.now() + timeoutMs;
+    while (Date.now() < until) {
+      const text = readOr(path.join(this.dir, "status"), null);
+      if (text !== null && text.trim() !== "") return Number(text.trim());
+      await sleep(50);
+    }
+    return null;
+  }
+
+  async close() {
+    try {
+      await request(this.base, "DELETE", `/session/${this.id}`);
+    } catch {
+      // the client may have ended already
+    }
+    const pid = Number(readOr(path.join(this.dir, "pid"), "0"));
+    if (pid > 0) {
+      try {
+        process.kill(pid, "SIGTERM");
+      } catch {
+        // gone
+      }
+    }
+    this.driverProcess.kill();
+    await new Promise((resolve) => (this.driverProcess.exitCode !== null ? resolve() : this.driverProcess.once("exit", resolve)));
+  }
+}
