@@ -1,0 +1,247 @@
+import { readFileSync } from "node:fs";
+import { dirname, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import type { Page } from "@playwright/test";
+import { test, expect } from "./fixtures";
+
+const HERE = dirname(fileURLToPath(import.meta.url));
+const FLAC_FIXTURE = resolve(HERE, "../../stand-in/fixtures/harbour-lights.flac");
+
+test.use({
+  launchOptions: {
+    executablePath: process.env.ORVALE_CHROMIUM ?? "/usr/bin/chromium",
+    args: [
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--no-first-run",
+      "--autoplay-policy=no-user-gesture-required",
+    ],
+  },
+});
+
+const audioTime = (page: Page) => page.evaluate(() => document.querySelector<HTMLAudioElement>(".player-bar audio")?.currentTime ?? 0);
+const audioPaused = (page: Page) => page.evaluate(() => document.querySelector<HTMLAudioElement>(".player-bar audio")?.paused ?? true);
+
+async function openLibrary(app: { open(): Promise<void>; signIn(): Promise<void> }, page: Page) {
+  await app.open();
+  await app.signIn();
+  await expect(page.locator(".library-page")).toBeVisible();
+  await expect(page.locator(".cloud-song-row.dblclick-play-row").first()).toBeVisible();
+}
+
+const songRow = (page: Page, title: string) => page.locator(".cloud-song-row.dblclick-play-row", { hasText: title });
+
+test.describe("cloud playback", () => {
+  test("a cloud song plays from audio fetched with the token", async ({ app, page, standIn }) => {
+    await openLibrary(app, page);
+    await songRow(page, "夜航船").dblclick();
+    await expect(page.locator(".player-bar .song-title")).toHaveText("夜航船");
+    await expect.poll(() => audioTime(page), { timeout: 10_000 }).toBeGreaterThan(0.5);
+    await expect(page.getByTitle("播放/暂停")).toBeEnabled();
+    const streams = (await standIn.log()).filter((e) => /^\/api\/songs\/\d+\/stream$/.test(e.path));
+    expect(streams).toHaveLength(1);
+    const auth = Object.entries(streams[0].headers ?? {}).find(([name]) => name.toLowerCase() === "authorization")?.[1];
+    expect(auth).toMatch(/^Bearer \S+/);
+    // The lyric comes along and shows in the page's own lyric box (outside the desktop shell).
+    expect((await standIn.log()).some((e) => /^\/api\/songs\/\d+\/lyric$/.test(e.path))).toBe(true);
+  });
+
+  test("pause and resume keep the position; the row button toggles the current song", async ({ app, page }) => {
+    await openLibrary(app, page);
+    const row = songRow(page, "夜航船");
+    await row.dblclick();
+    await expect.poll(() => audioTime(page), { timeout: 10_000 }).toBeGreaterThan(1);
+    await row.getByTitle("暂停").click();
+    await expect.poll(() => audioPaused(page)).toBe(true);
+    const at = await audioTime(page);
+    await page.waitForTimeout(400);
+    expect(await audioTime(page)).toBeCloseTo(at, 1);
+    await row.getByTitle("播放").click();
+    await expect.poll(() => audioTime(page)).toBeGreaterThan(at + 0.2);
+  });
+
+  test("a failed fetch leaves the song paused, and pressing play fetches again", async ({ app, page, standIn }) => {
+    await openLibrary(app, page);
+    await standIn.faults([{ method: "GET", path: "/api/songs/503/stream", status: 500, message: "boom", times: 1 }]);
+    await songRow(page, "夜航船").dblclick();
+    await expect(page.locator(".player-bar .song-title")).toHaveText("夜航船");
+    await expect(page.getByTitle("播放/暂停").locator("svg")).toHaveClass(/lucide-play/);
+    await page.getByTitle("播放/暂停").click();
+    await expect.poll(() => audioTime(page), { timeout: 10_000 }).toBeGreaterThan(0.3);
+    const streams = (await standIn.log()).filter((e) => e.path === "/api/songs/503/stream");
+    expect(streams).toHaveLength(2);
+  });
+
+  test("an unplayable source shows a notice and the play button", async ({ app, page, standIn }) => {
+    await openLibrary(app, page);
+    await standIn.faults([{ method: "GET", path: "/api/songs/503/stream", status: 200, message: "not audio" }]);
+    await songRow(page, "夜航船").dblclick();
+    await expect(page.locator(".player-bar .song-meta")).toHaveText("无法播放当前歌曲");
+    await expect(page.getByTitle("播放/暂停").locator("svg")).toHaveClass(/lucide-play/);
+  });
+});
+
+test.describe("play modes and the queue drawer", () => {
+  test("the mode pop-over lists four modes and sets one", async ({ app, page }) => {
+    await openLibrary(app, page);
+    await page.getByTitle("列表循环").click();
+    await expect(page.locator(".mode-popover .mode-option")).toHaveText(["列表循环", "单曲循环", "随机播放", "顺序播放"]);
+    await expect(page.locator(".mode-option.active")).toHaveText("列表循环");
+    await page.locator(".mode-option", { hasText: "顺序播放" }).click();
+    await expect(page.locator(".mode-popover")).toHaveCount(0);
+    await expect(page.getByTitle("顺序播放")).toBeVisible();
+    const prefs = JSON.parse((await app.localStorage())["music.player.preferences"]);
+    expect(prefs.playMode).toBe("sequential");
+  });
+
+  test("sequential mode stops at the end of the last song: play shown, position 0", async ({ app, page }) => {
+    await openLibrary(app, page);
+    await page.getByTitle("列表循环").click();
+    await page.locator(".mode-option", { hasText: "顺序播放" }).click();
+    const rows = page.locator(".cloud-song-row.dblclick-play-row");
+    const count = await rows.count();
+    await rows.nth(count - 1).dblclick();
+    await expect.poll(() => audioTime(page), { timeout: 10_000 }).toBeGreaterThan(0.2);
+    await page.evaluate(() => {
+      const audio = document.querySelector<HTMLAudioElement>(".player-bar audio")!;
+      audio.currentTime = Math.max(0, audio.duration - 0.3);
+    });
+    await expect(page.getByTitle("播放/暂停").locator("svg")).toHaveClass(/lucide-play/, { timeout: 10_000 });
+    await expect(page.locator(".mini-progress .progress-time").first()).toHaveText("--:--");
+  });
+
+  test("the drawer lists the queue with play-next badges and closes on Escape", async ({ app, page }) => {
+    await openLibrary(app, page);
+    const rows = page.locator(".cloud-song-row.dblclick-play-row");
+    const total = await rows.count();
+    await rows.first().dblclick();
+    for (const title of ["北方的风", "City Lights"]) {
+      await songRow(page, title).click({ button: "right" });
+      await page.getByRole("menuitem", { name: "下一曲播放" }).click();
+    }
+    await page.getByTitle("播放队列").click();
+    const drawer = page.locator(".queue-drawer");
+    await expect(drawer).toBeVisible();
+    await expect(drawer.locator(".queue-count")).toHaveText(`${total} 首歌曲`);
+    const items = drawer.locator(".queue-item");
+    await expect(items.nth(0)).toHaveClass(/active/);
+    await expect(items.nth(1)).toContainText("北方的风");
+    await expect(items.nth(1).locator(".queue-badge")).toHaveText("下一曲");
+    await expect(items.nth(2).locator(".queue-badge")).toHaveText("待播 2");
+    await expect(items.nth(1)).toHaveAttribute("title", "双击播放 · 下一曲");
+    // Removing does not play; a double click plays that row.
+    await items.nth(2).getByTitle("移出队列").click();
+    await expect(drawer.locator(".queue-count")).toHaveText(`${total - 1} 首歌曲`);
+    await expect(items.nth(0)).toHaveClass(/active/);
+    await items.nth(1).dblclick();
+    await expect(page.locator(".player-bar .song-title")).toHaveText("北方的风");
+    await page.locator(".library-page h1").click();
+    await expect(drawer).toHaveCount(0);
+    await page.getByTitle("播放队列").click();
+    await page.keyboard.press("Escape");
+    await expect(drawer).toHaveCount(0);
+  });
+
+  test("space toggles playback, but types a space in a text box", async ({ app, page }) => {
+    await openLibrary(app, page);
+    await songRow(page, "夜航船").dblclick();
+    await expect.poll(() => audioTime(page), { timeout: 10_000 }).toBeGreaterThan(0.3);
+    await page.locator(".library-page h1").click();
+    await page.keyboard.press("Space");
+    await expect.poll(() => audioPaused(page)).toBe(true);
+    const box = page.getByPlaceholder("筛选当前列表");
+    await box.click();
+    await page.keyboard.type("a b");
+    await expect(box).toHaveValue("a b");
+    expect(await audioPaused(page)).toBe(true);
+  });
+});
+
+test.describe("library tabs", () => {
+  test("each tab asks the service with its page size and filters", async ({ app, page, standIn }) => {
+    await openLibrary(app, page);
+    const queryOf = (e: { query?: unknown }) => (typeof e.query === "string" ? Object.fromEntries(new URLSearchParams(e.query)) : (e.query as Record<string, string>) ?? {});
+    let log = await standIn.log();
+    const songs = log.find((e) => e.path === "/api/songs");
+    expect(queryOf(songs!)).toMatchObject({ pageNum: "1", pageSize: "50" });
+    expect(log.some((e) => e.path === "/api/favorites" && String(queryOf(e).pageSize) === "500")).toBe(true);
+    await expect(page.locator(".header-stats")).toContainText("歌曲");
+
+    await page.getByRole("tab", { name: "歌手" }).click();
+    await expect(page.locator(".artist-card").first()).toBeVisible();
+    await page.getByPlaceholder("筛选当前列表").fill("夜");
+    await expect.poll(async () => (await standIn.log()).some((e) => e.path === "/api/singers" && queryOf(e).keyword === "夜")).toBe(true);
+
+    await page.getByRole("tab", { name: "专辑" }).click();
+    await page.getByPlaceholder("筛选当前列表").fill("");
+    await expect(page.locator(".album-card").first()).toBeVisible();
+    await expect(page.getByLabel("按语言筛选")).toHaveCount(0);
+    log = await standIn.log();
+    const albums = log.filter((e) => e.path === "/api/albums");
+    expect(queryOf(albums[albums.length - 1])).toMatchObject({ pageNum: "1", pageSize: "100" });
+    expect(queryOf(albums[albums.length - 1]).keyword).toBeUndefined();
+  });
+
+  test("a keyword matching nothing shows the empty text", async ({ app, page }) => {
+    await openLibrary(app, page);
+    await page.getByPlaceholder("筛选当前列表").fill("没有这首歌zzz");
+    await expect(page.locator(".empty-panel")).toHaveText("当前空间还没有歌曲。");
+  });
+
+  test("查看歌曲 scopes the songs tab to a singer and the chip clears it", async ({ app, page, standIn }) => {
+    await openLibrary(app, page);
+    await page.getByRole("tab", { name: "歌手" }).click();
+    const card = page.locator(".artist-card").first();
+    const name = (await card.locator(".media-card-title").textContent()) ?? "";
+    await card.click({ button: "right" });
+    await page.getByRole("menuitem", { name: "查看歌曲" }).click();
+    await expect(page.locator(".library-filter-chip")).toHaveText(`正在查看 歌手：${name}`);
+    await expect.poll(async () => (await standIn.log()).some((e) => e.path === "/api/songs" && /singerId/.test(JSON.stringify(e.query)))).toBe(true);
+    await page.getByTitle("清除筛选").click();
+    await expect(page.locator(".library-filter-chip")).toHaveCount(0);
+  });
+
+  test("a favourite toggles through the service and the mark follows", async ({ app, page }) => {
+    await openLibrary(app, page);
+    const heart = songRow(page, "晨光").locator(".favorite-inline");
+    const was = await heart.getAttribute("class");
+    await heart.click();
+    await expect(heart).not.toHaveClass(was ?? "");
+  });
+});
+
+test.describe("downloads in a plain browser", () => {
+  test("a row's download starts the browser's own download under the cleaned name", async ({ app, page }) => {
+    await openLibrary(app, page);
+    const downloading = page.waitForEvent("download");
+    await songRow(page, "夜航船").getByTitle("下载").click();
+    const download = await downloading;
+    expect(download.suggestedFilename()).toBe("夜航船.mp3");
+    await expect(page.locator(".library-toast")).toContainText("已开始下载「夜航船」");
+  });
+});
+
+test.describe("local music in a plain browser", () => {
+  test("chosen files are read for their tags and play from an object address", async ({ app, page }) => {
+    await app.open({ path: "/" });
+    await page.evaluate(() => localStorage.setItem("music.currentPage", "local-downloads"));
+    await page.reload();
+    await expect(page.getByRole("heading", { name: "本地与下载" })).toBeVisible();
+    await expect(page.locator(".guest-tip")).toBeVisible();
+    await page.getByTestId("local-file-input").setInputFiles({
+      name: "harbour-lights.flac",
+      mimeType: "audio/flac",
+      buffer: readFileSync(FLAC_FIXTURE),
+    });
+    await expect(page.locator(".success-panel")).toHaveText("已导入 1 首本地歌曲。当前是浏览器预览模式，桌面版会读取真实文件路径。");
+    const row = page.locator(".local-row:not(.table-head)");
+    await expect(row).toHaveCount(1);
+    await expect(row.locator("strong")).toHaveText("Harbour Lights");
+    await expect(row).toContainText("Lin Qiao");
+    await row.dblclick();
+    await expect.poll(() => audioTime(page), { timeout: 10_000 }).toBeGreaterThan(0.3);
+  });
+});
