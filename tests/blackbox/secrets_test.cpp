@@ -133,8 +133,11 @@ TEST_F(Secrets, TheValueIsOnDiskOnlyEncrypted) {
   // ... and no file of the keyring, the home folder or the build holds the text in the clear.
   EXPECT_EQ(files_containing(keyrings, value), std::vector<std::string>{});
   EXPECT_EQ(files_containing(build_dir(), value), std::vector<std::string>{});
-  if (const char* home = std::getenv("HOME"); home && std::string(home).find("orvale-keyring") != std::string::npos)
+  // The throwaway home of scripts/with-keyring is small enough to search whole.
+  const char* home = std::getenv("HOME");
+  if (home && std::string(home).find("orvale-keyring") != std::string::npos) {
     EXPECT_EQ(files_containing(home, value), std::vector<std::string>{});
+  }
   remove(k);
 }
 
