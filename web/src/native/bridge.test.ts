@@ -128,6 +128,19 @@ describe("inside the desktop shell", () => {
     ]);
   });
 
+  it("an event delivered before the listen call is answered still reaches its listener", async () => {
+    shell = installFakeShell();
+    shell.handlers.set("plugin:event|listen", () => {
+      // The shell registers id 21 and an event is delivered at once, before the reply.
+      deliver("desktop-lyrics-close", 21, "early");
+      deliver("desktop-lyrics-close", 22, "someone else's");
+      return 21;
+    });
+    const handler = vi.fn();
+    await listenShellEvent("desktop-lyrics-close", handler);
+    expect(handler.mock.calls.map(([event]) => event.payload)).toEqual(["early"]);
+  });
+
   it("a close request reaches the page's handler", async () => {
     shell = installFakeShell();
     shell.handlers.set("plugin:event|listen", () => 3);

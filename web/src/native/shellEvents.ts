@@ -17,11 +17,24 @@ type Handler = (event: ShellEvent) => void;
 const handlers = new Map<number, Handler>();
 let routing = false;
 
+// An event may arrive between the shell registering a listener and the page learning
+// its id; while a listen call is unanswered such events wait here (a bounded few).
+const MAX_EARLY_EVENTS = 64;
+let listensInFlight = 0;
+let earlyEvents: ShellEvent[] = [];
+
 function route(domEvent: Event): void {
   const detail = (domEvent as CustomEvent<ShellEvent>).detail;
   if (!detail || typeof detail.id !== "number") return;
   const handler = handlers.get(detail.id);
   if (handler) handler(detail);
+  else if (listensInFlight > 0 && earlyEvents.length < MAX_EARLY_EVENTS) earlyEvents.push(detail);
+}
+
+function takeEarlyEvents(id: number): ShellEvent[] {
+  const mine = earlyEvents.filter((event) => event.id === id);
+  earlyEvents = earlyEvents.filter((event) => event.id !== id);
+  return mine;
 }
 
 function ensureRouting(): void {
@@ -45,8 +58,17 @@ export async function listenShellEvent<T = unknown>(
   ensureRouting();
   const args: Record<string, unknown> = { event };
   if (target !== undefined) args.target = target;
-  const id = Number(await invokeShell<number>("plugin:event|listen", args));
+  let id: number;
+  listensInFlight += 1;
+  try {
+    id = Number(await invokeShell<number>("plugin:event|listen", args));
+  } finally {
+    listensInFlight -= 1;
+  }
   handlers.set(id, handler as Handler);
+  const early = takeEarlyEvents(id);
+  if (listensInFlight === 0) earlyEvents = [];
+  for (const event of early) handler(event as ShellEvent<T>);
   let active = true;
   return () => {
     if (!active) return;
