@@ -70,10 +70,10 @@ test.describe("sidebar", () => {
     await expect(page.getByRole("button", { name: "我的音乐" })).toHaveAttribute("title", "我的音乐");
     expect((await app.localStorage())["music.sidebarCollapsed"]).toBe("true");
     await page.screenshot({ path: "test-results/screens/sidebar-collapsed.png" });
-    await page.reload();
-    await expect(page.locator(".app-shell")).toHaveClass(/sidebar-collapsed/);
     await page.getByRole("button", { name: "空间", exact: true }).click();
     await expect(shownPage(page)).toHaveAttribute("data-page-id", "spaces");
+    await page.reload();
+    await expect(page.locator(".app-shell")).toHaveClass(/sidebar-collapsed/);
     await page.getByRole("button", { name: "展开侧栏" }).click();
     await expect(page.locator(".app-shell")).not.toHaveClass(/sidebar-collapsed/);
     expect((await app.localStorage())["music.sidebarCollapsed"]).toBe("false");
@@ -282,7 +282,7 @@ test.describe("window buttons", () => {
     expect(shell.callsOf("quit_app")).toHaveLength(0);
 
     await close.click();
-    await dialog.getByText("记住我的选择").click();
+    await dialog.getByRole("switch", { name: "记住我的选择" }).check();
     await dialog.getByRole("button", { name: /退出应用/ }).click();
     await expect.poll(() => shell.callsOf("quit_app").length).toBe(1);
     expect((await app.localStorage())["music.closeBehavior"]).toBe("quit");

@@ -85,25 +85,26 @@ test.describe("registration", () => {
 
     await phone.fill(SEEDED_PHONE);
     await phone.blur();
-    await expect(page.getByLabel("手机号已注册")).toHaveText("已注册");
+    await expect(page.locator(".login-inline-status.is-warn")).toHaveText("已注册");
+    await expect(page.locator(".login-inline-status.is-warn")).toHaveAttribute("aria-label", "手机号已注册");
     await page.getByRole("button", { name: "发送验证码" }).click();
     await expect(page.locator(".login-error-box")).toHaveText("手机号已注册，可以直接切换到登录");
     expect((await standIn.log()).some((entry) => entry.path === "/api/auth/captcha/send")).toBe(false);
 
     await phone.fill("13912345678");
     await phone.blur();
-    await expect(page.getByLabel("手机号可注册")).toHaveText("可用");
+    await expect(page.locator(".login-inline-status.is-ok")).toHaveText("可用");
     await page.getByPlaceholder("请输入昵称，可选").fill("新用户");
     await page.getByPlaceholder("请输入密码").fill("secret-1");
     await page.getByPlaceholder("请再次输入密码").fill("secret-2");
+    await page.getByRole("button", { name: "注册" }).click();
+    await expect(page.locator(".login-error-box")).toHaveText("两次输入的密码不一致");
+    await page.getByPlaceholder("请再次输入密码").fill("secret-1");
     await page.getByRole("button", { name: "注册" }).click();
     await expect(page.locator(".login-error-box")).toHaveText("请输入验证码");
     await page.getByRole("button", { name: "发送验证码" }).click();
     await expect(page.locator(".login-notice-box")).toBeVisible();
     await page.getByPlaceholder("请输入验证码").fill(SEEDED_CODE);
-    await page.getByRole("button", { name: "注册" }).click();
-    await expect(page.locator(".login-error-box")).toHaveText("两次输入的密码不一致");
-    await page.getByPlaceholder("请再次输入密码").fill("secret-1");
     await page.screenshot({ path: "test-results/screens/register.png" });
     await page.getByRole("button", { name: "注册" }).click();
     await expect(page.getByTitle("用户中心")).toBeVisible();
