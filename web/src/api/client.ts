@@ -288,7 +288,7 @@ export async function sendApiRequest<T = unknown>(
   const code = fieldOf(body.value, "code");
   const message = fieldOf(body.value, "message");
   raiseForbiddenEvent(code, message, path);
-  if (Number(code) !== 200 || code === null || code === "") {
+  if (Number(code) !== 200) {
     const shown = typeof message === "string" && message !== "" ? message : "请求失败";
     throw new ApiError(shown, response.status, path, typeof code === "number" ? code : Number(code));
   }

@@ -1,4 +1,4 @@
-import { QueryClient } from "@tanstack/react-query";
+import { QueryClient, QueryObserver } from "@tanstack/react-query";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { getAccessToken, setAccessToken, setBaseUrl } from "../api/client";
 import { queryKeys } from "../api/queryKeys";
@@ -86,6 +86,18 @@ describe("switchSpace", () => {
     expect(kept).toEqual(SEEDED.filter(([, keep]) => keep).map(([key]) => key));
     expect(client.getQueryState(queryKeys.space.optionsAll)?.isInvalidated).toBe(true);
     expect(client.getQueryState(queryKeys.subscription.plans)?.isInvalidated).toBe(false);
+  });
+
+  it("a mounted list of spaces is fetched again after the switch", async () => {
+    const client = new QueryClient();
+    const queryFn = vi.fn(async () => [{ spaceId: 1, name: "a" }]);
+    const observer = new QueryObserver(client, { queryKey: queryKeys.space.optionsAll, queryFn, staleTime: 30_000 });
+    const unsubscribe = observer.subscribe(() => undefined);
+    await vi.waitFor(() => expect(queryFn).toHaveBeenCalledTimes(1));
+    scriptFetch(envelope({ accessToken: "new-token", spaceId: 3 }));
+    await spaces().switchSpace(3, client);
+    await vi.waitFor(() => expect(queryFn).toHaveBeenCalledTimes(2));
+    unsubscribe();
   });
 
   it("clears four selections, keeps the upload intent and the local songs", async () => {
