@@ -112,9 +112,9 @@ export const useAuthStore = create<AuthStore>()((set, get) => ({
 
   applyAuth(result) {
     const accessToken = requireToken(result).accessToken;
-    const lifetime = result.expiresIn ? Number(result.expiresIn) : DEFAULT_TOKEN_LIFETIME_SECONDS;
+    const lifetime = Number(result.expiresIn);
     const expiresAt =
-      Math.floor(Date.now() / 1000) + (Number.isFinite(lifetime) && lifetime ? lifetime : DEFAULT_TOKEN_LIFETIME_SECONDS);
+      Math.floor(Date.now() / 1000) + (Number.isFinite(lifetime) && lifetime !== 0 ? lifetime : DEFAULT_TOKEN_LIFETIME_SECONDS);
     const refreshToken = result.refreshToken ?? "";
     const userId = Number(result.userId) || 0;
     const phone = result.phone ?? "";
