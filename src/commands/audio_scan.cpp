@@ -70,9 +70,12 @@ std::optional<lyric_file> read_lyric_at(int dir_fd, std::string_view name, std::
 }
 
 // The three candidates <folder>/<stem>.{lrc,txt,krc}; `dir_fd`, when not AT_FDCWD, is `folder`
-// already open (the walks), so each look is one call.
-std::optional<lyric_file> find_lyric_in(int dir_fd, std::string_view folder, std::string_view stem) {
+// already open (the walks), so each look is one call, and `listing`, when given, is what that
+// folder held when it was listed: a candidate that cannot be among those names is not looked up.
+std::optional<lyric_file> find_lyric_in(int dir_fd, std::string_view folder, std::string_view stem,
+                                        const fs::folder_listing* listing = nullptr) {
   for (std::string_view ext : lyric_extensions) {
+    if (listing && !listing->may_hold_extension(ext)) continue;
     std::string name;
     name.reserve(stem.size() + 1 + ext.size());
     name.append(stem).append(".").append(ext);
@@ -83,22 +86,24 @@ std::optional<lyric_file> find_lyric_in(int dir_fd, std::string_view folder, std
   return std::nullopt;
 }
 
-std::optional<lyric_file> sidecar_lyric(std::string_view audio_path, int dir_fd) {
+std::optional<lyric_file> sidecar_lyric(std::string_view audio_path, int dir_fd,
+                                        const fs::folder_listing* listing) {
   auto stem = paths::stem(audio_path);
   if (!stem || !is_valid_utf8(*stem)) return std::nullopt;
   auto folder = paths::parent(audio_path);
   if (!folder) return std::nullopt;
-  return find_lyric_in(dir_fd, *folder, *stem);
+  return find_lyric_in(dir_fd, *folder, *stem, listing);
 }
 
-local_audio_entry build_entry(std::string_view path, const fs::metadata& meta, int dir_fd) {
+local_audio_entry build_entry(std::string_view path, const fs::metadata& meta, int dir_fd,
+                              const fs::folder_listing* listing = nullptr) {
   local_audio_entry entry;
   entry.path = paths::to_text(path);
   auto name = paths::final_name(path);
   entry.file_name = name && is_valid_utf8(*name) ? std::string(*name) : entry.path;
   auto ext = paths::extension(path);
   if (ext && is_valid_utf8(*ext)) entry.file_format = std::string(*ext);
-  if (auto lyric = sidecar_lyric(path, dir_fd)) {
+  if (auto lyric = sidecar_lyric(path, dir_fd, listing)) {
     entry.lyric_path = std::move(lyric->path);
     entry.lyric_bytes = std::move(lyric->bytes);
   }
@@ -115,7 +120,7 @@ result<void> collect(std::string_view folder, std::vector<local_audio_entry>& ou
     const fs::metadata* meta = item.meta();
     if (!meta) return;
     std::string path = item.path();
-    local_audio_entry entry = build_entry(path, *meta, item.dir_fd());
+    local_audio_entry entry = build_entry(path, *meta, item.dir_fd(), item.listing());
     if (!entry.lyric_path) more_lyrics(item, path, entry);
     out.push_back(std::move(entry));
   });
@@ -166,7 +171,7 @@ std::optional<lyric_file> read_lyric_file(std::string_view path) {
 }
 
 std::optional<lyric_file> find_sidecar_lyric(std::string_view audio_path) {
-  return sidecar_lyric(audio_path, AT_FDCWD);
+  return sidecar_lyric(audio_path, AT_FDCWD, nullptr);
 }
 
 local_audio_entry build_audio_entry(std::string_view path, const fs::metadata& meta) {

@@ -113,15 +113,48 @@ std::uint64_t modified_millis(const metadata& meta) {
   return secs * 1000 + millis_part;
 }
 
+bool folder_listing::may_hold_extension(std::string_view ext) const {
+  for (const auto& [known, answer] : answers_)
+    if (known == ext) return answer;
+  bool found = false;
+  for (std::string_view name : names_) {
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) continue;
+    std::string_view tail = name.substr(dot + 1);
+    if (tail.size() != ext.size()) {
+      for (char c : tail) found = found || static_cast<unsigned char>(c) >= 0x80;
+      if (found) break;
+      continue;
+    }
+    bool same = true;
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+      unsigned char c = static_cast<unsigned char>(tail[i]);
+      if (c >= 0x80) {
+        found = true;
+        break;
+      }
+      if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+      same = same && c == static_cast<unsigned char>(ext[i]);
+    }
+    if (found || same) {
+      found = true;
+      break;
+    }
+  }
+  answers_.emplace_back(std::string(ext), found);
+  return found;
+}
+
 walk_item::walk_item(int dir_fd, std::string_view folder, std::string_view name,
                      std::span<const std::string> branch, std::optional<metadata> known,
-                     bool known_failed)
+                     bool known_failed, const folder_listing* listing)
     : dir_fd_(dir_fd),
       folder_(folder),
       name_(name),
       branch_(branch),
       meta_(std::move(known)),
-      tried_(meta_.has_value() || known_failed) {}
+      tried_(meta_.has_value() || known_failed),
+      listing_(listing) {}
 
 std::string walk_item::path() const { return paths::join(folder_, name_); }
 
@@ -153,13 +186,17 @@ result<void> walk_files(std::string_view start, const walk_visitor& visit) {
     frame f{std::move(path), id, {}, 0};
     if (dir) {
       int dfd = ::dirfd(dir);
+      std::vector<std::string_view> all_names;
+      all_names.reserve(names.size());
+      for (const listed& item : names) all_names.push_back(item.name);
+      folder_listing listing(all_names);
       for (const listed& item : names) {
         if (item.type == DT_DIR) {
           f.folders.push_back(item.name);
           continue;
         }
         if (item.type == DT_REG) {
-          visit(walk_item(dfd, f.path, item.name, branch, std::nullopt, false));
+          visit(walk_item(dfd, f.path, item.name, branch, std::nullopt, false, &listing));
           continue;
         }
         // A link, or a file system that does not report types: look with links followed.
@@ -170,7 +207,7 @@ result<void> walk_files(std::string_view start, const walk_visitor& visit) {
         }
         std::optional<metadata> known;
         if (m.ok()) known = *m;
-        visit(walk_item(dfd, f.path, item.name, branch, std::move(known), !m.ok()));
+        visit(walk_item(dfd, f.path, item.name, branch, std::move(known), !m.ok(), &listing));
       }
       ::closedir(dir);
     }

@@ -13,6 +13,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/result.hpp"
 
@@ -41,11 +43,27 @@ bool is_regular_file(std::string_view path);
 // Last-write time in whole milliseconds since 1970: 0 before 1970, saturating at the top.
 std::uint64_t modified_millis(const metadata& meta);
 
+// The names of one walked folder as it was listed, so that lookups beside an item can skip names
+// that cannot be there.
+class folder_listing {
+ public:
+  explicit folder_listing(std::span<const std::string_view> names) : names_(names) {}
+  // False only when no listed name can be "<anything>.<ext>": none has an extension equal to
+  // `ext` (lower-case ASCII) ignoring ASCII case, nor one with non-ASCII bytes, which a disk that
+  // ignores case might fold to it.
+  bool may_hold_extension(std::string_view ext) const;
+
+ private:
+  std::span<const std::string_view> names_;
+  mutable std::vector<std::pair<std::string, bool>> answers_;
+};
+
 // One name of a walked folder that is not a folder (links followed).
 class walk_item {
  public:
   walk_item(int dir_fd, std::string_view folder, std::string_view name,
-            std::span<const std::string> branch, std::optional<metadata> known, bool known_failed);
+            std::span<const std::string> branch, std::optional<metadata> known, bool known_failed,
+            const folder_listing* listing = nullptr);
 
   // The folder's path text as the walk built it (the start text joined with each folder name).
   std::string_view folder() const { return folder_; }
@@ -59,6 +77,8 @@ class walk_item {
   int dir_fd() const { return dir_fd_; }
   // Metadata with links followed, read at most once; nullptr when it cannot be read.
   const metadata* meta() const;
+  // The listing of the item's folder; nullptr when the item was not produced by a walk.
+  const folder_listing* listing() const { return listing_; }
 
  private:
   int dir_fd_;
@@ -67,6 +87,7 @@ class walk_item {
   std::span<const std::string> branch_;
   mutable std::optional<metadata> meta_;
   mutable bool tried_;
+  const folder_listing* listing_;
 };
 
 using walk_visitor = std::function<void(const walk_item&)>;

@@ -224,3 +224,46 @@ TEST(FsWalk, FileTestsFollowLinks) {
 
 }  // namespace
 }  // namespace orvale::fs
+
+namespace orvale::fs {
+namespace {
+
+TEST(FolderListing, MayHoldExtensionOnlyWhenSomeNameCouldFoldToIt) {
+  struct {
+    std::vector<std::string_view> names;
+    std::string_view ext;
+    bool may;
+  } cases[] = {
+      {{"a.mp3", "b.flac"}, "lrc", false},
+      {{"a.mp3", "a.lrc"}, "lrc", true},
+      {{"a.mp3", "A.LRC"}, "lrc", true},         // a disk that ignores case still finds a.lrc
+      {{"a.mp3", "a.lrc.bak"}, "lrc", false},
+      {{"a.mp3", "lrc"}, "lrc", false},
+      {{"a.mp3", "a.\xE2\x84\xAArc"}, "krc", true},  // non-ASCII extension: cannot rule it out
+      {{"a.mp3", "歌.txt"}, "txt", true},
+      {{"歌.mp3"}, "txt", false},                  // non-ASCII before the dot does not matter
+      {{}, "lrc", false},
+  };
+  for (const auto& c : cases) {
+    folder_listing listing(c.names);
+    EXPECT_EQ(listing.may_hold_extension(c.ext), c.may) << c.ext << " among " << c.names.size();
+    EXPECT_EQ(listing.may_hold_extension(c.ext), c.may);  // the cached answer is the same
+  }
+}
+
+TEST(FsWalk, ItemsCarryTheirFoldersListing) {
+  temp_tree t;
+  t.file("a/x.mp3");
+  t.file("a/x.LRC");
+  t.file("b/y.mp3");
+  std::map<std::string, bool> lrc;
+  ASSERT_TRUE(walk_files(t.root(), [&](const walk_item& item) {
+                ASSERT_NE(item.listing(), nullptr);
+                lrc[item.path()] = item.listing()->may_hold_extension("lrc");
+              }).ok());
+  EXPECT_TRUE(lrc[t.path("a/x.mp3")]);
+  EXPECT_FALSE(lrc[t.path("b/y.mp3")]);
+}
+
+}  // namespace
+}  // namespace orvale::fs
