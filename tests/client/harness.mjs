@@ -96,6 +96,7 @@ export async function startClient({ env = {}, dataHome } = {}) {
     XDG_DATA_HOME: path.join(home, "data"),
     XDG_CACHE_HOME: path.join(home, "cache"),
     XDG_CONFIG_HOME: path.join(home, "config"),
+    NO_AT_BRIDGE: "1",
     ...env,
     ORVALE_TEST_BIN: ORVALE_BIN,
     ORVALE_TEST_DIR: dir,

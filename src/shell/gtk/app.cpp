@@ -42,6 +42,8 @@ void finish_request(WebKitURISchemeRequest* request, int status, std::string_vie
   const std::string type(content_type);
   webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
   SoupMessageHeaders* list = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  // The page reads the type from the header (the bridge tells its two reply forms apart by it).
+  soup_message_headers_replace(list, "Content-Type", type.c_str());
   for (const auto& [name, value] : headers) soup_message_headers_append(list, name.c_str(), value.c_str());
   webkit_uri_scheme_response_set_http_headers(response.get(), list);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response.get());
@@ -109,7 +111,7 @@ void gtk_application::on_app_scheme(WebKitURISchemeRequest* request, gpointer se
   const auto decoded = path ? percent_decode(*path) : std::nullopt;
   const embedded_asset* asset = decoded ? find_asset(self->context_.assets, *decoded) : nullptr;
   if (!asset) {
-    finish_request(request, 404, "text/plain; charset=utf-8", text_body("not found"), {});
+    finish_request(request, 404, "text/plain; charset=utf-8", text_body("not found"), cors_headers(app_origin));
     return;
   }
   auto cached = self->decompressed_.find(std::string(asset->path));
@@ -121,7 +123,10 @@ void gtk_application::on_app_scheme(WebKitURISchemeRequest* request, gpointer se
     }
     cached = self->decompressed_.emplace(std::string(asset->path), std::move(bytes.value())).first;
   }
-  finish_request(request, 200, asset->content_type, text_body(cached->second), {{"Cache-Control", "no-cache"}});
+  // The engine treats loads of a custom scheme as cross-origin (module scripts, fetch()).
+  auto headers = cors_headers(app_origin);
+  headers.emplace_back("Cache-Control", "no-cache");
+  finish_request(request, 200, asset->content_type, text_body(cached->second), headers);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -173,6 +178,8 @@ void gtk_application::on_asset_scheme(WebKitURISchemeRequest* request, gpointer)
     webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
     webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
     SoupMessageHeaders* list = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_replace(list, "Content-Type", type.c_str());
+    soup_message_headers_replace(list, "Content-Length", std::to_string(size).c_str());
     for (const auto& [name, value] : headers) soup_message_headers_append(list, name.c_str(), value.c_str());
     webkit_uri_scheme_response_set_http_headers(response.get(), list);
     webkit_uri_scheme_request_finish_with_response(request, response.get());

@@ -1,0 +1,248 @@
+// The desktop shell itself, on the real client: the embedded page, the main window, the bridge and
+// its origin rules, the asset scheme, local media, quitting and starting without a display.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync, execFileSync } from "node:child_process";
+import { mkdirSync, writeFileSync } from "node:fs";
+import path from "node:path";
+
+import { ORVALE_BIN, cleanupTemp, startClient, tempDir } from "./harness.mjs";
+
+// What the client wrote itself: the test machine's D-Bus daemons and accessibility bus may add
+// their own complaints to the inherited stream.
+const ownLines = (text) =>
+  text.split("\n").filter((line) => line.trim() !== "" && !/dbus-daemon|a11y|accessibility bus|at-spi/i.test(line));
+
+const assetUrl = (file) => "asset://localhost" + file.split("/").map(encodeURIComponent).join("/");
+
+describe("the client under WebDriver", () => {
+  let client;
+  let files;
+
+  before(async () => {
+    client = await startClient();
+    files = tempDir("orvale-files-");
+  });
+  after(async () => {
+    await client?.close();
+    cleanupTemp();
+  });
+
+  test("serves the embedded page at the app origin", async () => {
+    assert.equal(await client.driver("GET", "/title"), "Orvale");
+    assert.equal(await client.driver("GET", "/url"), "orvale://localhost/index.html");
+    const page = await client.run(async () => {
+      const script = document.querySelector("script[type=module]");
+      const response = await fetch(script.src);
+      return {
+        lang: document.documentElement.lang,
+        root: !!document.getElementById("root"),
+        scriptType: response.headers.get("Content-Type"),
+        missing: (await fetch("/no-such-file.js")).status,
+      };
+    });
+    assert.deepEqual(page, { lang: "zh-CN", root: true, scriptType: "text/javascript; charset=utf-8", missing: 404 });
+  });
+
+  test("the main window is 1200 x 800, frameless, titled Orvale, and keeps its minimum size", async () => {
+    const inner = await client.invoke("plugin:window|inner_size", { label: "main" });
+    const scale = (await client.invoke("plugin:window|scale_factor", { label: "main" })).value;
+    assert.deepEqual(inner.value, { width: 1200 * scale, height: 800 * scale });
+    assert.equal((await client.invoke("plugin:window|is_decorated", { label: "main" })).value, false);
+    assert.equal((await client.invoke("plugin:window|title", { label: "main" })).value, "Orvale");
+    assert.deepEqual(await client.run(() => [window.innerWidth, window.innerHeight]), [1200, 800]);
+
+    const cases = [
+      { type: "Logical", width: 500, height: 400, expect: { width: 980, height: 680 } },
+      { type: "Logical", width: 1000, height: 300, expect: { width: 1000, height: 680 } },
+      { type: "Logical", width: 1300, height: 900, expect: { width: 1300, height: 900 } },
+    ];
+    for (const c of cases) {
+      const set = await client.invoke("plugin:window|set_size", {
+        label: "main",
+        value: { type: c.type, width: c.width, height: c.height },
+      });
+      assert.equal(set.ok, true, JSON.stringify(set));
+      await new Promise((r) => setTimeout(r, 300));
+      const size = await client.invoke("plugin:window|inner_size", { label: "main" });
+      assert.deepEqual(size.value, { width: c.expect.width * scale, height: c.expect.height * scale }, JSON.stringify(c));
+    }
+    // The window manager's road (WebDriver sets the window rectangle) is held to the minimum as well.
+    const rect = await client.driver("POST", "/window/rect", { width: 400, height: 300 });
+    assert.ok(rect.width >= 980 && rect.height >= 680, JSON.stringify(rect));
+    await client.invoke("plugin:window|set_size", { label: "main", value: { type: "Logical", width: 1200, height: 800 } });
+  });
+
+  test("program commands: ping answers pong, unknown names are refused by name", async () => {
+    const cases = [
+      ["ping", {}, { ok: true, value: "pong" }],
+      ["ping", { anything: [1, 2, 3] }, { ok: true, value: "pong" }],
+      ["Ping", {}, { ok: false, error: "Command Ping not found", errorType: "string" }],
+      ["ping ", {}, { ok: false, error: "Command ping  not found", errorType: "string" }],
+      ["no_such_command", {}, { ok: false, error: "Command no_such_command not found", errorType: "string" }],
+      ["命令", {}, { ok: false, error: "Command 命令 not found", errorType: "string" }],
+    ];
+    for (const [name, args, expected] of cases) assert.deepEqual(await client.invoke(name, args), expected, name);
+  });
+
+  test("shell commands need a grant", async () => {
+    const cases = [
+      ["plugin:window|is_fullscreen", { label: "main" }, { ok: true, value: false }],
+      ["plugin:window|get_all_windows", {}, { ok: true, value: ["main"] }],
+      ["plugin:app|supports_multiple_windows", {}, { ok: true, value: true }],
+      ["plugin:window|is_visible", { label: "nobody" }, { ok: false, error: "window not found: nobody", errorType: "string" }],
+      ["plugin:dialog|message", {}, { ok: false, error: "Command plugin:dialog|message not allowed by ACL", errorType: "string" }],
+      ["plugin:opener|open_url", { url: "https://example.com" }, { ok: false, error: "Command plugin:opener|open_url not allowed by ACL", errorType: "string" }],
+      ["plugin:fs|read_file", { path: "/etc/passwd" }, { ok: false, error: "Command plugin:fs|read_file not allowed by ACL", errorType: "string" }],
+    ];
+    for (const [name, args, expected] of cases) assert.deepEqual(await client.invoke(name, args), expected, name);
+  });
+
+  test("frames inside a page get no bridge", async () => {
+    const framed = await client.run(async () => {
+      const frame = document.createElement("iframe");
+      frame.srcdoc = "<p>inner</p>";
+      const loaded = new Promise((resolve) => frame.addEventListener("load", resolve));
+      document.body.appendChild(frame);
+      await loaded;
+      const seen = typeof frame.contentWindow.__ORVALE_SHELL__;
+      frame.remove();
+      return { top: typeof window.__ORVALE_SHELL__, frame: seen };
+    });
+    assert.deepEqual(framed, { top: "object", frame: "undefined" });
+  });
+
+  test("pages of other origins are refused, whatever the command", async () => {
+    const page = path.join(files, "foreign page.html");
+    writeFileSync(page, "<!doctype html><title>foreign</title><p>not ours</p>");
+    const foreign = [assetUrl(page), "data:text/html,<title>data</title><p>data page</p>"];
+    try {
+      for (const url of foreign) {
+        await client.navigate(url);
+        for (const name of ["ping", "quit_app", "plugin:window|minimize", "read_local_file_bytes"]) {
+          const reply = await client.invoke(name, { label: "main", path: page });
+          assert.deepEqual(reply, { ok: false, error: `Command ${name} not allowed by ACL`, errorType: "string" }, `${url} ${name}`);
+        }
+      }
+      // A foreign page that forges the request itself, without the injected script, fares no better.
+      await client.navigate(assetUrl(page));
+      const forged = await client.run(async () => {
+        const json = new TextEncoder().encode("{}");
+        const body = new Uint8Array(4 + json.length);
+        new DataView(body.buffer).setUint32(0, json.length, true);
+        body.set(json, 4);
+        const response = await fetch("orvale-ipc://localhost/invoke/ping", { method: "POST", body, headers: { "Content-Type": "text/plain" } });
+        return response.json();
+      });
+      assert.deepEqual(forged, { error: "Command ping not allowed by ACL" });
+    } finally {
+      await client.gotoApp();
+    }
+    assert.deepEqual(await client.invoke("ping"), { ok: true, value: "pong" });
+  });
+
+  test("the asset scheme serves local files to fetch(), with ranges, and refuses stepping up", async () => {
+    const folder = path.join(files, "歌曲 folder");
+    mkdirSync(path.join(folder, "inner"), { recursive: true });
+    const file = path.join(folder, "inner", "a b#c?.txt");
+    writeFileSync(file, "0123456789");
+    writeFileSync(path.join(folder, "secret.txt"), "secret");
+    const got = await client.run(
+      async (url) => {
+        const whole = await fetch(url);
+        const part = await fetch(url, { headers: { Range: "bytes=2-5" } });
+        const tail = await fetch(url, { headers: { Range: "bytes=-3" } });
+        const beyond = await fetch(url, { headers: { Range: "bytes=50-" } });
+        return {
+          whole: [whole.status, await whole.text()],
+          part: [part.status, part.headers.get("Content-Range"), await part.text()],
+          tail: [tail.status, await tail.text()],
+          beyond: beyond.status,
+        };
+      },
+      assetUrl(file),
+    );
+    assert.deepEqual(got, {
+      whole: [200, "0123456789"],
+      part: [206, "bytes 2-5/10", "2345"],
+      tail: [206, "789"],
+      beyond: 416,
+    });
+
+    const refused = [
+      assetUrl(path.join(folder, "inner")) + "/..%2Fsecret.txt",
+      assetUrl(path.join(folder, "inner")) + "/%2E%2E%2Fsecret.txt",
+      "asset://localhost/" + encodeURIComponent(path.join(folder, "inner") + "/../secret.txt"),
+    ];
+    for (const url of refused) {
+      const status = await client.run(async (u) => (await fetch(u)).status, url);
+      assert.equal(status, 403, url);
+    }
+    const missing = await client.run(async (u) => (await fetch(u)).status, assetUrl(path.join(folder, "none.txt")));
+    assert.equal(missing, 404);
+  });
+
+  test("a local WAV file plays, seeks and can be analysed from convertFileSrc's address", async () => {
+    const wav = path.join(files, "tone 音.wav");
+    execFileSync("sox", ["-n", "-r", "44100", "-c", "2", wav, "synth", "4", "sine", "440", "vol", "0.5"]);
+    const played = await client.run(async (file) => {
+      const url = window.__ORVALE_SHELL__.convertFileSrc(file);
+      const audio = new Audio(url);
+      const context = new AudioContext();
+      const analyser = context.createAnalyser();
+      context.createMediaElementSource(audio).connect(analyser);
+      analyser.connect(context.destination);
+      await audio.play();
+      await new Promise((r) => setTimeout(r, 1200));
+      const advanced = audio.currentTime;
+      const spectrum = new Uint8Array(analyser.frequencyBinCount);
+      analyser.getByteFrequencyData(spectrum);
+      audio.currentTime = 3;
+      await new Promise((r) => audio.addEventListener("seeked", r, { once: true }));
+      const seeked = audio.currentTime;
+      audio.pause();
+      await context.close();
+      return { url, advanced, loud: Math.max(...spectrum), seeked, duration: audio.duration, error: audio.error };
+    }, wav);
+    assert.match(played.url, /^file:\/\/\//);
+    assert.ok(played.advanced > 0.3, `currentTime ${played.advanced}`);
+    assert.ok(played.seeked >= 2.9, `seeked to ${played.seeked}`);
+    assert.ok(Math.abs(played.duration - 4) < 0.1, `duration ${played.duration}`);
+    assert.ok(played.loud > 0, "the analyser hears the tone");
+    assert.equal(played.error, null);
+  });
+});
+
+describe("ending the client", () => {
+  after(cleanupTemp);
+
+  test("quit_app ends the process with status 0 and nothing on stdout or stderr", async () => {
+    const client = await startClient();
+    try {
+      // The client may end before the driver hears back from the page.
+      await client
+        .driver("POST", "/execute/sync", {
+          script: "window.__ORVALE_SHELL__.invoke('quit_app', {}).catch(() => {}); return null;",
+          args: [],
+        })
+        .catch(() => null);
+      assert.equal(await client.exitStatus(), 0);
+      assert.equal(client.stdoutText(), "");
+      assert.deepEqual(ownLines(client.stderrText()), []);
+    } finally {
+      await client.close();
+    }
+  });
+
+  test("without a display the client ends with status 101, a report on stderr and nothing on stdout", () => {
+    const env = { ...process.env };
+    delete env.DISPLAY;
+    delete env.WAYLAND_DISPLAY;
+    for (const args of [[], ["--automation"]]) {
+      const run = spawnSync(ORVALE_BIN, args, { env, encoding: "utf8", timeout: 30000 });
+      assert.equal(run.status, 101, JSON.stringify(args));
+      assert.equal(run.stdout, "");
+      assert.match(run.stderr, /display/);
+    }
+  });
+});
