@@ -222,8 +222,15 @@ result<void> collect_workspace_audio_entries(std::string_view root, std::string_
 }
 
 void sort_audio_entries(std::vector<local_audio_entry>& entries) {
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const local_audio_entry& a, const local_audio_entry& b) { return a.path < b.path; });
+  // Order positions, then move each entry once: entries are large, indices are not.
+  std::vector<std::size_t> order(entries.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return entries[a].path < entries[b].path; });
+  std::vector<local_audio_entry> sorted;
+  sorted.reserve(entries.size());
+  for (std::size_t i : order) sorted.push_back(std::move(entries[i]));
+  entries = std::move(sorted);
 }
 
 result<std::vector<local_audio_entry>> scan_audio_entries(std::string_view folder) {
