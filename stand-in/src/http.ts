@@ -151,12 +151,15 @@ function readMultipart(req: IncomingMessage, body: RequestBody): Promise<void> {
     });
     parser.on('file', (name, stream, info) => {
       const chunks: Buffer[] = [];
+      const fileName = info.filename ?? '';
+      // Logged in arrival order; the size is known once the part has ended.
+      const logged = { name, fileName, contentType: info.mimeType, size: 0 };
+      parts.push(logged);
       stream.on('data', (chunk: Buffer) => chunks.push(chunk));
       stream.on('limit', () => reject(new ApiError(413, '上传内容过大')));
       stream.on('end', () => {
         const bytes = Buffer.concat(chunks);
-        const fileName = info.filename ?? '';
-        parts.push({ name, fileName, contentType: info.mimeType, size: bytes.length });
+        logged.size = bytes.length;
         body.files.set(name, { name, fileName, contentType: info.mimeType, bytes });
       });
     });
