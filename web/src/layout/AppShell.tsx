@@ -81,7 +81,7 @@ export function AppShell(props: AppShellProps) {
           {content}
         </main>
         <div className="app-player-slot">
-          <PlayerBar />
+          <PlayerBar theme={theme} onPageChange={onPageChange} />
         </div>
       </div>
     </div>
