@@ -31,6 +31,6 @@ if(ORVALE_BUILD_TESTS)
       ORVALE_INVOKE_PATH="$<TARGET_FILE:orvale-invoke>"
       ORVALE_BUILD_DIR="${CMAKE_BINARY_DIR}")
     add_dependencies(orvale_blackbox_tests orvale-invoke)
-    gtest_discover_tests(orvale_blackbox_tests DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(orvale_blackbox_tests TEST_PREFIX "blackbox." DISCOVERY_TIMEOUT 60)
   endif()
 endif()
