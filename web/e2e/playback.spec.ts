@@ -245,3 +245,64 @@ test.describe("local music in a plain browser", () => {
     await expect.poll(() => audioTime(page), { timeout: 10_000 }).toBeGreaterThan(0.3);
   });
 });
+
+test.describe("restart inside the desktop shell", () => {
+  test("a restored cloud song waits for the restored sign-in, then resumes at its position", async ({ app, page, standIn }) => {
+    await app.open({ shell: true });
+    await app.signIn();
+    await songRow(page, "夜航船").dblclick();
+    await expect.poll(() => audioTime(page), { timeout: 10_000 }).toBeGreaterThan(0.5);
+    await page.getByTitle("播放/暂停").click();
+    await expect.poll(() => audioPaused(page)).toBe(true);
+    // A 12 s song keeps a position only in its first 2 s (the last ten seconds restart it).
+    // Move it after the throttle's window so that the move is saved.
+    await page.waitForTimeout(1700);
+    await page.evaluate(() => {
+      document.querySelector<HTMLAudioElement>(".player-bar audio")!.currentTime = 1.6;
+    });
+    await expect
+      .poll(async () => JSON.parse((await app.localStorage())["music.player.snapshot"] ?? "{}").currentTime ?? 0)
+      .toBeCloseTo(1.6, 1);
+
+    await page.reload();
+    await expect(page.locator(".player-bar .song-title")).toHaveText("夜航船");
+    await expect.poll(() => audioTime(page), { timeout: 10_000 }).toBeGreaterThan(1.5);
+    expect(await audioPaused(page)).toBe(true);
+    const streams = (await standIn.log()).filter((e) => e.path === "/api/songs/503/stream");
+    expect(streams.length).toBeGreaterThanOrEqual(2);
+    for (const entry of streams) {
+      const auth = Object.entries(entry.headers ?? {}).find(([name]) => name.toLowerCase() === "authorization")?.[1];
+      expect(auth, "every stream request carries the token").toMatch(/^Bearer \S+/);
+    }
+    await page.getByTitle("播放/暂停").click();
+    const resumedFrom = await audioTime(page);
+    await expect.poll(() => audioTime(page)).toBeGreaterThan(resumedFrom + 0.3);
+  });
+
+  test("a download saves into the set folder through the shell and lands in the history", async ({ app, page, shell }) => {
+    let received: Record<string, unknown> | null = null;
+    shell.handle("save_downloaded_file_to_directory", (args) => {
+      received = args;
+      return `/home/u/Music/${String(args.fileName)}`;
+    });
+    await app.open({ shell: true, storage: { "music.settings.downloadDir": " /home/u/Music " } });
+    await app.signIn();
+    await songRow(page, "夜航船").getByTitle("下载").click();
+    await expect(page.locator(".library-toast")).toContainText("已保存「夜航船」到本地");
+    expect(received).toMatchObject({ directory: "/home/u/Music", fileName: "夜航船.mp3" });
+    const history = JSON.parse((await app.localStorage())["music.download.history"]);
+    expect(history).toHaveLength(1);
+    expect(history[0]).toMatchObject({ songId: 503, title: "夜航船", filePath: "/home/u/Music/夜航船.mp3", fileName: "夜航船.mp3" });
+    expect(history[0].lyricText).toContain("夜色里的航船");
+  });
+
+  test("with the marker folder the save dialog is asked, and cancelling says so", async ({ app, page, shell }) => {
+    shell.handle("save_downloaded_file", () => null);
+    await app.open({ shell: true, storage: { "music.settings.downloadDir": "系统默认音乐目录" } });
+    await app.signIn();
+    await songRow(page, "晨光").getByTitle("下载").click();
+    await expect(page.locator(".library-toast")).toContainText("已取消下载「晨光」");
+    expect(shell.callsOf("save_downloaded_file")).toHaveLength(1);
+    expect(shell.callsOf("save_downloaded_file_to_directory")).toHaveLength(0);
+  });
+});
