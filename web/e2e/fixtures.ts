@@ -122,6 +122,8 @@ export interface OpenOptions {
 
 export interface AppHelpers {
   open(options?: OpenOptions): Promise<void>;
+  /** A screenshot for people to look at, under ORVALE_E2E_SCREENS (default test-results/screens). */
+  screenshot(name: string): Promise<void>;
   signIn(phone?: string, password?: string): Promise<void>;
   localStorage(): Promise<Record<string, string>>;
 }
@@ -196,6 +198,9 @@ export const test = base.extend<{ standIn: StandInHelpers; fakeShell: { shell: F
         await expect(page.locator(".login-page")).toHaveCount(0);
       },
       localStorage: () => page.evaluate(() => ({ ...localStorage })),
+      screenshot: async (name) => {
+        await page.screenshot({ path: `${process.env.ORVALE_E2E_SCREENS ?? "test-results/screens"}/${name}.png` });
+      },
     });
   },
 });

@@ -69,7 +69,7 @@ test.describe("sidebar", () => {
     await expect(page.getByRole("button", { name: "切换空间" })).toHaveCount(0);
     await expect(page.getByRole("button", { name: "我的音乐" })).toHaveAttribute("title", "我的音乐");
     expect((await app.localStorage())["music.sidebarCollapsed"]).toBe("true");
-    await page.screenshot({ path: "test-results/screens/sidebar-collapsed.png" });
+    await app.screenshot("sidebar-collapsed");
     await page.getByRole("button", { name: "空间", exact: true }).click();
     await expect(shownPage(page)).toHaveAttribute("data-page-id", "spaces");
     await page.reload();
@@ -96,7 +96,7 @@ test.describe("sidebar", () => {
     await expect(page.locator(".role-chip")).toHaveText("所有者");
     await expect(page.locator(".default-chip")).toHaveText("默认");
     await select.click();
-    await page.screenshot({ path: "test-results/screens/space-switcher.png" });
+    await app.screenshot("space-switcher");
     await page.getByRole("option", { name: "乐队共享空间" }).click();
     await expect(select).toHaveText("乐队共享空间");
     await expect(page.locator(".role-chip")).toHaveText("只读");
@@ -130,7 +130,7 @@ test.describe("access events", () => {
     await expect(page.locator(".app-global-notice")).toHaveText(/^当前空间权限已变化，已切换到「(乐队共享空间|工作室)」。/);
     await expect(shownPage(page)).toHaveAttribute("data-page-id", "spaces");
     await expect(page.getByRole("button", { name: "后退" })).toBeDisabled();
-    await page.screenshot({ path: "test-results/screens/access-lost-notice.png" });
+    await app.screenshot("access-lost-notice");
     await page.getByRole("button", { name: "关闭提示" }).click();
     await expect(page.locator(".app-global-notice")).toHaveCount(0);
   });
@@ -196,7 +196,7 @@ test.describe("global search", () => {
     await expect(panel).toHaveText("搜索中...");
     await expect(panel.getByRole("button", { name: /晨光/ })).toBeVisible();
     await expect(panel.getByRole("region", { name: "歌曲" })).toBeVisible();
-    await page.screenshot({ path: "test-results/screens/search-panel.png" });
+    await app.screenshot("search-panel");
     const searches = (await standIn.log()).filter((entry) => entry.path === "/api/search");
     expect(searches).toHaveLength(1);
     expect(JSON.stringify(searches[0].query)).toContain("晨光");
@@ -269,7 +269,7 @@ test.describe("window buttons", () => {
     await close.click();
     const dialog = page.getByRole("dialog", { name: "关闭窗口" });
     await expect(dialog).toBeVisible();
-    await page.screenshot({ path: "test-results/screens/close-dialog.png" });
+    await app.screenshot("close-dialog");
     await dialog.getByRole("button", { name: /最小化到任务栏/ }).click();
     await expect(dialog).toHaveCount(0);
     await expect.poll(() => shell.callsOf("plugin:window|minimize").length).toBe(1);
@@ -321,7 +321,7 @@ test("the light skin recolours the frame", async ({ app, page }) => {
   await app.open({ storage: { "music.theme": "light" } });
   await app.signIn();
   await expect(page.locator("html")).toHaveAttribute("data-theme", "light");
-  await page.screenshot({ path: "test-results/screens/light-library.png" });
+  await app.screenshot("light-library");
   const background = await page.locator(".sidebar").evaluate((el) => getComputedStyle(el).backgroundColor);
   expect(background).toBe("rgb(255, 255, 255)");
 });

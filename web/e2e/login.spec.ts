@@ -4,11 +4,11 @@ test.describe("sign-in", () => {
   test("by password shows the library and the user chip", async ({ app, page }) => {
     await app.open();
     await expect(page.getByRole("heading", { name: "登录Orvale" })).toBeVisible();
-    await page.screenshot({ path: "test-results/screens/login.png" });
+    await app.screenshot("login");
     await app.signIn();
     await expect(page.getByTitle("用户中心")).toBeVisible();
     await expect(page.locator('[data-page-id="library"]')).toBeVisible();
-    await page.screenshot({ path: "test-results/screens/library-signed-in.png" });
+    await app.screenshot("library-signed-in");
   });
 
   test("by verification code sends the login scene and signs in", async ({ app, page, standIn }) => {
@@ -105,7 +105,7 @@ test.describe("registration", () => {
     await page.getByRole("button", { name: "发送验证码" }).click();
     await expect(page.locator(".login-notice-box")).toBeVisible();
     await page.getByPlaceholder("请输入验证码").fill(SEEDED_CODE);
-    await page.screenshot({ path: "test-results/screens/register.png" });
+    await app.screenshot("register");
     await page.getByRole("button", { name: "注册" }).click();
     await expect(page.getByTitle("用户中心")).toBeVisible();
     const register = (await standIn.log()).find((entry) => entry.path === "/api/auth/register");

@@ -55,7 +55,7 @@ test("six remembered sign-ins keep five, newest first, and forget the oldest pas
   await page.getByPlaceholder("请输入手机号").focus();
   const options = page.locator(".login-account-option strong");
   await expect(options).toHaveText([...others].reverse());
-  await page.screenshot({ path: "test-results/screens/remembered-accounts.png" });
+  await app.screenshot("remembered-accounts");
   await page.locator(".login-account-option", { hasText: "13900000002" }).click();
   await expect(page.getByPlaceholder("请输入手机号")).toHaveValue("13900000002");
   await expect(page.getByPlaceholder("请输入密码")).toHaveValue("pass-13900000002");
