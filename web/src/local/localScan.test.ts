@@ -1,0 +1,160 @@
+/// <reference types="node" />
+import { mkdtempSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { LocalAudioEntry } from "../native";
+import { stripRuntimeFields } from "../player/store/songs";
+import { clearLocalMetadata, METADATA_DB_NAME } from "../tags/metadataCache";
+import { resetTagMemoryCache } from "../tags/readEmbeddedTags";
+import { downloadRecordToSong, entriesToLocalSongs, refreshLocalSongMetadata } from "./localScan";
+import type { LocalSong } from "./localSong";
+
+const utf8 = (text: string) => Array.from(new TextEncoder().encode(text));
+const syncSafe = (n: number) => [(n >> 21) & 0x7f, (n >> 14) & 0x7f, (n >> 7) & 0x7f, n & 0x7f];
+const frame = (id: string, body: number[]) => [...utf8(id), 0, 0, (body.length >> 8) & 0xff, body.length & 0xff, 0, 0, ...body];
+const id3 = (frames: number[][]) => {
+  const body = frames.flat();
+  return new Uint8Array([...utf8("ID3"), 3, 0, 0, ...syncSafe(body.length), ...body]);
+};
+
+let dir: string;
+let reads: string[];
+
+beforeEach(async () => {
+  dir = mkdtempSync(join(tmpdir(), "orvale-local-"));
+  reads = [];
+  resetTagMemoryCache();
+  await clearLocalMetadata().catch(() => undefined);
+  await new Promise<void>((resolve) => {
+    const r = indexedDB.deleteDatabase(METADATA_DB_NAME);
+    r.onsuccess = r.onerror = r.onblocked = () => resolve();
+  });
+  let n = 0;
+  URL.createObjectURL = vi.fn(() => `blob:cover/${++n}`);
+  URL.revokeObjectURL = vi.fn();
+  window.__ORVALE_SHELL__ = {
+    label: "main",
+    convertFileSrc: (p: string) => `file://${p}`,
+    invoke: async (command: string, args?: Record<string, unknown>) => {
+      if (command !== "read_local_file_head_bytes") throw `Command ${command} not found`;
+      const path = String(args?.path);
+      reads.push(path);
+      return { fileName: path, bytes: new Uint8Array(readFileSync(path)) };
+    },
+  };
+});
+
+afterEach(() => {
+  delete window.__ORVALE_SHELL__;
+});
+
+function entry(relative: string, bytes: Uint8Array, extra: Partial<LocalAudioEntry> = {}): LocalAudioEntry {
+  const path = join(dir, relative);
+  mkdirSync(join(path, ".."), { recursive: true });
+  writeFileSync(path, bytes);
+  const fileName = relative.split("/").pop()!;
+  return {
+    path,
+    fileName,
+    fileSize: bytes.length,
+    modifiedAt: 1_700_000_000_000,
+    fileFormat: fileName.split(".").pop()!,
+    lyricPath: null,
+    lyricBytes: null,
+    title: null,
+    singer: null,
+    album: null,
+    ...extra,
+  };
+}
+
+const tagged = id3([
+  frame("TIT2", [3, ...utf8("晴天")]),
+  frame("USLT", [3, ...utf8("chi"), 0, ...utf8("[00:01]故事的小黄花")]),
+  frame("APIC", [0, ...utf8("image/png"), 0, 3, 0, 1, 2, 3]),
+]);
+
+describe("entriesToLocalSongs", () => {
+  it("builds songs from tags, names and lyric files, ignoring the entry's own text fields", async () => {
+    const songs = await entriesToLocalSongs([
+      entry("周杰伦/叶惠美/a.mp3", tagged, { title: "template title", singer: "template singer" }),
+      entry("x/歌手 - 歌名.mp3", new Uint8Array([0, 1, 2]), { lyricBytes: [0xc4, 0xe3, 0xba, 0xc3] }),
+      entry("x/song.wav", new Uint8Array([0])),
+    ]);
+    expect(songs.map((s) => [s.title, s.singerName, s.albumTitle, s.lyricText])).toEqual([
+      ["晴天", "周杰伦", "叶惠美", "[00:01]故事的小黄花"],
+      ["歌名", "歌手", "x", "你好"],
+      // No tags, no dash: the grandparent folder (the temporary folder here) names the singer.
+      ["song", dir.split("/").pop(), "x", undefined],
+    ]);
+    expect(songs[0].coverUrl).toBe("blob:cover/1");
+    expect(songs[0].localAssetUrl).toBe(`file://${join(dir, "周杰伦/叶惠美/a.mp3")}`);
+    expect(reads.some((p) => p.endsWith(".wav"))).toBe(false);
+  });
+});
+
+describe("refreshLocalSongMetadata", () => {
+  it("after a reload restores cover and lyrics from the cache without reading the file", async () => {
+    const [song] = await entriesToLocalSongs([entry("a/b/c.mp3", tagged)]);
+    const reloaded = JSON.parse(JSON.stringify(stripRuntimeFields(song))) as LocalSong;
+    expect(reloaded.coverUrl).toBeUndefined();
+    expect(reloaded.lyricText).toBeUndefined();
+    reads.length = 0;
+    const [restored] = await refreshLocalSongMetadata([reloaded]);
+    expect(restored.coverUrl).toBe("blob:cover/1");
+    expect(restored.lyricText).toBe("[00:01]故事的小黄花");
+    expect(reads).toEqual([]);
+  });
+
+  it("gives the same list back when nothing changed", async () => {
+    const songs = await entriesToLocalSongs([entry("a/b/c.mp3", tagged)]);
+    expect(await refreshLocalSongMetadata(songs)).toBe(songs);
+  });
+
+  it("reads a changed file again and keeps a file without tags under its new key", async () => {
+    const [song] = await entriesToLocalSongs([entry("a/b/c.mp3", tagged)]);
+    const changed = { ...song, fileSize: 999, coverUrl: undefined };
+    const bare = { ...(await entriesToLocalSongs([entry("a/b/plain.mp3", new Uint8Array([1]))]))[0], modifiedAt: 5 };
+    const [a, b] = await refreshLocalSongMetadata([changed, bare]);
+    expect(a.localMetadataKey).toBe(`${song.localPath}:999:1700000000000:mp3`);
+    expect(a.title).toBe("晴天");
+    expect(a.coverUrl).toBe("blob:cover/2");
+    expect(b.title).toBe("plain");
+    expect(b.localMetadataKey).toBe(`${bare.localPath}:1:5:mp3`);
+  });
+
+  it("leaves browser-chosen files alone", async () => {
+    const browser = { id: "x.mp3", sourceType: "local" as const, localPath: "x.mp3", browserObjectUrl: "blob:x", title: "x" };
+    const list = [browser];
+    expect(await refreshLocalSongMetadata(list)).toBe(list);
+    expect(reads).toEqual([]);
+  });
+});
+
+describe("downloadRecordToSong", () => {
+  it("plays a download from its file and finds its cover and lyric by the cloud id", () => {
+    const song = downloadRecordToSong({
+      id: "/d/a.flac-1",
+      songId: 7,
+      title: "a",
+      singerName: "",
+      fileName: "a.flac",
+      filePath: "/d/a.flac",
+      fileSize: 10,
+      downloadedAt: 1,
+      lyricText: "[00:01]x",
+    });
+    expect(song).toMatchObject({
+      id: "/d/a.flac",
+      localPath: "/d/a.flac",
+      cloudSongId: 7,
+      sourceType: "local",
+      singerName: "下载音乐",
+      albumTitle: "下载音乐",
+      fileFormat: "flac",
+      localAssetUrl: "file:///d/a.flac",
+      lyricText: "[00:01]x",
+    });
+  });
+});
