@@ -241,8 +241,19 @@ test.describe("local music in a plain browser", () => {
     await expect(row).toHaveCount(1);
     await expect(row.locator("strong")).toHaveText("Harbour Lights");
     await expect(row).toContainText("Lin Qiao");
+    // The duration probe fills the length in.
+    await expect(row).toContainText(/00:0[1-9]/);
+    await page.getByPlaceholder("搜索本地歌曲、歌手、专辑").fill("  LIN ");
+    await expect(page.locator(".local-summary")).toContainText("当前显示 1 首");
+    await page.getByPlaceholder("搜索本地歌曲、歌手、专辑").fill("zzz");
+    await expect(page.locator(".empty-panel")).toHaveText("没有匹配的本地音乐。");
+    await page.getByPlaceholder("搜索本地歌曲、歌手、专辑").fill("");
     await row.dblclick();
     await expect.poll(() => audioTime(page), { timeout: 10_000 }).toBeGreaterThan(0.3);
+    await expect(row).toHaveClass(/active/);
+    // After a reload a browser-chosen song has no playable address any more, but stays listed.
+    const stored = JSON.parse((await app.localStorage())["music.localMusic"]);
+    expect(stored.songs[0].browserObjectUrl).toBeUndefined();
   });
 });
 
