@@ -246,6 +246,24 @@ describe('uploads', () => {
     assert.equal((await precheck({ fileName: 'a.flac', fileSize: 1, fileFormat: 'flac', targetSpaceId: 2 })).status, 403);
   });
 
+  const lyricText = '[00:01.00]你好，世界\n';
+  const encodings: { name: string; bytes: Buffer }[] = [
+    { name: 'UTF-8', bytes: Buffer.from(lyricText, 'utf8') },
+    { name: 'UTF-8 with a byte-order mark', bytes: Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from(lyricText, 'utf8')]) },
+    { name: 'UTF-16 LE with a byte-order mark', bytes: Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(lyricText, 'utf16le')]) },
+    { name: 'UTF-16 BE with a byte-order mark', bytes: Buffer.concat([Buffer.from([0xfe, 0xff]), Buffer.from(lyricText, 'utf16le').swap16()]) },
+    // "你好，世界" in GB18030.
+    { name: 'GB18030', bytes: Buffer.concat([Buffer.from('[00:01.00]', 'ascii'), Buffer.from([0xc4, 0xe3, 0xba, 0xc3, 0xa3, 0xac, 0xca, 0xc0, 0xbd, 0xe7]), Buffer.from('\n', 'ascii')]) },
+  ];
+  for (const e of encodings) {
+    test(`a lyric file in ${e.name} is served as UTF-8 text`, async () => {
+      const form = new FormData();
+      form.append('lyricFile', new Blob([new Uint8Array(e.bytes)], { type: 'text/plain' }), 'l.lrc');
+      assert.equal((await c.api('POST', '/api/songs/506/files', { token, form })).status, 200);
+      assert.equal(await (await c.request('GET', '/api/songs/506/lyric', { token })).text(), lyricText);
+    });
+  }
+
   test('replacing the files of a song', async () => {
     const form = new FormData();
     form.append('audioFile', new Blob([new Uint8Array(64)]), 'replaced.flac');

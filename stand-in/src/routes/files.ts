@@ -31,10 +31,20 @@ export function extensionOf(fileName: string): string {
   return dot > 0 ? base.slice(dot + 1).toLowerCase() : '';
 }
 
-/** Lyric files are UTF-8 text (a byte-order mark is dropped); at most 2 MB. */
+/**
+ * Lyric files arrive as their bytes were on disk: UTF-8 (with or without a byte-order
+ * mark), UTF-16 with a byte-order mark, or GB18030 as older Chinese lyric files are.
+ * They are kept as text and served as UTF-8. At most 2 MB.
+ */
 export function lyricFrom(file: FilePart): string {
-  if (file.bytes.length > 2 * 1024 * 1024) throw new ApiError(413, '歌词文件不能超过 2 MB');
-  let text = file.bytes.toString('utf8');
-  if (text.charCodeAt(0) === 0xfeff) text = text.slice(1);
-  return text;
+  const bytes = file.bytes;
+  if (bytes.length > 2 * 1024 * 1024) throw new ApiError(413, '歌词文件不能超过 2 MB');
+  if (bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf) return new TextDecoder('utf-8').decode(bytes.subarray(3));
+  if (bytes[0] === 0xff && bytes[1] === 0xfe) return new TextDecoder('utf-16le').decode(bytes.subarray(2));
+  if (bytes[0] === 0xfe && bytes[1] === 0xff) return new TextDecoder('utf-16be').decode(bytes.subarray(2));
+  try {
+    return new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+  } catch {
+    return new TextDecoder('gb18030').decode(bytes);
+  }
 }
