@@ -50,7 +50,7 @@ before(async () => {
   await fetch(`${standInUrl}/__stand-in/reset`, { method: "POST" });
 });
 
-after(() => {
+after(async () => {
   if (standIn?.pid) {
     try {
       process.kill(-standIn.pid, "SIGTERM");
@@ -58,7 +58,16 @@ after(() => {
       // already gone
     }
   }
-  cleanupTemp();
+  // The web process of a closed client may still be finishing its cache writes.
+  for (let attempt = 0; ; attempt++) {
+    try {
+      cleanupTemp();
+      return;
+    } catch (error) {
+      if (attempt >= 10) throw error;
+      await sleep(300);
+    }
+  }
 });
 
 /** Waits until a page condition (an async function source) gives a truthy value. */
