@@ -6,14 +6,14 @@ test("library, queue drawer and local page screens", async ({ app, page }) => {
   await app.signIn();
   await expect(page.locator(".cloud-song-row.dblclick-play-row").first()).toBeVisible();
   await page.locator(".cloud-song-row.dblclick-play-row").first().dblclick();
-  await page.screenshot({ path: "test-results/screens/playback-library.png" });
+  await app.screenshot("playback-library");
   await page.getByTitle("播放队列").click();
-  await page.screenshot({ path: "test-results/screens/playback-queue.png" });
+  await app.screenshot("playback-queue");
   await page.getByRole("tab", { name: "歌手" }).click();
   await page.locator(".library-page h1").click();
-  await page.screenshot({ path: "test-results/screens/playback-singers.png" });
+  await app.screenshot("playback-singers");
   await page.evaluate(() => localStorage.setItem("music.currentPage", "local-downloads"));
   await page.reload();
   await expect(page.getByRole("heading", { name: "本地与下载" })).toBeVisible();
-  await page.screenshot({ path: "test-results/screens/playback-local.png" });
+  await app.screenshot("playback-local");
 });
