@@ -14,6 +14,8 @@
 //   await client.driver(method, path, body)-> raw W3C WebDriver call under the session
 //   await client.gotoApp(path = "index.html")  navigate back to orvale://localhost/<path>, wait for load
 //   await client.navigate(url)             navigate anywhere and wait for load
+//   await client.switchTo(label)           make the window with this label the driver's current one
+//                                          (waits until it exists and its page has loaded)
 //   client.stdoutText(), client.stderrText()  what the client wrote so far
 //   await client.exitStatus(timeoutMs)     the client's exit status once it has ended (null on timeout)
 //   await client.close()                   end the session, the driver and the client
@@ -199,6 +201,22 @@ class Client {
   async navigate(url) {
     await this.driver("POST", "/url", { url });
     await this.waitForLoad();
+  }
+
+  async switchTo(label, timeoutMs = 10000) {
+    const until = Date.now() + timeoutMs;
+    for (;;) {
+      for (const handle of await this.driver("GET", "/window/handles")) {
+        await this.driver("POST", "/window", { handle });
+        const seen = await this.driver("POST", "/execute/sync", {
+          script: "return window.__ORVALE_SHELL__ ? window.__ORVALE_SHELL__.label : null",
+          args: [],
+        }).catch(() => null);
+        if (seen === label) return this.waitForLoad();
+      }
+      if (Date.now() > until) throw new Error(`no window labelled ${label}`);
+      await sleep(100);
+    }
   }
 
   gotoApp(page = "index.html") {

@@ -428,6 +428,12 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event == WEBKIT_LOAD_COMMITTED) static_cast<app_window*>(data)->listeners.clear();
 }
 
+// The page closed itself (window.close(), or a driver closing the window): no question asked.
+void on_view_close(WebKitWebView*, gpointer data) {
+  auto* window = static_cast<app_window*>(data);
+  window->app->destroy_window(*window);
+}
+
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
   // Pages open no windows of their own; windows come from plugin:webview|create_webview_window.
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
@@ -453,6 +459,23 @@ bool valid_label(const std::string& label) {
 
 }  // namespace
 
+void apply_size_hints(app_window& w, int width, int height) {
+  GdkGeometry hints{};
+  int mask = 0;
+  if (w.resizable) {
+    if (w.min_width || w.min_height) {
+      hints.min_width = w.min_width;
+      hints.min_height = w.min_height;
+      mask = GDK_HINT_MIN_SIZE;
+    }
+  } else {
+    hints.min_width = hints.max_width = width;
+    hints.min_height = hints.max_height = height;
+    mask = GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE;
+  }
+  gtk_window_set_geometry_hints(w.window, nullptr, mask ? &hints : nullptr, GdkWindowHints(mask));
+}
+
 result<app_window*> gtk_application::create_window(const window_config& config) {
   if (!valid_label(config.label))
     return make_error("invalid window label " + config.label + ": only letters, digits, -, /, : and _ are allowed");
@@ -469,16 +492,12 @@ result<app_window*> gtk_application::create_window(const window_config& config) 
   w->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(w->window, config.title.c_str());
   gtk_window_set_default_size(w->window, static_cast<int>(config.width), static_cast<int>(config.height));
-  if (config.min_width || config.min_height) {
-    w->min_width = static_cast<int>(config.min_width.value_or(0));
-    w->min_height = static_cast<int>(config.min_height.value_or(0));
-    GdkGeometry hints{};
-    hints.min_width = w->min_width;
-    hints.min_height = w->min_height;
-    gtk_window_set_geometry_hints(w->window, nullptr, &hints, GDK_HINT_MIN_SIZE);
-  }
-  gtk_window_set_decorated(w->window, config.decorations);
-  gtk_window_set_resizable(w->window, config.resizable);
+  w->min_width = static_cast<int>(config.min_width.value_or(0));
+  w->min_height = static_cast<int>(config.min_height.value_or(0));
+  w->resizable = config.resizable;
+  // A fixed window is held by hints rather than by GTK's non-resizable mode, which would size it
+  // to the web view's natural size instead of the size asked for.
+  apply_size_hints(*w, static_cast<int>(config.width), static_cast<int>(config.height));
   if (config.always_on_top) {
     gtk_window_set_keep_above(w->window, TRUE);
     w->always_on_top = true;
@@ -529,6 +548,7 @@ result<app_window*> gtk_application::create_window(const window_config& config) 
   g_signal_connect(w->window, "destroy", G_CALLBACK(on_window_destroyed), w);
   g_signal_connect(w->view, "load-changed", G_CALLBACK(on_load_changed), w);
   g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), w);
+  g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), w);
 
   windows_.push_back(std::move(owned));
   webkit_web_view_load_uri(w->view, page_address(config.url).c_str());

@@ -32,6 +32,7 @@ struct app_window {
   WebKitWebView* view = nullptr;  // owned by the window
   std::map<std::uint64_t, std::string> listeners;  // id -> event name, of the page now shown
   int min_width = 0, min_height = 0;
+  bool resizable = true;  // by the user; the page may still set the size
   GdkWindowState state = GdkWindowState(0);
   bool always_on_top = false;
   bool ignore_cursor = false;
@@ -102,6 +103,9 @@ class gtk_application final : public application {
   std::vector<std::shared_ptr<pending_reply>> in_dispatch_;
   bool exiting_ = false;
 };
+
+// Size limits of a window as GTK hints: its minimum, or exactly this size when it is fixed.
+void apply_size_hints(app_window& window, int width, int height);
 
 // The shell's own commands ("plugin:..."), already granted. Runs on the main loop.
 result<nlohmann::ordered_json> run_shell_command(gtk_application& app, app_window& caller, std::string_view name,

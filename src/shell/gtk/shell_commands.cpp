@@ -171,7 +171,7 @@ reply window_command(gtk_application& app, app_window& caller, std::string_view 
   if (name == "close") return app.request_close(w), nullptr;
   if (name == "destroy") return app.destroy_window(w), nullptr;
   if (name == "toggle_maximize" || name == "internal_toggle_maximize") {
-    if (!gtk_window_get_resizable(win)) return nullptr;
+    if (!w.resizable) return nullptr;
     if (gtk_window_is_maximized(win)) gtk_window_unmaximize(win);
     else gtk_window_maximize(win);
     return nullptr;
@@ -215,7 +215,7 @@ reply window_command(gtk_application& app, app_window& caller, std::string_view 
   if (name == "is_focused") return static_cast<bool>(gtk_window_is_active(win));
   if (name == "is_always_on_top") return w.always_on_top;
   if (name == "is_decorated") return static_cast<bool>(gtk_window_get_decorated(win));
-  if (name == "is_resizable" || name == "is_maximizable") return static_cast<bool>(gtk_window_get_resizable(win));
+  if (name == "is_resizable" || name == "is_maximizable") return w.resizable;
   if (name == "is_minimizable") return true;
   if (name == "is_closable") return static_cast<bool>(gtk_window_get_deletable(win));
   if (name == "is_enabled") return static_cast<bool>(gtk_widget_get_sensitive(widget));
@@ -271,6 +271,7 @@ reply window_command(gtk_application& app, app_window& caller, std::string_view 
     if (value->a <= 0 || value->b <= 0) return make_error("window size must be positive");
     const int width = std::max(static_cast<int>(std::lround(value->a)), w.min_width);
     const int height = std::max(static_cast<int>(std::lround(value->b)), w.min_height);
+    if (!w.resizable) apply_size_hints(w, width, height);
     gtk_window_resize(win, width, height);
     return nullptr;
   }

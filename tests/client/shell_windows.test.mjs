@@ -1,0 +1,167 @@
+// Windows, window events and the close rule on the real client.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+
+import { cleanupTemp, startClient } from "./harness.mjs";
+
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Page-side helpers: record shell events in window.__events.
+const recordEvents = `async (names) => {
+  window.__events = window.__events || [];
+  if (!window.__recording) {
+    window.addEventListener("orvale-shell-event", (e) => window.__events.push(e.detail));
+    window.__recording = true;
+  }
+  const ids = [];
+  for (const event of names) ids.push(await window.__ORVALE_SHELL__.invoke("plugin:event|listen", { event }));
+  return ids;
+}`;
+const takeEvents = `async () => { const got = window.__events || []; window.__events = []; return got; }`;
+
+describe("windows and events", () => {
+  let client;
+  before(async () => {
+    client = await startClient();
+  });
+  after(async () => {
+    await client?.close();
+    cleanupTemp();
+  });
+
+  test("events reach the listeners of the page that listened, once per listener id", async () => {
+    const [first, second] = await client.run(recordEvents, ["music-test", "music-test"]);
+    assert.notEqual(first, second);
+    await client.invoke("plugin:event|emit", { event: "music-test", payload: { text: "歌词 </script>", n: 1 } });
+    await client.invoke("plugin:event|emit", { event: "music-other", payload: 2 });
+    await pause(200);
+    const got = await client.run(takeEvents);
+    assert.deepEqual(
+      got.sort((a, b) => a.id - b.id),
+      [
+        { event: "music-test", id: first, payload: { text: "歌词 </script>", n: 1 } },
+        { event: "music-test", id: second, payload: { text: "歌词 </script>", n: 1 } },
+      ],
+    );
+
+    await client.invoke("plugin:event|unlisten", { event: "music-test", eventId: first });
+    await client.invoke("plugin:event|emit", { event: "music-test", payload: null });
+    await pause(200);
+    assert.deepEqual(await client.run(takeEvents), [{ event: "music-test", id: second, payload: null }]);
+
+    // A new page load starts without listeners.
+    await client.gotoApp();
+    await client.run(`async () => { window.__events = []; window.addEventListener("orvale-shell-event", (e) => window.__events.push(e.detail)); window.__recording = true; }`);
+    await client.invoke("plugin:event|emit", { event: "music-test", payload: 3 });
+    await pause(200);
+    assert.deepEqual(await client.run(takeEvents), []);
+  });
+
+  test("event commands check their arguments", async () => {
+    const cases = [
+      ["plugin:event|listen", {}, "missing text argument event"],
+      ["plugin:event|listen", { event: "" }, "event name must not be empty"],
+      ["plugin:event|unlisten", { event: "x" }, "missing numeric argument eventId"],
+      ["plugin:event|emit_to", { event: "x", target: "nobody" }, "window not found: nobody"],
+    ];
+    for (const [name, args, error] of cases) {
+      const reply = await client.invoke(name, args);
+      assert.equal(reply.error, error, name);
+    }
+  });
+
+  test("lyrics windows: created by the page, grants by label, events between windows, close rule", async () => {
+    const lyrics = {
+      label: "desktop-lyrics",
+      url: "index.html?view=desktop-lyrics",
+      title: "桌面歌词",
+      width: 640,
+      height: 180,
+      decorations: false,
+      transparent: true,
+      alwaysOnTop: true,
+      skipTaskbar: true,
+      resizable: false,
+      focus: false,
+    };
+    assert.deepEqual(await client.invoke("plugin:webview|create_webview_window", { options: lyrics }), { ok: true, value: null });
+    const again = await client.invoke("plugin:webview|create_webview_window", { options: lyrics });
+    assert.equal(again.error, "a window with the label desktop-lyrics already exists");
+    for (const url of ["https://example.com/", "file:///etc/passwd", "data:text/html,x"]) {
+      const remote = await client.invoke("plugin:webview|create_webview_window", { options: { label: "remote", url, width: 100, height: 100 } });
+      assert.equal(remote.ok, false, url);
+    }
+    assert.equal((await client.invoke("plugin:window|is_always_on_top", { label: "desktop-lyrics" })).value, true);
+    assert.equal((await client.invoke("plugin:window|title", { label: "desktop-lyrics" })).value, "桌面歌词");
+
+    await client.run(recordEvents, ["desktop-lyrics-close"]);
+
+    await client.switchTo("desktop-lyrics");
+    assert.equal(await client.driver("GET", "/url"), "orvale://localhost/index.html?view=desktop-lyrics");
+    assert.deepEqual((await client.invoke("plugin:window|inner_size", { label: "desktop-lyrics" })).value, { width: 640, height: 180 });
+    assert.deepEqual(await client.invoke("plugin:window|set_position", { label: "desktop-lyrics", value: { type: "Physical", x: 40, y: 50 } }), { ok: true, value: null });
+    assert.equal((await client.invoke("plugin:window|set_ignore_cursor_events", { label: "desktop-lyrics", value: true })).ok, true);
+    const monitor = (await client.invoke("plugin:window|current_monitor", { label: "desktop-lyrics" })).value;
+    assert.deepEqual(Object.keys(monitor).sort(), ["name", "position", "scaleFactor", "size", "workArea"]);
+    assert.ok(monitor.size.width > 0 && monitor.scaleFactor >= 1);
+    const cursor = (await client.invoke("plugin:window|cursor_position", { label: "desktop-lyrics" })).value;
+    assert.equal(typeof cursor.x, "number");
+    await client.run(recordEvents, ["shell://close-requested"]);
+    assert.deepEqual(
+      await client.invoke("plugin:event|emit_to", { target: "main", event: "desktop-lyrics-close", payload: { reason: "user" } }),
+      { ok: true, value: null },
+    );
+
+    await client.switchTo("main");
+    await pause(200);
+    const received = await client.run(takeEvents);
+    assert.equal(received.length, 1);
+    assert.equal(received[0].event, "desktop-lyrics-close");
+    assert.deepEqual(received[0].payload, { reason: "user" });
+
+    // The lyrics page listens for close requests: asking it to close delivers the event and
+    // leaves the window open until its page destroys it.
+    assert.deepEqual(await client.invoke("plugin:window|close", { label: "desktop-lyrics" }), { ok: true, value: null });
+    await pause(200);
+    assert.deepEqual((await client.invoke("plugin:window|get_all_windows")).value, ["main", "desktop-lyrics"]);
+    await client.switchTo("desktop-lyrics");
+    const asked = await client.run(takeEvents);
+    assert.deepEqual(asked.map((e) => [e.event, e.payload]), [["shell://close-requested", null]]);
+    await client.run(`async () => { window.__ORVALE_SHELL__.invoke("plugin:window|destroy", { label: "desktop-lyrics" }); return null; }`);
+    await client.switchTo("main");
+    await pause(300);
+    assert.deepEqual((await client.invoke("plugin:window|get_all_windows")).value, ["main"]);
+
+    // Without a listener a close request closes.
+    await client.invoke("plugin:webview|create_webview_window", {
+      options: { label: "desktop-lyrics-settings", url: "index.html?view=desktop-lyrics-settings", width: 400, height: 300 },
+    });
+    assert.deepEqual((await client.invoke("plugin:window|get_all_windows")).value, ["main", "desktop-lyrics-settings"]);
+    await client.invoke("plugin:window|close", { label: "desktop-lyrics-settings" });
+    await pause(300);
+    assert.deepEqual((await client.invoke("plugin:window|get_all_windows")).value, ["main"]);
+  });
+
+  test("a window under another label gets no shell command, but the program's commands", async () => {
+    await client.invoke("plugin:webview|create_webview_window", { options: { label: "other", url: "index.html", width: 300, height: 200 } });
+    await client.switchTo("other");
+    const cases = [
+      ["plugin:window|minimize", { label: "other" }, { ok: false, error: "Command plugin:window|minimize not allowed by ACL", errorType: "string" }],
+      ["plugin:event|listen", { event: "x" }, { ok: false, error: "Command plugin:event|listen not allowed by ACL", errorType: "string" }],
+      ["ping", {}, { ok: true, value: "pong" }],
+    ];
+    for (const [name, args, expected] of cases) assert.deepEqual(await client.invoke(name, args), expected, name);
+    await client.switchTo("main");
+    await client.invoke("plugin:window|destroy", { label: "other" });
+    await pause(200);
+    assert.deepEqual((await client.invoke("plugin:window|get_all_windows")).value, ["main"]);
+  });
+
+  test("a close request on the main window goes to its page when it listens", async () => {
+    await client.run(recordEvents, ["shell://close-requested"]);
+    await client.invoke("plugin:window|close", { label: "main" });
+    await pause(200);
+    assert.deepEqual((await client.run(takeEvents)).map((e) => e.event), ["shell://close-requested"]);
+    assert.equal((await client.invoke("plugin:window|is_visible", { label: "main" })).value, true);
+  });
+});
