@@ -37,6 +37,9 @@ result<payload> to_payload(result<ordered_json> value) {
   return to_payload(value.value());
 }
 
+// Bodies whose replies carry their own encoding (byte arrays, large records) pass through.
+result<payload> to_payload(result<payload> value) { return value; }
+
 // What a task needs, moved in once; shared only because std::function must be copyable.
 struct task_state {
   shell::services services;
@@ -87,12 +90,12 @@ void start_task(const shell::services& services, std::string_view name, payload 
   auto var = (expr);          \
   if (!var) return std::move(var).take_error()
 
-template <result<ordered_json> (*select)(shell::file_dialogs&)>
+template <auto select>
 result<payload> picker(args_reader&, const shell::services& s) {
   return to_payload(select(s.dialogs));
 }
 
-template <result<ordered_json> (*run)(const std::string&)>
+template <auto run>
 result<payload> on_directory(args_reader& a, const shell::services&) {
   ORVALE_ARG(directory, a.text("directory"));
   return to_payload(run(directory.value()));

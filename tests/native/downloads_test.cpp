@@ -1,0 +1,234 @@
+// Download saving: name cleaning, the candidate search, and what remains on disk when a write
+// fails. Failing writes are provoked for real with a file-size limit in a child process.
+#include "commands/downloads.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "shell/scripted/scripted_dialogs.hpp"
+
+namespace orvale::commands {
+namespace {
+
+namespace fs = std::filesystem;
+
+class folder_fixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "orvale-downloads.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+  }
+  void TearDown() override { fs::remove_all(root); }
+  void write(const std::string& name, const std::string& content) {
+    std::ofstream(root / name, std::ios::binary) << content;
+  }
+  std::string read(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  std::set<std::string> names() {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(root)) out.insert(e.path().filename().string());
+    return out;
+  }
+  fs::path root;
+};
+
+TEST(DownloadNames, SanitizeReplacesExactlyTheNineCharacters) {
+  EXPECT_EQ(sanitize_file_name("\\/:*?\"<>|"), "_________");
+  const std::string kept = "a.b-c_d e\t\x01\u00e9\u6b4c\U0001F3B5'`~!@#$%^&()[]{};,=+";
+  EXPECT_EQ(sanitize_file_name(kept), kept);
+  EXPECT_EQ(sanitize_file_name("歌:名.mp3"), "歌_名.mp3");
+  EXPECT_EQ(sanitize_file_name(""), "");
+}
+
+TEST(DownloadNames, CleaningTrimsThenFallsBackThenSanitizes) {
+  struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"song.mp3", "song.mp3"},
+      {"", "music.mp3"},
+      {" \t\r\n\u00a0\u3000", "music.mp3"},
+      {"\u2003a.mp3\u2009", "a.mp3"},
+      {"\ufeffa.mp3", "\ufeffa.mp3"},
+      {"|a|", "_a_"},
+      {" / ", "_"},
+      {"a / b", "a _ b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(clean_file_name(c.in), c.out) << c.in;
+}
+
+TEST(DownloadNames, StemAndExtension) {
+  struct {
+    const char* name;
+    const char* stem;
+    std::optional<std::string> extension;
+  } cases[] = {
+      {"song.mp3", "song", "mp3"},
+      {"archive.tar.gz", "archive.tar", "gz"},
+      {".flac", ".flac", std::nullopt},
+      {"noext", "noext", std::nullopt},
+      {"dot.", "dot", std::nullopt},
+      {"two..", "two.", std::nullopt},
+      {".", "music", std::nullopt},
+      {"..", "music", std::nullopt},
+      {"...", "..", std::nullopt},
+      {"..a", ".", "a"},
+  };
+  for (const auto& c : cases) {
+    auto parts = split_file_name(c.name);
+    EXPECT_EQ(parts.stem, c.stem) << c.name;
+    EXPECT_EQ(parts.extension, c.extension) << c.name;
+  }
+}
+
+using UniqueTarget = folder_fixture;
+
+TEST_F(UniqueTarget, TheClockIsReadOnlyWhenAllNumberedNamesAreTaken) {
+  int clock_reads = 0;
+  clock_ms clock = [&] {
+    ++clock_reads;
+    return std::uint64_t{42};
+  };
+  write("s.mp3", "");
+  auto first = unique_target_path(root.string(), "s.mp3", clock);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->path(), (root / "s (1).mp3").string());
+  EXPECT_EQ(clock_reads, 0);
+
+  for (int i = 2; i <= 999; ++i) write("s (" + std::to_string(i) + ").mp3", "");
+  auto last = unique_target_path(root.string(), "s.mp3", clock);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->path(), (root / "s-42.mp3").string());
+  EXPECT_EQ(clock_reads, 1);
+
+  // With the millisecond name taken too, the creation's own error is the answer.
+  auto none = unique_target_path(root.string(), "s.mp3", clock);
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error_text(), "File exists (os error 17)");
+  EXPECT_FALSE(fs::exists(root / "s (1000).mp3"));
+}
+
+TEST_F(UniqueTarget, NoExtensionMeansNoDotInTheCandidates) {
+  write("noext", "");
+  for (int i = 1; i <= 999; ++i) write("noext (" + std::to_string(i) + ")", "");
+  auto last = unique_target_path(root.string(), "noext", [] { return std::uint64_t{0}; });
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->path(), (root / "noext-0").string());
+}
+
+TEST_F(UniqueTarget, OtherFailuresEndTheSearchAtOnce) {
+  auto missing = unique_target_path((root / "gone").string(), "a.mp3");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error_text(), "No such file or directory (os error 2)");
+
+  write("long", "");
+  std::string too_long(300, 'x');
+  auto refused = unique_target_path(root.string(), too_long);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error_text(), "File name too long (os error 36)");
+  EXPECT_EQ(names(), std::set<std::string>{"long"});
+}
+
+TEST_F(UniqueTarget, ManyConcurrentSavesOfOneNameEachGetTheirOwnFile) {
+  constexpr int savers = 24;
+  std::vector<std::string> paths(savers);
+  std::vector<std::thread> threads;
+  std::atomic<bool> go{false};
+  for (int i = 0; i < savers; ++i) {
+    threads.emplace_back([&, i] {
+      while (!go) std::this_thread::yield();
+      std::vector<std::uint8_t> content(100'000, static_cast<std::uint8_t>('A' + i));
+      auto saved = save_downloaded_file_to_directory(root.string(), "same.mp3", content);
+      if (saved) paths[i] = saved.value().get<std::string>();
+    });
+  }
+  go = true;
+  for (auto& t : threads) t.join();
+  std::set<std::string> distinct(paths.begin(), paths.end());
+  EXPECT_EQ(distinct.size(), static_cast<std::size_t>(savers));
+  EXPECT_EQ(distinct.count(""), 0u);
+  for (int i = 0; i < savers; ++i) {
+    EXPECT_EQ(read(paths[i]), std::string(100'000, static_cast<char>('A' + i))) << paths[i];
+  }
+}
+
+// Runs `body` in a child process whose files may not grow beyond `limit` bytes (writes past it
+// fail with EFBIG instead of a signal), and gives the text the child reports.
+std::string with_file_size_limit(rlim_t limit, const std::function<std::string()>& body) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return "pipe failed";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipe_fds[0]);
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit rl{limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &rl);
+    std::string text = body();
+    (void)!::write(pipe_fds[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  std::string text;
+  char buffer[512];
+  ssize_t n;
+  while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipe_fds[0]);
+  int status;
+  ::waitpid(pid, &status, 0);
+  return text;
+}
+
+using FailedWrites = folder_fixture;
+
+TEST_F(FailedWrites, AFailedWriteIntoTheFolderRemovesTheNewFile) {
+  write("song.mp3", "old");
+  std::string folder = root.string();
+  std::string error = with_file_size_limit(1024, [&] {
+    auto saved = save_downloaded_file_to_directory(folder, "song.mp3", std::vector<std::uint8_t>(4096, 1));
+    return saved ? "saved" : saved.error_text();
+  });
+  EXPECT_EQ(error, "File too large (os error 27)");
+  EXPECT_EQ(names(), std::set<std::string>{"song.mp3"});
+  EXPECT_EQ(read(root / "song.mp3"), "old");
+}
+
+TEST_F(FailedWrites, AFailedWriteThroughTheDialogLeavesTheOldFileIntact) {
+  write("chosen.mp3", "the old song");
+  ::chmod((root / "chosen.mp3").c_str(), 0600);
+  fs::path chosen = root / "chosen.mp3";
+  std::string error = with_file_size_limit(1024, [&] {
+    shell::scripted_dialogs dialogs({std::vector<fs::path>{chosen}});
+    auto saved = save_downloaded_file(dialogs, "x.mp3", std::vector<std::uint8_t>(4096, 1));
+    return saved ? "saved" : saved.error_text();
+  });
+  EXPECT_EQ(error, "File too large (os error 27)");
+  EXPECT_EQ(names(), std::set<std::string>{"chosen.mp3"});  // nothing left beside it
+  EXPECT_EQ(read(chosen), "the old song");
+}
+
+TEST_F(FailedWrites, ADialogSaveThatFitsReplacesTheFileWhole) {
+  write("chosen.mp3", std::string(5000, 'o'));
+  shell::scripted_dialogs dialogs({std::vector<fs::path>{root / "chosen.mp3"}});
+  auto saved = save_downloaded_file(dialogs, "x.mp3", std::vector<std::uint8_t>{'n', 'e', 'w'});
+  ASSERT_TRUE(saved) << saved.error_text();
+  EXPECT_EQ(saved.value(), (root / "chosen.mp3").string());
+  EXPECT_EQ(read(root / "chosen.mp3"), "new");
+}
+
+}  // namespace
+}  // namespace orvale::commands
