@@ -42,7 +42,7 @@ export function registerUser(router: Router): void {
     const { user } = requireUser(ctx);
     const nickname = text(jsonObject(ctx).nickname);
     if (!nickname) throw new ApiError(400, '请输入昵称');
-    if ([...nickname].length > 30) throw new ApiError(400, '昵称不能超过 30 个字符');
+    if ([...nickname].length > 50) throw new ApiError(400, '昵称不能超过 50 个字符');
     user.nickname = nickname;
     return userProfileView(user);
   });
