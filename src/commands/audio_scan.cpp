@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 
+#include "core/json_bytes.hpp"
 #include "core/paths.hpp"
 #include "core/text.hpp"
 
@@ -128,34 +129,56 @@ result<void> collect(std::string_view folder, std::vector<local_audio_entry>& ou
 
 }  // namespace
 
-nlohmann::ordered_json to_json(const local_audio_entry& e) {
-  using json = nlohmann::ordered_json;
-  auto text_or_null = [](const std::optional<std::string>& s) { return s ? json(*s) : json(nullptr); };
-  json out = json::object();
-  out["path"] = e.path;
-  out["fileName"] = e.file_name;
-  out["fileSize"] = e.file_size;
-  out["modifiedAt"] = e.modified_at;
-  out["fileFormat"] = e.file_format;
-  out["lyricPath"] = text_or_null(e.lyric_path);
-  out["lyricBytes"] = e.lyric_bytes ? json(*e.lyric_bytes) : json(nullptr);
-  out["title"] = text_or_null(e.title);
-  out["singer"] = text_or_null(e.singer);
-  out["album"] = text_or_null(e.album);
-  return out;
+void append_json(std::string& out, const local_audio_entry& e) {
+  auto text_or_null = [&](const std::optional<std::string>& text) {
+    if (text) {
+      json::append_string(out, *text);
+    } else {
+      out += "null";
+    }
+  };
+  out += "{\"path\":";
+  json::append_string(out, e.path);
+  out += ",\"fileName\":";
+  json::append_string(out, e.file_name);
+  out += ",\"fileSize\":";
+  out += std::to_string(e.file_size);
+  out += ",\"modifiedAt\":";
+  out += std::to_string(e.modified_at);
+  out += ",\"fileFormat\":";
+  json::append_string(out, e.file_format);
+  out += ",\"lyricPath\":";
+  text_or_null(e.lyric_path);
+  out += ",\"lyricBytes\":";
+  if (e.lyric_bytes) {
+    json::append_byte_array(out, *e.lyric_bytes);
+  } else {
+    out += "null";
+  }
+  out += ",\"title\":";
+  text_or_null(e.title);
+  out += ",\"singer\":";
+  text_or_null(e.singer);
+  out += ",\"album\":";
+  text_or_null(e.album);
+  out += '}';
 }
 
-nlohmann::ordered_json to_json(const std::vector<local_audio_entry>& entries) {
-  nlohmann::ordered_json out = nlohmann::ordered_json::array();
-  for (const auto& e : entries) out.push_back(to_json(e));
-  return out;
+void append_json(std::string& out, const std::vector<local_audio_entry>& entries) {
+  out += '[';
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i) out += ',';
+    append_json(out, entries[i]);
+  }
+  out += ']';
 }
 
-nlohmann::ordered_json audio_directory_scan_json(const std::string& directory,
-                                                 const std::vector<local_audio_entry>& entries) {
-  nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  out["directory"] = directory;
-  out["entries"] = to_json(entries);
+std::string audio_directory_scan_text(std::string_view directory, const std::vector<local_audio_entry>& entries) {
+  std::string out = "{\"directory\":";
+  json::append_string(out, directory);
+  out += ",\"entries\":";
+  append_json(out, entries);
+  out += '}';
   return out;
 }
 
@@ -244,10 +267,10 @@ result<std::vector<local_audio_entry>> scan_audio_entries(std::string_view folde
   return entries;
 }
 
-result<nlohmann::ordered_json> scan_audio_directory(const std::string& directory) {
+result<payload> scan_audio_directory(const std::string& directory) {
   auto entries = scan_audio_entries(directory);
   if (!entries.ok()) return std::move(entries).take_error();
-  return audio_directory_scan_json(directory, *entries);
+  return payload{audio_directory_scan_text(directory, *entries), std::nullopt};
 }
 
 }  // namespace orvale::commands

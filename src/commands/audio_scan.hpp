@@ -9,9 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "core/fs_walk.hpp"
+#include "core/payload.hpp"
 #include "core/result.hpp"
 
 namespace orvale::commands {
@@ -41,11 +40,13 @@ struct local_audio_entry {
   std::optional<std::string> album;
 };
 
-nlohmann::ordered_json to_json(const local_audio_entry& entry);
-nlohmann::ordered_json to_json(const std::vector<local_audio_entry>& entries);
+// Reply texts, written straight into `out` (lyric bytes never become a DOM of numbers): one
+// entry as a JSON object with its keys in order, and a JSON array of entries.
+void append_json(std::string& out, const local_audio_entry& entry);
+void append_json(std::string& out, const std::vector<local_audio_entry>& entries);
 // `AudioDirectoryScan`: {directory, entries}.
-nlohmann::ordered_json audio_directory_scan_json(const std::string& directory,
-                                                 const std::vector<local_audio_entry>& entries);
+std::string audio_directory_scan_text(std::string_view directory,
+                                      const std::vector<local_audio_entry>& entries);
 
 // The extension is UTF-8 and one of mp3, flac, wav, m4a, aac, ogg (ASCII case ignored).
 // Looks at the name only.
@@ -81,6 +82,6 @@ void sort_audio_entries(std::vector<local_audio_entry>& entries);
 result<std::vector<local_audio_entry>> scan_audio_entries(std::string_view folder);
 
 // Command body: `AudioDirectoryScan` of `directory`, its text replied unchanged.
-result<nlohmann::ordered_json> scan_audio_directory(const std::string& directory);
+result<payload> scan_audio_directory(const std::string& directory);
 
 }  // namespace orvale::commands

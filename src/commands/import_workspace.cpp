@@ -11,6 +11,7 @@
 #include "commands/audio_scan.hpp"
 #include "commands/import_templates.hpp"
 #include "core/fs_walk.hpp"
+#include "core/json_bytes.hpp"
 #include "core/os_error.hpp"
 #include "core/paths.hpp"
 #include "core/text.hpp"
@@ -19,7 +20,6 @@ namespace orvale::commands {
 
 namespace {
 
-using json = nlohmann::ordered_json;
 
 constexpr std::string_view workbook_name = "音乐资料.xlsx";
 constexpr std::string_view readme_name = "README.txt";
@@ -118,10 +118,13 @@ result<void> write_if_missing(const std::string& path, std::string_view bytes) {
   return {};
 }
 
-json texts_json(const std::vector<std::string>& texts) {
-  json out = json::array();
-  for (const auto& t : texts) out.push_back(t);
-  return out;
+void append_texts(std::string& out, const std::vector<std::string>& texts) {
+  out += '[';
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i) out += ',';
+    json::append_string(out, texts[i]);
+  }
+  out += ']';
 }
 
 }  // namespace
@@ -162,7 +165,7 @@ result<void> collect_workspace_stats(std::string_view workspace, workspace_file_
   });
 }
 
-result<json> build_workspace_scan(const std::string& directory) {
+result<payload> build_workspace_scan(const std::string& directory) {
   auto meta = fs::stat_path(directory);
   if (!meta.ok()) return make_error(std::string(workspace_missing));
   if (!meta->is_dir) return make_error(std::string(not_a_workspace));
@@ -188,30 +191,49 @@ result<json> build_workspace_scan(const std::string& directory) {
   auto counted = collect_workspace_stats(directory, stats);
   if (!counted.ok()) return std::move(counted).take_error();
 
-  json out = json::object();
-  out["directory"] = directory;
-  out["initialized"] = initialized;
-  out["hasExcel"] = has_excel;
-  out["hasReadme"] = has_readme;
-  out["missingDirs"] = texts_json(missing);
-  out["audioCount"] = stats.audio;
-  out["lyricCount"] = stats.lyric;
-  out["artistImageCount"] = stats.artist_images;
-  out["albumImageCount"] = stats.album_images;
-  out["otherImageCount"] = stats.other_images;
-  out["totalFiles"] = stats.total_files;
-  out["totalBytes"] = stats.total_bytes;
-  out["templateSongCount"] = templates.song_row_count;
-  out["templateErrors"] = texts_json(templates.template_errors());
-  out["artists"] = to_json(templates.artists);
-  out["albums"] = to_json(templates.albums);
-  out["entries"] = to_json(templates.entries);
-  return out;
+  // Written straight into the text, in the reply's key order; the entries may carry lyric bytes.
+  std::string out = "{\"directory\":";
+  json::append_string(out, directory);
+  auto flag = [&](const char* key, bool value) {
+    out += ",\"";
+    out += key;
+    out += value ? "\":true" : "\":false";
+  };
+  auto count = [&](const char* key, std::uint64_t value) {
+    out += ",\"";
+    out += key;
+    out += "\":";
+    out += std::to_string(value);
+  };
+  flag("initialized", initialized);
+  flag("hasExcel", has_excel);
+  flag("hasReadme", has_readme);
+  out += ",\"missingDirs\":";
+  append_texts(out, missing);
+  count("audioCount", stats.audio);
+  count("lyricCount", stats.lyric);
+  count("artistImageCount", stats.artist_images);
+  count("albumImageCount", stats.album_images);
+  count("otherImageCount", stats.other_images);
+  count("totalFiles", stats.total_files);
+  count("totalBytes", stats.total_bytes);
+  count("templateSongCount", templates.song_row_count);
+  out += ",\"templateErrors\":";
+  append_texts(out, templates.template_errors());
+  using dom = nlohmann::ordered_json;
+  out += ",\"artists\":";
+  out += to_json(templates.artists).dump(-1, ' ', false, dom::error_handler_t::replace);
+  out += ",\"albums\":";
+  out += to_json(templates.albums).dump(-1, ' ', false, dom::error_handler_t::replace);
+  out += ",\"entries\":";
+  append_json(out, templates.entries);
+  out += '}';
+  return payload{std::move(out), std::nullopt};
 }
 
-result<json> scan_import_workspace(const std::string& directory) { return build_workspace_scan(directory); }
+result<payload> scan_import_workspace(const std::string& directory) { return build_workspace_scan(directory); }
 
-result<json> initialize_import_workspace(const std::string& directory) {
+result<payload> initialize_import_workspace(const std::string& directory) {
   // An empty text names no folder; creating "" would only fail with a confusing system text.
   if (directory.empty()) return make_error(std::string(not_a_workspace));
   if (!fs::exists(directory)) {

@@ -7,8 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "core/payload.hpp"
 #include "core/result.hpp"
 
 namespace orvale::commands {
@@ -32,12 +31,12 @@ std::vector<std::string> missing_workspace_dirs(std::string_view workspace);
 result<void> collect_workspace_stats(std::string_view workspace, workspace_file_stats& stats);
 
 // The scan record of `directory` (its text replied unchanged), or one error text.
-result<nlohmann::ordered_json> build_workspace_scan(const std::string& directory);
+result<payload> build_workspace_scan(const std::string& directory);
 
 // Command bodies.
-result<nlohmann::ordered_json> scan_import_workspace(const std::string& directory);
+result<payload> scan_import_workspace(const std::string& directory);
 // Creates the folder (with parents), artists, albums, songs, lyrics, the three CSV templates and
 // README.txt where missing, never replacing or writing through an existing entry, then scans.
-result<nlohmann::ordered_json> initialize_import_workspace(const std::string& directory);
+result<payload> initialize_import_workspace(const std::string& directory);
 
 }  // namespace orvale::commands

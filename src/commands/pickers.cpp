@@ -5,13 +5,16 @@
 
 #include "commands/audio_scan.hpp"
 #include "core/fs_walk.hpp"
+#include "core/json_bytes.hpp"
 #include "core/paths.hpp"
 
 namespace orvale::commands {
 
 namespace {
 
-using json = nlohmann::ordered_json;
+payload reply(std::string text) { return payload{std::move(text), std::nullopt}; }
+payload null_reply() { return reply("null"); }
+payload empty_list_reply() { return reply("[]"); }
 
 shell::file_filter audio_filter() { return {"Audio", {"mp3", "flac", "wav", "m4a", "aac", "ogg"}}; }
 shell::file_filter lyric_filter() { return {"Lyric", {"lrc", "txt", "krc"}}; }
@@ -26,51 +29,57 @@ std::vector<std::string> texts_of(const std::vector<std::filesystem::path>& chos
   return out;
 }
 
-result<json> one_folder(shell::file_dialogs& dialogs) {
+result<payload> one_folder(shell::file_dialogs& dialogs) {
   auto chosen = dialogs.pick_folder();
-  if (!chosen) return json(nullptr);
-  return json(text_of(*chosen));
+  if (!chosen) return null_reply();
+  return reply(json::quote(text_of(*chosen)));
 }
 
 }  // namespace
 
-result<json> select_audio_files(shell::file_dialogs& dialogs) {
+result<payload> select_audio_files(shell::file_dialogs& dialogs) {
   auto chosen = dialogs.pick_files(audio_filter());
-  if (!chosen) return json::array();
-  json out = json::array();
-  for (auto& text : texts_of(*chosen)) out.push_back(std::move(text));
-  return out;
+  if (!chosen) return empty_list_reply();
+  std::string out = "[";
+  for (const auto& text : texts_of(*chosen)) {
+    if (out.size() > 1) out += ',';
+    json::append_string(out, text);
+  }
+  out += ']';
+  return reply(std::move(out));
 }
 
-result<json> select_audio_entries(shell::file_dialogs& dialogs) {
+result<payload> select_audio_entries(shell::file_dialogs& dialogs) {
   auto chosen = dialogs.pick_files(audio_filter());
-  if (!chosen) return json::array();
+  if (!chosen) return empty_list_reply();
   std::vector<local_audio_entry> entries;
   for (const auto& text : texts_of(*chosen)) {
     auto meta = fs::stat_path(text);
     if (!meta.ok()) return std::move(meta).take_error();  // one unreadable choice fails them all
     entries.push_back(build_audio_entry(text, *meta));
   }
-  return to_json(entries);
+  std::string out;
+  append_json(out, entries);
+  return reply(std::move(out));
 }
 
-result<json> select_audio_directory_entries(shell::file_dialogs& dialogs) {
+result<payload> select_audio_directory_entries(shell::file_dialogs& dialogs) {
   auto chosen = dialogs.pick_folder();
-  if (!chosen) return json(nullptr);
+  if (!chosen) return null_reply();
   std::string directory = text_of(*chosen);
   auto entries = scan_audio_entries(directory);
   if (!entries.ok()) return std::move(entries).take_error();
-  return audio_directory_scan_json(directory, *entries);
+  return reply(audio_directory_scan_text(directory, *entries));
 }
 
-result<json> select_lyric_file(shell::file_dialogs& dialogs) {
+result<payload> select_lyric_file(shell::file_dialogs& dialogs) {
   auto chosen = dialogs.pick_file(lyric_filter());
-  if (!chosen) return json(nullptr);
-  return json(text_of(*chosen));
+  if (!chosen) return null_reply();
+  return reply(json::quote(text_of(*chosen)));
 }
 
-result<json> select_directory(shell::file_dialogs& dialogs) { return one_folder(dialogs); }
+result<payload> select_directory(shell::file_dialogs& dialogs) { return one_folder(dialogs); }
 
-result<json> select_import_workspace(shell::file_dialogs& dialogs) { return one_folder(dialogs); }
+result<payload> select_import_workspace(shell::file_dialogs& dialogs) { return one_folder(dialogs); }
 
 }  // namespace orvale::commands

@@ -11,6 +11,7 @@
 namespace orvale::commands {
 namespace {
 
+using orvale::testing::reply_json;
 using orvale::testing::temp_tree;
 using json = nlohmann::ordered_json;
 
@@ -75,7 +76,7 @@ TEST(AudioScan, EntryJsonKeepsItsKeysInOrder) {
   t.file("m/a.mp3", "12345");
   t.file("m/a.lrc", "[00:01]x");
   t.set_mtime("m/a.mp3", 1'700'000'000, 987'654'321);
-  auto scan = scan_audio_directory(t.path("m"));
+  auto scan = reply_json(scan_audio_directory(t.path("m")));
   ASSERT_TRUE(scan.ok());
   json expected = json::parse(R"({"directory":")" + t.path("m") + R"(","entries":[{"path":")" +
                               t.path("m/a.mp3") + R"(","fileName":"a.mp3","fileSize":5,)" +
@@ -98,7 +99,7 @@ TEST(AudioScan, DirectoryTextIsRepliedUnchangedAndJoinedWithSlash) {
       {t.path("m") + "/.", t.path("m") + "/./a.mp3"},
   };
   for (const auto& c : cases) {
-    auto scan = scan_audio_directory(c.directory);
+    auto scan = reply_json(scan_audio_directory(c.directory));
     ASSERT_TRUE(scan.ok()) << c.directory;
     EXPECT_EQ((*scan)["directory"], c.directory);
     ASSERT_EQ((*scan)["entries"].size(), 1u);
@@ -121,7 +122,7 @@ TEST(AudioScan, ScanErrors) {
       {t.root() + std::string("\0/x", 3), "目录不存在"},
   };
   for (const auto& c : cases) {
-    auto scan = scan_audio_directory(c.directory);
+    auto scan = reply_json(scan_audio_directory(c.directory));
     ASSERT_FALSE(scan.ok()) << c.directory;
     EXPECT_EQ(scan.error_text(), c.text) << c.directory;
   }
@@ -134,7 +135,7 @@ TEST(AudioScan, EmptyFoldersGiveNoEntries) {
   auto scanned = scan_audio_entries(t.path("m"));
   ASSERT_TRUE(scanned.ok());
   EXPECT_TRUE(scanned->empty());
-  auto json_scan = scan_audio_directory(t.path("m"));
+  auto json_scan = reply_json(scan_audio_directory(t.path("m")));
   EXPECT_EQ((*json_scan)["entries"], json::array());
 }
 
@@ -144,7 +145,7 @@ TEST(AudioScan, UnlistableStartFolderGivesTheSystemText) {
   ::chmod(t.path("m").c_str(), 0311);  // can be entered, not listed
   std::string m = t.path("m");
   EXPECT_TRUE(orvale::testing::as_unprivileged([&] {
-    auto scan = scan_audio_directory(m);
+    auto scan = reply_json(scan_audio_directory(m));
     return !scan.ok() && scan.error_text() == "Permission denied (os error 13)";
   }));
 }
@@ -214,8 +215,11 @@ TEST(AudioScan, LyricSizeCap) {
   const auto* empty = find(*scanned, t.path("empty/a.mp3"));
   ASSERT_TRUE(empty && empty->lyric_bytes);
   EXPECT_TRUE(empty->lyric_bytes->empty());
-  EXPECT_EQ(to_json(*over)["lyricBytes"], nullptr);
-  EXPECT_EQ(to_json(*empty)["lyricBytes"], json::array());
+  std::string over_text, empty_text;
+  append_json(over_text, *over);
+  append_json(empty_text, *empty);
+  EXPECT_EQ(json::parse(over_text)["lyricBytes"], nullptr);
+  EXPECT_EQ(json::parse(empty_text)["lyricBytes"], json::array());
 }
 
 TEST(AudioScan, LyricThatIsNoRegularFileKeepsItsPathWithoutBytes) {
@@ -286,7 +290,9 @@ TEST(AudioScan, NamesThatAreNotUtf8) {
   EXPECT_EQ(in->file_name, "in.mp3");
   EXPECT_EQ(in->lyric_path, t.path("m/d" + fffd + "/in.lrc"));
   EXPECT_EQ(in->lyric_bytes, bytes_of("lyric"));
-  EXPECT_NO_THROW(to_json(*scanned).dump());  // every text is valid for the JSON writer
+  std::string text;
+  append_json(text, *scanned);
+  EXPECT_NO_THROW(json::parse(text));  // every text is valid UTF-8 for the page
 }
 
 TEST(AudioScan, SortsByPathBytes) {

@@ -15,6 +15,7 @@
 namespace orvale::commands {
 namespace {
 
+using orvale::testing::reply_json;
 using orvale::testing::temp_tree;
 using json = nlohmann::ordered_json;
 
@@ -55,7 +56,7 @@ std::vector<std::string> listing(const std::string& dir) {
 TEST(WorkspaceSetUp, FreshFolderSeveralLevelsDown) {
   temp_tree t;
   std::string ws = t.path("a/b/c/ws");
-  auto reply = initialize_import_workspace(ws);
+  auto reply = reply_json(initialize_import_workspace(ws));
   ASSERT_TRUE(reply.ok()) << reply.error_text();
   EXPECT_EQ(t.read(std::string("a/b/c/ws/") + singer_name), singer_csv);
   EXPECT_EQ(t.read(std::string("a/b/c/ws/") + album_name), album_csv);
@@ -82,8 +83,8 @@ TEST(WorkspaceSetUp, SecondCallChangesNothing) {
   ASSERT_TRUE(initialize_import_workspace(ws).ok());
   for (const char* name : {singer_name, album_name, song_name, "README.txt"}) t.set_mtime(std::string("ws/") + name, 1'000'000'000);
   for (const char* name : {"artists", "albums", "songs", "lyrics", ""}) t.set_mtime(std::string("ws/") + name, 1'000'000'000);
-  auto first = scan_import_workspace(ws);
-  auto again = initialize_import_workspace(ws);
+  auto first = reply_json(scan_import_workspace(ws));
+  auto again = reply_json(initialize_import_workspace(ws));
   ASSERT_TRUE(again.ok());
   EXPECT_EQ(again->dump(), first->dump());
   for (const char* name : {singer_name, album_name, song_name, "README.txt", "artists", "albums", "songs", "lyrics", ""}) {
@@ -99,7 +100,7 @@ TEST(WorkspaceSetUp, RefusesWhatIsNoFolderWithoutCreatingAnything) {
   t.file("link-target.txt");
   t.link("to-file", t.path("link-target.txt"));
   for (const std::string& directory : {std::string(), t.path("file.txt"), t.path("to-file")}) {
-    auto reply = initialize_import_workspace(directory);
+    auto reply = reply_json(initialize_import_workspace(directory));
     ASSERT_FALSE(reply.ok()) << directory;
     EXPECT_EQ(reply.error_text(), "请选择一个文件夹作为资料包工作区") << directory;
   }
@@ -109,7 +110,7 @@ TEST(WorkspaceSetUp, RefusesWhatIsNoFolderWithoutCreatingAnything) {
 
 TEST(WorkspaceSetUp, TextWithNulCreatesNothing) {
   temp_tree t;
-  auto reply = initialize_import_workspace(t.path("ws") + std::string("\0more", 5));
+  auto reply = reply_json(initialize_import_workspace(t.path("ws") + std::string("\0more", 5)));
   ASSERT_FALSE(reply.ok());
   EXPECT_TRUE(listing(t.root()).empty());  // not even the shorter "ws"
 }
@@ -117,7 +118,7 @@ TEST(WorkspaceSetUp, TextWithNulCreatesNothing) {
 TEST(WorkspaceSetUp, FileNamedLikeASubFolderStopsWithTheSystemText) {
   temp_tree t;
   t.file("ws/songs", "not a folder");
-  auto reply = initialize_import_workspace(t.path("ws"));
+  auto reply = reply_json(initialize_import_workspace(t.path("ws")));
   ASSERT_FALSE(reply.ok());
   EXPECT_EQ(reply.error_text(), "File exists (os error 17)");
   EXPECT_EQ(listing(t.path("ws")), (std::vector<std::string>{"albums", "artists", "songs"}));
@@ -127,7 +128,7 @@ TEST(WorkspaceSetUp, FileNamedLikeASubFolderStopsWithTheSystemText) {
 TEST(WorkspaceSetUp, ParentThatIsAFileGivesTheSystemText) {
   temp_tree t;
   t.file("plain");
-  auto reply = initialize_import_workspace(t.path("plain/ws"));
+  auto reply = reply_json(initialize_import_workspace(t.path("plain/ws")));
   ASSERT_FALSE(reply.ok());
   EXPECT_EQ(reply.error_text(), "Not a directory (os error 20)");
 }
@@ -138,7 +139,7 @@ TEST(WorkspaceSetUp, ExistingEntriesAreLeftExactlyAsTheyAre) {
   t.file(std::string("ws/") + song_name, "");                   // an empty template
   t.file(std::string("ws/") + singer_name, "歌手名\r\n周\r\n");  // the user's own rows
   t.file("ws/README.txt", "mine");
-  auto reply = initialize_import_workspace(t.path("ws"));
+  auto reply = reply_json(initialize_import_workspace(t.path("ws")));
   ASSERT_TRUE(reply.ok()) << reply.error_text();
   EXPECT_TRUE(std::filesystem::is_directory(t.path(std::string("ws/") + album_name)));
   EXPECT_EQ(t.read(std::string("ws/") + song_name), "");
@@ -153,7 +154,7 @@ TEST(WorkspaceSetUp, LinksNamedLikeTemplatesAreNeverWrittenThrough) {
   t.link(std::string("ws/") + singer_name, t.path("elsewhere/target.csv"));  // dangling
   t.file("real.txt", "keep");
   t.link("ws/README.txt", t.path("real.txt"));
-  auto reply = initialize_import_workspace(t.path("ws"));
+  auto reply = reply_json(initialize_import_workspace(t.path("ws")));
   ASSERT_TRUE(reply.ok()) << reply.error_text();
   EXPECT_FALSE(std::filesystem::exists(t.path("elsewhere")));
   EXPECT_TRUE(std::filesystem::is_symlink(t.path(std::string("ws/") + singer_name)));
@@ -171,7 +172,7 @@ TEST(WorkspaceSetUp, DeletedTemplatesAreWrittenAgain) {
   t.file("ws/songs/a.mp3", "audio");
   std::filesystem::remove(ws + "/" + song_name);
   std::filesystem::remove(ws + "/README.txt");
-  auto reply = initialize_import_workspace(ws);
+  auto reply = reply_json(initialize_import_workspace(ws));
   ASSERT_TRUE(reply.ok());
   EXPECT_EQ(t.read(std::string("ws/") + song_name), song_csv);
   EXPECT_EQ(t.read("ws/README.txt"), readme);
@@ -190,7 +191,7 @@ TEST(WorkspaceSetUp, FailedWriteLeavesNoHalfTemplate) {
     std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = {10, 10};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    auto reply = initialize_import_workspace(ws);
+    auto reply = reply_json(initialize_import_workspace(ws));
     bool ok = !reply.ok() && reply.error_text() == "File too large (os error 27)";
     ::_exit(ok ? 0 : 1);
   }
@@ -206,7 +207,7 @@ TEST(WorkspaceSetUp, FailedWriteLeavesNoHalfTemplate) {
 
 TEST(WorkspaceScan, EmptyFolder) {
   temp_tree t;
-  auto reply = scan_import_workspace(t.root());
+  auto reply = reply_json(scan_import_workspace(t.root()));
   ASSERT_TRUE(reply.ok());
   json expected = json::parse(R"({"directory":")" + t.root() + R"(","initialized":false,"hasExcel":false,
     "hasReadme":false,"missingDirs":["artists","albums","songs","lyrics"],"audioCount":0,"lyricCount":0,
@@ -229,7 +230,7 @@ TEST(WorkspaceScan, Refusals) {
       {t.path("f.txt"), "请选择一个文件夹作为资料包工作区"},
   };
   for (const auto& c : cases) {
-    auto reply = scan_import_workspace(c.directory);
+    auto reply = reply_json(scan_import_workspace(c.directory));
     ASSERT_FALSE(reply.ok()) << c.directory;
     EXPECT_EQ(reply.error_text(), c.text);
   }
@@ -293,7 +294,7 @@ TEST(WorkspaceScan, ExcelFlagAndMissingFolders) {
   for (const auto& c : cases) {
     temp_tree t;
     c.build(t);
-    auto reply = scan_import_workspace(t.root());
+    auto reply = reply_json(scan_import_workspace(t.root()));
     ASSERT_TRUE(reply.ok()) << c.label;
     EXPECT_EQ((*reply)["hasExcel"].get<bool>(), c.has_excel) << c.label;
     EXPECT_EQ((*reply)["missingDirs"].get<std::vector<std::string>>(), c.missing) << c.label;
@@ -304,7 +305,7 @@ TEST(WorkspaceScan, ExcelFlagAndMissingFolders) {
 TEST(WorkspaceScan, FolderNamedReadmeCounts) {
   temp_tree t;
   t.dir("README.txt");
-  auto reply = scan_import_workspace(t.root());
+  auto reply = reply_json(scan_import_workspace(t.root()));
   EXPECT_TRUE((*reply)["hasReadme"].get<bool>());
   EXPECT_EQ((*reply)["lyricCount"], 0);  // a folder is never counted as a file
 }
@@ -332,7 +333,7 @@ TEST(WorkspaceScan, FileClasses) {
   t.file("y.", "B");
   t.file("top.jpg", "C");
   t.file("a.KRC", "D");
-  auto reply = scan_import_workspace(t.root());
+  auto reply = reply_json(scan_import_workspace(t.root()));
   ASSERT_TRUE(reply.ok());
   EXPECT_EQ(counters(*reply), (std::map<std::string, std::uint64_t>{{"audioCount", 1},
                                                                      {"lyricCount", 3},
@@ -355,7 +356,7 @@ TEST(WorkspaceScan, LinksInsideTheWorkspace) {
   t.link("ws/songs/one", t.path("shared"));
   t.link("ws/songs/two", t.path("shared"));
   t.link("ws/gone.mp3", t.path("nothing.mp3"));  // counts nowhere
-  auto reply = scan_import_workspace(t.path("ws"));
+  auto reply = reply_json(scan_import_workspace(t.path("ws")));
   ASSERT_TRUE(reply.ok());
   EXPECT_EQ((*reply)["audioCount"], 3);
   EXPECT_EQ((*reply)["totalFiles"], 6);  // three templates + a.mp3 + s.flac twice
@@ -374,7 +375,7 @@ TEST(WorkspaceScan, UnlistableSubFolderIsLeftOut) {
   ::chmod(t.path("ws/songs/closed").c_str(), 0);
   std::string ws = t.path("ws");
   EXPECT_TRUE(orvale::testing::as_unprivileged([&] {
-    auto reply = scan_import_workspace(ws);
+    auto reply = reply_json(scan_import_workspace(ws));
     return reply.ok() && (*reply)["audioCount"] == 1 && (*reply)["entries"].size() == 1;
   }));
 }
@@ -383,7 +384,7 @@ TEST(WorkspaceScan, DirectoryTextStaysAsSentWhileEntriesJoinToIt) {
   temp_tree t;
   t.file("ws/songs/a.mp3");
   std::string sent = t.path("ws") + "/";
-  auto reply = scan_import_workspace(sent);
+  auto reply = reply_json(scan_import_workspace(sent));
   ASSERT_TRUE(reply.ok());
   EXPECT_EQ((*reply)["directory"], sent);
   EXPECT_EQ((*reply)["entries"][0]["path"], t.path("ws/songs/a.mp3"));
@@ -397,7 +398,7 @@ TEST(WorkspaceScan, EntriesAreSortedAndCarryWorkspaceLyrics) {
   t.file("songs/a.mp3");
   t.file("songs/b/x.flac");
   t.file("lyrics/b/x.lrc", "x");
-  auto reply = scan_import_workspace(t.root());
+  auto reply = reply_json(scan_import_workspace(t.root()));
   ASSERT_TRUE(reply.ok());
   const auto& entries = (*reply)["entries"];
   ASSERT_EQ(entries.size(), 3u);
@@ -417,7 +418,7 @@ TEST(WorkspaceScan, TemplatesDecorateEntriesAndListTheirProblemsInTemplateOrder)
   t.file(song_name, song_csv + "示例歌曲,示例歌手,,1,songs/disc 1/a.mp3,,,\r\n" + "x,y,,,songs/none.mp3,,,\r\n");
   t.file(singer_name, singer_csv + ",,,,,,\r\n" + "周,,,,,,\r\n");
   t.file(album_name, album_csv + "潮汐信,周,2020年,,,,,\r\n");
-  auto reply = scan_import_workspace(t.root());
+  auto reply = reply_json(scan_import_workspace(t.root()));
   ASSERT_TRUE(reply.ok());
   EXPECT_EQ((*reply)["templateSongCount"], 2);
   EXPECT_EQ((*reply)["templateErrors"], json({"模板音频不存在：songs/none.mp3", "歌手模板第 2 行缺少歌手名",

@@ -47,7 +47,7 @@ class recording_dialogs final : public shell::file_dialogs {
 };
 
 TEST(Pickers, EachAsksForItsKindAndFilter) {
-  using picker = result<json> (*)(shell::file_dialogs&);
+  using picker = result<payload> (*)(shell::file_dialogs&);
   const std::vector<std::string> audio = {"mp3", "flac", "wav", "m4a", "aac", "ogg"};
   const std::vector<std::string> lyric = {"lrc", "txt", "krc"};
   struct {
@@ -83,7 +83,7 @@ TEST(Pickers, ChosenNameThatIsNotUtf8ReachesThePageAsReplacementCharacters) {
 
   recording_dialogs dialogs;
   dialogs.chosen = std::vector<std::filesystem::path>{raw};
-  auto files = select_audio_files(dialogs);
+  auto files = orvale::testing::reply_json(select_audio_files(dialogs));
   ASSERT_TRUE(files.ok());
   EXPECT_EQ(*files, json::array({text}));
   EXPECT_NO_THROW(files->dump());
@@ -97,15 +97,15 @@ TEST(Pickers, ChosenNameThatIsNotUtf8ReachesThePageAsReplacementCharacters) {
   auto folder = select_audio_directory_entries(dialogs);
   ASSERT_FALSE(folder.ok());
   EXPECT_EQ(folder.error_text(), "目录不存在");
-  auto plain = select_directory(dialogs);
+  auto plain = orvale::testing::reply_json(select_directory(dialogs));
   EXPECT_EQ(*plain, json(t.path("d\xEF\xBF\xBD")));
 }
 
 TEST(Pickers, EmptyAnswerListCountsAsNothingChosen) {
   recording_dialogs dialogs;
   dialogs.chosen = std::vector<std::filesystem::path>{};
-  EXPECT_EQ(*select_audio_entries(dialogs), json::array());
-  EXPECT_EQ(*select_audio_files(dialogs), json::array());
+  EXPECT_EQ(select_audio_entries(dialogs)->json, "[]");
+  EXPECT_EQ(select_audio_files(dialogs)->json, "[]");
 }
 
 }  // namespace

@@ -15,7 +15,18 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "core/payload.hpp"
+#include "core/result.hpp"
+
 namespace orvale::testing {
+
+// A command's reply text read back as JSON (key order kept), or its error.
+inline result<nlohmann::ordered_json> reply_json(result<payload> reply) {
+  if (!reply.ok()) return std::move(reply).take_error();
+  return nlohmann::ordered_json::parse(reply->json);
+}
 
 class temp_tree {
  public:
