@@ -226,6 +226,34 @@ test.describe("global search", () => {
   });
 });
 
+test.describe("global search choices", () => {
+  test("a song plays with the panel's songs as the queue; a singer opens its page", async ({ app, page }) => {
+    await app.open();
+    await app.signIn();
+    const input = page.getByPlaceholder("搜索音乐、歌手、专辑、歌单");
+    await input.fill("林乔");
+    const panel = page.getByRole("region", { name: "搜索结果预览" });
+    await panel.getByRole("region", { name: "歌手" }).getByRole("button", { name: /林乔/ }).click();
+    await expect(panel).toHaveCount(0);
+    await expect(shownPage(page)).toHaveAttribute("data-page-id", "library-singer-detail");
+
+    await input.fill("夜航船");
+    await panel.getByRole("region", { name: "歌曲" }).getByRole("button", { name: /夜航船/ }).click();
+    await expect(panel).toHaveCount(0);
+    await expect(page.locator(".player-bar")).toContainText("夜航船");
+  });
+
+  test("a press outside the box closes the panel", async ({ app, page }) => {
+    await app.open();
+    await app.signIn();
+    await page.getByPlaceholder("搜索音乐、歌手、专辑、歌单").fill("晨光");
+    const panel = page.getByRole("region", { name: "搜索结果预览" });
+    await expect(panel.getByRole("button", { name: "查看全部搜索结果" })).toBeVisible();
+    await page.locator(".content-area").click({ position: { x: 600, y: 500 } });
+    await expect(panel).toHaveCount(0);
+  });
+});
+
 test.describe("user menu", () => {
   test("signs out and keeps the page id", async ({ app, page }) => {
     await app.open();
@@ -315,6 +343,12 @@ test.describe("window buttons", () => {
     await page.getByRole("button", { name: "关闭", exact: true }).click();
     await expect.poll(() => shell.callsOf("plugin:window|close")).toEqual([{ label: "main" }]);
   });
+});
+
+test("an unknown stored skin starts dark and is written back", async ({ app, page }) => {
+  await app.open({ storage: { "music.theme": "blue" } });
+  await expect(page.locator("html")).toHaveAttribute("data-theme", "dark");
+  expect((await app.localStorage())["music.theme"]).toBe("dark");
 });
 
 test("the light skin recolours the frame", async ({ app, page }) => {

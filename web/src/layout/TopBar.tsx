@@ -177,7 +177,14 @@ export function TopBar({ canGoBack, canGoForward, onGoBack, onGoForward, onPageC
   const showPanel = panelOpen && isLoggedIn && trimmed !== "";
 
   return (
-    <header className="top-bar" onMouseDown={startWindowDrag}>
+    <header
+      className="top-bar"
+      onMouseDown={(event) => {
+        // The search box with its panel, the right-hand group and the dialog are no handles.
+        if (event.target instanceof Element && event.target.closest(".topbar-search, .top-bar-right, .close-dialog-backdrop")) return;
+        startWindowDrag(event);
+      }}
+    >
       <div className="history-buttons">
         <button type="button" className="history-button" title="后退" aria-label="后退" disabled={!canGoBack} onClick={onGoBack}>
           <ChevronLeft size={18} aria-hidden />
