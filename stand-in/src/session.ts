@@ -4,7 +4,7 @@ import { ApiError, type Ctx } from './http.ts';
 import type { Membership, Space, State, User } from './state.ts';
 import { membershipOf } from './state.ts';
 
-export const TOKEN_LIFETIME_SECONDS = 7200;
+export const TOKEN_LIFETIME_SECONDS = 86_400;
 
 export const MESSAGES = {
   notSignedIn: '请先登录',
@@ -17,7 +17,7 @@ export const MESSAGES = {
 /** A fresh opaque access token naming one user in one space. */
 export function issueAccessToken(state: State, userId: number, spaceId: number): string {
   const token = `at-${userId}-${spaceId}-${randomBytes(18).toString('base64url')}`;
-  state.tokens.set(token, { userId, spaceId });
+  state.tokens.set(token, { userId, spaceId, expiresAt: Date.now() + TOKEN_LIFETIME_SECONDS * 1000 });
   return token;
 }
 
@@ -43,6 +43,10 @@ export function requireUser(ctx: Ctx): Caller {
   const session = ctx.state.tokens.get(token);
   const user = session && ctx.state.users.find((u) => u.id === session.userId);
   if (!session || !user) throw new ApiError(401, MESSAGES.tokenExpired);
+  if (session.expiresAt <= Date.now()) {
+    ctx.state.tokens.delete(token);
+    throw new ApiError(401, MESSAGES.tokenExpired);
+  }
   return { user, spaceId: session.spaceId, token };
 }
 

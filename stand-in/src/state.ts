@@ -191,6 +191,8 @@ export interface CallbackLog {
 export interface Session {
   userId: number;
   spaceId: number;
+  /** Milliseconds since 1970 after which the token no longer signs in. */
+  expiresAt: number;
 }
 
 export interface State {

@@ -160,6 +160,13 @@ describe('tokens', () => {
     assert.equal((await c.api('POST', '/api/auth/refresh', { json: { refreshToken: auth.accessToken } })).status, 401);
   });
 
+  test('a token stops working once its lifetime has passed', async () => {
+    const auth = await c.login();
+    assert.equal(auth.expiresIn, 86_400);
+    c.standIn.state().tokens.get(auth.accessToken)!.expiresAt = Date.now() - 1;
+    assert.equal((await c.api('GET', '/api/user/me', { token: auth.accessToken })).status, 401);
+  });
+
   test('sign-out ends the token', async () => {
     const auth = await c.login();
     assert.equal((await c.api('POST', '/api/auth/logout', { token: auth.accessToken, json: {} })).status, 200);

@@ -13,7 +13,7 @@ export interface Client {
   url: string;
   request(method: string, path: string, init?: { token?: string; json?: unknown; form?: FormData; headers?: Record<string, string> }): Promise<Response>;
   api<T = any>(method: string, path: string, init?: { token?: string; json?: unknown; form?: FormData; headers?: Record<string, string> }): Promise<Reply<T>>;
-  login(phone?: string, password?: string): Promise<{ accessToken: string; refreshToken: string; spaceId: number; userId: number; role: string }>;
+  login(phone?: string, password?: string): Promise<{ accessToken: string; refreshToken: string; spaceId: number; userId: number; role: string; expiresIn: number }>;
   reset(): Promise<void>;
   close(): Promise<void>;
 }
