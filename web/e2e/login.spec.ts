@@ -126,3 +126,80 @@ test.describe("registration", () => {
     await expect(page.locator(".login-send-code-button")).toBeEnabled();
   });
 });
+
+test.describe("code cooldown", () => {
+  const cases = [
+    { name: "a reply without a cooldown waits 60 s", reply: { message: "已发送" }, shown: /^(60|59)s$/ },
+    { name: "a reply of 90 s waits 90 s", reply: { cooldownSeconds: 90, message: "已发送" }, shown: /^(90|89)s$/ },
+  ];
+  for (const c of cases) {
+    test(c.name, async ({ app, page }) => {
+      await page.route("**/api/auth/captcha/send", (route) =>
+        route.request().method() === "POST"
+          ? route.fulfill({ contentType: "application/json", headers: { "Access-Control-Allow-Origin": "*" }, body: JSON.stringify({ code: 200, message: "ok", data: c.reply }) })
+          : route.fallback(),
+      );
+      await app.open();
+      await page.getByRole("tab", { name: "验证码登录" }).click();
+      await page.getByPlaceholder("请输入手机号").fill(SEEDED_PHONE);
+      await page.getByRole("button", { name: "发送验证码" }).click();
+      await expect(page.locator(".login-send-code-button")).toHaveText(c.shown);
+      await expect(page.locator(".login-notice-box")).toHaveText("已发送");
+    });
+  }
+});
+
+test("an answer of the phone check for a phone no longer typed is dropped", async ({ app, page, standIn }) => {
+  await standIn.faults([{ method: "GET", path: "/api/auth/phone/registered", delayMs: 800, times: 1 }]);
+  await app.open();
+  await page.getByRole("button", { name: "没有账号？注册" }).click();
+  const phone = page.getByPlaceholder("请输入手机号");
+  await phone.fill(SEEDED_PHONE);
+  await phone.blur();
+  await expect(page.getByLabel("正在检查手机号")).toBeVisible();
+  await phone.fill("13912345678");
+  await page.waitForTimeout(1200);
+  await expect(page.locator(".login-inline-status")).toHaveCount(0);
+  await expect(page.locator(".login-error-box")).toHaveCount(0);
+});
+
+test("a stored sign-in never flashes the login form while the keyring answers", async ({ app, page, shell }) => {
+  await app.open({ shell: true });
+  await app.signIn();
+  const token = shell.secrets.get("music.accessToken");
+  expect(token).toBeTruthy();
+  shell.handle("read_secret", async ({ key }) => {
+    await new Promise((done) => setTimeout(done, 1200));
+    return shell.secrets.get(String(key)) ?? null;
+  });
+  await page.reload();
+  const sawLogin = await page.evaluate(
+    () =>
+      new Promise<boolean>((done) => {
+        const seen = () => Boolean(document.querySelector(".login-page"));
+        let flashed = seen();
+        const observer = new MutationObserver(() => {
+          flashed ||= seen();
+          if (document.querySelector(".user-chip")) {
+            observer.disconnect();
+            done(flashed);
+          }
+        });
+        observer.observe(document, { childList: true, subtree: true });
+      }),
+  );
+  expect(sawLogin).toBe(false);
+  await expect(page.getByTitle("用户中心")).toBeVisible();
+});
+
+test.describe("lyrics window views", () => {
+  for (const view of ["desktop-lyrics", "desktop-lyrics-settings"]) {
+    test(`?view=${view} shows no main application`, async ({ app, page }) => {
+      await app.open({ path: `/?view=${view}` });
+      await expect(page.locator(`[data-view="${view}"]`)).toBeVisible();
+      await expect(page.locator(".app-shell")).toHaveCount(0);
+      await expect(page.locator("html")).toHaveClass(/desktop-lyrics-root/);
+      await expect(page.locator("html")).not.toHaveAttribute("data-theme", /.*/);
+    });
+  }
+});
