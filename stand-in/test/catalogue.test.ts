@@ -347,6 +347,22 @@ describe('favourites and playlists', () => {
     assert.equal((await c.api('GET', '/api/playlists/701', { token })).body.data.songCount, 4);
   });
 
+  test('playlist create, edit and cover', async () => {
+    const made = await c.api('POST', '/api/playlists', { token, json: { name: '夜晚', description: '睡前' } });
+    const id = made.body.data.id;
+    assert.equal((await c.api('PUT', `/api/playlists/${id}`, { token, json: { name: '深夜' } })).status, 200);
+    assert.equal((await c.api('PUT', `/api/playlists/${id}`, { token, json: { name: '' } })).status, 400);
+    const png = await (await c.request('GET', '/api/albums/151/cover', { token })).arrayBuffer();
+    const form = new FormData();
+    form.append('file', new Blob([png], { type: 'image/png' }), 'p.png');
+    assert.equal((await c.api('POST', `/api/playlists/${id}/cover`, { token, form })).status, 200);
+    const detail = (await c.api('GET', `/api/playlists/${id}`, { token })).body.data;
+    assert.deepEqual([detail.name, detail.description, detail.songCount, detail.songs], ['深夜', '睡前', 0, []]);
+    assert.equal((await fetch(detail.fullCoverUrl)).headers.get('content-type'), 'image/png');
+    assert.equal((await c.api('DELETE', `/api/playlists/${id}`, { token })).status, 200);
+    assert.equal((await c.api('GET', `/api/playlists/${id}`, { token })).status, 404);
+  });
+
   test('playlists belong to their owner', async () => {
     const other = (await c.login('13800138001', 'orvale-demo-2')).accessToken;
     assert.equal((await c.api('GET', '/api/playlists/701', { token: other })).status, 404);

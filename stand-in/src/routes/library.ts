@@ -1,5 +1,5 @@
 // The user's own music inside a space: favourites and playlists (viewers keep them too).
-import { ApiError, RawBody, idParam, jsonObject, page, paging, text, wholeNumber, type Ctx, type Router } from '../http.ts';
+import { ApiError, idParam, jsonObject, page, paging, text, wholeNumber, type Ctx, type Router } from '../http.ts';
 import { requireSpace, type SpaceCaller } from '../session.ts';
 import type { Playlist, State } from '../state.ts';
 import { dateTime, nextId } from '../state.ts';
@@ -133,13 +133,6 @@ export function registerLibrary(router: Router): void {
     const playlist = ownPlaylist(ctx.state, caller, idParam(ctx, 'id'));
     playlist.cover = requirePicture(ctx);
     return playlistView(ctx.state, playlist, false);
-  });
-
-  router.get('/api/playlists/:id/cover', (ctx: Ctx) => {
-    const caller = requireSpace(ctx);
-    const playlist = ownPlaylist(ctx.state, caller, idParam(ctx, 'id'));
-    if (!playlist.cover) throw new ApiError(404, '歌单封面不存在');
-    return new RawBody(playlist.cover);
   });
 
   router.delete('/api/playlists/:id', (ctx: Ctx) => {
