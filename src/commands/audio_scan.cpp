@@ -34,18 +34,15 @@ std::optional<lyric_file> read_lyric_at(int dir_fd, std::string_view name, std::
   auto meta = fs::stat_at(dir_fd, name);
   if (!meta.ok() || meta->is_dir) return std::nullopt;
   lyric_file found{paths::to_text(path), std::nullopt};
-  if (meta->size > max_lyric_bytes) return found;
+  // Only a regular file is read: a pipe, a socket or a device named like a lyric file is never
+  // opened, so it cannot hold the scan.
+  if (!meta->is_regular || meta->size > max_lyric_bytes) return found;
 
-  // Non-blocking, so that a pipe or a device named like a lyric file cannot hold the scan.
+  // Non-blocking all the same, should the name be swapped for a pipe after the look above.
   int fd = ::openat(dir_fd, std::string(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return found;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return found;
-  }
-  // Never more than one byte past the cap: a file that grew since the size test is refused
-  // instead of read whole.
+  // Never more than one byte past the cap: a file that grew since the size test (or was swapped
+  // for something endless) is refused instead of read whole.
   std::vector<std::uint8_t> bytes(std::min<std::uint64_t>(meta->size, max_lyric_bytes) + 1);
   std::size_t filled = 0;
   bool failed = false;
@@ -76,10 +73,10 @@ std::optional<lyric_file> read_lyric_at(int dir_fd, std::string_view name, std::
 std::optional<lyric_file> find_lyric_in(int dir_fd, std::string_view folder, std::string_view stem,
                                         const fs::folder_listing* listing = nullptr) {
   for (std::string_view ext : lyric_extensions) {
-    if (listing && !listing->may_hold_extension(ext)) continue;
     std::string name;
     name.reserve(stem.size() + 1 + ext.size());
     name.append(stem).append(".").append(ext);
+    if (listing && !listing->may_hold(name)) continue;
     std::string path = paths::join(folder, name);
     auto found = dir_fd == AT_FDCWD ? read_lyric_at(AT_FDCWD, path, path) : read_lyric_at(dir_fd, name, path);
     if (found) return found;

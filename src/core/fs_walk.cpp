@@ -113,36 +113,55 @@ std::uint64_t modified_millis(const metadata& meta) {
   return secs * 1000 + millis_part;
 }
 
-bool folder_listing::may_hold_extension(std::string_view ext) const {
-  for (const auto& [known, answer] : answers_)
-    if (known == ext) return answer;
-  bool found = false;
-  for (std::string_view name : names_) {
-    std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos) continue;
-    std::string_view tail = name.substr(dot + 1);
-    if (tail.size() != ext.size()) {
-      for (char c : tail) found = found || static_cast<unsigned char>(c) >= 0x80;
-      if (found) break;
-      continue;
-    }
-    bool same = true;
-    for (std::size_t i = 0; i < tail.size(); ++i) {
-      unsigned char c = static_cast<unsigned char>(tail[i]);
-      if (c >= 0x80) {
-        found = true;
-        break;
+namespace {
+
+bool is_ascii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// Whether some folding of names could make `listed` end like `wanted`: both have an extension,
+// and the two are equal ignoring ASCII case or one of them is not ASCII. ("." never folds.)
+bool extensions_may_meet(std::string_view listed, std::string_view wanted) {
+  std::size_t a = listed.rfind('.');
+  std::size_t b = wanted.rfind('.');
+  if (a == std::string_view::npos || b == std::string_view::npos) return false;
+  std::string_view x = listed.substr(a + 1);
+  std::string_view y = wanted.substr(b + 1);
+  if (!is_ascii(x) || !is_ascii(y)) return true;
+  return ascii_lower(x) == ascii_lower(y);
+}
+
+}  // namespace
+
+bool folder_listing::may_hold(std::string_view name) const {
+  if (!indexed_) {
+    indexed_ = true;
+    for (std::string_view listed : names_) {
+      if (is_ascii(listed)) {
+        ascii_lower_.insert(ascii_lower(listed));
+      } else {
+        non_ascii_.push_back(listed);
       }
-      if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
-      same = same && c == static_cast<unsigned char>(ext[i]);
-    }
-    if (found || same) {
-      found = true;
-      break;
     }
   }
-  answers_.emplace_back(std::string(ext), found);
-  return found;
+  if (is_ascii(name)) {
+    if (ascii_lower_.count(ascii_lower(name))) return true;
+  } else {
+    for (std::string_view listed : names_)
+      if (is_ascii(listed) && extensions_may_meet(listed, name)) return true;
+  }
+  for (std::string_view listed : non_ascii_)
+    if (extensions_may_meet(listed, name)) return true;
+  return false;
 }
 
 walk_item::walk_item(int dir_fd, std::string_view folder, std::string_view name,

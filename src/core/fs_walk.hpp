@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -48,14 +49,16 @@ std::uint64_t modified_millis(const metadata& meta);
 class folder_listing {
  public:
   explicit folder_listing(std::span<const std::string_view> names) : names_(names) {}
-  // False only when no listed name can be "<anything>.<ext>": none has an extension equal to
-  // `ext` (lower-case ASCII) ignoring ASCII case, nor one with non-ASCII bytes, which a disk that
-  // ignores case might fold to it.
-  bool may_hold_extension(std::string_view ext) const;
+  // False only when no listed name can be `name`: none equals it ignoring ASCII case, and none
+  // with non-ASCII bytes (which a disk that ignores case might fold to it) has an extension that
+  // could be `name`'s.
+  bool may_hold(std::string_view name) const;
 
  private:
   std::span<const std::string_view> names_;
-  mutable std::vector<std::pair<std::string, bool>> answers_;
+  mutable bool indexed_ = false;
+  mutable std::unordered_set<std::string> ascii_lower_;  // the ASCII names, lower-cased
+  mutable std::vector<std::string_view> non_ascii_;      // the other names
 };
 
 // One name of a walked folder that is not a folder (links followed).

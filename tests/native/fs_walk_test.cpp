@@ -228,26 +228,30 @@ TEST(FsWalk, FileTestsFollowLinks) {
 namespace orvale::fs {
 namespace {
 
-TEST(FolderListing, MayHoldExtensionOnlyWhenSomeNameCouldFoldToIt) {
+TEST(FolderListing, MayHoldOnlyWhatSomeListedNameCouldFoldTo) {
   struct {
     std::vector<std::string_view> names;
-    std::string_view ext;
+    std::string_view wanted;
     bool may;
   } cases[] = {
-      {{"a.mp3", "b.flac"}, "lrc", false},
-      {{"a.mp3", "a.lrc"}, "lrc", true},
-      {{"a.mp3", "A.LRC"}, "lrc", true},         // a disk that ignores case still finds a.lrc
-      {{"a.mp3", "a.lrc.bak"}, "lrc", false},
-      {{"a.mp3", "lrc"}, "lrc", false},
-      {{"a.mp3", "a.\xE2\x84\xAArc"}, "krc", true},  // non-ASCII extension: cannot rule it out
-      {{"a.mp3", "歌.txt"}, "txt", true},
-      {{"歌.mp3"}, "txt", false},                  // non-ASCII before the dot does not matter
-      {{}, "lrc", false},
+      {{"a.mp3", "b.flac"}, "a.lrc", false},
+      {{"a.mp3", "a.lrc"}, "a.lrc", true},
+      {{"a.mp3", "A.LRC"}, "a.lrc", true},           // a disk that ignores case still finds a.lrc
+      {{"a.mp3", "b.lrc"}, "a.lrc", false},          // another stem, all ASCII: cannot be it
+      {{"a.mp3", "a.lrc.bak"}, "a.lrc", false},
+      {{"a.mp3", "lrc"}, "a.lrc", false},
+      {{"k.mp3", "k.\xE2\x84\xAArc"}, "k.krc", true},  // Kelvin sign: folds to k on some disks
+      {{"歌.mp3", "歌.txt"}, "歌.txt", true},
+      {{"歌.mp3", "曲.TXT"}, "歌.txt", true},          // not ASCII: judged by the extension only
+      {{"歌.mp3", "曲.lrc"}, "歌.txt", false},
+      {{"歌.mp3", "a.txt"}, "歌.txt", true},
+      {{"a.mp3", "ä.lrc"}, "a.lrc", true},           // a non-ASCII name with the extension
+      {{}, "a.lrc", false},
   };
   for (const auto& c : cases) {
     folder_listing listing(c.names);
-    EXPECT_EQ(listing.may_hold_extension(c.ext), c.may) << c.ext << " among " << c.names.size();
-    EXPECT_EQ(listing.may_hold_extension(c.ext), c.may);  // the cached answer is the same
+    EXPECT_EQ(listing.may_hold(c.wanted), c.may) << c.wanted << " among " << c.names.size();
+    EXPECT_EQ(listing.may_hold(c.wanted), c.may);  // asked again, from the index
   }
 }
 
@@ -259,7 +263,7 @@ TEST(FsWalk, ItemsCarryTheirFoldersListing) {
   std::map<std::string, bool> lrc;
   ASSERT_TRUE(walk_files(t.root(), [&](const walk_item& item) {
                 ASSERT_NE(item.listing(), nullptr);
-                lrc[item.path()] = item.listing()->may_hold_extension("lrc");
+                lrc[item.path()] = item.listing()->may_hold(std::string(item.name().substr(0, 1)) + ".lrc");
               }).ok());
   EXPECT_TRUE(lrc[t.path("a/x.mp3")]);
   EXPECT_FALSE(lrc[t.path("b/y.mp3")]);
