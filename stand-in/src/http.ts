@@ -165,6 +165,9 @@ function readMultipart(req: IncomingMessage, body: RequestBody): Promise<void> {
     });
     parser.on('error', () => reject(new ApiError(400, '无法解析上传内容')));
     parser.on('close', () => resolve());
+    // A client that goes away mid-upload must not leave the request pending.
+    req.on('aborted', () => reject(new ApiError(400, '上传已中断')));
+    req.on('error', () => reject(new ApiError(400, '上传已中断')));
     req.pipe(parser);
   });
 }
