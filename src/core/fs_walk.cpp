@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <limits>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -54,18 +55,23 @@ struct listed {
   unsigned char type;
 };
 
+struct dir_closer {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using dir_handle = std::unique_ptr<DIR, dir_closer>;
+
 // Reads the whole listing of the open folder `fd` (taking ownership of it). A failure part-way
-// ends the listing; what was read stays. Returns the DIR for the caller to close, so that `fd`
-// stays usable for lookups while the names are visited.
-DIR* read_listing(int fd, std::vector<listed>& out) {
-  DIR* dir = ::fdopendir(fd);
+// ends the listing; what was read stays. Returns the open folder, so that its descriptor stays
+// usable for lookups while the names are visited.
+dir_handle read_listing(int fd, std::vector<listed>& out) {
+  dir_handle dir(::fdopendir(fd));
   if (!dir) {
     ::close(fd);
     return nullptr;
   }
   for (;;) {
     errno = 0;
-    struct dirent* ent = ::readdir(dir);
+    struct dirent* ent = ::readdir(dir.get());
     if (!ent) break;  // end of the listing, or a failure that ends it
     std::string_view name(ent->d_name);
     if (name == "." || name == "..") continue;
@@ -201,10 +207,10 @@ result<void> walk_files(std::string_view start, const walk_visitor& visit) {
   // Lists the opened folder, visits its files and pushes its frame. Takes ownership of `fd`.
   auto enter = [&](std::string path, int fd, identity id) {
     std::vector<listed> names;
-    DIR* dir = read_listing(fd, names);
+    dir_handle dir = read_listing(fd, names);
     frame f{std::move(path), id, {}, 0};
     if (dir) {
-      int dfd = ::dirfd(dir);
+      int dfd = ::dirfd(dir.get());
       std::vector<std::string_view> all_names;
       all_names.reserve(names.size());
       for (const listed& item : names) all_names.push_back(item.name);
@@ -228,7 +234,6 @@ result<void> walk_files(std::string_view start, const walk_visitor& visit) {
         if (m.ok()) known = *m;
         visit(walk_item(dfd, f.path, item.name, branch, std::move(known), !m.ok(), &listing));
       }
-      ::closedir(dir);
     }
     open_branch.insert(id);
     stack.push_back(std::move(f));
