@@ -1,6 +1,7 @@
 import { after, before, beforeEach, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startClient, type Client } from './helpers.ts';
+import { connect } from 'node:net';
 import { GIB } from '../src/seed.ts';
 
 let c: Client;
@@ -232,6 +233,27 @@ describe('uploads', () => {
     const fits = songForm({ title: '刚好', singerId: '101' }, { bytes: new Uint8Array(100), name: 'fits.wav' });
     assert.equal((await c.api('POST', '/api/songs/upload', { token, form: fits })).status, 200);
     assert.equal((await c.api('GET', '/api/space', { token })).body.data.overQuota, false);
+  });
+
+  test('a client that goes away mid-upload leaves nothing behind and the service answering', async () => {
+    const { port } = c.standIn;
+    await new Promise<void>((resolve, reject) => {
+      const socket = connect(port, '127.0.0.1', () => {
+        socket.write(
+          'POST /api/songs/upload HTTP/1.1\r\nHost: 127.0.0.1\r\n' +
+            `Authorization: Bearer ${token}\r\n` +
+            'Content-Type: multipart/form-data; boundary=XYZ\r\nContent-Length: 100000\r\n\r\n' +
+            '--XYZ\r\nContent-Disposition: form-data; name="file"; filename="a.mp3"\r\n\r\npartial',
+        );
+        setTimeout(() => {
+          socket.destroy();
+          resolve();
+        }, 100);
+      });
+      socket.on('error', reject);
+    });
+    assert.equal((await songs('')).body.data.total, 6);
+    assert.equal((await c.api('GET', '/api/health')).status, 200);
   });
 
   test('precheck answers for size, format and role', async () => {
