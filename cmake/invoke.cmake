@@ -34,3 +34,7 @@ if(ORVALE_BUILD_TESTS)
     gtest_discover_tests(orvale_blackbox_tests TEST_PREFIX "blackbox." DISCOVERY_TIMEOUT 60)
   endif()
 endif()
+
+# Benchmark of the byte-array road (bench/bytes/run); not built by default, not a test.
+add_executable(orvale_bench_json_bytes EXCLUDE_FROM_ALL bench/bytes/json_bytes_bench.cpp)
+target_link_libraries(orvale_bench_json_bytes PRIVATE orvale_commands)

@@ -86,32 +86,38 @@ result<std::size_t> scan_literal(std::string_view s, std::size_t i, std::string_
 
 constexpr int max_depth = 512;
 
+// Length of a plain unsigned integer without leading zeros at `i` ("0", "7", "255", ...) that
+// ends before `end`; 0 when there is none. The hot loop of byte arrays.
+inline std::size_t plain_integer(const char* p, const char* end) {
+  const char* q = p;
+  if (q >= end || *q < '0' || *q > '9') return 0;
+  if (*q == '0') return 1;
+  ++q;
+  while (q < end && *q >= '0' && *q <= '9') ++q;
+  return static_cast<std::size_t>(q - p);
+}
+
 result<std::size_t> scan_array(std::string_view s, std::size_t i, int depth) {
   ++i;  // '['
   i = skip_ws(s, i);
   if (i < s.size() && s[i] == ']') return i + 1;
+  const char* base = s.data();
+  const char* end = base + s.size();
   while (true) {
-    // Fast lane for the common element: a plain unsigned integer.
-    if (i < s.size() && is_digit(s[i]) && s[i] != '0') {
-      std::size_t j = i + 1;
-      while (j < s.size() && is_digit(s[j])) ++j;
-      if (j < s.size() && (s[j] == ',' || s[j] == ']')) {
-        i = j;
-      } else {
-        auto end = scan_value(s, i, depth + 1);
-        if (!end) return end;
-        i = *end;
-      }
+    // Fast lane for the common element: a plain integer followed directly by ',' or ']'.
+    std::size_t n = plain_integer(base + i, end);
+    if (n > 0 && i + n < s.size() && (s[i + n] == ',' || s[i + n] == ']')) {
+      i += n;
     } else {
-      auto end = scan_value(s, i, depth + 1);
-      if (!end) return end;
-      i = *end;
+      auto value_end = scan_value(s, i, depth + 1);
+      if (!value_end) return value_end;
+      i = skip_ws(s, *value_end);
+      if (i >= s.size()) return fault("unterminated array", i);
     }
-    i = skip_ws(s, i);
-    if (i >= s.size()) return fault("unterminated array", i);
     if (s[i] == ']') return i + 1;
     if (s[i] != ',') return fault("expected ',' or ']'", i);
-    i = skip_ws(s, i + 1);
+    ++i;
+    if (i < s.size() && is_ws(s[i])) i = skip_ws(s, i);
   }
 }
 
@@ -302,50 +308,55 @@ result<std::vector<std::uint8_t>> decode_byte_array(std::string_view raw) {
   if (raw.empty() || raw.front() != '[') {
     return make_error("expected an array of bytes, found " + describe(raw));
   }
-  std::vector<std::uint8_t> out;
-  // Every element but the last is followed by a comma: counting them sizes the vector once.
-  out.reserve(static_cast<std::size_t>(std::count(raw.begin(), raw.end(), ',')) + 1);
   const char* p = raw.data() + 1;
   const char* end = raw.data() + raw.size();
-  std::size_t index = 0;
-  auto ws = [&] {
-    while (p < end && is_ws(*p)) ++p;
+  auto bad_element = [&](const char* at, std::size_t index) -> error {
+    auto length = value_length(std::string_view(at, static_cast<std::size_t>(end - at)));
+    std::string found = length ? describe(std::string_view(at, *length)) : std::string("malformed JSON");
+    return make_error("expected a byte (an integer from 0 to 255) at index " + std::to_string(index) +
+                      ", found " + found);
   };
-  ws();
-  if (p < end && *p == ']') {
-    out.shrink_to_fit();
-    return out;
-  }
-  while (p < end) {
+  while (p < end && is_ws(*p)) ++p;
+  std::vector<std::uint8_t> out;
+  if (p < end && *p == ']') return out;
+  // At least two characters a byte ("7,"): this bounds the count without a pass of its own.
+  // Capacity that is never written is never touched, so it costs address space, not memory.
+  out.reserve(raw.size() / 2 + 1);
+  while (true) {
     const char* start = p;
     unsigned value = 0;
-    int count = 0;
-    while (p < end && is_digit(*p) && count < 4) {
-      value = value * 10 + static_cast<unsigned>(*p - '0');
+    // Up to three digits, no leading zero; the fourth character must end the number.
+    if (p < end && *p >= '1' && *p <= '9') {
+      value = static_cast<unsigned>(*p++ - '0');
+      if (p < end && *p >= '0' && *p <= '9') {
+        value = value * 10 + static_cast<unsigned>(*p++ - '0');
+        if (p < end && *p >= '0' && *p <= '9') value = value * 10 + static_cast<unsigned>(*p++ - '0');
+      }
+    } else if (p < end && *p == '0') {
       ++p;
-      ++count;
+    } else {
+      return bad_element(start, out.size());
     }
-    bool plain = count > 0 && value <= 255 && !(count > 1 && *start == '0') &&
-                 (p >= end || !(is_digit(*p) || *p == '.' || *p == 'e' || *p == 'E'));
-    if (!plain) {
-      auto length = value_length(std::string_view(start, static_cast<std::size_t>(end - start)));
-      std::string found =
-          length ? describe(std::string_view(start, *length)) : std::string("malformed JSON");
-      return make_error("expected a byte (an integer from 0 to 255) at index " +
-                        std::to_string(index) + ", found " + found);
+    if (value > 255 || (p < end && ((*p >= '0' && *p <= '9') || *p == '.' || *p == 'e' || *p == 'E'))) {
+      return bad_element(start, out.size());
     }
     out.push_back(static_cast<std::uint8_t>(value));
-    ++index;
-    ws();
     if (p < end && *p == ',') {
       ++p;
-      ws();
+      if (p < end && is_ws(*p)) {
+        while (p < end && is_ws(*p)) ++p;
+      }
+      continue;
+    }
+    while (p < end && is_ws(*p)) ++p;
+    if (p < end && *p == ',') {
+      ++p;
+      while (p < end && is_ws(*p)) ++p;
       continue;
     }
     if (p < end && *p == ']') return out;
-    break;
+    return make_error("malformed array of bytes at index " + std::to_string(out.size()));
   }
-  return make_error("malformed array of bytes at index " + std::to_string(index));
 }
 
 std::string describe(std::string_view raw) {
