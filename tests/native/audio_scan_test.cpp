@@ -422,5 +422,14 @@ TEST_F(WorkspaceLyrics, AudioFilesInTheLyricsFolderAreEntriesToo) {
   EXPECT_EQ(lyric_of(entries, "lyrics/odd.mp3"), t.path("lyrics/odd.lrc"));
 }
 
+TEST_F(WorkspaceLyrics, WalkStartingBelowTheRootKeepsItsPlaceUnderSongs) {
+  t.file("songs/x/a.mp3");
+  t.file("lyrics/x/a.lrc", "sub");
+  std::vector<local_audio_entry> out;
+  ASSERT_TRUE(collect_workspace_audio_entries(t.root(), t.path("songs"), out).ok());
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].lyric_path, t.path("lyrics/x/a.lrc"));
+}
+
 }  // namespace
 }  // namespace orvale::commands
