@@ -265,7 +265,8 @@ describe('uploads', () => {
     assert.deepEqual([big.body.data.allowed, big.body.data.requiredPlanLevel], [false, 'VIP']);
     const full = await precheck({ fileName: 'a.flac', fileSize: 3 * GIB, fileFormat: 'flac', targetSpaceId: 1 });
     assert.equal(full.body.data.allowed, false);
-    assert.equal((await precheck({ fileName: 'a.flac', fileSize: 1, fileFormat: 'flac', targetSpaceId: 2 })).status, 403);
+    assert.equal((await precheck({ fileName: 'a.flac', fileSize: 1, fileFormat: 'flac', targetSpaceId: 2 })).status, 409);
+    assert.equal((await precheck({ fileName: 'a.flac', fileSize: -1, fileFormat: 'flac', targetSpaceId: 1 })).status, 400);
   });
 
   const lyricText = '[00:01.00]你好，世界\n';

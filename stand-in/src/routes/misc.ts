@@ -113,8 +113,9 @@ export function registerMisc(router: Router): void {
     if (!fileName) throw new ApiError(400, '缺少文件名');
     if (fileSize === undefined || fileSize < 0) throw new ApiError(400, '文件大小无效');
     const target = wholeNumber(body.targetSpaceId) ?? caller.space.id;
-    // Uploads go into the token's space; a precheck for another space is refused.
-    if (target !== caller.space.id) throw new ApiError(403, '无权访问该空间');
+    // Uploads go into the token's space; a precheck for another space (a queue left over
+    // from before a switch) is a conflict, not a lost space.
+    if (target !== caller.space.id) throw new ApiError(409, '上传目标空间不是当前空间，请刷新后重试');
     const used = storageUsed(state, caller.space.id);
     const limit = caller.space.storageLimit;
     const base = {
