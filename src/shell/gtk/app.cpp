@@ -527,6 +527,9 @@ result<app_window*> gtk_application::create_window(const window_config& config) 
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+  // The app origin is registered as local; without this WebKit gives local origins an opaque
+  // origin, and no Blob the page makes (fetched song audio, covers, downloads) can be read back.
+  webkit_settings_set_allow_file_access_from_file_urls(settings, TRUE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
   WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
