@@ -5,7 +5,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { copyFileSync, existsSync, readFileSync, writeFileSync } from "node:fs";
+import { copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import path from "node:path";
 import { cleanupTemp, startClient, tempDir } from "./harness.mjs";
@@ -142,17 +142,12 @@ function musicFolder() {
   const dir = tempDir("orvale-music-");
   const album = path.join(dir, "Lin Qiao", "Tide Songs");
   const other = path.join(dir, "Various");
-  for (const d of [album, other]) require_mkdir(d);
+  for (const d of [album, other]) mkdirSync(d, { recursive: true });
   copyFileSync(path.resolve("stand-in/fixtures/harbour-lights.flac"), path.join(album, "harbour.flac"));
   writeFileSync(path.join(other, "night.mp3"), streamBytes);
   // A lyric file in GBK without a byte-order mark: "[00:00.50]你好".
   writeFileSync(path.join(other, "night.lrc"), Buffer.concat([Buffer.from("[00:00.50]"), Buffer.from([0xc4, 0xe3, 0xba, 0xc3])]));
   return dir;
-}
-
-import { mkdirSync } from "node:fs";
-function require_mkdir(dir) {
-  mkdirSync(dir, { recursive: true });
 }
 
 test("a folder chosen in the dialog is scanned and its songs play from the shell's addresses", async () => {
