@@ -1,5 +1,5 @@
 // The space's catalogue: songs, singers, albums, their files, enumerations and uploads.
-import { ApiError, RawBody, idParam, jsonObject, page, paging, text, wholeNumber, type Ctx, type Router } from '../http.ts';
+import { ApiError, RawBody, idParam, jsonObject, page, paging, wholeNumber, type Ctx, type Router } from '../http.ts';
 import { audioContentType } from '../media.ts';
 import { requireEditor, requireSpace, type SpaceCaller } from '../session.ts';
 import type { Album, MediaBody, Singer, Song, State } from '../state.ts';
