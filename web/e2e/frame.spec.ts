@@ -267,6 +267,22 @@ test.describe("user menu", () => {
     await expect(page.getByTitle("用户中心")).toHaveCount(0);
   });
 
+  test("opens the user centre, the spaces and the subscription centre", async ({ app, page }) => {
+    await app.open();
+    await app.signIn();
+    for (const [item, pageId] of [["用户中心", "user-center"], ["空间", "spaces"], ["订阅中心", "subscription"]]) {
+      await page.getByTitle("用户中心").click();
+      await page.getByRole("menuitem", { name: item, exact: true }).click();
+      await expect(page.getByRole("menu")).toHaveCount(0);
+      await expect(shownPage(page)).toHaveAttribute("data-page-id", pageId);
+    }
+    // The subscription centre is never reopened at start.
+    expect((await app.localStorage())["music.currentPage"]).toBe("subscription");
+    await page.reload();
+    await expect(page.locator(".login-page")).toBeVisible();
+    expect((await app.localStorage())["music.currentPage"]).toBe("library");
+  });
+
   test("shows the nickname of the profile", async ({ app, page }) => {
     await app.open();
     await app.signIn();

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { ChevronLeft, ChevronRight, LogOut, Maximize2, Minimize2, Minus, Search, UserRound, Users, X } from "lucide-react";
+import { ChevronLeft, ChevronRight, Crown, LogOut, Maximize2, Minimize2, Minus, Search, UserRound, Users, X } from "lucide-react";
 import { formatErrorMessage, queryKeys, SearchApi, UserApi, type Album, type Playlist, type Singer, type Song } from "../api";
 import { useAuthStore, useSpaceStore } from "../auth";
 import { isDesktopShell } from "../native";
@@ -274,6 +274,17 @@ export function TopBar({ canGoBack, canGoForward, onGoBack, onGoForward, onPageC
                 >
                   <Users size={16} aria-hidden />
                   空间
+                </button>
+                <button
+                  type="button"
+                  role="menuitem"
+                  onClick={() => {
+                    setMenuOpen(false);
+                    onPageChange("subscription");
+                  }}
+                >
+                  <Crown size={16} aria-hidden />
+                  订阅中心
                 </button>
                 <button type="button" role="menuitem" className="danger" onClick={signOut}>
                   <LogOut size={16} aria-hidden />
