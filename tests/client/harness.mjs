@@ -120,17 +120,35 @@ export async function startClient({ env = {}, dataHome } = {}) {
     }
   }
   let session;
+  // A client that ends during its start would leave the driver waiting for it: watch for that.
+  let watching = true;
+  const ended = (async () => {
+    while (watching) {
+      const status = readOr(path.join(dir, "status"), "").trim();
+      if (status !== "") return status;
+      await sleep(100);
+    }
+    return null;
+  })();
   try {
-    session = await request(base, "POST", "/session", {
-      capabilities: {
-        alwaysMatch: {
-          "webkitgtk:browserOptions": { binary: writeWrapper(dir), args: ["--automation"] },
+    session = await Promise.race([
+      request(base, "POST", "/session", {
+        capabilities: {
+          alwaysMatch: {
+            "webkitgtk:browserOptions": { binary: writeWrapper(dir), args: ["--automation"] },
+          },
         },
-      },
-    });
+      }),
+      ended.then((status) => {
+        if (status !== null) throw new Error(`the client ended with status ${status} during its start`);
+        return new Promise(() => {});
+      }),
+    ]);
   } catch (e) {
     driver.kill();
     throw new Error(`${e.message}\nclient stderr: ${readOr(path.join(dir, "stderr"))}`);
+  } finally {
+    watching = false;
   }
   const client = new Client(base, session.sessionId, driver, dir);
   await client.waitForLoad();

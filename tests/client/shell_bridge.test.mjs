@@ -1,0 +1,211 @@
+// The bridge's roads on the real client: byte arrays both ways, calls in flight together, the
+// test hooks of --automation, and what a page stored surviving a quit.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { createHash } from "node:crypto";
+import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
+import path from "node:path";
+
+import { cleanupTemp, startClient, tempDir } from "./harness.mjs";
+
+describe("byte arrays and concurrent calls", () => {
+  let client;
+  let files;
+  before(async () => {
+    client = await startClient();
+    files = tempDir("orvale-bytes-");
+  });
+  after(async () => {
+    await client?.close();
+    cleanupTemp();
+  });
+
+  test("a reply with bytes arrives as a Uint8Array with every byte value intact", async () => {
+    const file = path.join(files, "all bytes 全.bin");
+    writeFileSync(file, Buffer.from(Array.from({ length: 512 }, (_, i) => i % 256)));
+    const got = await client.run(async (p) => {
+      const whole = await window.__ORVALE_SHELL__.invoke("read_local_file_bytes", { path: p });
+      const head = await window.__ORVALE_SHELL__.invoke("read_local_file_head_bytes", { path: p, maxBytes: 3 });
+      return {
+        keys: Object.keys(whole),
+        fileName: whole.fileName,
+        typed: whole.bytes instanceof Uint8Array,
+        ok: whole.bytes.length === 512 && whole.bytes.every((b, i) => b === i % 256),
+        head: Array.from(head.bytes),
+      };
+    }, file);
+    assert.deepEqual(got, { keys: ["fileName", "bytes"], fileName: "all bytes 全.bin", typed: true, ok: true, head: [0, 1, 2] });
+  });
+
+  test("bytes sent as a Uint8Array, a number array or an empty array are written exactly", async () => {
+    const folder = path.join(files, "downloads");
+    const cases = [
+      { name: "typed.mp3", bytes: "typed", expect: [0, 127, 128, 255] },
+      { name: "plain.mp3", bytes: [0, 127, 128, 255], expect: [0, 127, 128, 255] },
+      { name: "empty.mp3", bytes: [], expect: [] },
+    ];
+    for (const c of cases) {
+      const reply = await client.run(
+        async (directory, fileName, bytes) => {
+          const payload = bytes === "typed" ? new Uint8Array([0, 127, 128, 255]) : bytes;
+          try {
+            return { ok: true, value: await window.__ORVALE_SHELL__.invoke("save_downloaded_file_to_directory", { directory, fileName, bytes: payload }) };
+          } catch (error) {
+            return { ok: false, error };
+          }
+        },
+        folder,
+        c.name,
+        c.bytes,
+      );
+      assert.deepEqual(reply, { ok: true, value: path.join(folder, c.name) }, c.name);
+      assert.deepEqual([...readFileSync(path.join(folder, c.name))], c.expect, c.name);
+    }
+  });
+
+  test("bytes that are no byte array keep the command's own argument error", async () => {
+    const folder = path.join(files, "refused");
+    const cases = [[1, 256], [1, -1], [1.5], ["1"], "text", null];
+    for (const bytes of cases) {
+      const reply = await client.invoke("save_downloaded_file_to_directory", { directory: folder, fileName: "x.mp3", bytes });
+      assert.equal(reply.ok, false, JSON.stringify(bytes));
+      assert.match(reply.error, /^invalid args `bytes` for command `save_downloaded_file_to_directory`: /, JSON.stringify(bytes));
+    }
+    assert.equal(existsSync(folder) ? readdirSync(folder).length : 0, 0);
+  });
+
+  test("a large song crosses both ways whole", async () => {
+    const folder = path.join(files, "large");
+    const size = 12 * 1024 * 1024 + 7;
+    const result = await client.run(
+      async (directory, size) => {
+        const bytes = new Uint8Array(size);
+        let x = 12345;
+        for (let i = 0; i < size; i++) {
+          x = (x * 1103515245 + 12345) >>> 0;
+          bytes[i] = x >>> 24;
+        }
+        const digest = async (data) =>
+          Array.from(new Uint8Array(await crypto.subtle.digest("SHA-256", data)), (b) => b.toString(16).padStart(2, "0")).join("");
+        const saved = await window.__ORVALE_SHELL__.invoke("save_downloaded_file_to_directory", { directory, fileName: "big.flac", bytes });
+        const back = await window.__ORVALE_SHELL__.invoke("read_local_file_bytes", { path: saved });
+        return { saved, sent: await digest(bytes), back: await digest(back.bytes), length: back.bytes.length };
+      },
+      folder,
+      size,
+    );
+    const onDisk = createHash("sha256").update(readFileSync(result.saved)).digest("hex");
+    assert.equal(result.length, size);
+    assert.equal(result.sent, onDisk);
+    assert.equal(result.back, onDisk);
+  });
+
+  test("calls in flight together each get their own answer", async () => {
+    const names = Array.from({ length: 8 }, (_, i) => path.join(files, `f${i}.txt`));
+    names.forEach((n, i) => writeFileSync(n, "x".repeat(i)));
+    const got = await client.run(async (paths) => {
+      const shell = window.__ORVALE_SHELL__;
+      const calls = paths.flatMap((p) => [
+        shell.invoke("read_local_file_bytes", { path: p }).then((r) => r.bytes.length),
+        shell.invoke("ping", {}),
+        shell.invoke("read_local_file_bytes", { path: p + ".missing" }).catch((e) => "error:" + e),
+      ]);
+      return Promise.all(calls);
+    }, names);
+    const expected = names.flatMap((n, i) => [i, "pong", "error:文件不存在，请重新选择"]);
+    assert.deepEqual(got, expected);
+  });
+});
+
+describe("test hooks of --automation", () => {
+  after(cleanupTemp);
+
+  test("dialogs follow ORVALE_DIALOG_SCRIPT and the opener writes to ORVALE_OPENER_LOG", async () => {
+    const dir = tempDir("orvale-hooks-");
+    const chosen = path.join(dir, "chosen folder");
+    mkdirSync(chosen);
+    const script = path.join(dir, "dialogs.json");
+    writeFileSync(script, JSON.stringify([{ paths: [chosen] }, { cancel: true }]));
+    const log = path.join(dir, "opened.log");
+    const client = await startClient({ env: { ORVALE_DIALOG_SCRIPT: script, ORVALE_OPENER_LOG: log } });
+    try {
+      assert.deepEqual(await client.invoke("select_directory"), { ok: true, value: chosen });
+      assert.deepEqual(await client.invoke("select_directory"), { ok: true, value: null });
+      assert.deepEqual(await client.invoke("open_path", { path: chosen }), { ok: true, value: null });
+      assert.equal(readFileSync(log, "utf8").trim(), chosen);
+    } finally {
+      await client.close();
+    }
+  });
+
+  test("a dialog script that cannot be read ends the start with status 101", async () => {
+    const dir = tempDir("orvale-hooks-");
+    const script = path.join(dir, "broken.json");
+    writeFileSync(script, "{ not json");
+    await assert.rejects(startClient({ env: { ORVALE_DIALOG_SCRIPT: script } }), /ended with status 101[^]*dialog script/);
+  });
+});
+
+describe("native dialogs", () => {
+  after(cleanupTemp);
+
+  test("dialogs open side by side without freezing the window, and quit_app still ends the client", async () => {
+    const client = await startClient();
+    try {
+      await client.run(() => {
+        window.__pending = [0, 1].map(() => window.__ORVALE_SHELL__.invoke("select_directory", {}).then(
+          (v) => ["answered", v],
+          (e) => ["failed", e],
+        ));
+        return null;
+      });
+      await new Promise((r) => setTimeout(r, 1500));
+      assert.deepEqual(await client.invoke("ping"), { ok: true, value: "pong" });
+      assert.deepEqual((await client.invoke("plugin:window|get_all_windows")).value, ["main"]);
+      const settled = await client.run(async () => {
+        const marker = Symbol();
+        const states = await Promise.all(window.__pending.map((p) => Promise.race([p, Promise.resolve(marker)])));
+        return states.map((s) => (s === marker ? "open" : s));
+      });
+      assert.deepEqual(settled, ["open", "open"]);
+      await client
+        .driver("POST", "/execute/sync", { script: "window.__ORVALE_SHELL__.invoke('quit_app', {}).catch(() => {}); return null;", args: [] })
+        .catch(() => null);
+      assert.equal(await client.exitStatus(), 0);
+    } finally {
+      await client.close();
+    }
+  });
+});
+
+describe("quitting keeps what the page stored", () => {
+  after(cleanupTemp);
+
+  test("local storage written just before quit_app is there at the next start", async () => {
+    const home = tempDir("orvale-home-");
+    const first = await startClient({ dataHome: home });
+    try {
+      await first.run(() => {
+        localStorage.setItem("music.closeBehavior", "quit");
+        localStorage.setItem("music.currentPage", "settings");
+        return null;
+      });
+      await first
+        .driver("POST", "/execute/sync", {
+          script: "window.__ORVALE_SHELL__.invoke('quit_app', {}).catch(() => {}); return null;",
+          args: [],
+        })
+        .catch(() => null);
+      assert.equal(await first.exitStatus(), 0);
+    } finally {
+      await first.close();
+    }
+    const second = await startClient({ dataHome: home });
+    try {
+      const stored = await second.run(() => [localStorage.getItem("music.closeBehavior"), localStorage.getItem("music.currentPage")]);
+      assert.deepEqual(stored, ["quit", "settings"]);
+    } finally {
+      await second.close();
+    }
+  });
+});
