@@ -102,3 +102,17 @@ test("outside the desktop shell a reload forgets the remembered password", async
   await expect(page.getByPlaceholder("请输入手机号")).toHaveValue(SEEDED_PHONE);
   await expect(page.getByPlaceholder("请输入密码")).toHaveValue("");
 });
+
+test("removing the account in the field from the drop-down empties its password", async ({ app, page, shell }) => {
+  await app.open({ shell: true });
+  await signInRemembering(page, SEEDED_PHONE, SEEDED_PASSWORD);
+  await signOut(page);
+  await expect(page.getByPlaceholder("请输入密码")).toHaveValue(SEEDED_PASSWORD);
+  await page.getByPlaceholder("请输入手机号").focus();
+  await page.getByRole("button", { name: `移除 ${SEEDED_PHONE}` }).click();
+  await expect(page.locator(".login-account-menu")).toHaveCount(0);
+  await expect(page.getByPlaceholder("请输入密码")).toHaveValue("");
+  await expect(page.getByRole("checkbox", { name: "记住密码" })).not.toBeChecked();
+  await expect.poll(() => shell.secrets.has(`music.login.password.${SEEDED_PHONE}`)).toBe(false);
+  expect(shell.secrets.has("music.login.password")).toBe(false);
+});
