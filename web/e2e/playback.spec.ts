@@ -317,3 +317,42 @@ test.describe("restart inside the desktop shell", () => {
     expect(shell.callsOf("save_downloaded_file_to_directory")).toHaveLength(0);
   });
 });
+
+test.describe("player edge cases", () => {
+  test("a new cloud song shows 0 and no length until its audio has arrived", async ({ app, page, standIn }) => {
+    await openLibrary(app, page);
+    await songRow(page, "晨光").dblclick();
+    await expect.poll(() => audioTime(page), { timeout: 10_000 }).toBeGreaterThan(0.3);
+    await standIn.faults([{ method: "GET", path: "/api/songs/503/stream", delayMs: 2000, times: 1 }]);
+    await songRow(page, "夜航船").dblclick();
+    await expect(page.locator(".mini-progress .progress-time")).toHaveText(["--:--", "--:--"]);
+    await expect(page.locator(".mini-progress .progress-time").nth(1)).toHaveText("00:12", { timeout: 8000 });
+    await expect.poll(() => audioTime(page), { timeout: 10_000 }).toBeGreaterThan(0.2);
+  });
+
+  test("quick play and pause presses end paused: only the last request counts", async ({ app, page }) => {
+    await openLibrary(app, page);
+    await songRow(page, "夜航船").dblclick();
+    await expect.poll(() => audioTime(page), { timeout: 10_000 }).toBeGreaterThan(0.2);
+    const button = page.getByTitle("播放/暂停");
+    for (let i = 0; i < 5; i++) await button.click();
+    await page.waitForTimeout(500);
+    expect(await audioPaused(page)).toBe(true);
+    await expect(button.locator("svg")).toHaveClass(/lucide-play/);
+  });
+
+  test("a viewer sees the read-only notice and no editing items, but can still play and download", async ({ app, page }) => {
+    await app.open({ shell: true });
+    await app.signIn();
+    await page.evaluate(() => localStorage.setItem("music.spaceRole", "VIEWER"));
+    await page.reload();
+    await expect(page.locator(".info-panel")).toHaveText("当前空间为只读权限，可以浏览、播放、收藏、下载和维护歌单，但不能修改音乐库内容。");
+    await songRow(page, "晨光").click({ button: "right" });
+    await expect(page.locator(".context-menu .context-menu-item")).toHaveText(["播放", "下一曲播放", "下载", "加入歌单", "举报"]);
+    await page.locator(".library-page h1").click();
+    await expect(page.locator(".context-menu")).toHaveCount(0);
+    await page.getByRole("tab", { name: "歌手" }).click();
+    await expect(page.getByRole("button", { name: "新建歌手" })).toHaveCount(0);
+    await expect(page.locator(".info-panel")).toBeVisible();
+  });
+});
