@@ -69,9 +69,17 @@ enum class queue { workers, secrets };
 
 void start_task(const shell::services& services, std::string_view name, payload args,
                 shell::reply answer, body run, queue where) {
+  std::shared_ptr<task_state> state;
   try {
-    auto state = std::make_shared<task_state>(
-        task_state{services, std::string(name), std::move(args), std::move(answer), std::move(run)});
+    state = std::make_shared<task_state>(task_state{services, std::string(name), {}, {}, std::move(run)});
+  } catch (const std::bad_alloc&) {
+    answer.answer(make_error("out of memory"));
+    return;
+  }
+  // Moves only from here on: nothing below loses the request or its answer.
+  state->args = std::move(args);
+  state->answer = std::move(answer);
+  try {
     auto task = [state] { run_task(*state); };
     if (where == queue::secrets) {
       commands::secret_queue().post(services.tasks, std::move(task));
@@ -79,8 +87,7 @@ void start_task(const shell::services& services, std::string_view name, payload 
       services.tasks.post(std::move(task));
     }
   } catch (const std::bad_alloc&) {
-    // `answer` may already live in the state; its drop then answers for it.
-    if (!answer.answered()) answer.answer(make_error("out of memory"));
+    state->answer.answer(make_error("out of memory"));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <climits>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "core/os_error.hpp"
@@ -180,11 +181,19 @@ std::string replacement_target(const std::string& target) {
   return target;
 }
 
-// The permission bits a newly created file gets under the current umask.
+// The permission bits a newly created file gets under the process's umask. Read from /proc:
+// setting the umask to learn it would race with files created meanwhile on other threads.
 mode_t default_file_mode() {
   static const mode_t mode = [] {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
+    mode_t mask = 022;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("Umask:", 0) == 0) {
+        mask = static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+        break;
+      }
+    }
     return static_cast<mode_t>(0666 & ~mask);
   }();
   return mode;
@@ -202,13 +211,18 @@ result<void> replace_file(const std::string& target, const std::vector<std::uint
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     // No room for a new file beside it (a folder we may not write): write in place instead.
+    bool existed = ::access(destination.c_str(), F_OK) == 0;
     int place = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY,
                        0666);
     if (place < 0) return os_error(errno);
     created_file file(destination, place);
     auto written = write_all(file.fd(), bytes);
-    if (!written) return written;
-    return file.close();
+    if (written) written = file.close();
+    if (!written && !existed) {
+      (void)file.close();
+      ::unlink(destination.c_str());
+    }
+    return written;
   }
   created_file file(temp, fd);
   struct stat old;
@@ -216,7 +230,14 @@ result<void> replace_file(const std::string& target, const std::vector<std::uint
                     ? (old.st_mode & 07777)
                     : default_file_mode();
   ::fchmod(fd, mode);
-  auto written = write_and_close(file, bytes);
+  // On disk before it takes the old file's place, so that a crash cannot leave it empty.
+  auto written = write_all(file.fd(), bytes);
+  if (written && ::fsync(file.fd()) != 0) written = os_error(errno);
+  if (written) written = file.close();
+  if (!written) {
+    (void)file.close();
+    ::unlink(temp.c_str());
+  }
   if (!written) return written;
   if (::rename(temp.c_str(), destination.c_str()) != 0) {
     int code = errno;

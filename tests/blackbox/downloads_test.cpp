@@ -227,6 +227,12 @@ TEST_F(SaveDialog, ChosenPathIsWrittenAsChosen) {
   auto r = save(R"([{"paths":[)" + json::quote(target.string()) + "]}]", "x.mp3");
   EXPECT_EQ(r.value(), target.string());
   EXPECT_EQ(dir.read(target), "\x01\x02\x03");
+  // A new file gets the usual permissions, not those of a private temporary file.
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  struct stat info;
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0666u & ~mask);
 }
 
 TEST_F(SaveDialog, AnExistingFileIsReplaced) {
