@@ -327,5 +327,37 @@ TEST(DispatchSecrets, SecretOperationsDoNotHoldUpOtherCommands) {
   slow.wait();
 }
 
+TEST(DispatchConcurrency, CommandsRunAtTheSameTimeOnThePool) {
+  // Each dialog waits until the other one is open too: run one after the other, they would
+  // never finish.
+  fake_dialogs dialogs;
+  std::mutex mutex;
+  std::condition_variable both_open;
+  int open_count = 0;
+  dialogs.fail = [&] {
+    std::unique_lock lock(mutex);
+    ++open_count;
+    both_open.notify_all();
+    if (!both_open.wait_for(lock, std::chrono::seconds(5), [&] { return open_count >= 2; }))
+      throw std::runtime_error("the other dialog never opened");
+  };
+  dialogs.answer = fs::path("/chosen");
+  fake_opener opener;
+  fake_store secrets;
+  fake_app app;
+  shell::thread_pool pool(4);
+  shell::services services{dialogs, opener, secrets, app, pool};
+  answers first, second, ping;
+  dispatch_command(services, "select_directory", payload{}, first.reply());
+  dispatch_command(services, "select_import_workspace", payload{}, second.reply());
+  // The calling thread is never held by a command.
+  dispatch_command(services, "ping", payload{}, ping.reply());
+  EXPECT_EQ(ping.got.size(), 1u);
+  first.wait();
+  second.wait();
+  EXPECT_EQ(first.text(), "\"/chosen\"");
+  EXPECT_EQ(second.text(), "\"/chosen\"");
+}
+
 }  // namespace
 }  // namespace orvale
