@@ -78,6 +78,15 @@ TEST_F(LocalFiles, APathWithANulCharacterIsRefusedNotCut) {
             missing_text);
 }
 
+TEST_F(LocalFiles, AWholeReadGoesOnPastTheReportedSize) {
+  // Files of /proc report the size 0 and still hold text.
+  auto r = invoke("read_local_file_bytes", path_args("/proc/self/status"));
+  ASSERT_TRUE(r.ok()) << r.out.substr(0, 200);
+  EXPECT_EQ(r.file_name(), "status");
+  auto bytes = r.bytes();
+  EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("Name:"), std::string::npos);
+}
+
 TEST_F(LocalFiles, HeadReadTakesAtMostTheAskedCountAndTheCap) {
   std::string content(200, 'x');
   auto small = dir.write("small.mp3", content);
