@@ -138,6 +138,9 @@ test("a remembered sign-in survives a restart through the keyring", async () => 
     assert.ok(!storage.includes(access.value), "no access token in local storage");
     if (refresh.value) assert.ok(!storage.includes(refresh.value), "no refresh token in local storage");
     assert.ok(!storage.includes(PASSWORD), "no password in local storage");
+    // Inside the desktop shell the page draws its own window buttons.
+    const buttons = await client.run(`async () => [...document.querySelectorAll(".window-buttons button")].map((b) => b.title)`);
+    assert.deepEqual(buttons, ["最小化", "全屏", "关闭"]);
   } finally {
     await client.close();
   }

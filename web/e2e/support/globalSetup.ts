@@ -21,11 +21,12 @@ export default async function globalSetup(): Promise<() => Promise<void>> {
     stops.push(standIn.stop);
   }
 
-  // ORVALE_E2E_DIST names an already built page; otherwise build one for this run only.
+  // ORVALE_E2E_DIST names an already built page; otherwise build one for this run only. The
+  // output folder is this run's own, so other builds of the page may run meanwhile.
   let dist = process.env.ORVALE_E2E_DIST;
   if (!dist) {
     dist = resolve(WEB_DIR, `dist-e2e-${process.pid}`);
-    execFileSync("npx", ["vite", "build", "--outDir", dist, "--emptyOutDir", "--logLevel", "error"], {
+    execFileSync("npx", ["vite", "build", "--outDir", dist, "--emptyOutDir", "--logLevel", "error", "--bypass-lock"], {
       cwd: WEB_DIR,
       stdio: "inherit",
     });
