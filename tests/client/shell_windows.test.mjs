@@ -91,7 +91,8 @@ describe("windows and events", () => {
       const remote = await client.invoke("plugin:webview|create_webview_window", { options: { label: "remote", url, width: 100, height: 100 } });
       assert.equal(remote.ok, false, url);
     }
-    assert.equal((await client.invoke("plugin:window|is_always_on_top", { label: "desktop-lyrics" })).value, true);
+    for (const [name, value] of [["is_always_on_top", true], ["is_decorated", false], ["is_resizable", false]])
+      assert.equal((await client.invoke(`plugin:window|${name}`, { label: "desktop-lyrics" })).value, value, name);
     assert.equal((await client.invoke("plugin:window|title", { label: "desktop-lyrics" })).value, "桌面歌词");
 
     await client.run(recordEvents, ["desktop-lyrics-close"]);

@@ -498,6 +498,7 @@ result<app_window*> gtk_application::create_window(const window_config& config) 
   // A fixed window is held by hints rather than by GTK's non-resizable mode, which would size it
   // to the web view's natural size instead of the size asked for.
   apply_size_hints(*w, static_cast<int>(config.width), static_cast<int>(config.height));
+  gtk_window_set_decorated(w->window, config.decorations);
   if (config.always_on_top) {
     gtk_window_set_keep_above(w->window, TRUE);
     w->always_on_top = true;
