@@ -13,7 +13,7 @@ page: setup
 
 native: setup
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	ninja -C build
+	ninja -C build orvale orvale-invoke
 
 build: page native
 
