@@ -128,7 +128,13 @@ describe("windows and events", () => {
     await client.switchTo("desktop-lyrics");
     const asked = await client.run(takeEvents);
     assert.deepEqual(asked.map((e) => [e.event, e.payload]), [["shell://close-requested", null]]);
-    await client.run(`async () => { window.__ORVALE_SHELL__.invoke("plugin:window|destroy", { label: "desktop-lyrics" }); return null; }`);
+    // The window goes away under the driver's feet: its answer may never come.
+    await client
+      .driver("POST", "/execute/sync", {
+        script: `window.__ORVALE_SHELL__.invoke("plugin:window|destroy", { label: "desktop-lyrics" }).catch(() => {}); return null;`,
+        args: [],
+      })
+      .catch(() => null);
     await client.switchTo("main");
     await pause(300);
     assert.deepEqual((await client.invoke("plugin:window|get_all_windows")).value, ["main"]);
