@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <memory>
+#include <unordered_map>
 
 #include "core/json_bytes.hpp"
 #include "core/paths.hpp"
@@ -124,6 +126,42 @@ result<void> collect(std::string_view folder, std::vector<local_audio_entry>& ou
   });
 }
 
+// The lyric folders of a workspace that its walk looks into, each listed once per scan, so that
+// the candidates of thousands of songs are judged against memory before the disk is asked. A
+// folder that is missing gives nothing; one that exists but cannot be listed is asked directly.
+class lyric_folders {
+ public:
+  std::optional<lyric_file> find(const std::string& folder, std::string_view stem) {
+    auto& slot = cache_[folder];
+    if (!slot) slot = load(folder);
+    if (slot->missing) return std::nullopt;
+    return find_lyric_in(AT_FDCWD, folder, stem, slot->listing ? &*slot->listing : nullptr);
+  }
+
+ private:
+  struct listed_folder {
+    bool missing = false;
+    std::vector<std::string> names;
+    std::vector<std::string_view> views;
+    std::optional<fs::folder_listing> listing;
+  };
+
+  static std::unique_ptr<listed_folder> load(const std::string& folder) {
+    auto f = std::make_unique<listed_folder>();
+    auto names = fs::list_names(folder);
+    if (!names.ok()) {
+      f->missing = !fs::is_dir(folder);
+      return f;
+    }
+    f->names = std::move(names.value());
+    f->views.assign(f->names.begin(), f->names.end());
+    f->listing.emplace(f->views);
+    return f;
+  }
+
+  std::unordered_map<std::string, std::unique_ptr<listed_folder>> cache_;
+};
+
 }  // namespace
 
 void append_json(std::string& out, const local_audio_entry& e) {
@@ -220,18 +258,20 @@ result<void> collect_workspace_audio_entries(std::string_view root, std::string_
       rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
     }
   }
-  // Whether root/lyrics is a folder is asked once per entry that needs it, as the lookups run.
+  // Asked once for the scan: the walk sees the workspace as it was when the scan started.
+  const bool has_lyrics_dir = fs::is_dir(lyrics_dir);
+  lyric_folders folders;
   return collect(folder, out, [&](const fs::walk_item& item, const std::string& path, local_audio_entry& entry) {
     auto stem = paths::stem(path);
-    if (!stem || !is_valid_utf8(*stem) || !fs::is_dir(lyrics_dir)) return;
-    auto found = find_lyric_in(AT_FDCWD, lyrics_dir, *stem);
+    if (!stem || !is_valid_utf8(*stem) || !has_lyrics_dir) return;
+    auto found = folders.find(lyrics_dir, *stem);
     if (!found) {
       std::vector<std::string_view> below(lead.begin(), lead.end());
       for (const auto& name : item.branch()) below.push_back(name);
       if (below.size() > 1 && below.front() == "songs") {
         std::string sub = lyrics_dir;
         for (std::size_t i = 1; i < below.size(); ++i) sub = paths::join(sub, below[i]);
-        found = find_lyric_in(AT_FDCWD, sub, *stem);
+        found = folders.find(sub, *stem);
       }
     }
     if (found) {

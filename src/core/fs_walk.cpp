@@ -192,6 +192,18 @@ const metadata* walk_item::meta() const {
   return meta_ ? &*meta_ : nullptr;
 }
 
+result<std::vector<std::string>> list_names(std::string_view folder) {
+  if (paths::has_nul(folder)) return make_error(nul_text);
+  int fd = ::open(std::string(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return os_error(errno);
+  std::vector<listed> names;
+  read_listing(fd, names);
+  std::vector<std::string> out;
+  out.reserve(names.size());
+  for (auto& item : names) out.push_back(std::move(item.name));
+  return out;
+}
+
 result<void> walk_files(std::string_view start, const walk_visitor& visit) {
   struct frame {
     std::string path;

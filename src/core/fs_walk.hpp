@@ -95,6 +95,11 @@ class walk_item {
 
 using walk_visitor = std::function<void(const walk_item&)>;
 
+// The names in one folder's listing (without "." and ".."), in listing order; a failure while
+// reading ends the list quietly. Fails, with the system's text, only when the listing cannot be
+// opened.
+result<std::vector<std::string>> list_names(std::string_view folder);
+
 // Walks `start` (its text used as given) and every folder below it, calling `visit` for each name
 // that is not a folder. Fails only when the start folder's own listing cannot be opened, with the
 // system's text.

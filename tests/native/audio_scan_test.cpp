@@ -431,5 +431,23 @@ TEST_F(WorkspaceLyrics, WalkStartingBelowTheRootKeepsItsPlaceUnderSongs) {
   EXPECT_EQ(out[0].lyric_path, t.path("lyrics/x/a.lrc"));
 }
 
+TEST_F(WorkspaceLyrics, LyricsFolderThatCannotBeListedIsStillLookedInto) {
+  t.file("songs/a.mp3");
+  t.file("lyrics/a.lrc", "found");
+  t.file("songs/x/b.mp3");
+  t.file("lyrics/x/b.txt", "deep");
+  ::chmod(t.path("lyrics/a.lrc").c_str(), 0644);
+  ::chmod(t.path("lyrics/x").c_str(), 0311);  // names can be looked up, not listed
+  ::chmod(t.path("lyrics").c_str(), 0311);
+  std::string root = t.root();
+  EXPECT_TRUE(orvale::testing::as_unprivileged([&] {
+    std::vector<local_audio_entry> out;
+    if (!collect_workspace_audio_entries(root, root, out).ok() || out.size() != 2) return false;
+    sort_audio_entries(out);
+    return out[0].lyric_path == root + "/lyrics/a.lrc" && out[0].lyric_bytes &&
+           out[1].lyric_path == root + "/lyrics/x/b.txt";
+  }));
+}
+
 }  // namespace
 }  // namespace orvale::commands

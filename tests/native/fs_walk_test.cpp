@@ -255,6 +255,21 @@ TEST(FolderListing, MayHoldOnlyWhatSomeListedNameCouldFoldTo) {
   }
 }
 
+TEST(FsWalk, ListNamesGivesTheListingOrTheSystemText) {
+  temp_tree t;
+  t.file("d/b");
+  t.file("d/.a");
+  t.dir("d/c");
+  auto names = list_names(t.path("d"));
+  ASSERT_TRUE(names.ok());
+  std::sort(names->begin(), names->end());
+  EXPECT_EQ(*names, (std::vector<std::string>{".a", "b", "c"}));
+  auto missing = list_names(t.path("none"));
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error_text(), "No such file or directory (os error 2)");
+  EXPECT_FALSE(list_names(t.path("d/b")).ok());
+}
+
 TEST(FsWalk, ItemsCarryTheirFoldersListing) {
   temp_tree t;
   t.file("a/x.mp3");
