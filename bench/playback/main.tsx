@@ -1,0 +1,156 @@
+// Bench page: runs in Chromium, driven by run.mjs. Peer: the "music-metadata" npm package.
+import { parseBuffer } from "music-metadata";
+import { flushSync } from "react-dom";
+import { createRoot } from "react-dom/client";
+import { readFlacTags } from "../../web/src/tags/flac";
+import { readId3v2Tags } from "../../web/src/tags/id3v2";
+import { resetTagMemoryCache } from "../../web/src/tags/readEmbeddedTags";
+import { clearLocalMetadata } from "../../web/src/tags/metadataCache";
+import { entriesToLocalSongs, refreshLocalSongMetadata } from "../../web/src/local/localScan";
+import { buildLocalSong, type LocalSong } from "../../web/src/local/localSong";
+import { useLocalLibraryStore } from "../../web/src/local/LocalLibraryStore";
+import { LocalDownloadsPage } from "../../web/src/local/LocalDownloadsPage";
+import { stripRuntimeFields } from "../../web/src/player/store/songs";
+import type { LocalAudioEntry } from "../../web/src/native";
+import { flacHead, mp3Head } from "./heads";
+
+type Head = { name: string; bytes: Uint8Array; mp3: boolean };
+
+function heads(count: number, coverBytes: number): Head[] {
+  return Array.from({ length: count }, (_, i) =>
+    i % 2 === 0
+      ? { name: `/music/${i}.mp3`, bytes: mp3Head(i, coverBytes), mp3: true }
+      : { name: `/music/${i}.flac`, bytes: flacHead(i, coverBytes), mp3: false },
+  );
+}
+
+const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+async function timeIt(rounds: number, run: () => Promise<void> | void): Promise<number> {
+  const times: number[] = [];
+  for (let r = 0; r < rounds; r++) {
+    const start = performance.now();
+    await run();
+    times.push(performance.now() - start);
+  }
+  return median(times);
+}
+
+async function peerTitle(head: Head): Promise<string | undefined> {
+  const meta = await parseBuffer(head.bytes, { mimeType: head.mp3 ? "audio/mpeg" : "audio/flac", size: head.bytes.length }, { duration: false });
+  return meta.common.title;
+}
+
+async function benchTags(count: number, coverBytes: number, rounds: number) {
+  const list = heads(count, coverBytes);
+  let ours = 0;
+  let peer = 0;
+  const oursMs = await timeIt(rounds, () => {
+    ours = 0;
+    for (const h of list) if ((h.mp3 ? readId3v2Tags(h.bytes, h.name) : readFlacTags(h.bytes, h.name)).title) ours++;
+  });
+  const peerMs = await timeIt(rounds, async () => {
+    peer = 0;
+    for (const h of list) if (await peerTitle(h)) peer++;
+  });
+  return { count, coverBytes, oursMs, peerMs, oursFound: ours, peerFound: peer };
+}
+
+function installShell(files: Map<string, Uint8Array>) {
+  (window as unknown as { __ORVALE_SHELL__: unknown }).__ORVALE_SHELL__ = {
+    label: "main",
+    convertFileSrc: (p: string) => `file://${p}`,
+    invoke: async (command: string, args: { path: string; maxBytes: number }) => {
+      if (command !== "read_local_file_head_bytes") throw `Command ${command} not found`;
+      const bytes = files.get(args.path);
+      if (!bytes) throw "文件不存在，请重新选择";
+      return { fileName: args.path, bytes };
+    },
+  };
+}
+
+async function benchLibrary(count: number, coverBytes: number) {
+  const list = heads(count, coverBytes);
+  const files = new Map(list.map((h) => [h.name, h.bytes]));
+  installShell(files);
+  const entries: LocalAudioEntry[] = list.map((h, i) => ({
+    path: h.name,
+    fileName: h.name.split("/").pop()!,
+    fileSize: h.bytes.length,
+    modifiedAt: 1_700_000_000_000 + i,
+    fileFormat: h.mp3 ? "mp3" : "flac",
+    lyricPath: null,
+    lyricBytes: null,
+    title: null,
+    singer: null,
+    album: null,
+  }));
+  await clearLocalMetadata().catch(() => undefined);
+  resetTagMemoryCache();
+
+  let songs: LocalSong[] = [];
+  const scanColdMs = await timeIt(1, async () => {
+    songs = await entriesToLocalSongs(entries);
+  });
+  resetTagMemoryCache();
+  const scanWarmMs = await timeIt(1, async () => {
+    await entriesToLocalSongs(entries);
+  });
+  const peerScanMs = await timeIt(1, async () => {
+    await Promise.all(
+      list.map(async (h, i) => {
+        const meta = await parseBuffer(h.bytes, { mimeType: h.mp3 ? "audio/mpeg" : "audio/flac" }, { duration: false });
+        const picture = meta.common.picture?.[0];
+        const coverUrl = picture ? URL.createObjectURL(new Blob([picture.data as BlobPart], { type: picture.format })) : undefined;
+        return buildLocalSong(entries[i].fileName, h.name, h.bytes.length, entries[i].fileFormat, entries[i].modifiedAt, undefined, undefined, undefined, {
+          title: meta.common.title,
+          singer: meta.common.artist,
+          album: meta.common.album,
+          coverUrl,
+        });
+      }),
+    );
+  });
+
+  // After a reload: covers and lyric texts are gone from the stored list.
+  const reloaded = songs.map((s) => ({ ...(JSON.parse(JSON.stringify(stripRuntimeFields(s))) as LocalSong), duration: 200 }));
+  let refreshed: LocalSong[] = [];
+  const refreshMs = await timeIt(1, async () => {
+    refreshed = await refreshLocalSongMetadata(reloaded);
+  });
+  const restored = refreshed.filter((s) => s.coverUrl && s.lyricText).length;
+
+  // First render of the local page with the whole list.
+  const withDurations = refreshed.map((s) => ({ ...s, duration: 200 }));
+  useLocalLibraryStore.setState({ songs: withDurations, currentDirectory: "/music" });
+  const host = document.getElementById("root")!;
+  const root = createRoot(host);
+  const renderMs = await timeIt(1, () => {
+    flushSync(() => root.render(<LocalDownloadsPage />));
+  });
+  const rendered = host.querySelectorAll(".local-row:not(.table-head)").length;
+  root.unmount();
+
+  // Peer render: the same rows built with the DOM directly.
+  const peerRenderMs = await timeIt(1, () => {
+    const table = document.createElement("div");
+    for (const s of withDurations) {
+      const row = document.createElement("div");
+      row.className = "local-row";
+      for (const text of [String(s.title), String(s.singerName), String(s.albumTitle), "03:20", "0.1 MB"]) {
+        const cell = document.createElement("span");
+        cell.textContent = text;
+        row.appendChild(cell);
+      }
+      table.appendChild(row);
+    }
+    host.appendChild(table);
+    void host.offsetHeight;
+    table.remove();
+  });
+
+  return { count, scanColdMs, scanWarmMs, peerScanMs, refreshMs, restored, renderMs, rendered, peerRenderMs };
+}
+
+(window as unknown as { __bench: unknown }).__bench = { benchTags, benchLibrary };
+document.title = "ready";
