@@ -27,7 +27,7 @@ struct member {
 // The error is a description of the fault, e.g. "expected ':' at byte 7".
 result<std::vector<member>> split_object(std::string_view text);
 
-// Length of the JSON value at the start of `text` (after no leading white space), or an error.
+// Length of the one JSON value that starts `text` (leading white space included), or an error.
 result<std::size_t> value_length(std::string_view text);
 
 // The text of a JSON string value (raw, with its quotes), unescaped into UTF-8. Fails on bad
@@ -36,7 +36,8 @@ result<std::string> decode_string(std::string_view raw);
 
 // A JSON array of integers 0-255 (raw text) as bytes. Integers only: no fraction, no exponent,
 // no sign. The error names what was found: "expected a byte (an integer from 0 to 255) at
-// index 3, found the number 256".
+// index 3, found the number 256". The result may hold more capacity than bytes; the unused
+// part is never written, so it costs address space only.
 result<std::vector<std::uint8_t>> decode_byte_array(std::string_view raw);
 
 // A short description of the raw JSON value for error texts: "null", "the boolean true",
