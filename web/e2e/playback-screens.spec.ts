@@ -17,3 +17,13 @@ test("library, queue drawer and local page screens", async ({ app, page }) => {
   await expect(page.getByRole("heading", { name: "本地与下载" })).toBeVisible();
   await app.screenshot("playback-local");
 });
+
+test("light skin screens of the library and the player", async ({ app, page }) => {
+  await app.open({ storage: { "music.theme": "light" } });
+  await app.signIn();
+  await expect(page.locator(".cloud-song-row.dblclick-play-row").first()).toBeVisible();
+  await page.locator(".cloud-song-row.dblclick-play-row").nth(2).dblclick();
+  await page.getByTitle("播放队列").click();
+  await app.screenshot("playback-light");
+});
+
