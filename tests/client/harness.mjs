@@ -7,6 +7,8 @@
 //     env:      extra environment for the client (e.g. ORVALE_DIALOG_SCRIPT, ORVALE_OPENER_LOG)
 //     dataHome: the client's XDG data/cache/config home (default: a fresh temp folder; pass the
 //               same folder to a second client to see what the first one stored)
+//     args:     the client's command line (default ["--automation"])
+//     startTimeoutMs: how long the driver may wait for the client to accept the session
 //   await client.invoke(command, args)     -> { ok: true, value } | { ok: false, error }
 //                                             (byte arrays in replies come back as number[])
 //   await client.run(fnSource, ...args)    -> result of an async function run in the page:
@@ -88,7 +90,7 @@ async function request(base, method, route, body) {
   return reply.value;
 }
 
-export async function startClient({ env = {}, dataHome } = {}) {
+export async function startClient({ env = {}, dataHome, args = ["--automation"], startTimeoutMs = 120000 } = {}) {
   if (!existsSync(ORVALE_BIN)) throw new Error(`no client binary at ${ORVALE_BIN} (set ORVALE_BIN)`);
   const dir = tempDir("orvale-run-");
   const home = dataHome ?? tempDir("orvale-home-");
@@ -135,7 +137,7 @@ export async function startClient({ env = {}, dataHome } = {}) {
       request(base, "POST", "/session", {
         capabilities: {
           alwaysMatch: {
-            "webkitgtk:browserOptions": { binary: writeWrapper(dir), args: ["--automation"] },
+            "webkitgtk:browserOptions": { binary: writeWrapper(dir), args },
           },
         },
       }),
@@ -143,8 +145,19 @@ export async function startClient({ env = {}, dataHome } = {}) {
         if (status !== null) throw new Error(`the client ended with status ${status} during its start`);
         return new Promise(() => {});
       }),
+      sleep(startTimeoutMs).then(() => {
+        throw new Error(`the client did not accept a WebDriver session within ${startTimeoutMs} ms`);
+      }),
     ]);
   } catch (e) {
+    const pid = Number(readOr(path.join(dir, "pid"), "0"));
+    if (pid > 0) {
+      try {
+        process.kill(pid, "SIGTERM");
+      } catch {
+        // gone
+      }
+    }
     driver.kill();
     throw new Error(`${e.message}\nclient stderr: ${readOr(path.join(dir, "stderr"))}`);
   } finally {

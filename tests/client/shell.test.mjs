@@ -234,6 +234,10 @@ describe("ending the client", () => {
     }
   });
 
+  test("without --automation the client refuses to be driven", async () => {
+    await assert.rejects(startClient({ args: [], startTimeoutMs: 8000 }), /did not accept a WebDriver session/);
+  });
+
   test("without a display the client ends with status 101, a report on stderr and nothing on stdout", () => {
     const env = { ...process.env };
     delete env.DISPLAY;
