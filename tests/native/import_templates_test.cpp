@@ -95,6 +95,17 @@ TEST_F(TemplateWorkspace, FreshTemplatesAndAFolderNamedLikeOneGiveNothing) {
   EXPECT_THAT(got.albums, IsEmpty());
 }
 
+TEST_F(TemplateWorkspace, TemplatesBehindLinksAreReadBrokenLinksAreAbsent) {
+  put("elsewhere/singers.csv", csv_text(singer_header, {"甲,,,,,,"}));
+  fsys::create_symlink(ws_ + "/elsewhere/singers.csv", ws_ + "/音乐资料-歌手.csv");
+  fsys::create_symlink(ws_ + "/elsewhere/gone.csv", ws_ + "/音乐资料-专辑.csv");
+  auto got = read();
+  EXPECT_THAT(got.template_errors(), IsEmpty());
+  ASSERT_EQ(got.artists.size(), 1u);
+  EXPECT_EQ(got.artists[0].name, "甲");
+  EXPECT_THAT(got.albums, IsEmpty());
+}
+
 TEST_F(TemplateWorkspace, SongRowsFindTheirEntriesBlindToCaseAndSeparators) {
   put("音乐资料-歌曲.csv",
       csv_text(song_header, {
@@ -149,10 +160,11 @@ TEST_F(TemplateWorkspace, LyricFilesNamedBySongRows) {
                                 "c,s,,3,songs/c.mp3,Songs/x/a.lrc,,",
                                 "d,s,,4,songs/d.mp3,songs\\beside.lrc,,",
                                 "e,s,,5,songs/e.mp3,lyrics/big.lrc,,",
+                                "f,s,,6,songs/f.mp3,songs\\x\\a.lrc,,",
                             }));
   std::vector<local_audio_entry> entries = {entry("songs/b.mp3"), entry("songs/c.mp3"),
                                             entry("songs/d.mp3"), entry("songs/e.mp3"),
-                                            entry("songs/x/a.mp3")};
+                                            entry("songs/x/a.mp3"), entry("songs/f.mp3")};
   entries[1].lyric_path = ws_ + "/songs/c.lrc";  // found by the walk
   entries[1].lyric_bytes = std::vector<std::uint8_t>{'c'};
   entries[3].lyric_path = ws_ + "/songs/e.lrc";
@@ -172,6 +184,8 @@ TEST_F(TemplateWorkspace, LyricFilesNamedBySongRows) {
   // A lyric over 2 MiB replaces the walk's lyric, with its path and without bytes.
   EXPECT_EQ(e[3].lyric_path, text((ws_ + "/lyrics/big.lrc").c_str()));
   EXPECT_EQ(e[3].lyric_bytes, std::nullopt);
+  // Backslashes in the field count as "/" before the songs/ test.
+  EXPECT_EQ(e[5].lyric_path, text((ws_ + "/lyrics/x/a.lrc").c_str()));
 }
 
 TEST_F(TemplateWorkspace, FormatErrorsCarryTheLineAndTheReaderMessage) {
