@@ -91,6 +91,8 @@ describe("current line", () => {
     [2.9, 0],
     [3.0, 1],
     [100, 1],
+    [-4, 0],
+    [Number.NaN, 0],
   ])("at %d s the index is %i", (seconds, index) => {
     expect(findCurrentLyricIndex(lines, seconds)).toBe(index);
   });

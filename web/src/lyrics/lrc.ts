@@ -51,7 +51,8 @@ export function findCurrentLyricIndex(lines: readonly LyricLine[], seconds: numb
   if (lines.length === 0) return -1;
   let index = 0;
   for (let i = 0; i < lines.length; i += 1) {
-    if (lines[i].time > seconds) break;
+    // Written as "not started" so that a position that is no number (NaN) stays on the first line.
+    if (!(lines[i].time <= seconds)) break;
     index = i;
   }
   return index;
