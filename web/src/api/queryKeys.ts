@@ -42,6 +42,7 @@ export const queryKeys = {
     list: (spaceId: number, keyword: string) => ["favorites", spaceId, keyword] as const,
     status: (spaceId: number, songId: QueryKeyPart) => ["favorites", "status", spaceId, songId] as const,
     libraryStatus: (spaceId: number) => ["favorites", "library-status", spaceId] as const,
+    userCenterPreview: (spaceId: number) => ["favorites", spaceId, "user-center-preview"] as const,
   },
   playlists: {
     all: ["playlists"] as const,
@@ -49,6 +50,7 @@ export const queryKeys = {
     detail: (spaceId: number, playlistId: QueryKeyPart) => ["playlists", "detail", spaceId, playlistId] as const,
     immersivePicker: (spaceId: number) => ["playlists", "immersive-picker", spaceId] as const,
     libraryPicker: (spaceId: number) => ["playlists", "library-picker", spaceId] as const,
+    userCenterPreview: (spaceId: number) => ["playlists", spaceId, "user-center-preview"] as const,
   },
   upload: {
     all: ["upload"] as const,

@@ -45,6 +45,8 @@ const SEEDED: Array<[readonly unknown[], boolean]> = [
   // key, kept after a switch
   [queryKeys.cloud.songs(1, "", null, null, "", "", ""), false],
   [queryKeys.favorites.list(1, ""), false],
+  [queryKeys.favorites.userCenterPreview(1), false],
+  [queryKeys.playlists.userCenterPreview(1), false],
   [queryKeys.playlists.detail(1, 4), false],
   [queryKeys.upload.singerOptions(1), false],
   [queryKeys.searchResults.tab("songs", 1, "a"), false],
