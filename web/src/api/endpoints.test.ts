@@ -148,6 +148,18 @@ describe("song upload form", () => {
     expect(form.get("duration")).toBe("215");
   });
 
+  it.each<[number | undefined, string | null]>([
+    [215.4, "215"],
+    [0.6, "1"],
+    [0.4, null],
+    [0, null],
+    [undefined, null],
+    [Number.NaN, null],
+  ])("a duration of %d s is sent as %j", (duration, sent) => {
+    const form = buildSongUploadForm({ file: audio, fileName: "a.mp3", title: "A", singerId: 7, duration });
+    expect(form.get("duration")).toBe(sent);
+  });
+
   it("goes out as one multipart upload", async () => {
     const { last } = scriptFetch(envelope(null));
     await UploadApi.uploadSong({ file: audio, fileName: "a.mp3", title: "A", singerId: 7 });

@@ -541,7 +541,9 @@ export function buildSongUploadForm(upload: SongUploadForm): FormData {
   }
   if (isPresent(upload.genre)) form.append("genre", upload.genre);
   if (isPresent(upload.language)) form.append("language", upload.language);
-  if (upload.duration) form.append("duration", id(Math.round(upload.duration)));
+  // Whole seconds; a length that rounds to none is left out like an unknown one.
+  const seconds = Math.round(Number(upload.duration) || 0);
+  if (seconds > 0) form.append("duration", id(seconds));
   return form;
 }
 
