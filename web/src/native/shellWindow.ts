@@ -16,6 +16,8 @@ export interface ShellMonitor {
   name: string | null;
   position: PhysicalPosition;
   size: PhysicalSize;
+  /** The part of the screen left free by panels and docks, in physical pixels. */
+  workArea: { position: PhysicalPosition; size: PhysicalSize };
   scaleFactor: number;
 }
 
