@@ -106,6 +106,26 @@ test.describe("sidebar", () => {
     expect((await standIn.log()).some((entry) => entry.method === "POST" && entry.path === "/api/spaces/2/switch")).toBe(true);
   });
 
+  test("a switch keeps the list of spaces on show while it is fetched again", async ({ app, page, standIn }) => {
+    await app.open();
+    await app.signIn();
+    const select = page.getByRole("button", { name: "切换空间" });
+    await expect(select).toHaveText("我的音乐空间");
+    await expect(select).toBeEnabled();
+    await standIn.faults([{ method: "GET", path: "/api/spaces", delayMs: 2500, times: 2 }]);
+    await select.click();
+    await page.getByRole("option", { name: "乐队共享空间" }).click();
+    await expect(select).toHaveText("乐队共享空间");
+    // The refetch is still under way, yet the select stays usable with every space.
+    await expect(page.getByRole("button", { name: "刷新空间列表" })).toBeDisabled();
+    await expect(select).toBeEnabled();
+    await select.click();
+    await expect(page.getByRole("option")).toHaveText(["我的音乐空间", "乐队共享空间", "工作室"]);
+    await page.keyboard.press("Escape");
+    await expect(page.getByRole("button", { name: "刷新空间列表" })).toBeEnabled({ timeout: 6000 });
+    expect((await standIn.log()).filter((entry) => entry.method === "GET" && entry.path === "/api/spaces").length).toBeGreaterThanOrEqual(2);
+  });
+
   test("sets the current space as the default", async ({ app, page, standIn }) => {
     await app.open();
     await app.signIn();

@@ -39,8 +39,9 @@ export function SidebarSpaceSwitcher({ onPageChange }: { onPageChange: (page: Pa
   const [toast, setToast] = useTimedText(2400);
   const [settingDefault, setSettingDefault] = useState(false);
 
+  // One list for every space: a switch keeps it on show and only refetches it.
   const optionsQuery = useQuery({
-    queryKey: queryKeys.space.options(currentSpaceId),
+    queryKey: queryKeys.space.optionsAll,
     queryFn: () => SpaceApi.list(),
     enabled: isLoggedIn,
     staleTime: 30_000,
