@@ -16,8 +16,11 @@ export function ArtworkPlaceholder({ kind = "song", text = "" }: { kind?: Artwor
 }
 
 export function ArtworkImage({ src, kind = "song", text = "" }: { src?: string | null; kind?: ArtworkKind; text?: string }) {
-  // The failure belongs to one src: a new src is tried afresh.
-  const [failedSrc, setFailedSrc] = useState<string | null>(null);
-  if (!src || failedSrc === src) return <ArtworkPlaceholder kind={kind} text={text} />;
-  return <img src={src} alt="" draggable={false} onError={() => setFailedSrc(src)} />;
+  // The failure belongs to the src it happened with: every change of src, even back to one
+  // that failed before, is tried afresh.
+  const [load, setLoad] = useState<{ src: string | null | undefined; failed: boolean }>({ src, failed: false });
+  if (load.src !== src) setLoad({ src, failed: false });
+  const failed = load.src === src && load.failed;
+  if (!src || failed) return <ArtworkPlaceholder kind={kind} text={text} />;
+  return <img src={src} alt="" draggable={false} onError={() => setLoad({ src, failed: true })} />;
 }

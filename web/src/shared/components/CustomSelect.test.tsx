@@ -131,6 +131,15 @@ describe("ArtworkImage", () => {
     expect(container.querySelector("img")).toHaveAttribute("src", "blob:2");
   });
 
+  it("tries a src again after a change away from it and back", () => {
+    const { container, rerender } = render(<ArtworkImage src="blob:1" text="歌" />);
+    fireEvent.error(container.querySelector("img")!);
+    expect(container.querySelector("img")).toBeNull();
+    rerender(<ArtworkImage src="blob:2" text="歌" />);
+    rerender(<ArtworkImage src="blob:1" text="歌" />);
+    expect(container.querySelector("img")).toHaveAttribute("src", "blob:1");
+  });
+
   it("shows 乐 for a nameless album", () => {
     render(<ArtworkImage src="" kind="album" text="" />);
     expect(screen.getByRole("img", { name: "的默认图片" })).toHaveTextContent("乐");

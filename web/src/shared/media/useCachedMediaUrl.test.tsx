@@ -58,3 +58,24 @@ it("gives the empty text while disabled, for an empty path and after a failure",
   await act(async () => pending[0].reject(new Error("HTTP 404: Not Found")));
   expect(screen.getByLabelText("d")).toHaveTextContent("");
 });
+
+it("a change to a path already cached shows its URL from the first render on", async () => {
+  const seen: string[] = [];
+  function Watch({ path }: { path: string }) {
+    const url = cachedMediaUrl(path);
+    seen.push(url);
+    return <output aria-label="w">{url}</output>;
+  }
+  const { rerender } = render(<Watch path="/api/songs/1/cover" />);
+  await act(async () => pending[0].resolve(blob()));
+  rerender(<Watch path="/api/songs/2/cover" />);
+  await act(async () => pending[1].resolve(blob()));
+  const second = screen.getByLabelText("w").textContent!;
+  expect(second).toMatch(/^blob:test-/);
+
+  seen.length = 0;
+  rerender(<Watch path="/api/songs/1/cover" />);
+  expect(seen.length).toBeGreaterThan(0);
+  expect(seen.every((url) => /^blob:test-/.test(url) && url !== second)).toBe(true);
+  expect(pending).toHaveLength(2);
+});

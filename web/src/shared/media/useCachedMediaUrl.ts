@@ -53,8 +53,10 @@ export function cachedMediaUrl(path: string | null | undefined, enabled = true):
     };
   }, [key]);
 
-  // Between a change of path and the effect, never show the previous path's image.
-  return state.key === key ? state.url : "";
+  // Between a change of path and the effect, never show the previous path's image, but
+  // hand out one already cached for the new path at once.
+  if (state.key === key) return state.url;
+  return key ? (mediaBlobCache.peek(key) ?? "") : "";
 }
 
 export const useCachedMediaUrl = cachedMediaUrl;
