@@ -17,7 +17,7 @@ export interface ShellMonitor {
   position: PhysicalPosition;
   size: PhysicalSize;
   /** The part of the screen left free by panels and docks, in physical pixels. */
-  workArea: { position: PhysicalPosition; size: PhysicalSize };
+  workArea?: { position: PhysicalPosition; size: PhysicalSize };
   scaleFactor: number;
 }
 
