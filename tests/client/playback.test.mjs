@@ -138,23 +138,38 @@ const audioState = `async () => {
   return audio ? { src: audio.getAttribute("src"), time: audio.currentTime, paused: audio.paused, error: audio.error && audio.error.code } : null;
 }`;
 
+/** The stand-in's mp3 with its tag replaced by one holding a title, lyrics and a small PNG cover. */
+function taggedMp3(bytes) {
+  const syncSafe = (n) => [(n >> 21) & 0x7f, (n >> 14) & 0x7f, (n >> 7) & 0x7f, n & 0x7f];
+  const oldSize = bytes.subarray(0, 3).toString("latin1") === "ID3" ? 10 + ((bytes[6] << 21) | (bytes[7] << 14) | (bytes[8] << 7) | bytes[9]) : 0;
+  const frame = (id, body) => Buffer.concat([Buffer.from(id, "latin1"), Buffer.from([0, 0, body.length >> 8, body.length & 0xff, 0, 0]), body]);
+  const png = Buffer.from("89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c4890000000d49444154789c6360f8cfc0f01f0005000201a5f6a8e20000000049454e44ae426082", "hex");
+  const frames = Buffer.concat([
+    frame("TIT2", Buffer.concat([Buffer.from([3]), Buffer.from("夜航船", "utf8")])),
+    frame("USLT", Buffer.concat([Buffer.from([3]), Buffer.from("chi", "latin1"), Buffer.from([0]), Buffer.from("[00:00.50]夜色里的航船", "utf8")])),
+    frame("APIC", Buffer.concat([Buffer.from([0]), Buffer.from("image/png", "latin1"), Buffer.from([0, 3, 0]), png])),
+  ]);
+  return Buffer.concat([Buffer.from("ID3", "latin1"), Buffer.from([3, 0, 0, ...syncSafe(frames.length)]), frames, bytes.subarray(oldSize)]);
+}
+
 function musicFolder() {
   const dir = tempDir("orvale-music-");
   const album = path.join(dir, "Lin Qiao", "Tide Songs");
   const other = path.join(dir, "Various");
   for (const d of [album, other]) mkdirSync(d, { recursive: true });
   copyFileSync(path.resolve("stand-in/fixtures/harbour-lights.flac"), path.join(album, "harbour.flac"));
-  writeFileSync(path.join(other, "night.mp3"), streamBytes);
+  writeFileSync(path.join(other, "night.mp3"), taggedMp3(streamBytes));
   // A lyric file in GBK without a byte-order mark: "[00:00.50]你好".
   writeFileSync(path.join(other, "night.lrc"), Buffer.concat([Buffer.from("[00:00.50]"), Buffer.from([0xc4, 0xe3, 0xba, 0xc3])]));
   return dir;
 }
 
-test("a folder chosen in the dialog is scanned and its songs play from the shell's addresses", async () => {
+test("a folder chosen in the dialog is scanned, plays from the shell's addresses and comes back after a restart", async () => {
   const music = musicFolder();
   const script = path.join(tempDir("orvale-dialogs-"), "dialogs.json");
   writeFileSync(script, JSON.stringify([{ paths: [music] }]));
-  const client = await startClient({ env: { ORVALE_DIALOG_SCRIPT: script } });
+  const dataHome = tempDir("orvale-local-home-");
+  const client = await startClient({ env: { ORVALE_DIALOG_SCRIPT: script }, dataHome });
   try {
     await client.run(`async (url) => { localStorage.setItem("music.baseUrl", url); localStorage.setItem("music.currentPage", "local-downloads"); }`, standInUrl);
     await client.gotoApp();
@@ -181,17 +196,41 @@ test("a folder chosen in the dialog is scanned and its songs play from the shell
     const playing = await waitFor(client, `async () => { const s = await (${audioState})(); return s && s.time > 0.3 ? s : null; }`, "the local song to play");
     assert.equal(playing.src, expectedSrc);
 
-    // The lyric file (GBK) came with the scan and reaches the player.
     await doubleClickRow(client, ".local-row:not(.table-head)", "夜航船");
     await waitFor(client, `async () => { const s = await (${audioState})(); return s && s.src.includes("night.mp3") && s.time > 0.3; }`, "the mp3 to play");
+
+    // The duration probe plays the shell's addresses too.
+    await waitFor(
+      client,
+      `async () => [...document.querySelectorAll(".local-row:not(.table-head)")].every((r) => /00:(0[1-9]|1[0-9])/.test(r.textContent))`,
+      "probed durations",
+    );
+    // The embedded cover shows.
+    await waitFor(client, `async () => Boolean(document.querySelector(".local-row img[src^='blob:']"))`, "the embedded cover");
+
+    // A rescan walks the same folder again and replaces the list.
+    copyFileSync(path.join(music, "Lin Qiao", "Tide Songs", "harbour.flac"), path.join(music, "Various", "Lin Qiao - Second Harbour.flac"));
+    await clickButton(client, "重新扫描");
+    await waitFor(client, `async () => document.querySelectorAll(".local-row:not(.table-head)").length === 3`, "three songs after the rescan");
+    assert.equal(await client.run(`async () => document.querySelector(".success-panel")?.textContent`), "重新扫描完成，共 3 首本地歌曲。");
   } finally {
     await client.close();
+  }
+
+  // After a restart the list comes back from storage and the cover from the tag cache, without a scan.
+  const again = await startClient({ dataHome });
+  try {
+    await waitFor(again, `async () => document.querySelectorAll(".local-row:not(.table-head)").length === 3`, "the stored list after the restart");
+    await waitFor(again, `async () => Boolean(document.querySelector(".local-row img[src^='blob:']"))`, "the cover restored from the tag cache");
+  } finally {
+    await again.close();
   }
 });
 
 test("a cloud song plays, is saved into the download folder under a clean unique name and plays offline", async () => {
   const downloads = path.join(tempDir("orvale-downloads-"), "not yet there");
-  const client = await startClient();
+  const openerLog = path.join(tempDir("orvale-opener-"), "opened.txt");
+  const client = await startClient({ env: { ORVALE_OPENER_LOG: openerLog } });
   try {
     await client.run(
       `async (url, dir) => {
@@ -267,6 +306,12 @@ test("a cloud song plays, is saved into the download folder under a clean unique
     assert.equal(playing.src, expectedSrc);
     const after = count(await (await fetch(`${standInUrl}/__stand-in/log`)).json());
     assert.equal(after, before, "no stream was fetched for the offline play");
+
+    // "打开所在目录" opens the download folder through the opener.
+    await client.run(`async () => { document.querySelector('.download-row:not(.table-head) [title="打开所在目录"]').click(); return true; }`);
+    for (let i = 0; i < 50 && !existsSync(openerLog); i++) await sleep(100);
+    const opened = existsSync(openerLog) ? readFileSync(openerLog, "utf8") : "";
+    assert.equal(opened.trim().split("\n").pop(), downloads);
   } finally {
     await client.close();
   }
