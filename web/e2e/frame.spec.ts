@@ -327,6 +327,32 @@ test.describe("window buttons", () => {
     await expect.poll(() => shell.window.minimized).toBe(true);
   });
 
+  test("a double press on the bar's free surface maximises once; on its controls never", async ({ app, page, shell }) => {
+    await app.open({ shell: true });
+    await app.signIn();
+    const bar = page.locator(".top-bar");
+    const toggles = () => shell.callsOf("plugin:window|toggle_maximize").length + shell.callsOf("plugin:window|internal_toggle_maximize").length;
+    const cases: Array<{ name: string; press: () => Promise<void>; toggles: number }> = [
+      { name: "the bar's left edge", press: () => bar.dblclick({ position: { x: 6, y: 33 } }), toggles: 1 },
+      { name: "the back button", press: () => page.getByRole("button", { name: "后退" }).dblclick({ force: true }), toggles: 0 },
+      { name: "the search box", press: () => page.getByRole("searchbox", { name: "全局搜索" }).dblclick(), toggles: 0 },
+      { name: "the user chip", press: () => page.getByTitle("用户中心").dblclick(), toggles: 0 },
+      { name: "a window button", press: () => page.getByRole("button", { name: "最小化" }).dblclick(), toggles: 0 },
+      // The drag strip is the shell's own: the page adds no second switch there.
+      { name: "the drag strip", press: () => page.locator(".top-bar-drag").dblclick(), toggles: 0 },
+    ];
+    for (const c of cases) {
+      const before = toggles();
+      await c.press();
+      await page.mouse.move(0, 400);
+      await page.mouse.down();
+      await page.mouse.up();
+      // The fake bridge answers through the test runner: give a stray call time to arrive.
+      await page.waitForTimeout(250);
+      expect(toggles() - before, c.name).toBe(c.toggles);
+    }
+  });
+
   test("close asks until a remembered choice, then follows it", async ({ app, page, shell }) => {
     await app.open({ shell: true });
     const close = page.getByRole("button", { name: "关闭", exact: true });

@@ -11,7 +11,7 @@ import { CloseChoiceDialog } from "./CloseChoiceDialog";
 import { readCloseBehavior, rememberCloseBehavior } from "./closeBehavior";
 import type { PageId } from "./navigation";
 import { TopbarSearchPanel } from "./TopbarSearchPanel";
-import { minimizeWindow, quitApplication, readFullscreen, startWindowDrag, toggleFullscreen } from "./windowControls";
+import { minimizeWindow, NO_HANDLE_SELECTOR, quitApplication, readFullscreen, startWindowDrag, toggleFullscreen, toggleMaximizeWindow } from "./windowControls";
 
 export const SEARCH_DEBOUNCE_MS = 220;
 
@@ -181,7 +181,14 @@ export function TopBar({ canGoBack, canGoForward, onGoBack, onGoForward, onPageC
       className="top-bar"
       onMouseDown={(event) => {
         // The search box with its panel, the right-hand group and the dialog are no handles.
-        if (event.target instanceof Element && event.target.closest(".topbar-search, .top-bar-right, .close-dialog-backdrop")) return;
+        const target = event.target instanceof Element ? event.target : null;
+        if (target?.closest(".topbar-search, .top-bar-right, .close-dialog-backdrop")) return;
+        // The shell itself maximises from the drag strip; the bar's other free surface (its
+        // edges and the gaps between its parts) does it here, once per double press.
+        if (event.button === 0 && event.detail === 2 && target && !target.closest(`${NO_HANDLE_SELECTOR}, [data-shell-drag-region]`)) {
+          void toggleMaximizeWindow();
+          return;
+        }
         startWindowDrag(event);
       }}
     >

@@ -2,7 +2,8 @@
 // desktop shell and acts on the window that runs this page.
 import { currentShellWindow, invokeCommand, isDesktopShell } from "../native";
 
-const NO_DRAG_SELECTOR = "button, input, select, textarea, a";
+/** Controls that never move the window, whatever area holds them. */
+export const NO_HANDLE_SELECTOR = "button, input, select, textarea, a";
 
 /**
  * Starts moving the window from a primary-button press outside controls. Areas marked with
@@ -13,7 +14,7 @@ export function startWindowDrag(event: { button: number; detail: number; target:
   if (!isDesktopShell()) return;
   if (event.button !== 0 || event.detail > 1) return;
   const target = event.target instanceof Element ? event.target : null;
-  if (target?.closest(NO_DRAG_SELECTOR)) return;
+  if (target?.closest(NO_HANDLE_SELECTOR)) return;
   if (target?.closest("[data-shell-drag-region]")) return;
   currentShellWindow().startDragging().catch(() => undefined);
 }
