@@ -128,7 +128,8 @@ result<void> collect(std::string_view folder, std::vector<local_audio_entry>& ou
 
 // The lyric folders of a workspace that its walk looks into, each listed once per scan, so that
 // the candidates of thousands of songs are judged against memory before the disk is asked. A
-// folder that is missing gives nothing; one that exists but cannot be listed is asked directly.
+// folder that is missing gives nothing; one that exists but cannot be listed, or whose listing
+// ends early, is asked directly.
 class lyric_folders {
  public:
   std::optional<lyric_file> find(const std::string& folder, std::string_view stem) {
@@ -148,11 +149,13 @@ class lyric_folders {
 
   static std::unique_ptr<listed_folder> load(const std::string& folder) {
     auto f = std::make_unique<listed_folder>();
-    auto names = fs::list_names(folder);
+    bool complete = false;
+    auto names = fs::list_names(folder, complete);
     if (!names.ok()) {
       f->missing = !fs::is_dir(folder);
       return f;
     }
+    if (!complete) return f;  // a listing cut short cannot rule names out: ask the disk
     f->names = std::move(names.value());
     f->views.assign(f->names.begin(), f->names.end());
     f->listing.emplace(f->views);

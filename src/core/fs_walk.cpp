@@ -61,9 +61,10 @@ struct dir_closer {
 using dir_handle = std::unique_ptr<DIR, dir_closer>;
 
 // Reads the whole listing of the open folder `fd` (taking ownership of it). A failure part-way
-// ends the listing; what was read stays. Returns the open folder, so that its descriptor stays
-// usable for lookups while the names are visited.
-dir_handle read_listing(int fd, std::vector<listed>& out) {
+// ends the listing; what was read stays, and `complete` turns false. Returns the open folder, so
+// that its descriptor stays usable for lookups while the names are visited.
+dir_handle read_listing(int fd, std::vector<listed>& out, bool& complete) {
+  complete = false;
   dir_handle dir(::fdopendir(fd));
   if (!dir) {
     ::close(fd);
@@ -72,7 +73,10 @@ dir_handle read_listing(int fd, std::vector<listed>& out) {
   for (;;) {
     errno = 0;
     struct dirent* ent = ::readdir(dir.get());
-    if (!ent) break;  // end of the listing, or a failure that ends it
+    if (!ent) {  // the end of the listing, or a failure that ends it
+      complete = errno == 0;
+      break;
+    }
     std::string_view name(ent->d_name);
     if (name == "." || name == "..") continue;
     out.push_back(listed{std::string(name), ent->d_type});
@@ -193,11 +197,17 @@ const metadata* walk_item::meta() const {
 }
 
 result<std::vector<std::string>> list_names(std::string_view folder) {
+  bool complete = false;
+  return list_names(folder, complete);
+}
+
+result<std::vector<std::string>> list_names(std::string_view folder, bool& complete) {
+  complete = false;
   if (paths::has_nul(folder)) return make_error(nul_text);
   int fd = ::open(std::string(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return os_error(errno);
   std::vector<listed> names;
-  read_listing(fd, names);
+  read_listing(fd, names, complete);
   std::vector<std::string> out;
   out.reserve(names.size());
   for (auto& item : names) out.push_back(std::move(item.name));
@@ -219,7 +229,8 @@ result<void> walk_files(std::string_view start, const walk_visitor& visit) {
   // Lists the opened folder, visits its files and pushes its frame. Takes ownership of `fd`.
   auto enter = [&](std::string path, int fd, identity id) {
     std::vector<listed> names;
-    dir_handle dir = read_listing(fd, names);
+    bool complete = false;
+    dir_handle dir = read_listing(fd, names, complete);
     frame f{std::move(path), id, {}, 0};
     if (dir) {
       int dfd = ::dirfd(dir.get());
@@ -227,13 +238,15 @@ result<void> walk_files(std::string_view start, const walk_visitor& visit) {
       all_names.reserve(names.size());
       for (const listed& item : names) all_names.push_back(item.name);
       folder_listing listing(all_names);
+      // A listing that ended early cannot tell which names are missing: lookups then ask the disk.
+      const folder_listing* known_names = complete ? &listing : nullptr;
       for (const listed& item : names) {
         if (item.type == DT_DIR) {
           f.folders.push_back(item.name);
           continue;
         }
         if (item.type == DT_REG) {
-          visit(walk_item(dfd, f.path, item.name, branch, std::nullopt, false, &listing));
+          visit(walk_item(dfd, f.path, item.name, branch, std::nullopt, false, known_names));
           continue;
         }
         // A link, or a file system that does not report types: look with links followed.
@@ -244,7 +257,7 @@ result<void> walk_files(std::string_view start, const walk_visitor& visit) {
         }
         std::optional<metadata> known;
         if (m.ok()) known = *m;
-        visit(walk_item(dfd, f.path, item.name, branch, std::move(known), !m.ok(), &listing));
+        visit(walk_item(dfd, f.path, item.name, branch, std::move(known), !m.ok(), known_names));
       }
     }
     open_branch.insert(id);

@@ -80,7 +80,8 @@ class walk_item {
   int dir_fd() const { return dir_fd_; }
   // Metadata with links followed, read at most once; nullptr when it cannot be read.
   const metadata* meta() const;
-  // The listing of the item's folder; nullptr when the item was not produced by a walk.
+  // The listing of the item's folder; nullptr when the item was not produced by a walk, or when
+  // reading that listing failed part-way (it then cannot tell which names are missing).
   const folder_listing* listing() const { return listing_; }
 
  private:
@@ -99,6 +100,8 @@ using walk_visitor = std::function<void(const walk_item&)>;
 // reading ends the list quietly. Fails, with the system's text, only when the listing cannot be
 // opened.
 result<std::vector<std::string>> list_names(std::string_view folder);
+// The same; `complete` tells whether the listing was read to its end.
+result<std::vector<std::string>> list_names(std::string_view folder, bool& complete);
 
 // Walks `start` (its text used as given) and every folder below it, calling `visit` for each name
 // that is not a folder. Fails only when the start folder's own listing cannot be opened, with the

@@ -264,6 +264,9 @@ TEST(FsWalk, ListNamesGivesTheListingOrTheSystemText) {
   ASSERT_TRUE(names.ok());
   std::sort(names->begin(), names->end());
   EXPECT_EQ(*names, (std::vector<std::string>{".a", "b", "c"}));
+  bool complete = false;
+  ASSERT_TRUE(list_names(t.path("d"), complete).ok());
+  EXPECT_TRUE(complete);  // only a listing read to its end may rule names out
   auto missing = list_names(t.path("none"));
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error_text(), "No such file or directory (os error 2)");
