@@ -29,7 +29,21 @@ void serial_queue::post(shell::task_runner& runner, std::function<void()> task) 
     if (draining_) return;
     draining_ = true;
   }
-  runner.post([this] { drain(); });
+  try {
+    runner.post([this] { drain(); });
+  } catch (...) {
+    // No worker will drain. The queue was empty before this task, so it is the first: take it
+    // back (the caller answers its request) and let the next post start a drain, so that one
+    // failure to queue does not leave every later operation waiting.
+    std::function<void()> refused;
+    {
+      std::lock_guard lock(mutex_);
+      refused = std::move(tasks_.front());
+      tasks_.pop_front();
+      draining_ = false;
+    }
+    throw;
+  }
 }
 
 void serial_queue::drain() {

@@ -307,6 +307,39 @@ TEST(DispatchSecrets, OperationsTakeEffectInArrivalOrderOnAPool) {
   EXPECT_EQ(secrets.log, (std::vector<std::string>{"store k=one", "delete k", "store k=two", "read k", "read other"}));
 }
 
+// Refuses the first task it is given, then runs every task at once.
+class refusing_once_runner final : public shell::task_runner {
+ public:
+  void post(std::function<void()> task) override {
+    if (refuse_next) {
+      refuse_next = false;
+      throw std::bad_alloc();
+    }
+    task();
+  }
+  bool refuse_next = true;
+};
+
+TEST(DispatchSecrets, AnOperationThatCannotBeQueuedFailsAndLaterOnesStillRun) {
+  fake_dialogs dialogs;
+  fake_opener opener;
+  fake_store secrets;
+  fake_app app;
+  refusing_once_runner runner;
+  shell::services services{dialogs, opener, secrets, app, runner};
+
+  answers refused, later;
+  dispatch_command(services, "store_secret", payload{R"({"key":"k","value":"v"})", {}}, refused.reply());
+  ASSERT_EQ(refused.got.size(), 1u);
+  EXPECT_EQ(refused.text(), "error: out of memory");
+  dispatch_command(services, "read_secret", payload{R"({"key":"k"})", {}}, later.reply());
+  later.wait();
+  ASSERT_EQ(later.got.size(), 1u);
+  EXPECT_EQ(later.text(), "null");
+  // The store that was answered as failed never reaches the store afterwards.
+  EXPECT_EQ(secrets.log, std::vector<std::string>{"read k"});
+}
+
 TEST(DispatchSecrets, SecretOperationsDoNotHoldUpOtherCommands) {
   fake_dialogs dialogs;
   fake_opener opener;
