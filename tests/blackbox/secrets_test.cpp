@@ -87,6 +87,19 @@ TEST_F(Secrets, KeysAreKeptApart) {
   remove(a);
 }
 
+TEST_F(Secrets, AKeyWithANulCharacterIsRefusedNotCut) {
+  // Cut at the NUL, "k\0x" would name the item of "k".
+  const std::string k = key("nul");
+  ASSERT_EQ(store(k, "kept").out, R"({"ok":null})");
+  const std::string cut = k + std::string(1, '\0') + "other";
+  const invoke_result refused[] = {store(cut, "replaced"), read(cut), remove(cut)};
+  for (const auto& r : refused) {
+    EXPECT_EQ(r.error(), "secret store: a key cannot contain a NUL character") << r.out;
+  }
+  EXPECT_EQ(read(k).out, R"({"ok":"kept"})");
+  remove(k);
+}
+
 // Every regular file below `root` whose bytes contain `needle`.
 std::vector<std::string> files_containing(const fs::path& root, const std::string& needle) {
   std::vector<std::string> found;

@@ -3,6 +3,7 @@
 #include <libsecret/secret.h>
 
 #include <memory>
+#include <optional>
 
 namespace orvale::shell {
 
@@ -41,9 +42,16 @@ error failure(GError* raw, const char* what) {
   return error{std::move(text)};
 }
 
+// Attributes are C texts: a key with a NUL would be cut there and name another key's item.
+std::optional<error> refuse_key(const std::string& key) {
+  if (key.find('\0') == std::string::npos) return std::nullopt;
+  return error{"secret store: a key cannot contain a NUL character"};
+}
+
 }  // namespace
 
 result<void> libsecret_store::store(const std::string& key, const std::string& value) {
+  if (auto refused = refuse_key(key)) return std::move(*refused);
   // Stored as raw bytes with an explicit length: an empty text stays an empty text.
   value_ptr secret(secret_value_new(value.data(), static_cast<gssize>(value.size()), "text/plain"));
   std::string label = std::string(schema_name) + " " + key;
@@ -56,6 +64,7 @@ result<void> libsecret_store::store(const std::string& key, const std::string& v
 }
 
 result<std::optional<std::string>> libsecret_store::read(const std::string& key) {
+  if (auto refused = refuse_key(key)) return std::move(*refused);
   GError* e = nullptr;
   value_ptr secret(secret_password_lookup_binary_sync(schema(), nullptr, &e, "key", key.c_str(),
                                                       nullptr));
@@ -67,6 +76,7 @@ result<std::optional<std::string>> libsecret_store::read(const std::string& key)
 }
 
 result<void> libsecret_store::remove(const std::string& key) {
+  if (auto refused = refuse_key(key)) return std::move(*refused);
   GError* e = nullptr;
   // Returns false both for "nothing was there" (no error) and for a failure (error set).
   secret_password_clear_sync(schema(), nullptr, &e, "key", key.c_str(), nullptr);
