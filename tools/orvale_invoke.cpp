@@ -106,13 +106,15 @@ int main(int argc, char** argv) {
   } else {
     opener = std::make_unique<no_opener>();
   }
+  // Declared before the pool, so that the pool's join (at the end of main) has let the worker
+  // that answered leave set_value before the promise and its state are destroyed.
+  std::promise<void> done;
+  auto finished = done.get_future();
+
   shell::libsecret_store secrets;
   invoke_app app;
   shell::thread_pool pool(4);
   shell::services services{*dialogs, *opener, secrets, app, pool};
-
-  std::promise<void> done;
-  auto finished = done.get_future();
   shell::reply answer([&done](result<payload> value) {
     std::string line;
     try {
