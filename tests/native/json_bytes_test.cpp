@@ -158,10 +158,15 @@ TEST(JsonBytes, LargeRandomArraysRoundTrip) {
   for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
   std::string text;
   append_byte_array(text, bytes);
-  EXPECT_EQ(decode_byte_array(text).value(), bytes);
+  auto decoded = decode_byte_array(text);
+  ASSERT_TRUE(decoded) << decoded.error_text();
+  EXPECT_EQ(decoded.value(), bytes);
   const std::string object = "{\"bytes\":" + text + "}";
   auto members = split_object(object);  // views into `object`
-  ASSERT_TRUE(members);
+  ASSERT_TRUE(members) << members.error_text();
+  ASSERT_EQ(members->size(), 1u);
+  EXPECT_EQ((*members)[0].key, "bytes");
+  EXPECT_EQ((*members)[0].value.size(), text.size());
   EXPECT_EQ(decode_byte_array((*members)[0].value).value(), bytes);
 }
 
