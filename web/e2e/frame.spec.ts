@@ -234,6 +234,17 @@ test.describe("global search", () => {
     await expect(panel).toHaveCount(0);
   });
 
+  test("a failed quick search shows its text in the panel", async ({ app, page, standIn }) => {
+    test.slow(); // the query cache retries a failed request three times first
+    await app.open();
+    await app.signIn();
+    await standIn.faults([{ method: "GET", path: "/api/search", status: 500, message: "搜索服务维护中", times: 4 }]);
+    await page.getByPlaceholder("搜索音乐、歌手、专辑、歌单").fill("晨光");
+    const panel = page.getByRole("region", { name: "搜索结果预览" });
+    await expect(panel).toHaveText("搜索中...");
+    await expect(panel.locator(".search-panel-state.error")).toHaveText("搜索服务维护中", { timeout: 15_000 });
+  });
+
   test("submitting opens the search results page; signed out the box is disabled", async ({ app, page }) => {
     await app.open();
     await expect(page.getByPlaceholder("登录后搜索云端音乐")).toBeDisabled();
@@ -420,4 +431,26 @@ test("the light skin recolours the frame", async ({ app, page }) => {
   await app.screenshot("light-library");
   const background = await page.locator(".sidebar").evaluate((el) => getComputedStyle(el).backgroundColor);
   expect(background).toBe("rgb(255, 255, 255)");
+});
+
+test("the two skins lay the frame out alike", async ({ app, page }) => {
+  // Inside the shell the sign-in survives the reload that switches the skin.
+  await app.open({ shell: true, storage: { "music.theme": "dark" } });
+  await app.signIn();
+  const parts = [".sidebar", ".sidebar-brand", ".space-box", ".sidebar-nav-item", ".sidebar-footer", ".top-bar", ".topbar-search-box", ".user-chip", ".content-area", ".app-player-slot"];
+  const boxes = () =>
+    page.evaluate(
+      (selectors) => selectors.map((selector) => {
+        const box = document.querySelector(selector)!.getBoundingClientRect();
+        return [selector, Math.round(box.x), Math.round(box.y), Math.round(box.width), Math.round(box.height)];
+      }),
+      parts,
+    );
+  await expect(page.locator(".user-chip")).toBeVisible();
+  const dark = await boxes();
+  await page.evaluate(() => localStorage.setItem("music.theme", "light"));
+  await page.reload();
+  await expect(page.locator("html")).toHaveAttribute("data-theme", "light");
+  await expect(page.locator(".user-chip")).toBeVisible();
+  expect(await boxes()).toEqual(dark);
 });
