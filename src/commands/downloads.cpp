@@ -203,6 +203,13 @@ mode_t default_file_mode() {
 // the content goes to a new file beside it, which is then renamed over the target.
 result<void> replace_file(const std::string& target, const std::vector<std::uint8_t>& bytes) {
   std::string destination = replacement_target(target);
+  // Renaming over a file needs only the folder's permission: a file the user may not write is
+  // refused here, as writing to it in place would be.
+  struct stat existing;
+  if (::stat(destination.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+      ::faccessat(AT_FDCWD, destination.c_str(), W_OK, AT_EACCESS) != 0) {
+    return os_error(errno);
+  }
   std::string folder = std::string(paths::parent(destination).value_or("."));
   if (folder.empty()) folder = ".";
   auto name = paths::final_name(destination);

@@ -3,6 +3,8 @@
 #include "commands/downloads.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -193,6 +195,46 @@ std::string with_file_size_limit(rlim_t limit, const std::function<std::string()
   return text;
 }
 
+// Runs `body` in a child process under an unprivileged user (nobody, when the tests run as
+// root) and gives the text the child reports. `owned` are handed to that user first.
+std::string as_unprivileged_user(const std::vector<fs::path>& owned,
+                                 const std::function<std::string()>& body) {
+  uid_t uid = ::geteuid();
+  gid_t gid = ::getegid();
+  if (uid == 0) {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody) return "no user nobody";
+    uid = nobody->pw_uid;
+    gid = nobody->pw_gid;
+    for (const auto& p : owned) {
+      if (::chown(p.c_str(), uid, gid) != 0) return "chown failed";
+    }
+  }
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return "pipe failed";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipe_fds[0]);
+    std::string text;
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) {
+      text = "cannot drop privileges";
+    } else {
+      text = body();
+    }
+    (void)!::write(pipe_fds[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  std::string text;
+  char buffer[512];
+  ssize_t n;
+  while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipe_fds[0]);
+  int status;
+  ::waitpid(pid, &status, 0);
+  return text;
+}
+
 using FailedWrites = folder_fixture;
 
 TEST_F(FailedWrites, AFailedWriteIntoTheFolderRemovesTheNewFile) {
@@ -219,6 +261,22 @@ TEST_F(FailedWrites, AFailedWriteThroughTheDialogLeavesTheOldFileIntact) {
   EXPECT_EQ(error, "File too large (os error 27)");
   EXPECT_EQ(names(), std::set<std::string>{"chosen.mp3"});  // nothing left beside it
   EXPECT_EQ(read(chosen), "the old song");
+}
+
+TEST_F(FailedWrites, AFileTheUserMayNotWriteIsNotReplacedThroughTheDialog) {
+  // Writing beside and renaming needs only the folder's permission; the chosen file's own
+  // must still count, as for any write to it.
+  write("locked.mp3", "protected");
+  fs::path locked = root / "locked.mp3";
+  ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+  std::string error = as_unprivileged_user({root, locked}, [&] {
+    shell::scripted_dialogs dialogs({std::vector<fs::path>{locked}});
+    auto saved = save_downloaded_file(dialogs, "x.mp3", std::vector<std::uint8_t>{'n', 'e', 'w'});
+    return saved ? "saved" : saved.error_text();
+  });
+  EXPECT_EQ(error, "Permission denied (os error 13)");
+  EXPECT_EQ(read(locked), "protected");
+  EXPECT_EQ(names(), std::set<std::string>{"locked.mp3"});
 }
 
 TEST_F(FailedWrites, ADialogSaveThatFitsReplacesTheFileWhole) {
