@@ -199,6 +199,23 @@ mode_t default_file_mode() {
   return mode;
 }
 
+// Writes `bytes` straight into `destination`, created or emptied first. A file this call
+// created is removed again when the write fails.
+result<void> write_in_place(const std::string& destination, const std::vector<std::uint8_t>& bytes) {
+  bool existed = ::access(destination.c_str(), F_OK) == 0;
+  int place = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY,
+                     0666);
+  if (place < 0) return os_error(errno);
+  created_file file(destination, place);
+  auto written = write_all(file.fd(), bytes);
+  if (written) written = file.close();
+  if (!written && !existed) {
+    (void)file.close();
+    ::unlink(destination.c_str());
+  }
+  return written;
+}
+
 // Writes `bytes` to `target`, replacing what is there only after the whole content is on disk:
 // the content goes to a new file beside it, which is then renamed over the target.
 result<void> replace_file(const std::string& target, const std::vector<std::uint8_t>& bytes) {
@@ -216,21 +233,8 @@ result<void> replace_file(const std::string& target, const std::vector<std::uint
   std::string temp = paths::join(folder, "." + std::string(name.value_or("download")) +
                                              ".part-XXXXXX");
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) {
-    // No room for a new file beside it (a folder we may not write): write in place instead.
-    bool existed = ::access(destination.c_str(), F_OK) == 0;
-    int place = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY,
-                       0666);
-    if (place < 0) return os_error(errno);
-    created_file file(destination, place);
-    auto written = write_all(file.fd(), bytes);
-    if (written) written = file.close();
-    if (!written && !existed) {
-      (void)file.close();
-      ::unlink(destination.c_str());
-    }
-    return written;
-  }
+  // No room for a new file beside it (a folder we may not write): write in place instead.
+  if (fd < 0) return write_in_place(destination, bytes);
   created_file file(temp, fd);
   struct stat old;
   mode_t mode = ::stat(destination.c_str(), &old) == 0 && S_ISREG(old.st_mode)
@@ -249,6 +253,9 @@ result<void> replace_file(const std::string& target, const std::vector<std::uint
   if (::rename(temp.c_str(), destination.c_str()) != 0) {
     int code = errno;
     ::unlink(temp.c_str());
+    // A file of someone else in a shared folder with the sticky bit may be written but not
+    // renamed over: write it in place, as the user asked.
+    if (code == EPERM || code == EACCES) return write_in_place(destination, bytes);
     return os_error(code);
   }
   return {};

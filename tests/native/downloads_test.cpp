@@ -279,6 +279,26 @@ TEST_F(FailedWrites, AFileTheUserMayNotWriteIsNotReplacedThroughTheDialog) {
   EXPECT_EQ(names(), std::set<std::string>{"locked.mp3"});
 }
 
+TEST_F(FailedWrites, AnotherUsersWritableFileInAStickyFolderIsWrittenInPlace) {
+  // The sticky bit forbids renaming over a file of another user; writing into it is allowed.
+  fs::path shared = root / "shared";
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  fs::path song = shared / "song.mp3";
+  std::ofstream(song, std::ios::binary) << "old content";
+  ASSERT_EQ(::chmod(song.c_str(), 0666), 0);
+  std::string answer = as_unprivileged_user({root}, [&] {
+    shell::scripted_dialogs dialogs({std::vector<fs::path>{song}});
+    auto saved = save_downloaded_file(dialogs, "x.mp3", std::vector<std::uint8_t>{'n', 'e', 'w'});
+    return saved ? "saved" : saved.error_text();
+  });
+  EXPECT_EQ(answer, "saved");
+  EXPECT_EQ(read(song), "new");
+  std::set<std::string> left;
+  for (const auto& e : fs::directory_iterator(shared)) left.insert(e.path().filename().string());
+  EXPECT_EQ(left, std::set<std::string>{"song.mp3"});
+}
+
 TEST_F(FailedWrites, ADialogSaveThatFitsReplacesTheFileWhole) {
   write("chosen.mp3", std::string(5000, 'o'));
   shell::scripted_dialogs dialogs({std::vector<fs::path>{root / "chosen.mp3"}});
