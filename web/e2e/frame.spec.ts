@@ -126,6 +126,21 @@ test.describe("sidebar", () => {
     expect((await standIn.log()).filter((entry) => entry.method === "GET" && entry.path === "/api/spaces").length).toBeGreaterThanOrEqual(2);
   });
 
+  test("the space select opens and closes from the keyboard", async ({ app, page }) => {
+    await app.open();
+    await app.signIn();
+    const select = page.getByRole("button", { name: "切换空间" });
+    const menu = page.getByRole("listbox", { name: "切换空间" });
+    await expect(select).toBeEnabled();
+    await select.focus();
+    for (const [key, open] of [["Enter", true], [" ", false], [" ", true], ["Enter", false], ["ArrowDown", true], ["Escape", false]] as const) {
+      await page.keyboard.press(key === " " ? "Space" : key);
+      await expect(menu, `${key} leaves the menu ${open ? "open" : "closed"}`).toHaveCount(open ? 1 : 0);
+      await expect(select).toHaveAttribute("aria-expanded", String(open));
+    }
+    await expect(select).toHaveText("我的音乐空间");
+  });
+
   test("sets the current space as the default", async ({ app, page, standIn }) => {
     await app.open();
     await app.signIn();
