@@ -133,6 +133,22 @@ describe("test hooks of --automation", () => {
       assert.deepEqual(await client.invoke("select_directory"), { ok: true, value: null });
       assert.deepEqual(await client.invoke("open_path", { path: chosen }), { ok: true, value: null });
       assert.equal(readFileSync(log, "utf8").trim(), chosen);
+      // A page opening a web address in a new window hands it to the browser, never to a window of ours.
+      await client.run(() => {
+        window.open("https://example.com/pay?order=1", "_blank");
+        const link = document.createElement("a");
+        link.href = "https://example.com/help";
+        link.target = "_blank";
+        document.body.appendChild(link);
+        link.click();
+        link.remove();
+        window.open("javascript:alert(1)");
+        return null;
+      });
+      await new Promise((r) => setTimeout(r, 500));
+      assert.deepEqual(readFileSync(log, "utf8").trim().split("\n"), [chosen, "https://example.com/pay?order=1", "https://example.com/help"]);
+      assert.deepEqual((await client.invoke("plugin:window|get_all_windows")).value, ["main"]);
+      assert.equal((await client.driver("GET", "/window/handles")).length, 1);
     } finally {
       await client.close();
     }

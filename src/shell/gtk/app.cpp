@@ -218,14 +218,17 @@ struct gtk_application::pending_reply {
   bool done = false;
   std::optional<result<payload>> early;
 
-  pending_reply(WebKitURISchemeRequest* r, WebKitWebView* v) : request(g_object_ptr<WebKitURISchemeRequest>::ref(r)), view(v) {}
+  gtk_application* app;
+
+  pending_reply(gtk_application* a, WebKitURISchemeRequest* r, WebKitWebView* v)
+      : request(g_object_ptr<WebKitURISchemeRequest>::ref(r)), view(v), app(a) {}
 
   void finish(result<payload> value) {
     if (done) return;
     done = true;
     // A late reply for a web view that has gone is dropped.
     auto alive = view.lock();
-    if (!alive) return;
+    if (!alive || !app->find_window(alive.get())) return;
     auto wire = write_ipc_reply(std::move(value));
     finish_request(request.get(), 200, wire.content_type, std::move(wire.body),
                    {{"Access-Control-Allow-Origin", std::string(app_origin)}, {"Cache-Control", "no-store"}});
@@ -294,7 +297,7 @@ void gtk_application::handle_ipc(WebKitURISchemeRequest* request) {
     return;
   }
 
-  auto pending = std::make_shared<pending_reply>(request, view);
+  auto pending = std::make_shared<pending_reply>(this, request, view);
   in_dispatch_.push_back(pending);
   shell::reply answer([pending](result<payload> value) {
     auto shared = std::make_shared<result<payload>>(std::move(value));
@@ -434,13 +437,30 @@ void on_view_close(WebKitWebView*, gpointer data) {
   window->app->destroy_window(*window);
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
-  // Pages open no windows of their own; windows come from plugin:webview|create_webview_window.
+void open_elsewhere(app_window* window, WebKitNavigationAction* action) {
+  WebKitURIRequest* target = action ? webkit_navigation_action_get_request(action) : nullptr;
+  const char* uri = target ? webkit_uri_request_get_uri(target) : nullptr;
+  if (uri && (g_str_has_prefix(uri, "https://") || g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "mailto:")))
+    window->app->open_external(uri);
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+  // Pages open no windows of their own (ours come from plugin:webview|create_webview_window):
+  // a web address they open in a new window (a payment page, a link with target _blank) goes to
+  // the user's browser, never into a window that holds the bridge.
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    open_elsewhere(static_cast<app_window*>(data),
+                   webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
   return FALSE;
+}
+
+// window.open(): the same, and no new web view.
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  open_elsewhere(static_cast<app_window*>(data), action);
+  return nullptr;
 }
 
 std::string page_address(const std::string& url) {
@@ -531,7 +551,8 @@ result<app_window*> gtk_application::create_window(const window_config& config) 
   // The app origin is registered as local; without this WebKit gives local origins an opaque
   // origin, and no Blob the page makes (fetched song audio, covers, downloads) can be read back.
   webkit_settings_set_allow_file_access_from_file_urls(settings, TRUE);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // New-window requests all reach the policy handler, which never opens a window of ours.
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
   WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
 
@@ -553,12 +574,23 @@ result<app_window*> gtk_application::create_window(const window_config& config) 
   g_signal_connect(w->view, "load-changed", G_CALLBACK(on_load_changed), w);
   g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), w);
   g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), w);
+  g_signal_connect(w->view, "create", G_CALLBACK(on_create), w);
 
   windows_.push_back(std::move(owned));
   webkit_web_view_load_uri(w->view, page_address(config.url).c_str());
   gtk_widget_show(GTK_WIDGET(w->view));
   if (config.visible) gtk_widget_show(GTK_WIDGET(w->window));
   return w;
+}
+
+void gtk_application::open_external(const char* uri) {
+  if (options_.automation && options_.opener_log) {
+    // Under test the address is recorded, like the opener's targets.
+    std::ofstream log(*options_.opener_log, std::ios::app);
+    log << uri << '\n';
+    return;
+  }
+  g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
 }
 
 void gtk_application::request_close(app_window& window) {

@@ -65,6 +65,9 @@ class gtk_application final : public application {
   app_window* find_window(WebKitWebView* view);
   std::vector<app_window*> windows();
 
+  // A web address a page opens in a new window: the user's browser.
+  void open_external(const char* uri);
+
   // Asks a window to close: its page decides when it listens for "shell://close-requested".
   void request_close(app_window& window);
   void destroy_window(app_window& window);
