@@ -145,9 +145,12 @@ export async function startClient({ env = {}, dataHome, args = ["--automation"],
         if (status !== null) throw new Error(`the client ended with status ${status} during its start`);
         return new Promise(() => {});
       }),
-      sleep(startTimeoutMs).then(() => {
-        throw new Error(`the client did not accept a WebDriver session within ${startTimeoutMs} ms`);
-      }),
+      new Promise((_, reject) =>
+        setTimeout(
+          () => reject(new Error(`the client did not accept a WebDriver session within ${startTimeoutMs} ms`)),
+          startTimeoutMs,
+        ).unref(),
+      ),
     ]);
   } catch (e) {
     const pid = Number(readOr(path.join(dir, "pid"), "0"));
