@@ -9,6 +9,7 @@
 //               same folder to a second client to see what the first one stored)
 //     args:     the client's command line (default ["--automation"])
 //     startTimeoutMs: how long the driver may wait for the client to accept the session
+//     binary:   another program to drive instead of the client (benchmarks' peers)
 //   await client.invoke(command, args)     -> { ok: true, value } | { ok: false, error }
 //                                             (byte arrays in replies come back as number[])
 //   await client.run(fnSource, ...args)    -> result of an async function run in the page:
@@ -90,8 +91,14 @@ async function request(base, method, route, body) {
   return reply.value;
 }
 
-export async function startClient({ env = {}, dataHome, args = ["--automation"], startTimeoutMs = 120000 } = {}) {
-  if (!existsSync(ORVALE_BIN)) throw new Error(`no client binary at ${ORVALE_BIN} (set ORVALE_BIN)`);
+export async function startClient({
+  env = {},
+  dataHome,
+  args = ["--automation"],
+  startTimeoutMs = 120000,
+  binary = ORVALE_BIN,
+} = {}) {
+  if (!existsSync(binary)) throw new Error(`no client binary at ${binary} (set ORVALE_BIN)`);
   const dir = tempDir("orvale-run-");
   const home = dataHome ?? tempDir("orvale-home-");
   const port = await freePort();
@@ -102,7 +109,7 @@ export async function startClient({ env = {}, dataHome, args = ["--automation"],
     XDG_CONFIG_HOME: path.join(home, "config"),
     NO_AT_BRIDGE: "1",
     ...env,
-    ORVALE_TEST_BIN: ORVALE_BIN,
+    ORVALE_TEST_BIN: path.resolve(binary),
     ORVALE_TEST_DIR: dir,
   };
   const driver = spawn(DRIVER, [`--port=${port}`], { env: driverEnv, stdio: ["ignore", "ignore", "pipe"] });
