@@ -185,6 +185,17 @@ test("a folder chosen in the dialog is scanned, plays from the shell's addresses
     const success = await client.run(`async () => document.querySelector(".success-panel")?.textContent`);
     assert.equal(success, "已扫描 2 首本地歌曲。");
 
+    // The duration probe reads the shell's addresses too (the FLAC; the stand-in's silent mp3
+    // frames report no length before they are played).
+    await waitFor(
+      client,
+      `async () => [...document.querySelectorAll(".local-row:not(.table-head)")].some((r) => r.textContent.includes("Harbour Lights") && r.textContent.includes("00:08"))`,
+      "probed durations",
+      30000,
+    ).catch(async (error) => {
+      const rows = await client.run(`async () => [...document.querySelectorAll(".local-row")].map((r) => r.textContent).join(" / ") + " | " + document.querySelector(".local-summary")?.textContent`);
+      throw new Error(`${error.message}: ${rows}`);
+    });
     const stored = JSON.parse(await client.run(`async () => localStorage.getItem("music.localMusic")`));
     assert.equal(stored.currentDirectory, music);
     const night = stored.songs.find((s) => s.localPath.endsWith("night.mp3"));
@@ -199,12 +210,6 @@ test("a folder chosen in the dialog is scanned, plays from the shell's addresses
     await doubleClickRow(client, ".local-row:not(.table-head)", "夜航船");
     await waitFor(client, `async () => { const s = await (${audioState})(); return s && s.src.includes("night.mp3") && s.time > 0.3; }`, "the mp3 to play");
 
-    // The duration probe plays the shell's addresses too.
-    await waitFor(
-      client,
-      `async () => [...document.querySelectorAll(".local-row:not(.table-head)")].every((r) => /00:(0[1-9]|1[0-9])/.test(r.textContent))`,
-      "probed durations",
-    );
     // The embedded cover shows.
     await waitFor(client, `async () => Boolean(document.querySelector(".local-row img[src^='blob:']"))`, "the embedded cover");
 
