@@ -257,7 +257,7 @@ test.describe("local music in a plain browser", () => {
   });
 });
 
-test.describe("restart inside the desktop shell", () => {
+test.describe("inside the desktop shell", () => {
   test("a restored cloud song waits for the restored sign-in, then resumes at its position", async ({ app, page, standIn }) => {
     await app.open({ shell: true });
     await app.signIn();
@@ -305,6 +305,28 @@ test.describe("restart inside the desktop shell", () => {
     expect(history).toHaveLength(1);
     expect(history[0]).toMatchObject({ songId: 503, title: "夜航船", filePath: "/home/u/Music/夜航船.mp3", fileName: "夜航船.mp3" });
     expect(history[0].lyricText).toContain("夜色里的航船");
+  });
+
+  test("with lyrics switched off nothing is fetched for the lyric and none is kept", async ({ app, page, shell, standIn }) => {
+    shell.handle("save_downloaded_file_to_directory", (args) => `/d/${String(args.fileName)}`);
+    await app.open({ shell: true, storage: { "music.settings.downloadDir": "/d", "music.settings.downloadLyrics": "false" } });
+    await app.signIn();
+    await songRow(page, "北方的风").getByTitle("下载").click();
+    await expect(page.locator(".library-toast")).toContainText("已保存「北方的风」到本地");
+    const history = JSON.parse((await app.localStorage())["music.download.history"]);
+    expect(history[0].lyricText).toBeUndefined();
+    expect((await standIn.log()).some((e) => /\/lyric$/.test(e.path))).toBe(false);
+  });
+
+  test("a failed save shows the shell's text under the header", async ({ app, page, shell }) => {
+    shell.handle("save_downloaded_file_to_directory", () => {
+      throw "下载目录不是有效文件夹";
+    });
+    await app.open({ shell: true, storage: { "music.settings.downloadDir": "/etc/passwd" } });
+    await app.signIn();
+    await songRow(page, "晨光").getByTitle("下载").click();
+    await expect(page.locator(".library-page > .error-panel")).toHaveText("下载目录不是有效文件夹");
+    expect((await app.localStorage())["music.download.history"]).toBeUndefined();
   });
 
   test("with the marker folder the save dialog is asked, and cancelling says so", async ({ app, page, shell }) => {

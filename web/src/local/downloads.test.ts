@@ -1,0 +1,25 @@
+import { describe, expect, it } from "vitest";
+import { downloadCloudSong, downloadDirectory } from "./downloads";
+
+describe("downloadCloudSong", () => {
+  it.each([
+    ["a local song", { id: "/music/a.mp3", sourceType: "local" as const }],
+    ["a numeric text id", { id: "12" }],
+    ["a non-finite id", { id: Number.NaN }],
+  ])("refuses %s before any request", async (_name, song) => {
+    await expect(downloadCloudSong(song)).rejects.toBe("只能下载云端歌曲");
+  });
+});
+
+describe("downloadDirectory", () => {
+  it.each([
+    [null, ""],
+    ["  /home/u/Music  ", "/home/u/Music"],
+    ["系统默认音乐目录", ""],
+    [" 系统默认音乐目录 ", ""],
+  ])("setting %j means %j", (stored, expected) => {
+    if (stored === null) localStorage.removeItem("music.settings.downloadDir");
+    else localStorage.setItem("music.settings.downloadDir", stored);
+    expect(downloadDirectory()).toBe(expected);
+  });
+});
