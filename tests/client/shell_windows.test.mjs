@@ -164,6 +164,27 @@ describe("windows and events", () => {
     assert.deepEqual((await client.invoke("plugin:window|get_all_windows")).value, ["main"]);
   });
 
+  test("focus changes reach the window's page", async () => {
+    await client.invoke("plugin:window|set_focus", { label: "main" });
+    await pause(300);
+    await client.run(recordEvents, ["shell://focus-changed"]);
+    await client.run(takeEvents);
+    await client.invoke("plugin:webview|create_webview_window", {
+      options: { label: "desktop-lyrics-settings", url: "index.html?view=desktop-lyrics-settings", width: 200, height: 200, focus: true },
+    });
+    await pause(300);
+    await client.invoke("plugin:window|set_focus", { label: "desktop-lyrics-settings" });
+    await pause(300);
+    await client.invoke("plugin:window|set_focus", { label: "main" });
+    await pause(300);
+    const all = await client.run(takeEvents);
+    const seen = all.filter((e) => e.event === "shell://focus-changed").map((e) => e.payload);
+    const focused = (await client.invoke("plugin:window|is_focused", { label: "main" })).value;
+    assert.ok(seen.includes(false) && seen.at(-1) === true, JSON.stringify({ all, focused }));
+    await client.invoke("plugin:window|destroy", { label: "desktop-lyrics-settings" });
+    await pause(200);
+  });
+
   test("a close request on the main window goes to its page when it listens", async () => {
     await client.run(recordEvents, ["shell://close-requested"]);
     await client.invoke("plugin:window|close", { label: "main" });

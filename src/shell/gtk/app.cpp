@@ -421,6 +421,13 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   return FALSE;
 }
 
+// Focus changes reach the window's own page as "shell://focus-changed" (true: gained).
+void on_active(GObject* object, GParamSpec*, gpointer data) {
+  auto* window = static_cast<app_window*>(data);
+  const bool active = gtk_window_is_active(GTK_WINDOW(object));
+  window->app->emit("shell://focus-changed", active, window);
+}
+
 gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
   static_cast<app_window*>(data)->state = event->new_window_state;
   return FALSE;
@@ -570,6 +577,7 @@ result<app_window*> gtk_application::create_window(const window_config& config) 
 
   g_signal_connect(w->window, "delete-event", G_CALLBACK(on_delete), w);
   g_signal_connect(w->window, "window-state-event", G_CALLBACK(on_state), w);
+  g_signal_connect(w->window, "notify::is-active", G_CALLBACK(on_active), w);
   g_signal_connect(w->window, "destroy", G_CALLBACK(on_window_destroyed), w);
   g_signal_connect(w->view, "load-changed", G_CALLBACK(on_load_changed), w);
   g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), w);
