@@ -86,7 +86,11 @@ export function LocalDownloadsPage() {
   useEffect(() => {
     const needDurations = songs.some((song) => !song.duration && playableSource(song));
     const needTags = inShell && songs.some(needsMetadataRefresh);
-    if (!needDurations && !needTags) return;
+    if (!needDurations && !needTags) {
+      // A pass dropped because the list changed leaves nothing to wait for.
+      if (busyRef.current === "metadata") changeBusy("none");
+      return;
+    }
     let cancelled = false;
     if (busyRef.current === "none") changeBusy("metadata");
     (async () => {

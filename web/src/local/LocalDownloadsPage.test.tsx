@@ -1,0 +1,72 @@
+import { act, render, screen } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { beforeEach, describe, expect, it } from "vitest";
+import { useDownloadHistoryStore } from "./DownloadHistoryStore";
+import { useLocalLibraryStore } from "./LocalLibraryStore";
+import { LocalDownloadsPage } from "./LocalDownloadsPage";
+import type { LocalSong } from "./localSong";
+
+const song = (path: string, extra: Partial<LocalSong> = {}): LocalSong => ({
+  id: path,
+  localPath: path,
+  sourceType: "local",
+  title: path.split("/").pop()!,
+  singerName: "歌手",
+  albumTitle: "专辑",
+  fileSize: 2_097_152,
+  ...extra,
+});
+
+beforeEach(() => {
+  localStorage.clear();
+  useLocalLibraryStore.getState().clearSongs();
+  useDownloadHistoryStore.getState().clearRecords();
+});
+
+describe("LocalDownloadsPage", () => {
+  it("shows the library with its summary, filters it and clears it", async () => {
+    useLocalLibraryStore.getState().replaceFromDirectory(
+      [song("/home/u/Music/a/b/晴天.mp3", { duration: 269 }), song("/m/other.flac", { duration: 100, fileFormat: "flac" })],
+      "/home/u/Music/a/b",
+    );
+    render(<LocalDownloadsPage />);
+    expect(screen.getByText("本地共有 2 首音乐")).toBeInTheDocument();
+    expect(screen.getByText("总大小 4.0 MB")).toBeInTheDocument();
+    expect(screen.getByText("当前目录：.../Music/a/b")).toBeInTheDocument();
+    expect(screen.getByText("04:29")).toBeInTheDocument();
+    await userEvent.type(screen.getByPlaceholderText("搜索本地歌曲、歌手、专辑"), " FLAC ");
+    expect(screen.getByText("当前显示 1 首")).toBeInTheDocument();
+    expect(screen.queryByText("晴天.mp3")).not.toBeInTheDocument();
+    await userEvent.click(screen.getByRole("button", { name: "清空列表" }));
+    expect(screen.getByText("暂无本地音乐，请先选择音乐文件夹。")).toBeInTheDocument();
+    expect(screen.getByText("总大小 0 MB")).toBeInTheDocument();
+  });
+
+  it("stops showing the metadata notice when the list it was reading is cleared", async () => {
+    // Outside the shell a browser file without a duration is probed; jsdom never loads it, so the
+    // pass waits on its timer.
+    useLocalLibraryStore.getState().setSongs([song("a.mp3", { browserObjectUrl: "blob:a" })]);
+    render(<LocalDownloadsPage />);
+    expect(await screen.findByText("正在读取歌曲信息...")).toBeInTheDocument();
+    await userEvent.click(screen.getByRole("button", { name: "清空列表" }));
+    expect(screen.queryByText("正在读取歌曲信息...")).not.toBeInTheDocument();
+  });
+
+  it("shows the download history and removes a record without touching files", async () => {
+    useDownloadHistoryStore.getState().addRecord({ songId: 3, title: "夜航船", singerName: "海岸线乐队", albumTitle: "夜航", fileName: "夜航船.mp3", filePath: "/home/u/Downloads/music/夜航船.mp3", fileSize: 1_048_576 });
+    render(<LocalDownloadsPage />);
+    await userEvent.click(screen.getByRole("tab", { name: "下载音乐" }));
+    expect(screen.getByText("最近下载 1 首")).toBeInTheDocument();
+    expect(screen.getByText("海岸线乐队 · 夜航")).toBeInTheDocument();
+    expect(screen.getByText(".../Downloads/music/夜航船.mp3")).toBeInTheDocument();
+    await act(async () => {
+      await userEvent.click(screen.getByTitle("移除记录"));
+    });
+    expect(screen.getByText("在沉浸页点击“下载”并保存到本地后，会在这里显示最近下载记录。")).toBeInTheDocument();
+  });
+
+  it("tells a signed-out user what works without an account", () => {
+    render(<LocalDownloadsPage />);
+    expect(screen.getByText("当前是未登录模式。你可以先试听和整理本地音乐，云端空间、歌单和上传能力登录后再接入。")).toBeInTheDocument();
+  });
+});
