@@ -100,6 +100,17 @@ describe("byte arrays and concurrent calls", () => {
     assert.equal(result.back, onDisk);
   });
 
+  test("the page's secrets go through the keyring", async () => {
+    const key = `music.login.password.1380013${process.pid}`;
+    const steps = [
+      ["store_secret", { key, value: "口令 p@ss" }, null],
+      ["read_secret", { key }, "口令 p@ss"],
+      ["delete_secret", { key }, null],
+      ["read_secret", { key }, null],
+    ];
+    for (const [name, args, value] of steps) assert.deepEqual(await client.invoke(name, args), { ok: true, value }, name);
+  });
+
   test("calls in flight together each get their own answer", async () => {
     const names = Array.from({ length: 8 }, (_, i) => path.join(files, `f${i}.txt`));
     names.forEach((n, i) => writeFileSync(n, "x".repeat(i)));
