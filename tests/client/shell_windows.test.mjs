@@ -100,7 +100,17 @@ describe("windows and events", () => {
     await client.switchTo("desktop-lyrics");
     assert.equal(await client.driver("GET", "/url"), "orvale://localhost/index.html?view=desktop-lyrics");
     assert.deepEqual((await client.invoke("plugin:window|inner_size", { label: "desktop-lyrics" })).value, { width: 640, height: 180 });
-    assert.deepEqual(await client.invoke("plugin:window|set_position", { label: "desktop-lyrics", value: { type: "Physical", x: 40, y: 50 } }), { ok: true, value: null });
+    // Docking moves the window to the place asked for.
+    for (const [value, expected] of [
+      [{ type: "Physical", x: 40, y: 50 }, { x: 40, y: 50 }],
+      [{ type: "Logical", x: 300, y: 120 }, { x: 300, y: 120 }],
+    ]) {
+      assert.deepEqual(await client.invoke("plugin:window|set_position", { label: "desktop-lyrics", value }), { ok: true, value: null });
+      await pause(300);
+      assert.deepEqual((await client.invoke("plugin:window|outer_position", { label: "desktop-lyrics" })).value, expected, JSON.stringify(value));
+    }
+    const badPosition = await client.invoke("plugin:window|set_position", { label: "desktop-lyrics", value: { type: "Metric", x: 1, y: 2 } });
+    assert.equal(badPosition.error, "value type must be Logical or Physical");
     assert.equal((await client.invoke("plugin:window|set_ignore_cursor_events", { label: "desktop-lyrics", value: true })).ok, true);
     const monitor = (await client.invoke("plugin:window|current_monitor", { label: "desktop-lyrics" })).value;
     assert.deepEqual(Object.keys(monitor).sort(), ["name", "position", "scaleFactor", "size", "workArea"]);
