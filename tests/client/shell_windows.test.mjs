@@ -2,7 +2,10 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 
-import { cleanupTemp, startClient } from "./harness.mjs";
+import { truncateSync, writeFileSync } from "node:fs";
+import path from "node:path";
+
+import { cleanupTemp, startClient, tempDir } from "./harness.mjs";
 
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -193,6 +196,26 @@ describe("windows and events", () => {
     assert.ok(seen.includes(false) && seen.at(-1) === true, JSON.stringify({ all, focused }));
     await client.invoke("plugin:window|destroy", { label: "desktop-lyrics-settings" });
     await pause(200);
+  });
+
+  test("a reply for a window that closed meanwhile is dropped, and the client carries on", async () => {
+    const big = path.join(tempDir("orvale-late-"), "big.bin");
+    writeFileSync(big, "");
+    truncateSync(big, 256 * 1024 * 1024);
+    await client.invoke("plugin:webview|create_webview_window", {
+      options: { label: "desktop-lyrics", url: "index.html?view=desktop-lyrics", width: 300, height: 100 },
+    });
+    await client.switchTo("desktop-lyrics");
+    await client.run((p) => {
+      for (let i = 0; i < 3; i++) window.__ORVALE_SHELL__.invoke("read_local_file_bytes", { path: p }).catch(() => {});
+      return null;
+    }, big);
+    await client.switchTo("main");
+    await client.invoke("plugin:window|destroy", { label: "desktop-lyrics" });
+    await pause(3000);
+    assert.deepEqual(await client.invoke("ping"), { ok: true, value: "pong" });
+    assert.deepEqual((await client.invoke("plugin:window|get_all_windows")).value, ["main"]);
+    assert.doesNotMatch(client.stderrText(), /CRITICAL|WARNING \*\*: .*orvale/);
   });
 
   test("a close request on the main window goes to its page when it listens", async () => {
