@@ -75,6 +75,16 @@ test.describe("cloud playback", () => {
     expect(streams).toHaveLength(2);
   });
 
+  test("after a failed fetch, choosing the same song again fetches it again", async ({ app, page, standIn }) => {
+    await openLibrary(app, page);
+    await standIn.faults([{ method: "GET", path: "/api/songs/503/stream", status: 404, message: "gone for now", times: 1 }]);
+    await songRow(page, "夜航船").dblclick();
+    await expect(page.getByTitle("播放/暂停").locator("svg")).toHaveClass(/lucide-play/);
+    await songRow(page, "夜航船").dblclick();
+    await expect.poll(() => audioTime(page), { timeout: 10_000 }).toBeGreaterThan(0.3);
+    expect((await standIn.log()).filter((e) => e.path === "/api/songs/503/stream")).toHaveLength(2);
+  });
+
   test("an unplayable source shows a notice and the play button", async ({ app, page, standIn }) => {
     await openLibrary(app, page);
     await standIn.faults([{ method: "GET", path: "/api/songs/503/stream", status: 200, message: "not audio" }]);

@@ -214,10 +214,11 @@ export function startAudioEngine(audio: HTMLAudioElement, options: AudioEngineOp
       if (source) {
         if (state.playing) requestPlay(source);
         else pause();
-      } else if (state.playing && isFetchableCloudSong(state.currentSong) && !cloudFetchInFlight) {
-        // A play wish with nothing to play: an earlier fetch failed; try again.
-        fetchCloudAudio(state.currentSong);
       }
+    }
+    // A wish to play with nothing to play (an earlier fetch failed): fetch again.
+    if (!source && state.playing && isFetchableCloudSong(state.currentSong) && !cloudFetchInFlight && !cloudAudioUrl) {
+      fetchCloudAudio(state.currentSong);
     }
     if (audio.volume !== state.volume) audio.volume = Math.min(1, Math.max(0, state.volume));
     fetchLyric(state);
