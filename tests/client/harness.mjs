@@ -39,7 +39,7 @@ export function tempDir(prefix = "orvale-client-") {
   return dir;
 }
 export function cleanupTemp() {
-  for (const dir of temps.splice(0)) rmSync(dir, { recursive: true, force: true });
+  for (const dir of temps.splice(0)) rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -298,5 +298,7 @@ class Client {
     }
     this.driverProcess.kill();
     await new Promise((resolve) => (this.driverProcess.exitCode !== null ? resolve() : this.driverProcess.once("exit", resolve)));
+    // The client is gone before its folders are removed.
+    if (pid > 0) await this.exitStatus(5000);
   }
 }

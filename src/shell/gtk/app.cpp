@@ -461,6 +461,17 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
+  // A file dropped on a window would replace the app with that file, and nothing in the app
+  // opens a local file as a page: media plays from file:// addresses without navigating.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitURIRequest* target = action ? webkit_navigation_action_get_request(action) : nullptr;
+    const char* uri = target ? webkit_uri_request_get_uri(target) : nullptr;
+    if (uri && g_str_has_prefix(uri, "file:")) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+  }
   return FALSE;
 }
 
