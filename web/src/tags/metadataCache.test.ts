@@ -281,3 +281,49 @@ describe("converters", () => {
     expect(file.size).toBe(2);
   });
 });
+
+describe("the database connection", () => {
+  it("serves a run of reads and writes over one connection instead of one per operation", async () => {
+    const files = Array.from({ length: 12 }, (_, i) => writeSong(`s${i}.mp3`, id3([title(`t${i}`)])));
+    const open = vi.spyOn(indexedDB, "open");
+    try {
+      await Promise.all(files.map((file) => resolveLocalMetadata(file)));
+      await pendingTrim();
+      await Promise.all(files.map((file) => getCachedLocalMetadata(file)));
+      expect(open.mock.calls.length).toBeLessThanOrEqual(1);
+    } finally {
+      open.mockRestore();
+    }
+    expect(await allRecords()).toHaveLength(12);
+  });
+
+  it("lets another party delete the database while it is in use, then works on a fresh one", async () => {
+    await resolveLocalMetadata(writeSong("a.mp3", id3([title("a")])));
+    const outcome = await new Promise<string>((resolve) => {
+      const request = indexedDB.deleteDatabase(METADATA_DB_NAME);
+      request.onsuccess = () => resolve("deleted");
+      request.onblocked = () => resolve("blocked");
+      request.onerror = () => resolve("failed");
+    });
+    expect(outcome).toBe("deleted");
+    resetTagMemoryCache();
+    expect(await getCachedLocalMetadata(writeSong("a.mp3", id3([title("a")])))).toBeUndefined();
+    expect(await resolveLocalMetadata(writeSong("b.mp3", id3([title("b")])))).toEqual({ title: "b" });
+    expect((await allRecords()).map((r) => r.title)).toEqual(["b"]);
+  });
+
+  it("hands tags out unstored while the database cannot be opened, and opens it again next time", async () => {
+    const open = vi.spyOn(indexedDB, "open").mockImplementation(() => {
+      throw new DOMException("refused", "UnknownError");
+    });
+    const file = writeSong("a.mp3", id3([title("离线")]));
+    expect(await resolveLocalMetadata(file)).toEqual({ title: "离线" });
+    await expect(localMetadataStats()).rejects.toThrow("refused");
+    await expect(purgeLocalMetadata()).rejects.toThrow("refused");
+    open.mockRestore();
+    expect(await getCachedLocalMetadata(file)).toBeUndefined();
+    resetTagMemoryCache();
+    expect(await resolveLocalMetadata(file)).toEqual({ title: "离线" });
+    expect(await allRecords()).toHaveLength(1);
+  });
+});

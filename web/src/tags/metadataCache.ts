@@ -44,29 +44,107 @@ function openDatabase(): Promise<IDBDatabase> {
 }
 
 /**
- * Runs `work` in one transaction on its own connection; resolves with what `work` produced once the
- * transaction has completed, and closes the connection either way.
+ * One connection shared by the operations that overlap or follow closely (a scan of thousands of
+ * files would otherwise open and close a connection for every read and write). It is let go as
+ * soon as another connection asks to delete or upgrade the database, when the browser closes it,
+ * and after a short idle spell, so that the database is never held open for long; the next
+ * operation then opens a fresh one. A failed open is not kept: the next operation tries again.
+ */
+const IDLE_CLOSE_MS = 1000;
+let shared: { factory: IDBFactory; db: Promise<IDBDatabase> } | null = null;
+let activeOperations = 0;
+let idleTimer: ReturnType<typeof setTimeout> | undefined;
+
+function dropShared(db?: IDBDatabase): void {
+  const current = shared;
+  shared = null;
+  if (idleTimer !== undefined) {
+    clearTimeout(idleTimer);
+    idleTimer = undefined;
+  }
+  if (db) db.close();
+  else void current?.db.then((open) => open.close()).catch(() => undefined);
+}
+
+function acquireDatabase(): Promise<IDBDatabase> {
+  if (idleTimer !== undefined) {
+    clearTimeout(idleTimer);
+    idleTimer = undefined;
+  }
+  if (shared && shared.factory === indexedDB) return shared.db;
+  if (shared) dropShared();
+  const entry = { factory: indexedDB, db: openDatabase() };
+  shared = entry;
+  entry.db.then(
+    (db) => {
+      const release = () => {
+        if (shared === entry) shared = null;
+        db.close();
+      };
+      db.onversionchange = release;
+      db.onclose = () => {
+        if (shared === entry) shared = null;
+      };
+    },
+    () => {
+      if (shared === entry) shared = null;
+    },
+  );
+  return entry.db;
+}
+
+function releaseDatabase(): void {
+  activeOperations = Math.max(0, activeOperations - 1);
+  if (activeOperations > 0 || !shared) return;
+  const entry = shared;
+  if (idleTimer !== undefined) clearTimeout(idleTimer);
+  idleTimer = setTimeout(() => {
+    idleTimer = undefined;
+    if (shared === entry && activeOperations === 0) {
+      shared = null;
+      void entry.db.then((db) => db.close()).catch(() => undefined);
+    }
+  }, IDLE_CLOSE_MS);
+}
+
+/** A transaction on the shared connection; a connection found closing is replaced once. */
+async function openTransaction(mode: IDBTransactionMode): Promise<IDBTransaction> {
+  for (let attempt = 0; ; attempt++) {
+    const db = await acquireDatabase();
+    try {
+      return db.transaction(STORE, mode);
+    } catch (error) {
+      if (shared) dropShared();
+      if (attempt >= 1 || (error as DOMException)?.name !== "InvalidStateError") throw error;
+    }
+  }
+}
+
+/**
+ * Runs `work` in one transaction; resolves with what `work` produced once the transaction has
+ * completed, rejects when it fails or aborts.
  */
 async function withStore<T>(mode: IDBTransactionMode, work: (store: IDBObjectStore, done: (value: T) => void) => void): Promise<T> {
-  const db = await openDatabase();
+  activeOperations += 1;
+  let tx: IDBTransaction;
+  try {
+    tx = await openTransaction(mode);
+  } catch (error) {
+    releaseDatabase();
+    throw error;
+  }
   return new Promise<T>((resolve, reject) => {
     let result: T | undefined;
-    let tx: IDBTransaction;
-    try {
-      tx = db.transaction(STORE, mode);
-    } catch (error) {
-      db.close();
-      reject(error);
-      return;
-    }
-    tx.oncomplete = () => {
-      db.close();
-      resolve(result as T);
+    let settled = false;
+    const settle = (ok: boolean, value?: unknown) => {
+      if (settled) return;
+      settled = true;
+      releaseDatabase();
+      if (ok) resolve(result as T);
+      else reject(value);
     };
-    const fail = () => {
-      db.close();
-      reject(tx.error ?? new Error("本地缓存数据库操作失败"));
-    };
+    tx.oncomplete = () => settle(true);
+    const fail = () => settle(false, tx.error ?? new Error("本地缓存数据库操作失败"));
     tx.onerror = fail;
     tx.onabort = fail;
     try {
@@ -79,8 +157,7 @@ async function withStore<T>(mode: IDBTransactionMode, work: (store: IDBObjectSto
       } catch {
         // already finished
       }
-      db.close();
-      reject(error);
+      settle(false, error);
     }
   });
 }
@@ -205,30 +282,19 @@ export async function getCachedLocalMetadata(file: LocalFileRef): Promise<LocalM
 /** Deletes the records written more than `days` days ago (at least one day). */
 export async function purgeLocalMetadata(days = 30): Promise<void> {
   const cutoff = Date.now() - Math.max(1, days) * DAY_MS;
-  const db = await openDatabase();
-  await new Promise<void>((resolve) => {
-    const finish = () => {
-      db.close();
-      resolve();
+  // Only a database that cannot be opened rejects; a failing step inside ends the purge quietly.
+  await acquireDatabase();
+  await withStore<void>("readwrite", (store) => {
+    const request = store.index(UPDATED_INDEX).openCursor(IDBKeyRange.upperBound(cutoff));
+    request.onsuccess = () => {
+      const cursor = request.result;
+      if (!cursor) return;
+      const key = (cursor.value as LocalMetadataRecord).key;
+      cursor.delete();
+      forgetCover(key, true);
+      cursor.continue();
     };
-    try {
-      const tx = db.transaction(STORE, "readwrite");
-      tx.oncomplete = finish;
-      tx.onerror = finish;
-      tx.onabort = finish;
-      const request = tx.objectStore(STORE).index(UPDATED_INDEX).openCursor(IDBKeyRange.upperBound(cutoff));
-      request.onsuccess = () => {
-        const cursor = request.result;
-        if (!cursor) return;
-        const key = (cursor.value as LocalMetadataRecord).key;
-        cursor.delete();
-        forgetCover(key, true);
-        cursor.continue();
-      };
-    } catch {
-      finish();
-    }
-  });
+  }).catch(() => undefined);
 }
 
 export async function clearLocalMetadata(): Promise<void> {
