@@ -210,6 +210,18 @@ describe("resolveLocalMetadata", () => {
     expect(await allRecords()).toHaveLength(0);
   });
 
+  it("gives each browser-chosen file its own cover address", async () => {
+    const a = new Blob([id3([title("甲"), apic([1])]) as BlobPart]);
+    const b = new Blob([id3([title("乙"), apic([2])]) as BlobPart]);
+    const first = await resolveLocalMetadata({ path: "a.mp3", fileName: "a.mp3", browserFile: a });
+    const second = await resolveLocalMetadata({ path: "b.mp3", fileName: "b.mp3", browserFile: b });
+    expect(first?.coverUrl).toBeTruthy();
+    expect(second?.coverUrl).toBeTruthy();
+    expect(second?.coverUrl).not.toBe(first?.coverUrl);
+    await clearLocalMetadata();
+    expect(revoked).toEqual(expect.arrayContaining([first!.coverUrl, second!.coverUrl]));
+  });
+
   it("writing the 1,001st record deletes the oldest, without revoking an address a page may still show", async () => {
     const oldest = writeSong("old.mp3", id3([title("old"), apic([7])]));
     await resolveLocalMetadata(oldest); // makes a cover address for it

@@ -174,6 +174,13 @@ function coverUrlFor(record: LocalMetadataRecord): string | undefined {
   const artwork = record.artwork;
   const bytes = toUint8Array(artwork?.bytes as ArrayLike<number> | undefined);
   if (!artwork || !bytes || bytes.length === 0) return undefined;
+  // A file chosen in the browser has no record key: every such file gets its own address (sharing
+  // the empty key would show the first chosen file's cover for all of them).
+  if (!record.key) {
+    const url = URL.createObjectURL(new Blob([bytes as BlobPart], { type: artwork.mimeType || "image/jpeg" }));
+    retiredCoverUrls.add(url);
+    return url;
+  }
   let url = coverUrls.get(record.key);
   if (!url) {
     url = URL.createObjectURL(new Blob([bytes as BlobPart], { type: artwork.mimeType || "image/jpeg" }));
