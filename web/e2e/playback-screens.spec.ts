@@ -1,4 +1,22 @@
+import type { Page } from "@playwright/test";
 import { test, expect } from "./fixtures";
+
+/** Contrast ratio of an element's text against its own (opaque enough) background. */
+function textContrast(page: Page, selector: string, backgroundOf: string): Promise<number> {
+  return page.evaluate(
+    ([sel, bgSel]) => {
+      const rgb = (text: string) => (text.match(/[\d.]+/g) ?? []).map(Number);
+      const lum = ([r, g, b]: number[]) => {
+        const lin = (c: number) => ((c /= 255) <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4);
+        return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+      };
+      const fg = lum(rgb(getComputedStyle(document.querySelector(sel)!).color));
+      const bg = lum(rgb(getComputedStyle(document.querySelector(bgSel)!).backgroundColor));
+      return (Math.max(fg, bg) + 0.05) / (Math.min(fg, bg) + 0.05);
+    },
+    [selector, backgroundOf] as const,
+  );
+}
 
 // Screens of the playback pages for a look by eye (kept under test-results/screens).
 test("library, queue drawer and local page screens", async ({ app, page }) => {
@@ -27,3 +45,30 @@ test("light skin screens of the library and the player", async ({ app, page }) =
   await app.screenshot("playback-light");
 });
 
+
+test("light skin screens of the player's pop-overs and the in-page lyric box", async ({ app, page }) => {
+  await app.open({ storage: { "music.theme": "light" } });
+  await app.signIn();
+  await page.locator(".cloud-song-row.dblclick-play-row", { hasText: "夜航船" }).dblclick();
+  await page.getByTitle("列表循环").click();
+  await expect(page.locator(".mode-popover")).toBeVisible();
+  await app.screenshot("playback-light-mode");
+  await page.getByTitle("音量").click();
+  await expect(page.locator(".volume-popover")).toBeVisible();
+  await page.getByTitle("桌面歌词").click();
+  await expect(page.locator(".desktop-lyrics-preview")).toBeVisible();
+  await app.screenshot("playback-light-volume-lyrics");
+  // The lyric line stays readable on the box in the light skin.
+  expect(await textContrast(page, ".desktop-lyrics-preview-line", ".desktop-lyrics-preview")).toBeGreaterThan(4.5);
+  expect(await textContrast(page, ".desktop-lyrics-preview-title", ".desktop-lyrics-preview")).toBeGreaterThan(3);
+});
+
+test("the in-page lyric box is readable in the dark skin too", async ({ app, page }) => {
+  await app.open({ storage: { "music.theme": "dark" } });
+  await app.signIn();
+  await page.locator(".cloud-song-row.dblclick-play-row", { hasText: "夜航船" }).dblclick();
+  await page.getByTitle("桌面歌词").click();
+  await expect(page.locator(".desktop-lyrics-preview")).toBeVisible();
+  expect(await textContrast(page, ".desktop-lyrics-preview-line", ".desktop-lyrics-preview")).toBeGreaterThan(4.5);
+  expect(await textContrast(page, ".desktop-lyrics-preview-title", ".desktop-lyrics-preview")).toBeGreaterThan(3);
+});

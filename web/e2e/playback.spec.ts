@@ -94,6 +94,49 @@ test.describe("cloud playback", () => {
   });
 });
 
+test.describe("leaving and choosing again", () => {
+  const streamsOf = async (standIn: { log(): Promise<Array<{ path: string }>> }) =>
+    (await standIn.log()).filter((e) => /^\/api\/songs\/\d+\/stream$/.test(e.path)).length;
+
+  test("signing out while a cloud song plays stops it without fetching its audio again", async ({ app, page, standIn }) => {
+    await openLibrary(app, page);
+    await songRow(page, "夜航船").dblclick();
+    await expect.poll(() => audioTime(page), { timeout: 10_000 }).toBeGreaterThan(0.3);
+    expect(await streamsOf(standIn)).toBe(1);
+    await page.getByTitle("用户中心").click();
+    await page.getByRole("menuitem", { name: "退出登录" }).click();
+    await expect(page.locator(".player-bar .song-title")).toHaveText("未选择歌曲");
+    expect(await audioPaused(page)).toBe(true);
+    await page.waitForTimeout(500);
+    expect(await streamsOf(standIn)).toBe(1);
+  });
+
+  test("switching space while a cloud song plays stops it without fetching its audio again", async ({ app, page, standIn }) => {
+    await openLibrary(app, page);
+    await songRow(page, "夜航船").dblclick();
+    await expect.poll(() => audioTime(page), { timeout: 10_000 }).toBeGreaterThan(0.3);
+    await page.getByRole("button", { name: "切换空间" }).click();
+    await page.getByRole("option", { name: "乐队共享空间" }).click();
+    await expect(page.locator(".player-bar .song-title")).toHaveText("未选择歌曲");
+    await page.waitForTimeout(500);
+    expect(await streamsOf(standIn)).toBe(1);
+  });
+
+  test("the same song chosen again from the list gets its lyric back", async ({ app, page, standIn }) => {
+    await openLibrary(app, page);
+    await page.getByTitle("桌面歌词").click();
+    await songRow(page, "夜航船").dblclick();
+    const line = page.locator(".desktop-lyrics-preview-line");
+    await expect(line).toHaveText("夜色里的航船", { timeout: 10_000 });
+    await songRow(page, "夜航船").dblclick();
+    await expect(line).toHaveText("夜色里的航船", { timeout: 10_000 });
+    const lyrics = (await standIn.log()).filter((e) => e.path === "/api/songs/503/lyric");
+    expect(lyrics).toHaveLength(2);
+    // Starting it again keeps its fetched audio.
+    expect(await streamsOf(standIn)).toBe(1);
+  });
+});
+
 test.describe("play modes and the queue drawer", () => {
   test("the mode pop-over lists four modes and sets one", async ({ app, page }) => {
     await openLibrary(app, page);

@@ -50,9 +50,13 @@ export function startAudioEngine(audio: HTMLAudioElement, options: AudioEngineOp
   let loadedPlayVersion = -1;
   let lastPlaying = store.getState().playing;
 
-  // Per-song look-ups already done.
-  let lyricRequestedFor = "";
-  let tagsLookedUpFor = "";
+  // Per-song look-ups already done, for the start of the song they were made for: the same song
+  // started again without its lyric or cover (chosen again from a list) looks again.
+  let lyricRequestedFor: { key: string; playVersion: number } | null = null;
+  let tagsLookedUpFor: { key: string; playVersion: number } | null = null;
+
+  // Set while the stop event empties the element: the store's own update follows it.
+  let stopping = false;
 
   // A cloud song restored with a position resumes there once its audio is in.
   const initial = store.getState();
@@ -161,8 +165,8 @@ export function startAudioEngine(audio: HTMLAudioElement, options: AudioEngineOp
     const lyricId = song.sourceType === "cloud" ? song.id : (song.cloudSongId as number | string | undefined);
     if (lyricId === undefined || lyricId === null || lyricId === "" || song.lyricText) return;
     const key = `${songIdentity(song)}\u0000${String(lyricId)}`;
-    if (lyricRequestedFor === key || !hasToken()) return;
-    lyricRequestedFor = key;
+    if ((lyricRequestedFor?.key === key && lyricRequestedFor.playVersion === state.playVersion) || !hasToken()) return;
+    lyricRequestedFor = { key, playVersion: state.playVersion };
     const songKey = songIdentity(song);
     fetchAuthorizedBlob(SongApi.lyricPath(lyricId))
       .then((blob) => blob.text())
@@ -185,8 +189,8 @@ export function startAudioEngine(audio: HTMLAudioElement, options: AudioEngineOp
       fileFormat: song.fileFormat || extensionAfterLastDot(path) || "",
     });
     const lookUp = `${songIdentity(song)}\u0000${key}`;
-    if (tagsLookedUpFor === lookUp) return;
-    tagsLookedUpFor = lookUp;
+    if (tagsLookedUpFor?.key === lookUp && tagsLookedUpFor.playVersion === state.playVersion) return;
+    tagsLookedUpFor = { key: lookUp, playVersion: state.playVersion };
     const songKey = songIdentity(song);
     getCachedLocalMetadata({ path, fileName: path, fileSize: song.fileSize ?? 0, modifiedAt: song.modifiedAt ?? 0, fileFormat: song.fileFormat || extensionAfterLastDot(path) || "" })
       .then((meta) => {
@@ -203,7 +207,7 @@ export function startAudioEngine(audio: HTMLAudioElement, options: AudioEngineOp
   }
 
   function sync(): void {
-    if (stopped) return;
+    if (stopped || stopping) return;
     const state = actions();
     followSong(state.currentSong);
     const source = elementSource(state.currentSong, cloudAudioUrl);
@@ -264,12 +268,19 @@ export function startAudioEngine(audio: HTMLAudioElement, options: AudioEngineOp
   };
 
   const onStopAudio = () => {
-    emptyElement();
-    loadedSource = "";
-    loadedPlayVersion = -1;
-    releaseCloudAudio();
-    actions().setCurrentTime(0);
-    actions().setDuration(0);
+    // The songs about to leave the queue are still current here: following them now would fetch
+    // a cloud song's whole audio only to drop it.
+    stopping = true;
+    try {
+      emptyElement();
+      loadedSource = "";
+      loadedPlayVersion = -1;
+      releaseCloudAudio();
+      actions().setCurrentTime(0);
+      actions().setDuration(0);
+    } finally {
+      stopping = false;
+    }
   };
 
   audio.addEventListener("loadedmetadata", onLoadedMetadata);
