@@ -7,16 +7,13 @@ import { dropWhileBusy, handleAuthExpired, handleSpaceAccessLost, handleSpaceRol
 import { goBack, goForward, navigate, readSavedPage, resetTo, startHistory, writeSavedPage, type History, type PageId } from "./layout/navigation";
 import { useTimedText } from "./layout/useTimedText";
 import { purgeLocalMetadata } from "./tags";
+import { readItem } from "./shared/storage";
 
 export const NOTICE_MS = 4200;
 export const AUTO_CLEAN_CACHE_KEY = "music.settings.autoCleanCache";
 
 function shouldPurgeMetadata(): boolean {
-  try {
-    return localStorage.getItem(AUTO_CLEAN_CACHE_KEY) !== "false";
-  } catch {
-    return true;
-  }
+  return readItem(AUTO_CLEAN_CACHE_KEY) !== "false";
 }
 
 export function App() {

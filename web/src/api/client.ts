@@ -2,6 +2,7 @@
 // token, request building, the reply envelope, authorised file fetches, the health
 // probe, the three access events and the one translation of failures into texts.
 import { deleteSecret, isDesktopShell, storeSecret } from "../native";
+import { readItem, writeItem } from "../shared/storage";
 
 // ---------------------------------------------------------------------------
 // Service address
@@ -22,32 +23,16 @@ export const PRODUCTION_BASE_URL: string = stripOneTrailingSlash(
     : "https://api.orvale.example",
 );
 
-function readStorage(key: string): string | null {
-  try {
-    return window.localStorage.getItem(key);
-  } catch {
-    return null;
-  }
-}
-
-function writeStorage(key: string, value: string): void {
-  try {
-    window.localStorage.setItem(key, value);
-  } catch {
-    // A full or refused storage keeps the value for the running page only.
-  }
-}
-
 /**
  * Picks the address at start. On the very first start an empty address or one of the
  * old local defaults is replaced by the production address, once and for all.
  */
 export function resolveStartupBaseUrl(): string {
-  const stored = readStorage(BASE_URL_STORAGE_KEY);
-  if (readStorage(BASE_URL_MIGRATION_KEY) === null) {
-    writeStorage(BASE_URL_MIGRATION_KEY, "done");
+  const stored = readItem(BASE_URL_STORAGE_KEY);
+  if (readItem(BASE_URL_MIGRATION_KEY) === null) {
+    writeItem(BASE_URL_MIGRATION_KEY, "done");
     if (!stored || OLD_LOCAL_BASE_URLS.includes(stripOneTrailingSlash(stored))) {
-      writeStorage(BASE_URL_STORAGE_KEY, PRODUCTION_BASE_URL);
+      writeItem(BASE_URL_STORAGE_KEY, PRODUCTION_BASE_URL);
       return PRODUCTION_BASE_URL;
     }
     return stored;
@@ -115,7 +100,7 @@ export function getBaseUrl(): string {
 
 export function setBaseUrl(text: string): void {
   currentBaseUrl = normalizeBaseUrl(text);
-  writeStorage(BASE_URL_STORAGE_KEY, currentBaseUrl);
+  writeItem(BASE_URL_STORAGE_KEY, currentBaseUrl);
 }
 
 /** Test seam: run the start-up choice again, as a fresh page load would. */

@@ -5,7 +5,7 @@ import { setAccessToken } from "../api/client";
 import { SpaceApi } from "../api/endpoints";
 import type { AuthResult, Space, SpaceRole } from "../api/records";
 import { clearSpaceScopedQueries, resetSpaceSelections } from "./spaceReset";
-import { readItem, readNumber, removeItem, writeItem } from "./storage";
+import { readItem, readNumber, removeItem, writeItem } from "../shared/storage";
 
 export const SPACE_ID_KEY = "music.spaceId";
 export const SPACE_NAME_KEY = "music.spaceName";

@@ -7,15 +7,12 @@ import { OPEN_PAGES, type PageId } from "./navigation";
 import { renderPage } from "./pageRegistry";
 import { Sidebar } from "./Sidebar";
 import { TopBar } from "./TopBar";
+import { readItem, writeItem } from "../shared/storage";
 
 export const SIDEBAR_COLLAPSED_KEY = "music.sidebarCollapsed";
 
 function readCollapsed(): boolean {
-  try {
-    return localStorage.getItem(SIDEBAR_COLLAPSED_KEY) === "true";
-  } catch {
-    return false;
-  }
+  return readItem(SIDEBAR_COLLAPSED_KEY) === "true";
 }
 
 export interface AppShellProps {
@@ -37,11 +34,8 @@ export function AppShell(props: AppShellProps) {
   const [theme, setTheme] = useState<Theme>(readTheme);
 
   useEffect(() => {
-    try {
-      localStorage.setItem(SIDEBAR_COLLAPSED_KEY, collapsed ? "true" : "false");
-    } catch {
-      // Only the next start forgets the choice.
-    }
+    // When refused, only the next start forgets the choice.
+    writeItem(SIDEBAR_COLLAPSED_KEY, collapsed ? "true" : "false");
   }, [collapsed]);
 
   useEffect(() => {

@@ -4,6 +4,7 @@ import { themeName, type Theme } from "../skins/theme";
 import type { PageId } from "./navigation";
 import { SidebarSpaceSwitcher } from "./SidebarSpaceSwitcher";
 import { startWindowDrag } from "./windowControls";
+import { writeItem } from "../shared/storage";
 
 export const SETTINGS_TAB_KEY = "music.settings.activeTab";
 export const SETTINGS_TAB_EVENT = "music-settings-tab";
@@ -37,11 +38,8 @@ export function Sidebar({ collapsed, page, theme, onPageChange, onToggleCollapse
   const readOnly = role === "VIEWER";
 
   const openSettings = () => {
-    try {
-      localStorage.setItem(SETTINGS_TAB_KEY, "server");
-    } catch {
-      // The settings page then opens on its default tab.
-    }
+    // When refused, the settings page opens on its default tab.
+    writeItem(SETTINGS_TAB_KEY, "server");
     window.dispatchEvent(new CustomEvent(SETTINGS_TAB_EVENT, { detail: "server" }));
     onPageChange("settings");
   };

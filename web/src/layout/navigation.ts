@@ -1,3 +1,4 @@
+import { readItem, writeItem } from "../shared/storage";
 // Page ids of the main window and its in-memory back/forward history.
 
 export type PageId =
@@ -43,19 +44,12 @@ export function savedPage(stored: string | null): PageId {
 }
 
 export function readSavedPage(): PageId {
-  try {
-    return savedPage(localStorage.getItem(CURRENT_PAGE_KEY));
-  } catch {
-    return "library";
-  }
+  return savedPage(readItem(CURRENT_PAGE_KEY));
 }
 
 export function writeSavedPage(page: string): void {
-  try {
-    localStorage.setItem(CURRENT_PAGE_KEY, page);
-  } catch {
-    // Only the restore at the next start is affected.
-  }
+  // A refused write only affects the restore at the next start.
+  writeItem(CURRENT_PAGE_KEY, page);
 }
 
 export interface History {

@@ -1,5 +1,6 @@
 import { create } from "zustand";
 import type { Theme } from "./theme";
+import { readItem, writeItem } from "../shared/storage";
 
 export type ImmersiveStyleSource = "global" | "cover";
 export type ImmersiveGlobalStyle = "auto" | "pastel" | "dark" | "warm" | "neon" | "galaxy";
@@ -23,28 +24,12 @@ const SOURCE_KEY = "music.appearance.immersiveStyleSource";
 const GLOBAL_STYLE_KEY = "music.appearance.immersiveGlobalStyle";
 const REDUCED_MOTION_KEY = "music.appearance.immersiveReducedMotion";
 
-function read(key: string): string | null {
-  try {
-    return localStorage.getItem(key);
-  } catch {
-    return null;
-  }
-}
-
-function write(key: string, value: string): void {
-  try {
-    localStorage.setItem(key, value);
-  } catch {
-    // The setting still holds for this run.
-  }
-}
-
 function readSource(): ImmersiveStyleSource {
-  return read(SOURCE_KEY) === "cover" ? "cover" : "global";
+  return readItem(SOURCE_KEY) === "cover" ? "cover" : "global";
 }
 
 function readGlobalStyle(): ImmersiveGlobalStyle {
-  const stored = read(GLOBAL_STYLE_KEY);
+  const stored = readItem(GLOBAL_STYLE_KEY);
   return IMMERSIVE_STYLES.some((style) => style.value === stored) ? (stored as ImmersiveGlobalStyle) : "auto";
 }
 
@@ -61,23 +46,23 @@ interface ImmersiveStyleState {
 export const useImmersiveStyleStore = create<ImmersiveStyleState>()((set) => ({
   immersiveStyleSource: readSource(),
   immersiveGlobalStyle: readGlobalStyle(),
-  immersiveReducedMotion: read(REDUCED_MOTION_KEY) === "true",
+  immersiveReducedMotion: readItem(REDUCED_MOTION_KEY) === "true",
   setImmersiveStyleSource: (source) => {
-    write(SOURCE_KEY, source);
+    writeItem(SOURCE_KEY, source);
     set({ immersiveStyleSource: source });
   },
   setImmersiveGlobalStyle: (style) => {
-    write(GLOBAL_STYLE_KEY, style);
+    writeItem(GLOBAL_STYLE_KEY, style);
     set({ immersiveGlobalStyle: style });
   },
   setImmersiveReducedMotion: (reduced) => {
-    write(REDUCED_MOTION_KEY, reduced ? "true" : "false");
+    writeItem(REDUCED_MOTION_KEY, reduced ? "true" : "false");
     set({ immersiveReducedMotion: reduced });
   },
   resetImmersiveStyle: () => {
-    write(SOURCE_KEY, "global");
-    write(GLOBAL_STYLE_KEY, "auto");
-    write(REDUCED_MOTION_KEY, "false");
+    writeItem(SOURCE_KEY, "global");
+    writeItem(GLOBAL_STYLE_KEY, "auto");
+    writeItem(REDUCED_MOTION_KEY, "false");
     set({ immersiveStyleSource: "global", immersiveGlobalStyle: "auto", immersiveReducedMotion: false });
   },
 }));

@@ -1,3 +1,4 @@
+import { readItem, writeItem } from "../shared/storage";
 export type Theme = "dark" | "light";
 
 export const THEME_KEY = "music.theme";
@@ -12,18 +13,11 @@ export function themeName(theme: Theme): string {
 }
 
 export function readTheme(): Theme {
-  try {
-    return localStorage.getItem(THEME_KEY) === "light" ? "light" : "dark";
-  } catch {
-    return "dark";
-  }
+  return readItem(THEME_KEY) === "light" ? "light" : "dark";
 }
 
 export function applyTheme(theme: Theme): void {
-  try {
-    localStorage.setItem(THEME_KEY, theme);
-  } catch {
-    // Storage full or blocked: the skin still applies for this run.
-  }
+  // Storage full or blocked: the skin still applies for this run.
+  writeItem(THEME_KEY, theme);
   document.documentElement.setAttribute("data-theme", theme);
 }

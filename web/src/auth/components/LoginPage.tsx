@@ -11,6 +11,7 @@ import {
   removeRememberedAccount,
   type RememberedAccount,
 } from "./rememberedAccounts";
+import { readItem, writeItem } from "../../shared/storage";
 
 type Mode = "login" | "register";
 type PhoneCheckState = "idle" | "checking" | "available" | "registered";
@@ -18,22 +19,6 @@ type PhoneCheckState = "idle" | "checking" | "available" | "registered";
 const PHONE_RULE_TEXT = "请输入正确的手机号";
 const PHONE_REGISTERED_TEXT = "手机号已注册，可以直接切换到登录";
 const DEFAULT_COOLDOWN_SECONDS = 60;
-
-function storedText(key: string): string {
-  try {
-    return localStorage.getItem(key) ?? "";
-  } catch {
-    return "";
-  }
-}
-
-function storeText(key: string, value: string): void {
-  try {
-    localStorage.setItem(key, value);
-  } catch {
-    // Only the prefilled phone of the next visit is lost.
-  }
-}
 
 /** The connection failure text names the address in use and where to change it. */
 export function loginFailureText(error: unknown, baseUrl: string): string {
@@ -48,7 +33,7 @@ export function LoginPage() {
   const [mode, setMode] = useState<Mode>("login");
   const [loginType, setLoginType] = useState<LoginType>("password");
   const [accounts, setAccounts] = useState<RememberedAccount[]>([]);
-  const [phone, setPhone] = useState(() => storedText(LOGIN_ACCOUNT_KEY).trim());
+  const [phone, setPhone] = useState(() => (readItem(LOGIN_ACCOUNT_KEY) ?? "").trim());
   const [password, setPassword] = useState("");
   const [regPhone, setRegPhone] = useState("");
   const [nickname, setNickname] = useState("");
@@ -57,7 +42,7 @@ export function LoginPage() {
   const [codes, setCodes] = useState<Record<CaptchaScene, string>>({ login: "", register: "" });
   const [cooldowns, setCooldowns] = useState<Record<CaptchaScene, number>>({ login: 0, register: 0 });
   const [sending, setSending] = useState<Record<CaptchaScene, boolean>>({ login: false, register: false });
-  const [remember, setRemember] = useState(() => storedText(REMEMBER_PASSWORD_KEY) === "true");
+  const [remember, setRemember] = useState(() => readItem(REMEMBER_PASSWORD_KEY) === "true");
   const [error, setError] = useState("");
   const [notice, setNotice] = useState("");
   const [busy, setBusy] = useState(false);
@@ -213,7 +198,7 @@ export function LoginPage() {
           setAccounts(await rememberAccount(live.current.accounts, value, password));
         } else {
           if (isPasswordLogin) setAccounts(await removeRememberedAccount(live.current.accounts, value));
-          storeText(LOGIN_ACCOUNT_KEY, value);
+          writeItem(LOGIN_ACCOUNT_KEY, value);
         }
       }
       useSpaceStore.getState().applyAuthSpace(result);

@@ -1,6 +1,7 @@
 // Up to five accounts whose passwords the user chose to keep. The list of phones lives in
 // local storage; every password lives only in the secret store (in memory outside the shell).
 import { deleteSecret, readSecret, storeSecret } from "../../native";
+import { readItem, removeItem, writeItem } from "../../shared/storage";
 
 export interface RememberedAccount {
   phone: string;
@@ -18,30 +19,6 @@ export function passwordSecretKey(phone: string): string {
   return `${LEGACY_PASSWORD_SECRET}.${phone}`;
 }
 
-function getItem(key: string): string | null {
-  try {
-    return localStorage.getItem(key);
-  } catch {
-    return null;
-  }
-}
-
-function setItem(key: string, value: string): void {
-  try {
-    localStorage.setItem(key, value);
-  } catch {
-    // A full storage loses only the convenience.
-  }
-}
-
-function removeItem(key: string): void {
-  try {
-    localStorage.removeItem(key);
-  } catch {
-    // Nothing to do.
-  }
-}
-
 async function readSecretOrNull(key: string): Promise<string | null> {
   try {
     return await readSecret(key);
@@ -56,7 +33,7 @@ function quiet(promise: Promise<unknown>): void {
 
 /** Phones and times as stored; null when the key is absent. */
 function readStoredEntries(): { phone: string; updatedAt: number }[] | null {
-  const raw = getItem(REMEMBERED_ACCOUNTS_KEY);
+  const raw = readItem(REMEMBERED_ACCOUNTS_KEY);
   if (raw === null) return null;
   let parsed: unknown;
   try {
@@ -94,8 +71,8 @@ export async function readRememberedAccounts(now: () => number = Date.now): Prom
   // The single-account form of older versions. It is taken only while no list was ever
   // written: once a list exists, "music.login.account" may name a phone that signed in
   // without remembering, and the old secret belongs to another account.
-  if (stored === null && getItem(REMEMBER_PASSWORD_KEY) === "true") {
-    const legacyPhone = (getItem(LOGIN_ACCOUNT_KEY) ?? "").trim();
+  if (stored === null && readItem(REMEMBER_PASSWORD_KEY) === "true") {
+    const legacyPhone = (readItem(LOGIN_ACCOUNT_KEY) ?? "").trim();
     if (legacyPhone !== "" && !withPasswords.some((entry) => entry.phone === legacyPhone)) {
       const legacyPassword = await readSecretOrNull(LEGACY_PASSWORD_SECRET);
       if (legacyPassword) withPasswords.push({ phone: legacyPhone, updatedAt: now(), password: legacyPassword });
@@ -107,15 +84,15 @@ export async function readRememberedAccounts(now: () => number = Date.now): Prom
 export async function saveRememberedAccounts(list: RememberedAccount[]): Promise<RememberedAccount[]> {
   const previous = readStoredEntries() ?? [];
   const saved = normalizeRememberedAccounts(list);
-  setItem(REMEMBERED_ACCOUNTS_KEY, JSON.stringify(saved.map(({ phone, updatedAt }) => ({ phone, updatedAt }))));
+  writeItem(REMEMBERED_ACCOUNTS_KEY, JSON.stringify(saved.map(({ phone, updatedAt }) => ({ phone, updatedAt }))));
   for (const account of saved) quiet(storeSecret(passwordSecretKey(account.phone), account.password));
   const kept = new Set(saved.map((account) => account.phone));
   for (const entry of previous) {
     if (entry.phone !== "" && !kept.has(entry.phone)) quiet(deleteSecret(passwordSecretKey(entry.phone)));
   }
   if (saved.length > 0) {
-    setItem(REMEMBER_PASSWORD_KEY, "true");
-    setItem(LOGIN_ACCOUNT_KEY, saved[0].phone);
+    writeItem(REMEMBER_PASSWORD_KEY, "true");
+    writeItem(LOGIN_ACCOUNT_KEY, saved[0].phone);
     quiet(storeSecret(LEGACY_PASSWORD_SECRET, saved[0].password));
   } else {
     removeItem(REMEMBER_PASSWORD_KEY);
@@ -145,7 +122,7 @@ export async function forgetRememberedPhone(phone: string): Promise<void> {
   if (trimmed === "") return;
   const list = await readRememberedAccounts();
   await saveRememberedAccounts(list.filter((account) => account.phone !== trimmed));
-  if ((getItem(LOGIN_ACCOUNT_KEY) ?? "").trim() === trimmed) {
+  if ((readItem(LOGIN_ACCOUNT_KEY) ?? "").trim() === trimmed) {
     removeItem(LOGIN_ACCOUNT_KEY);
     quiet(deleteSecret(LEGACY_PASSWORD_SECRET));
     if ((await readRememberedAccounts()).length === 0) removeItem(REMEMBER_PASSWORD_KEY);

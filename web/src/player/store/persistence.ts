@@ -1,6 +1,9 @@
 // The three records the player keeps in local storage, and how they are read back.
 import { DEFAULT_PLAY_MODE, isNearSongEnd, isPlayMode, type PlayMode } from "./queueRules";
 import { isSameSong, stripRuntimeFields, type PlayableSong } from "./songs";
+import { readItem, removeItem, writeItem } from "../../shared/storage";
+
+export { readItem, removeItem, writeItem };
 
 export const PREFERENCES_KEY = "music.player.preferences";
 export const SNAPSHOT_KEY = "music.player.snapshot";
@@ -34,30 +37,6 @@ export interface RecentPlay {
   song: PlayableSong;
   playedAt: number;
   spaceId: number;
-}
-
-export function readItem(key: string): string | null {
-  try {
-    return window.localStorage.getItem(key);
-  } catch {
-    return null;
-  }
-}
-
-export function writeItem(key: string, value: string): void {
-  try {
-    window.localStorage.setItem(key, value);
-  } catch {
-    // Storage refused (full): the state in memory still governs playback.
-  }
-}
-
-export function removeItem(key: string): void {
-  try {
-    window.localStorage.removeItem(key);
-  } catch {
-    // Nothing to do: the key simply stays.
-  }
 }
 
 function readJson(key: string): unknown {

@@ -1,3 +1,4 @@
+import { readItem } from "../storage";
 // Object URLs of authorised images (covers, avatars), one cache per window. Each path is fetched
 // once while it stays cached; the cache is bounded by bytes and evicts the least recently shown.
 
@@ -25,11 +26,7 @@ export function mediaCacheLimit(stored: string | null = readStoredLimit()): numb
 }
 
 function readStoredLimit(): string | null {
-  try {
-    return localStorage.getItem(CACHE_LIMIT_KEY);
-  } catch {
-    return null;
-  }
+  return readItem(CACHE_LIMIT_KEY);
 }
 
 export interface MediaBlobCacheOptions {

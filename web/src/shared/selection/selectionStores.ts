@@ -1,34 +1,11 @@
 // Small stores through which one page hands the chosen item to the page that shows it.
 import { create } from "zustand";
 import type { Album, Singer } from "../../api/records";
+import { readItem, removeItem, writeItem } from "../storage";
 
 export const PLAYLIST_DETAIL_KEY = "music.playlistDetailId";
 export const SPACE_DETAIL_KEY = "music.spaceDetailId";
 export const SEARCH_KEYWORD_KEY = "music.searchKeyword";
-
-function readItem(key: string): string | null {
-  try {
-    return window.localStorage.getItem(key);
-  } catch {
-    return null;
-  }
-}
-
-function writeItem(key: string, value: string): void {
-  try {
-    window.localStorage.setItem(key, value);
-  } catch {
-    // Kept for the running page only.
-  }
-}
-
-function removeItem(key: string): void {
-  try {
-    window.localStorage.removeItem(key);
-  } catch {
-    // Nothing to do.
-  }
-}
 
 /** A stored id counts only when it is a finite number above 0. */
 export function readStoredId(key: string): number | null {
