@@ -2,100 +2,22 @@
 // the system keyring (never to the page's local storage) and are read back at the next start.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { createServer } from "node:net";
-import path from "node:path";
-import { cleanupTemp, startClient, tempDir } from "./harness.mjs";
+import { startClient, tempDir } from "./harness.mjs";
+import { PASSWORD, PHONE, cleanupTempSettled, click, startStandIn, typeInto, waitFor } from "./support.mjs";
 
-const PHONE = "13800138000";
-const PASSWORD = "orvale-demo-1";
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-let standInUrl = process.env.ORVALE_STAND_IN_URL?.replace(/\/$/, "");
 let standIn = null;
-
-async function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.on("error", reject);
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
-async function waitForHealth(url) {
-  for (let i = 0; i < 150; i++) {
-    try {
-      if ((await fetch(`${url}/api/health`)).ok) return;
-    } catch {
-      // not up yet
-    }
-    await sleep(200);
-  }
-  throw new Error(`stand-in at ${url} did not answer`);
-}
+let standInUrl = "";
 
 before(async () => {
-  if (!standInUrl) {
-    const port = await freePort();
-    standIn = spawn("npm", ["--prefix", path.resolve("stand-in"), "start", "--", "--port", String(port)], {
-      stdio: ["ignore", "ignore", "inherit"],
-      detached: true,
-    });
-    standInUrl = `http://127.0.0.1:${port}`;
-  }
-  await waitForHealth(standInUrl);
-  await fetch(`${standInUrl}/__stand-in/reset`, { method: "POST" });
+  standIn = await startStandIn();
+  standInUrl = standIn.url;
 });
 
 after(async () => {
-  if (standIn?.pid) {
-    try {
-      process.kill(-standIn.pid, "SIGTERM");
-    } catch {
-      // already gone
-    }
-  }
+  standIn?.stop();
   // The web process of a closed client may still be finishing its cache writes.
-  for (let attempt = 0; ; attempt++) {
-    try {
-      cleanupTemp();
-      return;
-    } catch (error) {
-      if (attempt >= 10) throw error;
-      await sleep(300);
-    }
-  }
+  await cleanupTempSettled();
 });
-
-/** Waits until a page condition (an async function source) gives a truthy value. */
-async function waitFor(client, fnSource, what, timeoutMs = 15000) {
-  const until = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await client.run(fnSource).catch(() => null);
-    if (value) return value;
-    if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
-    await sleep(150);
-  }
-}
-
-async function element(client, css) {
-  const found = await client.driver("POST", "/element", { using: "css selector", value: css });
-  return Object.values(found)[0];
-}
-
-async function typeInto(client, css, text) {
-  const id = await element(client, css);
-  await client.driver("POST", `/element/${id}/clear`, {});
-  await client.driver("POST", `/element/${id}/value`, { text });
-}
-
-async function click(client, css) {
-  const id = await element(client, css);
-  await client.driver("POST", `/element/${id}/click`, {});
-}
 
 const signedIn = `async () => Boolean(document.querySelector(".user-chip")) && !document.querySelector(".login-page")`;
 

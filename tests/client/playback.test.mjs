@@ -4,44 +4,17 @@
 // service refusing every stream.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
-import { createServer } from "node:net";
 import path from "node:path";
-import { cleanupTemp, startClient, tempDir } from "./harness.mjs";
+import { startClient, tempDir } from "./harness.mjs";
+import { PASSWORD, PHONE, cleanupTempSettled, click, element, sleep, startStandIn, typeInto, waitFor } from "./support.mjs";
 
-const PHONE = "13800138000";
-const PASSWORD = "orvale-demo-1";
 const NIGHT_SHIP_ID = 503; // seeded "夜航船", an mp3 with an ID3v2 tag
 const RENAMED = "夜航船/Night:Ship";
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-let standInUrl = process.env.ORVALE_STAND_IN_URL?.replace(/\/$/, "");
 let standIn = null;
+let standInUrl = "";
 let streamBytes = null;
-
-async function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.on("error", reject);
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
-async function waitForHealth(url) {
-  for (let i = 0; i < 150; i++) {
-    try {
-      if ((await fetch(`${url}/api/health`)).ok) return;
-    } catch {
-      // not up yet
-    }
-    await sleep(200);
-  }
-  throw new Error(`stand-in at ${url} did not answer`);
-}
 
 async function service(method, route, token, body) {
   const response = await fetch(`${standInUrl}${route}`, {
@@ -53,16 +26,8 @@ async function service(method, route, token, body) {
 }
 
 before(async () => {
-  if (!standInUrl) {
-    const port = await freePort();
-    standIn = spawn("npm", ["--prefix", path.resolve("stand-in"), "start", "--", "--port", String(port)], {
-      stdio: ["ignore", "ignore", "inherit"],
-      detached: true,
-    });
-    standInUrl = `http://127.0.0.1:${port}`;
-  }
-  await waitForHealth(standInUrl);
-  await fetch(`${standInUrl}/__stand-in/reset`, { method: "POST" });
+  standIn = await startStandIn();
+  standInUrl = standIn.url;
   const login = await (await service("POST", "/api/auth/login", "", { phone: PHONE, password: PASSWORD, captchaCode: "", loginType: "password" })).json();
   const token = login.data.accessToken;
   streamBytes = Buffer.from(await (await service("GET", `/api/songs/${NIGHT_SHIP_ID}/stream`, token)).arrayBuffer());
@@ -77,45 +42,13 @@ before(async () => {
   assert.equal(renamed.status, 200, "the stand-in renames the song");
 });
 
-after(() => {
-  if (standIn?.pid) {
-    try {
-      process.kill(-standIn.pid, "SIGTERM");
-    } catch {
-      // already gone
-    }
-  }
-  cleanupTemp();
+after(async () => {
+  standIn?.stop();
+  await cleanupTempSettled();
 });
-
-async function waitFor(client, fnSource, what, timeoutMs = 15000, ...args) {
-  const until = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await client.run(fnSource, ...args).catch(() => null);
-    if (value) return value;
-    if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
-    await sleep(150);
-  }
-}
-
-async function element(client, using, value) {
-  const found = await client.driver("POST", "/element", { using, value });
-  return Object.values(found)[0];
-}
-
-async function typeInto(client, css, text) {
-  const id = await element(client, "css selector", css);
-  await client.driver("POST", `/element/${id}/clear`, {});
-  await client.driver("POST", `/element/${id}/value`, { text });
-}
 
 async function clickButton(client, text) {
   const id = await element(client, "xpath", `//button[normalize-space()='${text}']`);
-  await client.driver("POST", `/element/${id}/click`, {});
-}
-
-async function click(client, css) {
-  const id = await element(client, "css selector", css);
   await client.driver("POST", `/element/${id}/click`, {});
 }
 

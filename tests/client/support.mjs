@@ -1,0 +1,102 @@
+// Shared pieces of the real-client tests that drive the page against the stand-in service.
+//   startStandIn()        the stand-in at ORVALE_STAND_IN_URL, or one started on a free port;
+//                         reset to its seeded data; resolves to { url, stop() }
+//   waitFor(client, fnSource, what, timeoutMs?, ...args)   polls a page function until truthy
+//   element / typeInto / click                            WebDriver element helpers
+//   cleanupTempSettled()  removes the harness's temporary folders, waiting for a closed client's
+//                         web process to finish its last cache writes
+import { spawn } from "node:child_process";
+import { createServer } from "node:net";
+import path from "node:path";
+import { cleanupTemp } from "./harness.mjs";
+
+export const PHONE = "13800138000";
+export const PASSWORD = "orvale-demo-1";
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.on("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function waitForHealth(url) {
+  for (let i = 0; i < 150; i++) {
+    try {
+      if ((await fetch(`${url}/api/health`)).ok) return;
+    } catch {
+      // not up yet
+    }
+    await sleep(200);
+  }
+  throw new Error(`stand-in at ${url} did not answer`);
+}
+
+export async function startStandIn() {
+  let url = process.env.ORVALE_STAND_IN_URL?.replace(/\/$/, "");
+  let child = null;
+  if (!url) {
+    const port = await freePort();
+    child = spawn("npm", ["--prefix", path.resolve("stand-in"), "start", "--", "--port", String(port)], {
+      stdio: ["ignore", "ignore", "inherit"],
+      detached: true,
+    });
+    url = `http://127.0.0.1:${port}`;
+  }
+  await waitForHealth(url);
+  await fetch(`${url}/__stand-in/reset`, { method: "POST" });
+  return {
+    url,
+    stop() {
+      if (!child?.pid) return;
+      try {
+        process.kill(-child.pid, "SIGTERM");
+      } catch {
+        // already gone
+      }
+    },
+  };
+}
+
+export async function waitFor(client, fnSource, what, timeoutMs = 15000, ...args) {
+  const until = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await client.run(fnSource, ...args).catch(() => null);
+    if (value) return value;
+    if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
+    await sleep(150);
+  }
+}
+
+export async function element(client, using, value) {
+  const found = await client.driver("POST", "/element", { using, value });
+  return Object.values(found)[0];
+}
+
+export async function typeInto(client, css, text) {
+  const id = await element(client, "css selector", css);
+  await client.driver("POST", `/element/${id}/clear`, {});
+  await client.driver("POST", `/element/${id}/value`, { text });
+}
+
+export async function click(client, css) {
+  const id = await element(client, "css selector", css);
+  await client.driver("POST", `/element/${id}/click`, {});
+}
+
+export async function cleanupTempSettled() {
+  for (let attempt = 0; ; attempt++) {
+    try {
+      cleanupTemp();
+      return;
+    } catch (error) {
+      if (attempt >= 10) throw error;
+      await sleep(300);
+    }
+  }
+}
