@@ -1,6 +1,10 @@
+/// <reference types="node" />
+import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { act, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { useDownloadHistoryStore } from "./DownloadHistoryStore";
 import { useLocalLibraryStore } from "./LocalLibraryStore";
 import { LocalDownloadsPage } from "./LocalDownloadsPage";
@@ -15,6 +19,10 @@ const song = (path: string, extra: Partial<LocalSong> = {}): LocalSong => ({
   albumTitle: "专辑",
   fileSize: 2_097_152,
   ...extra,
+});
+
+afterEach(() => {
+  delete window.__ORVALE_SHELL__;
 });
 
 beforeEach(() => {
@@ -63,6 +71,29 @@ describe("LocalDownloadsPage", () => {
       await userEvent.click(screen.getByTitle("移除记录"));
     });
     expect(screen.getByText("在沉浸页点击“下载”并保存到本地后，会在这里显示最近下载记录。")).toBeInTheDocument();
+  });
+
+  it("inside the shell shows the tags read from the file without waiting for the duration probes", async () => {
+    const dir = mkdtempSync(join(tmpdir(), "orvale-page-"));
+    const path = join(dir, "a - b.mp3");
+    const text = [3, ...new TextEncoder().encode("标签标题")];
+    const frame = [0x54, 0x49, 0x54, 0x32, 0, 0, 0, text.length, 0, 0, ...text];
+    const bytes = new Uint8Array([0x49, 0x44, 0x33, 3, 0, 0, 0, 0, 0, frame.length, ...frame]);
+    writeFileSync(path, bytes);
+    window.__ORVALE_SHELL__ = {
+      label: "main",
+      convertFileSrc: (p: string) => `file://${p}`,
+      invoke: async (command: string, args?: Record<string, unknown>) => {
+        if (command !== "read_local_file_head_bytes") throw `Command ${command} not found`;
+        return { fileName: "a - b.mp3", bytes: new Uint8Array(readFileSync(String(args?.path))) };
+      },
+    };
+    // No duration: jsdom never loads the audio, so a probe waits on its 5 s timer.
+    useLocalLibraryStore.getState().setSongs([song(path, { title: "b", fileSize: bytes.length, fileFormat: "mp3", modifiedAt: 1 })]);
+    render(<LocalDownloadsPage />);
+    expect(await screen.findByText("标签标题", undefined, { timeout: 2000 })).toBeInTheDocument();
+    expect(screen.getByText("正在读取歌曲信息...")).toBeInTheDocument();
+    expect(useLocalLibraryStore.getState().songs[0].title).toBe("标签标题");
   });
 
   it("tells a signed-out user what works without an account", () => {

@@ -94,9 +94,19 @@ export function LocalDownloadsPage() {
     let cancelled = false;
     if (busyRef.current === "none") changeBusy("metadata");
     (async () => {
+      // Tags first: they come from the cache or one bounded read per file, while probing
+      // durations one file at a time can take up to 5 s a file. A changed list is saved at once
+      // and the passes start again on it, so covers and titles show without waiting for probes.
+      if (needTags) {
+        const list = await refreshLocalSongMetadata(songs);
+        if (cancelled) return;
+        if (list !== songs) {
+          useLocalLibraryStore.getState().setSongs(list);
+          return;
+        }
+      }
       let list = songs;
-      if (needDurations) list = await fillMissingDurations(list);
-      if (needTags && !cancelled) list = await refreshLocalSongMetadata(list);
+      if (needDurations) list = await fillMissingDurations(songs);
       if (cancelled) return;
       if (busyRef.current === "metadata") changeBusy("none");
       if (list !== songs) useLocalLibraryStore.getState().setSongs(list);
