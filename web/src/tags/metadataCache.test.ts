@@ -244,6 +244,23 @@ describe("resolveLocalMetadata", () => {
   });
 });
 
+describe("the trim after a burst of writes", () => {
+  it("still deletes as many of the oldest records as were written past 1,000", async () => {
+    const filler = Array.from({ length: 1000 }, (_, i) => ({
+      key: `k${i}`, path: `/p${i}`, fileSize: 0, modifiedAt: 0, fileFormat: "mp3", title: `t${i}`, updatedAt: 1000 + i,
+    }));
+    await seed(filler);
+    const files = Array.from({ length: 6 }, (_, i) => writeSong(`n${i}.mp3`, id3([title(`n${i}`)])));
+    await Promise.all(files.map((file) => resolveLocalMetadata(file)));
+    await pendingTrim();
+    const keys = (await allRecords()).map((r) => r.key);
+    expect(keys).toHaveLength(1000);
+    expect(keys.filter((k) => /^k[0-5]$/.test(k))).toEqual([]);
+    expect(keys).toContain("k6");
+    for (const file of files) expect(keys).toContain(buildLocalMetadataKey(file));
+  });
+});
+
 describe("purge, clear and statistics", () => {
   it("purge with 0 days deletes what was written more than one day ago and revokes its cover", async () => {
     const now = Date.now();

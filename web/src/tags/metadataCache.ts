@@ -252,8 +252,23 @@ export function trimLocalMetadata(limit = METADATA_RECORD_LIMIT): Promise<void> 
   });
 }
 
-/** The pending trim after the last write; tests wait for it. */
+/**
+ * Trims run one after another. A write that completes while a trim waits to begin leaves it to
+ * that trim, which will see the write; one that completes while a trim runs queues one more. So
+ * every write is followed by a trim that counts it, without a trim per write in a scan.
+ */
 let lastTrim: Promise<void> = Promise.resolve();
+let trimWaiting = false;
+function requestTrim(): void {
+  if (trimWaiting) return;
+  trimWaiting = true;
+  lastTrim = lastTrim.then(() => {
+    trimWaiting = false;
+    return trimLocalMetadata().catch(() => undefined);
+  });
+}
+
+/** The trim that follows the last write; tests wait for it. */
 export function pendingTrim(): Promise<void> {
   return lastTrim;
 }
@@ -262,7 +277,7 @@ async function putRecord(record: LocalMetadataRecord): Promise<void> {
   await withStore<void>("readwrite", (store) => {
     store.put(record);
   });
-  lastTrim = trimLocalMetadata().catch(() => undefined);
+  requestTrim();
 }
 
 export async function resolveLocalMetadata(file: LocalFileRef): Promise<LocalMetadata | undefined> {
