@@ -338,6 +338,14 @@ test.describe("inside the desktop shell", () => {
       const auth = Object.entries(entry.headers ?? {}).find(([name]) => name.toLowerCase() === "authorization")?.[1];
       expect(auth, "every stream request carries the token").toMatch(/^Bearer \S+/);
     }
+    // The bar's favourite state also waits for the token, and shows the song's mark.
+    await expect(page.locator(".player-bar .favorite-button").first()).toHaveClass(/active/);
+    const statuses = (await standIn.log()).filter((e) => e.path === "/api/favorites/503/status");
+    expect(statuses.length).toBeGreaterThanOrEqual(1);
+    for (const entry of statuses) {
+      const auth = Object.entries(entry.headers ?? {}).find(([name]) => name.toLowerCase() === "authorization")?.[1];
+      expect(auth, "every status request carries the token").toMatch(/^Bearer \S+/);
+    }
     await page.getByTitle("播放/暂停").click();
     const resumedFrom = await audioTime(page);
     await expect.poll(() => audioTime(page)).toBeGreaterThan(resumedFrom + 0.3);

@@ -2,7 +2,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Captions, Download, Heart, ListMusic, Pause, Play, SkipBack, SkipForward, Volume2 } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
 import { FavoriteApi, formatErrorMessage, queryKeys } from "../../api";
-import { useCurrentSpaceId } from "../../auth";
+import { useAuthStore, useCurrentSpaceId } from "../../auth";
 import { currentLyricText } from "../../lyrics/lrc";
 import { isDesktopShell } from "../../native";
 import { useDownloadHistoryStore } from "../../local/DownloadHistoryStore";
@@ -131,10 +131,12 @@ export function PlayerBar({ onPageChange }: PlayerBarProps = {}) {
   }, []);
 
   const cloudId = isFetchableCloudSong(currentSong) ? currentSong.id : null;
+  // A cloud song restored at start asks for its mark once the restored sign-in is there.
+  const hasToken = useAuthStore((s) => s.accessToken !== "");
   const favoriteQuery = useQuery({
     queryKey: queryKeys.favorites.status(spaceId, cloudId),
     queryFn: () => FavoriteApi.status(cloudId as number),
-    enabled: cloudId !== null,
+    enabled: cloudId !== null && hasToken,
   });
   const favorited = !!favoriteQuery.data?.favorited;
 
