@@ -8,6 +8,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { useDownloadHistoryStore } from "./DownloadHistoryStore";
 import { useLocalLibraryStore } from "./LocalLibraryStore";
 import { LocalDownloadsPage } from "./LocalDownloadsPage";
+import { usePlayerStore } from "../player/store/playerStore";
 import type { LocalSong } from "./localSong";
 
 const song = (path: string, extra: Partial<LocalSong> = {}): LocalSong => ({
@@ -48,6 +49,21 @@ describe("LocalDownloadsPage", () => {
     await userEvent.click(screen.getByRole("button", { name: "清空列表" }));
     expect(screen.getByText("暂无本地音乐，请先选择音乐文件夹。")).toBeInTheDocument();
     expect(screen.getByText("总大小 0 MB")).toBeInTheDocument();
+  });
+
+  it("a double click plays the filtered list from that row, also after the list has changed", async () => {
+    const songs = ["/m/a/一.mp3", "/m/a/二.mp3", "/m/b/三.flac"].map((p) => song(p, { duration: 60, fileFormat: p.split(".").pop() }));
+    useLocalLibraryStore.getState().setSongs(songs);
+    render(<LocalDownloadsPage />);
+    await userEvent.type(screen.getByPlaceholderText("搜索本地歌曲、歌手、专辑"), "/m/a/");
+    await userEvent.dblClick(screen.getByText("二.mp3"));
+    expect(usePlayerStore.getState().queue.map((s) => s.id)).toEqual(["/m/a/一.mp3", "/m/a/二.mp3"]);
+    expect(usePlayerStore.getState().currentSong?.id).toBe("/m/a/二.mp3");
+    expect(screen.getByText("二.mp3").closest('[role="row"]')).toHaveClass("active");
+    act(() => useLocalLibraryStore.getState().setSongs([{ ...songs[0], title: "改名" }, songs[1], songs[2]]));
+    await userEvent.dblClick(screen.getByText("改名"));
+    expect(usePlayerStore.getState().queue.map((s) => s.title)).toEqual(["改名", "二.mp3"]);
+    expect(screen.getByText("二.mp3").closest('[role="row"]')).not.toHaveClass("active");
   });
 
   it("stops showing the metadata notice when the list it was reading is cleared", async () => {

@@ -1,5 +1,5 @@
 import { Download, FolderOpen, Music, Trash2 } from "lucide-react";
-import { useEffect, useMemo, useRef, useState } from "react";
+import { memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { formatErrorMessage } from "../api";
 import { useAuthStore } from "../auth";
 import { invokeCommand, isDesktopShell, type AudioDirectoryScan } from "../native";
@@ -39,6 +39,42 @@ function LocalCover({ song }: { song: LocalSong }) {
     </span>
   );
 }
+
+/**
+ * One row of the local table. Rows re-render only when their own song, place or mark changes, so a
+ * background pass that changes a few songs of a long list does not rebuild every row.
+ */
+const LocalRow = memo(function LocalRow({
+  song,
+  index,
+  active,
+  onPlay,
+}: {
+  song: LocalSong;
+  index: number;
+  active: boolean;
+  onPlay: (index: number) => void;
+}) {
+  return (
+    <div
+      role="row"
+      className={`local-row${active ? " active" : ""}`}
+      title={`${song.localPath || song.title}\n双击播放`}
+      onDoubleClick={() => onPlay(index)}
+    >
+      <span className="local-title-cell">
+        <LocalCover song={song} />
+        <span className="local-title-text">
+          <strong>{String(song.title ?? "")}</strong>
+          <span>{song.singerName || "未知歌手"}</span>
+        </span>
+      </span>
+      <span className="local-ellipsis">{String(song.albumTitle || song.albumName || "本地音乐")}</span>
+      <span>{formatDuration(song.duration)}</span>
+      <span>{formatFileSize(song.fileSize)}</span>
+    </div>
+  );
+});
 
 function DownloadCover({ record }: { record: DownloadRecord }) {
   const cached = cachedMediaUrl(songCoverPath({ id: record.songId, sourceType: "cloud" }));
@@ -81,6 +117,9 @@ export function LocalDownloadsPage() {
   const query = search.trim().toLowerCase();
   const filtered = useMemo(() => (query ? songs.filter((song) => matches(song, query)) : songs), [songs, query]);
   const downloadSongs = useMemo(() => records.map(downloadRecordToSong), [records]);
+  const filteredRef = useRef(filtered);
+  filteredRef.current = filtered;
+  const playFilteredAt = useCallback((index: number) => setQueueAndPlay(filteredRef.current, index), [setQueueAndPlay]);
 
   // Background passes: durations and tags, started again whenever the list changes.
   useEffect(() => {
@@ -284,24 +323,13 @@ export function LocalDownloadsPage() {
               <div className="empty-panel">没有匹配的本地音乐。</div>
             ) : (
               filtered.map((song, index) => (
-                <div
+                <LocalRow
                   key={String(song.localPath ?? song.id)}
-                  role="row"
-                  className={`local-row${currentSong?.sourceType === "local" && currentSong.id === song.id ? " active" : ""}`}
-                  title={`${song.localPath || song.title}\n双击播放`}
-                  onDoubleClick={() => setQueueAndPlay(filtered, index)}
-                >
-                  <span className="local-title-cell">
-                    <LocalCover song={song} />
-                    <span className="local-title-text">
-                      <strong>{String(song.title ?? "")}</strong>
-                      <span>{song.singerName || "未知歌手"}</span>
-                    </span>
-                  </span>
-                  <span className="local-ellipsis">{String(song.albumTitle || song.albumName || "本地音乐")}</span>
-                  <span>{formatDuration(song.duration)}</span>
-                  <span>{formatFileSize(song.fileSize)}</span>
-                </div>
+                  song={song}
+                  index={index}
+                  active={currentSong?.sourceType === "local" && currentSong.id === song.id}
+                  onPlay={playFilteredAt}
+                />
               ))
             )}
           </div>
