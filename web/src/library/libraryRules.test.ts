@@ -1,0 +1,115 @@
+import { QueryClient } from "@tanstack/react-query";
+import { describe, expect, it } from "vitest";
+import { queryKeys } from "../api";
+import { scopeIds } from "./libraryQueries";
+import {
+  albumCoverImagePath,
+  canEditCatalogue,
+  favoriteIdSet,
+  INITIAL_LETTERS,
+  invalidateCatalogue,
+  presentOrUndefined,
+  setPendingLibraryTab,
+  singerAvatarImagePath,
+  takePendingLibraryTab,
+  toPlayerEntries,
+} from "./libraryRules";
+
+describe("catalogue rules", () => {
+  it.each([
+    ["VIEWER", false],
+    ["OWNER", true],
+    ["EDITOR", true],
+    ["", true],
+    [null, true],
+    ["MEMBER", true],
+  ])("role %j may edit: %s", (role, allowed) => {
+    expect(canEditCatalogue(role)).toBe(allowed);
+  });
+
+  it("offers A to Z and # as initials", () => {
+    expect(INITIAL_LETTERS).toHaveLength(27);
+    expect(INITIAL_LETTERS[0]).toBe("A");
+    expect(INITIAL_LETTERS[25]).toBe("Z");
+    expect(INITIAL_LETTERS[26]).toBe("#");
+  });
+
+  it("the pending start tab serves one start only", () => {
+    expect(takePendingLibraryTab()).toBeNull();
+    setPendingLibraryTab("singers");
+    expect(takePendingLibraryTab()).toBe("singers");
+    expect(takePendingLibraryTab()).toBeNull();
+  });
+
+  it.each([
+    ["", undefined],
+    ["  ", "  "],
+    [" 夜 ", " 夜 "],
+    [null, undefined],
+    [undefined, undefined],
+    [0, 0],
+  ])("parameter %j is sent as %j", (value, sent) => {
+    expect(presentOrUndefined(value)).toBe(sent);
+  });
+
+  it.each([
+    [null, {}],
+    [{ singer: { id: 7, name: "林乔" } }, { singerId: 7 }],
+    [{ album: { id: 9, title: "夜航" } }, { albumId: 9 }],
+  ])("scope %j asks with %j", (scope, ids) => {
+    expect(scopeIds(scope as never)).toEqual(ids);
+  });
+});
+
+describe("artwork paths", () => {
+  it.each([
+    [{ id: 4, name: "a" }, "/api/singers/4/avatar/image"],
+    [{ id: 4, name: "a", avatarUrl: "/files/a b.png" }, `/api/singers/4/avatar/image?v=${encodeURIComponent("/files/a b.png")}`],
+    [{ id: 4, name: "a", avatarUrl: "/small.png", fullAvatarUrl: "https://x/y?z=1&w=2" }, `/api/singers/4/avatar/image?v=${encodeURIComponent("https://x/y?z=1&w=2")}`],
+  ])("singer %j", (singer, path) => {
+    expect(singerAvatarImagePath(singer as never)).toBe(path);
+  });
+
+  it.each([
+    [{ id: 2, title: "t" }, "/api/albums/2/cover"],
+    [{ id: 2, title: "t", coverUrl: "/c.jpg", fullCoverUrl: "" }, `/api/albums/2/cover?v=${encodeURIComponent("/c.jpg")}`],
+  ])("album %j", (album, path) => {
+    expect(albumCoverImagePath(album as never)).toBe(path);
+  });
+});
+
+describe("player entries and favourite marks", () => {
+  it("tags every shown song as a cloud song, in the order shown", () => {
+    const entries = toPlayerEntries([
+      { id: 3, title: "b", sourceType: "local" } as never,
+      { id: 1, title: "a" } as never,
+    ]);
+    expect(entries.map((e) => [e.id, e.sourceType])).toEqual([
+      [3, "cloud"],
+      [1, "cloud"],
+    ]);
+  });
+
+  it("marks by the number of the id", () => {
+    const ids = favoriteIdSet([{ id: 5 }, { id: "6" }, { id: "x" }] as never);
+    expect([...ids].sort()).toEqual([5, 6]);
+    expect(favoriteIdSet(undefined).size).toBe(0);
+  });
+});
+
+describe("invalidateCatalogue", () => {
+  it("marks every songs, singers and albums list stale in any space, and nothing else", async () => {
+    const client = new QueryClient({ defaultOptions: { queries: { staleTime: Infinity } } });
+    const keys = [
+      queryKeys.cloud.songs(1, "", undefined, undefined, "", "", ""),
+      queryKeys.cloud.songs(2, "夜", 3, undefined, "pop", "", "A"),
+      queryKeys.cloud.singers(1, "", "", "", ""),
+      queryKeys.cloud.albums(2, "x", "", ""),
+    ];
+    const untouched = [queryKeys.enums.genres, queryKeys.favorites.libraryStatus(1)];
+    for (const key of [...keys, ...untouched]) client.setQueryData(key, { list: [] });
+    await invalidateCatalogue(client);
+    for (const key of keys) expect(client.getQueryState(key)?.isInvalidated, JSON.stringify(key)).toBe(true);
+    for (const key of untouched) expect(client.getQueryState(key)?.isInvalidated, JSON.stringify(key)).toBe(false);
+  });
+});
