@@ -72,3 +72,24 @@ test("the in-page lyric box is readable in the dark skin too", async ({ app, pag
   expect(await textContrast(page, ".desktop-lyrics-preview-line", ".desktop-lyrics-preview")).toBeGreaterThan(4.5);
   expect(await textContrast(page, ".desktop-lyrics-preview-title", ".desktop-lyrics-preview")).toBeGreaterThan(3);
 });
+
+for (const theme of ["dark", "light"]) {
+  test(`a narrow window puts the controls along the bar's bottom edge (${theme} skin)`, async ({ app, page }) => {
+    await page.setViewportSize({ width: 960, height: 700 });
+    await app.open({ storage: { "music.theme": theme } });
+    await app.signIn();
+    await expect(page.locator("html")).toHaveAttribute("data-theme", theme);
+    await page.locator(".cloud-song-row.dblclick-play-row", { hasText: "夜航船" }).dblclick();
+    const bar = (await page.locator(".player-bar").boundingBox())!;
+    const centre = (await page.locator(".player-center").boundingBox())!;
+    const nowPlaying = (await page.locator(".now-playing").boundingBox())!;
+    const progress = (await page.locator(".mini-progress").boundingBox())!;
+    expect(bar.height).toBeGreaterThanOrEqual(132);
+    expect(Math.round(bar.y + bar.height - (centre.y + centre.height))).toBe(10);
+    expect(Math.round(centre.x - bar.x)).toBe(18);
+    expect(Math.round(bar.x + bar.width - (centre.x + centre.width))).toBe(18);
+    // The progress row runs under the song, not through it.
+    expect(nowPlaying.y + nowPlaying.height).toBeLessThanOrEqual(progress.y);
+    await app.screenshot(`playback-narrow-${theme}`);
+  });
+}

@@ -238,6 +238,22 @@ test.describe("library tabs", () => {
     expect(queryOf(albums[albums.length - 1]).keyword).toBeUndefined();
   });
 
+  test("刷新 on the singers tab reads 刷新中 until the albums list is in as well", async ({ app, page, standIn }) => {
+    await openLibrary(app, page);
+    await page.getByRole("tab", { name: "歌手" }).click();
+    await expect(page.locator(".artist-card").first()).toBeVisible();
+    await standIn.faults([{ method: "GET", path: "/api/albums", delayMs: 2000, times: 1 }]);
+    const button = page.locator(".library-search-actions .ghost-button");
+    await button.click();
+    await expect(button).toHaveText("刷新中");
+    await expect(button).toBeDisabled();
+    await page.waitForTimeout(1000);
+    await expect(button).toHaveText("刷新中");
+    await expect(button).toHaveText("刷新", { timeout: 5000 });
+    // The album count of the header follows the refreshed reply.
+    await expect(page.locator(".header-stats > div").nth(2).locator("strong")).not.toHaveText("-");
+  });
+
   test("a keyword matching nothing shows the empty text", async ({ app, page }) => {
     await openLibrary(app, page);
     await page.getByPlaceholder("筛选当前列表").fill("没有这首歌zzz");
