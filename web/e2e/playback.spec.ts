@@ -198,6 +198,21 @@ test.describe("play modes and the queue drawer", () => {
     await expect(drawer).toHaveCount(0);
   });
 
+  test("space on a focused player button toggles playback once", async ({ app, page }) => {
+    await openLibrary(app, page);
+    await songRow(page, "夜航船").dblclick();
+    await expect.poll(() => audioTime(page), { timeout: 10_000 }).toBeGreaterThan(0.3);
+    const button = page.getByTitle("播放/暂停");
+    await button.click();
+    await expect.poll(() => audioPaused(page)).toBe(true);
+    await expect(button).toBeFocused();
+    await page.keyboard.press("Space");
+    await expect(button.locator("svg")).toHaveClass(/lucide-pause/);
+    await page.waitForTimeout(300);
+    await expect(button.locator("svg")).toHaveClass(/lucide-pause/);
+    expect(await audioPaused(page)).toBe(false);
+  });
+
   test("space toggles playback, but types a space in a text box", async ({ app, page }) => {
     await openLibrary(app, page);
     await songRow(page, "夜航船").dblclick();

@@ -1,0 +1,65 @@
+import { afterEach, describe, expect, it } from "vitest";
+import { getBaseUrl } from "../../api";
+import type { PlayableSong } from "../store/songs";
+import { elementSource, isFetchableCloudSong, songAudioSource, songIdentity } from "./audioSource";
+
+type ShellWindow = Window & { __ORVALE_SHELL__?: unknown };
+
+function inShell(on: boolean) {
+  if (on) {
+    (window as ShellWindow).__ORVALE_SHELL__ = {
+      label: "main",
+      invoke: () => Promise.resolve(null),
+      convertFileSrc: (path: string) => `asset://localhost/${encodeURIComponent(path)}`,
+    };
+  } else {
+    delete (window as ShellWindow).__ORVALE_SHELL__;
+  }
+}
+
+afterEach(() => inShell(false));
+
+const local = (fields: Partial<PlayableSong>): PlayableSong => ({ id: "/m/a.mp3", sourceType: "local", ...fields });
+
+describe("the element's source", () => {
+  it.each([
+    ["no song", null, false, ""],
+    ["a local song's asset address first", local({ localAssetUrl: "asset://x", browserObjectUrl: "blob:y", localPath: "/m/a.mp3" }), false, "asset://x"],
+    ["a local song's object address next", local({ browserObjectUrl: "blob:y", localPath: "/m/a.mp3" }), false, "blob:y"],
+    ["a local path outside the shell: nothing", local({ localPath: "/m/a.mp3" }), false, ""],
+    ["a local path inside the shell: its asset address", local({ localPath: "/m/a b#.mp3" }), true, `asset://localhost/${encodeURIComponent("/m/a b#.mp3")}`],
+    ["a local song with nothing", local({}), true, ""],
+    ["an untagged entry with a numeric id: the stream address", { id: 12 }, false, "STREAM:12"],
+    ["an untagged entry without a numeric id: its object address", { id: "x", browserObjectUrl: "blob:z" }, false, "blob:z"],
+    ["an untagged entry without either", { id: "x" }, false, ""],
+    ["a cloud song never plays from the stream address itself", { id: 12, sourceType: "cloud" }, false, ""],
+  ] as const)("%s", (_name, song, shell, expected) => {
+    inShell(shell);
+    const want = expected.startsWith("STREAM:") ? `${getBaseUrl()}/api/songs/${expected.slice(7)}/stream` : expected;
+    expect(songAudioSource(song as PlayableSong | null)).toBe(want);
+  });
+
+  it("a cloud song plays from its fetched audio only", () => {
+    const song: PlayableSong = { id: 5, sourceType: "cloud", browserObjectUrl: "blob:stale" };
+    expect(elementSource(song, "")).toBe("");
+    expect(elementSource(song, "blob:audio")).toBe("blob:audio");
+    expect(elementSource(local({ localAssetUrl: "asset://x" }), "blob:audio")).toBe("asset://x");
+  });
+
+  it.each([
+    [{ id: 5, sourceType: "cloud" }, true],
+    [{ id: "5", sourceType: "cloud" }, false],
+    [{ id: Number.NaN, sourceType: "cloud" }, false],
+    [{ id: 5 }, false],
+    [{ id: 5, sourceType: "local" }, false],
+  ] as const)("%j is fetched with the token: %s", (song, fetched) => {
+    expect(isFetchableCloudSong(song as PlayableSong)).toBe(fetched);
+  });
+
+  it("tells songs apart by id, its type and the source", () => {
+    expect(songIdentity({ id: 5, sourceType: "cloud" })).toBe(songIdentity({ id: 5 }));
+    expect(songIdentity({ id: 5, sourceType: "cloud" })).not.toBe(songIdentity({ id: "5", sourceType: "cloud" }));
+    expect(songIdentity({ id: 5, sourceType: "cloud" })).not.toBe(songIdentity({ id: 5, sourceType: "local" }));
+    expect(songIdentity(null)).toBe("");
+  });
+});
