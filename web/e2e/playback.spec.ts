@@ -382,6 +382,22 @@ test.describe("inside the desktop shell", () => {
     await expect.poll(() => audioTime(page)).toBeGreaterThan(resumedFrom + 0.3);
   });
 
+  test("a restored local song made from a download fetches its lyric by the cloud song's id", async ({ app, page, standIn }) => {
+    const song = { id: "/home/u/Music/夜航船.mp3", sourceType: "local", title: "夜航船", localPath: "/home/u/Music/夜航船.mp3", cloudSongId: 503, duration: 12 };
+    const snapshot = { currentSong: song, queue: [song], currentIndex: 0, currentTime: 0, duration: 12, spaceId: 0, savedAt: Date.now() };
+    await app.open({ shell: true, storage: { "music.player.snapshot": JSON.stringify(snapshot) } });
+    await expect(page.locator(".player-bar .song-title")).toHaveText("夜航船");
+    await app.signIn();
+    await expect
+      .poll(async () => (await standIn.log()).filter((e) => e.path === "/api/songs/503/lyric").length, { timeout: 10_000 })
+      .toBe(1);
+    const lyric = (await standIn.log()).find((e) => e.path === "/api/songs/503/lyric")!;
+    const auth = Object.entries(lyric.headers ?? {}).find(([name]) => name.toLowerCase() === "authorization")?.[1];
+    expect(auth).toMatch(/^Bearer \S+/);
+    // A local song never asks the service for its audio or its favourite mark.
+    expect((await standIn.log()).some((e) => /\/stream$|\/status$/.test(e.path))).toBe(false);
+  });
+
   test("a download saves into the set folder through the shell and lands in the history", async ({ app, page, shell }) => {
     let received: Record<string, unknown> | null = null;
     shell.handle("save_downloaded_file_to_directory", (args) => {
