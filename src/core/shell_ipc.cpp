@@ -31,6 +31,12 @@ std::string ipc_command_name(std::string_view uri) {
   return name ? *name : std::string();
 }
 
+bool is_ipc_invoke_address(std::string_view uri) {
+  const auto path = local_uri_path(uri, ipc_scheme);
+  return path && path->substr(0, invoke_prefix.size()) == invoke_prefix &&
+         percent_decode(path->substr(invoke_prefix.size())).has_value();
+}
+
 result<payload> read_ipc_arguments(std::string_view uri, std::vector<std::uint8_t> body) {
   if (body.size() < 4) return make_error("malformed request from the page");
   std::uint32_t n = 0;

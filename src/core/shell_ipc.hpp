@@ -18,6 +18,8 @@ namespace orvale::shell {
 
 // The command named by a request address; empty when the address is not an invoke address.
 std::string ipc_command_name(std::string_view uri);
+// True for an invoke address whose command name can be read, also an empty one.
+bool is_ipc_invoke_address(std::string_view uri);
 
 // The arguments of one request: the JSON text and, when the address asks for it, the raw bytes.
 result<payload> read_ipc_arguments(std::string_view uri, std::vector<std::uint8_t> body);

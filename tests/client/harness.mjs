@@ -24,7 +24,7 @@
 //   await client.close()                   end the session, the driver and the client
 //   tempDir(prefix)                        a fresh temporary folder (removed by cleanupTemp())
 import { spawn } from "node:child_process";
-import { mkdtempSync, writeFileSync, readFileSync, existsSync, rmSync, chmodSync } from "node:fs";
+import { mkdtempSync, writeFileSync, readFileSync, readdirSync, existsSync, rmSync, chmodSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -178,6 +178,51 @@ export async function startClient({
   return client;
 }
 
+// Every live process of one client run: the client and the engine's helper processes, which
+// outlive it for a moment and keep writing into its data home (caches, storage). All of them
+// inherit ORVALE_TEST_DIR, also once the client has gone and they have been handed to init.
+function processesOf(dir) {
+  const marker = `\0ORVALE_TEST_DIR=${dir}\0`;
+  const found = [];
+  let entries = [];
+  try {
+    entries = readdirSync("/proc");
+  } catch {
+    return found;
+  }
+  for (const entry of entries) {
+    if (!/^\d+$/.test(entry) || Number(entry) === process.pid) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const state = stat.charAt(stat.lastIndexOf(")") + 2);
+      if (state === "Z" || state === "X") continue;
+      if (("\0" + readFileSync(`/proc/${entry}/environ`, "latin1")).includes(marker)) found.push(Number(entry));
+    } catch {
+      // gone meanwhile, or not ours to read
+    }
+  }
+  return found;
+}
+
+async function waitForProcessesOf(dir, timeoutMs = 10000) {
+  const until = Date.now() + timeoutMs;
+  for (;;) {
+    const left = processesOf(dir);
+    if (left.length === 0) return;
+    if (Date.now() > until) {
+      for (const pid of left) {
+        try {
+          process.kill(pid, "SIGKILL");
+        } catch {
+          // gone
+        }
+      }
+      return;
+    }
+    await sleep(50);
+  }
+}
+
 function readOr(file, fallback = "") {
   try {
     return readFileSync(file, "utf8");
@@ -298,7 +343,8 @@ class Client {
     }
     this.driverProcess.kill();
     await new Promise((resolve) => (this.driverProcess.exitCode !== null ? resolve() : this.driverProcess.once("exit", resolve)));
-    // The client is gone before its folders are removed.
+    // The client and its engine's helper processes are gone before its folders are removed.
     if (pid > 0) await this.exitStatus(5000);
+    await waitForProcessesOf(this.dir);
   }
 }

@@ -81,8 +81,23 @@ describe("the client under WebDriver", () => {
       ["ping ", {}, { ok: false, error: "Command ping  not found", errorType: "string" }],
       ["no_such_command", {}, { ok: false, error: "Command no_such_command not found", errorType: "string" }],
       ["命令", {}, { ok: false, error: "Command 命令 not found", errorType: "string" }],
+      ["", {}, { ok: false, error: "Command  not found", errorType: "string" }],
     ];
     for (const [name, args, expected] of cases) assert.deepEqual(await client.invoke(name, args), expected, name);
+  });
+
+  test("arguments that JSON cannot hold reject with a text, and the bridge carries on", async () => {
+    const got = await client.run(async () => {
+      const cyclic = {};
+      cyclic.self = cyclic;
+      const outcome = (promise) => promise.then((v) => ["resolved", v], (e) => ["rejected", typeof e, e.length > 0]);
+      return Promise.all([
+        outcome(window.__ORVALE_SHELL__.invoke("ping", { n: 1n })),
+        outcome(window.__ORVALE_SHELL__.invoke("read_local_file_bytes", { path: cyclic })),
+        outcome(window.__ORVALE_SHELL__.invoke("ping", {})),
+      ]);
+    });
+    assert.deepEqual(got, [["rejected", "string", true], ["rejected", "string", true], ["resolved", "pong"]]);
   });
 
   test("shell commands need a grant", async () => {

@@ -31,6 +31,18 @@ TEST(ShellIpc, CommandNames) {
       {"asset://localhost/invoke/ping", ""},
   };
   for (const auto& [uri, name] : rows) EXPECT_EQ(ipc_command_name(uri), name) << uri;
+
+  // An empty name is still a request (refused by name as unknown); the other addresses are not.
+  const std::pair<std::string_view, bool> addresses[] = {
+      {"orvale-ipc://localhost/invoke/ping", true},
+      {"orvale-ipc://localhost/invoke/", true},
+      {"orvale-ipc://localhost/invoke/?bytes", true},
+      {"orvale-ipc://localhost/invoke", false},
+      {"orvale-ipc://localhost/other/ping", false},
+      {"orvale-ipc://localhost/invoke/%zz", false},
+      {"asset://localhost/invoke/ping", false},
+  };
+  for (const auto& [uri, invoke] : addresses) EXPECT_EQ(is_ipc_invoke_address(uri), invoke) << uri;
 }
 
 TEST(ShellIpc, Arguments) {

@@ -266,7 +266,7 @@ void gtk_application::handle_ipc(WebKitURISchemeRequest* request) {
   app_window* caller = view ? find_window(view) : nullptr;
   const char* page = view ? webkit_web_view_get_uri(view) : nullptr;
   const bool own = caller && origin && is_app_origin(origin) && page && is_app_page(page) && method == "POST";
-  if (!own || name.empty()) {
+  if (!own || !is_ipc_invoke_address(uri)) {
     // The refusal text is readable by the sender, whoever it is; nothing else is.
     answer_now(write_ipc_error("Command " + name + " not allowed by ACL"), origin && *origin ? origin : "*");
     return;
@@ -299,9 +299,11 @@ void gtk_application::handle_ipc(WebKitURISchemeRequest* request) {
 
   auto pending = std::make_shared<pending_reply>(this, request, view);
   in_dispatch_.push_back(pending);
-  shell::reply answer([pending](result<payload> value) {
+  // The answer may come from a worker: the request and the weak handle to its web view are
+  // released on the main loop only, so the worker hands its reference over instead of keeping one.
+  shell::reply answer([pending](result<payload> value) mutable {
     auto shared = std::make_shared<result<payload>>(std::move(value));
-    post_to_main([pending, shared] {
+    post_to_main([pending = std::move(pending), shared] {
       if (pending->dispatching) {
         pending->early = std::move(*shared);
         return;
@@ -404,6 +406,10 @@ void on_window_destroyed(GtkWidget*, gpointer data) {
 void gtk_application::forget(app_window* window) {
   auto it = std::find_if(windows_.begin(), windows_.end(), [&](auto& w) { return w.get() == window; });
   if (it == windows_.end()) return;
+  // The web view may outlive its window for a moment (requests still hold it): none of its
+  // signals may reach the record that goes now.
+  g_signal_handlers_disconnect_by_data(window->view, window);
+  g_signal_handlers_disconnect_by_data(window->window, window);
   windows_.erase(it);
   // The last window gone ends the application, as a user closing it expects.
   if (windows_.empty() && !exiting_) exit_now(0);

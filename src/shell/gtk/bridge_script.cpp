@@ -22,8 +22,17 @@ constexpr std::string_view script_body = R"js(
   const encoder = new TextEncoder();
   const decoder = new TextDecoder();
 
+  // Every failure rejects with one text, also one of the page's own making (arguments that
+  // JSON cannot hold) or a reply that cannot be read.
   async function invoke(command, args) {
-    const name = String(command);
+    try {
+      return await call(String(command), args);
+    } catch (e) {
+      throw typeof e === "string" ? e : String(e && e.message ? e.message : e);
+    }
+  }
+
+  async function call(name, args) {
     if (args === undefined || args === null) args = {};
     let bytes = null;
     let json;
