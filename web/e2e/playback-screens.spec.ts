@@ -93,3 +93,38 @@ for (const theme of ["dark", "light"]) {
     await app.screenshot(`playback-narrow-${theme}`);
   });
 }
+
+test("light skin screens of the library's menu, notice and viewer notice", async ({ app, page, shell }) => {
+  shell.handle("save_downloaded_file", () => null);
+  await app.open({ shell: true, storage: { "music.theme": "light" } });
+  await app.signIn();
+  const row = page.locator(".cloud-song-row.dblclick-play-row", { hasText: "晨光" });
+  await row.getByTitle("下载").click();
+  await expect(page.locator(".library-toast")).toBeVisible();
+  await row.click({ button: "right" });
+  await expect(page.locator(".context-menu")).toBeVisible();
+  await app.screenshot("playback-light-menu");
+  expect(await textContrast(page, ".library-toast-text", ".library-toast")).toBeGreaterThan(4.5);
+  expect(await textContrast(page, ".context-menu-item span", ".context-menu")).toBeGreaterThan(4.5);
+  await page.locator(".library-page h1").click();
+  await page.getByPlaceholder("筛选当前列表").fill("zzz");
+  await expect(page.locator(".empty-panel")).toBeVisible();
+  await page.evaluate(() => localStorage.setItem("music.spaceRole", "VIEWER"));
+  await page.reload();
+  await expect(page.locator(".info-panel")).toBeVisible();
+  await app.screenshot("playback-light-viewer");
+  expect(await textContrast(page, ".library-page .info-panel", ".library-page .info-panel")).toBeGreaterThan(4.5);
+});
+
+test("the library's panels are readable in the dark skin", async ({ app, page, shell }) => {
+  shell.handle("save_downloaded_file", () => null);
+  await app.open({ shell: true, storage: { "music.theme": "dark" } });
+  await app.signIn();
+  await page.locator(".cloud-song-row.dblclick-play-row", { hasText: "晨光" }).getByTitle("下载").click();
+  await expect(page.locator(".library-toast")).toBeVisible();
+  expect(await textContrast(page, ".library-toast-text", ".library-toast")).toBeGreaterThan(4.5);
+  await page.evaluate(() => localStorage.setItem("music.spaceRole", "VIEWER"));
+  await page.reload();
+  await expect(page.locator(".info-panel")).toBeVisible();
+  await app.screenshot("playback-dark-viewer");
+});
