@@ -253,6 +253,35 @@ describe("ending the client", () => {
     await assert.rejects(startClient({ args: [], startTimeoutMs: 8000 }), /did not accept a WebDriver session/);
   });
 
+  test("a context thread that cannot be started ends the start with status 101 and its report", () => {
+    // With the address space capped, the 8 MiB stack of the context thread cannot be mapped. The
+    // cap is searched for: too low and the process dies while loading its libraries, too high and
+    // the thread starts (the start then fails later, for want of a display).
+    const env = { ...process.env };
+    delete env.DISPLAY;
+    delete env.WAYLAND_DISPLAY;
+    const attempt = (mib) => {
+      const run = spawnSync("prlimit", [`--as=${mib * 1024 * 1024}`, "--", ORVALE_BIN], { env, encoding: "utf8", timeout: 30000 });
+      if (/unable to create thread with 8MiB stack: .+ \(os error \d+\)/.test(run.stderr)) return { kind: "thread", run };
+      return { kind: /display/.test(run.stderr) ? "later" : "earlier", run };
+    };
+    let low = 16;
+    let high = 8192;
+    assert.equal(attempt(high).kind, "later");
+    let found = null;
+    while (high - low > 1 && !found) {
+      const middle = Math.floor((low + high) / 2);
+      const outcome = attempt(middle);
+      if (outcome.kind === "thread") found = outcome.run;
+      else if (outcome.kind === "later") high = middle;
+      else low = middle;
+    }
+    assert.ok(found, `no address-space cap between ${low} and ${high} MiB stops the context thread alone`);
+    assert.equal(found.status, 101);
+    assert.equal(found.stdout, "");
+    assert.match(found.stderr, /^thread 'main' failed at src\/lib\.cpp:\d+:\nunable to create thread with 8MiB stack: /);
+  });
+
   test("without a display the client ends with status 101, a report on stderr and nothing on stdout", () => {
     const env = { ...process.env };
     delete env.DISPLAY;
