@@ -166,6 +166,24 @@ test.describe("play modes and the queue drawer", () => {
     await expect(page.locator(".mini-progress .progress-time").first()).toHaveText("--:--");
   });
 
+  test("single loop starts the song again at its end without fetching it again", async ({ app, page, standIn }) => {
+    await openLibrary(app, page);
+    await page.getByTitle("列表循环").click();
+    await page.locator(".mode-option", { hasText: "单曲循环" }).click();
+    await songRow(page, "夜航船").dblclick();
+    await expect.poll(() => audioTime(page), { timeout: 10_000 }).toBeGreaterThan(0.3);
+    await page.evaluate(() => {
+      const audio = document.querySelector<HTMLAudioElement>(".player-bar audio")!;
+      audio.currentTime = Math.max(0, audio.duration - 0.3);
+    });
+    // Back at the start and playing on.
+    await expect.poll(() => audioTime(page), { timeout: 10_000 }).toBeLessThan(3);
+    await expect.poll(() => audioTime(page), { timeout: 10_000 }).toBeGreaterThan(0.3);
+    await expect(page.locator(".player-bar .song-title")).toHaveText("夜航船");
+    expect(await audioPaused(page)).toBe(false);
+    expect((await standIn.log()).filter((e) => e.path === "/api/songs/503/stream")).toHaveLength(1);
+  });
+
   test("the drawer lists the queue with play-next badges and closes on Escape", async ({ app, page }) => {
     await openLibrary(app, page);
     const rows = page.locator(".cloud-song-row.dblclick-play-row");
