@@ -316,10 +316,14 @@ describe("the database connection", () => {
     const files = Array.from({ length: 12 }, (_, i) => writeSong(`s${i}.mp3`, id3([title(`t${i}`)])));
     const open = vi.spyOn(indexedDB, "open");
     try {
-      await Promise.all(files.map((file) => resolveLocalMetadata(file)));
+      const resolved = await Promise.all(files.map((file) => resolveLocalMetadata(file)));
       await pendingTrim();
-      await Promise.all(files.map((file) => getCachedLocalMetadata(file)));
+      const cached = await Promise.all(files.map((file) => getCachedLocalMetadata(file)));
       expect(open.mock.calls.length).toBeLessThanOrEqual(1);
+      // Reads and writes that shared a transaction each got their own record back.
+      const titles = files.map((_, i) => `t${i}`);
+      expect(resolved.map((meta) => meta?.title)).toEqual(titles);
+      expect(cached.map((meta) => meta?.title)).toEqual(titles);
     } finally {
       open.mockRestore();
     }

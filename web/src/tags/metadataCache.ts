@@ -120,44 +120,110 @@ async function openTransaction(mode: IDBTransactionMode): Promise<IDBTransaction
   }
 }
 
+type StoreWork<T> = (store: IDBObjectStore, done: (value: T) => void) => void;
+
+interface PendingOperation {
+  mode: IDBTransactionMode;
+  groupable: boolean;
+  work: StoreWork<unknown>;
+  resolve(value: unknown): void;
+  reject(error: unknown): void;
+}
+
 /**
- * Runs `work` in one transaction; resolves with what `work` produced once the transaction has
- * completed, rejects when it fails or aborts.
+ * Operations wait in one queue and run in the order they were asked for, one transaction at a
+ * time. Single record reads and single record writes that queue up behind a running transaction
+ * (the four files a scan resolves at a time) share the next transaction, since a transaction costs
+ * far more than the record it carries; every other operation has a transaction of its own.
  */
-async function withStore<T>(mode: IDBTransactionMode, work: (store: IDBObjectStore, done: (value: T) => void) => void): Promise<T> {
-  activeOperations += 1;
-  let tx: IDBTransaction;
-  try {
-    tx = await openTransaction(mode);
-  } catch (error) {
-    releaseDatabase();
-    throw error;
-  }
+const queue: PendingOperation[] = [];
+let pumping = false;
+
+function withStore<T>(mode: IDBTransactionMode, work: StoreWork<T>, groupable = false): Promise<T> {
   return new Promise<T>((resolve, reject) => {
-    let result: T | undefined;
+    activeOperations += 1;
+    queue.push({
+      mode,
+      groupable,
+      work: work as StoreWork<unknown>,
+      resolve: (value) => {
+        releaseDatabase();
+        resolve(value as T);
+      },
+      reject: (error) => {
+        releaseDatabase();
+        reject(error);
+      },
+    });
+    if (!pumping) void pump();
+  });
+}
+
+async function pump(): Promise<void> {
+  pumping = true;
+  try {
+    while (queue.length > 0) {
+      const first = queue[0];
+      let count = 1;
+      if (first.groupable) {
+        while (count < queue.length && queue[count].groupable && queue[count].mode === first.mode) count += 1;
+      }
+      await runTransaction(queue.splice(0, count));
+    }
+  } finally {
+    pumping = false;
+  }
+}
+
+/**
+ * Runs the operations in one transaction. An operation whose work throws fails alone; a failed or
+ * aborted transaction fails every operation in it; each one's value is handed out once the
+ * transaction has completed.
+ */
+async function runTransaction(operations: PendingOperation[]): Promise<void> {
+  let tx: IDBTransaction;
+  let store: IDBObjectStore;
+  try {
+    tx = await openTransaction(operations[0].mode);
+    store = tx.objectStore(STORE);
+  } catch (error) {
+    for (const operation of operations) operation.reject(error);
+    return;
+  }
+  await new Promise<void>((finished) => {
+    const results = new Map<PendingOperation, unknown>();
+    const running: PendingOperation[] = [];
     let settled = false;
-    const settle = (ok: boolean, value?: unknown) => {
+    const settle = (ok: boolean, error?: unknown) => {
       if (settled) return;
       settled = true;
-      releaseDatabase();
-      if (ok) resolve(result as T);
-      else reject(value);
+      for (const operation of running) {
+        if (ok) operation.resolve(results.get(operation));
+        else operation.reject(error);
+      }
+      finished();
     };
     tx.oncomplete = () => settle(true);
     const fail = () => settle(false, tx.error ?? new Error("本地缓存数据库操作失败"));
     tx.onerror = fail;
     tx.onabort = fail;
-    try {
-      work(tx.objectStore(STORE), (value) => {
-        result = value;
-      });
-    } catch (error) {
+    for (const operation of operations) {
+      try {
+        operation.work(store, (value) => {
+          results.set(operation, value);
+        });
+        running.push(operation);
+      } catch (error) {
+        operation.reject(error);
+      }
+    }
+    if (running.length === 0) {
       try {
         tx.abort();
       } catch {
         // already finished
       }
-      settle(false, error);
+      settle(true);
     }
   });
 }
@@ -225,10 +291,14 @@ function hasUsefulTags(tags: EmbeddedTags | undefined): boolean {
 }
 
 function getRecord(key: string): Promise<LocalMetadataRecord | undefined> {
-  return withStore<LocalMetadataRecord | undefined>("readonly", (store, done) => {
-    const request = store.get(key);
-    request.onsuccess = () => done(request.result as LocalMetadataRecord | undefined);
-  });
+  return withStore<LocalMetadataRecord | undefined>(
+    "readonly",
+    (store, done) => {
+      const request = store.get(key);
+      request.onsuccess = () => done(request.result as LocalMetadataRecord | undefined);
+    },
+    true,
+  );
 }
 
 /** Keeps at most the limit of records, deleting the oldest written first. */
@@ -274,9 +344,13 @@ export function pendingTrim(): Promise<void> {
 }
 
 async function putRecord(record: LocalMetadataRecord): Promise<void> {
-  await withStore<void>("readwrite", (store) => {
-    store.put(record);
-  });
+  await withStore<void>(
+    "readwrite",
+    (store) => {
+      store.put(record);
+    },
+    true,
+  );
   requestTrim();
 }
 
