@@ -1,5 +1,5 @@
 import { Download, FolderOpen, Music, Trash2 } from "lucide-react";
-import { memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { memo, useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from "react";
 import { formatErrorMessage } from "../api";
 import { useAuthStore } from "../auth";
 import { invokeCommand, isDesktopShell, type AudioDirectoryScan } from "../native";
@@ -18,6 +18,7 @@ import "./localDownloads.css";
 type Tab = "local" | "downloads";
 type Busy = "none" | "pick" | "rescan" | "metadata";
 
+const NO_SONGS: LocalSong[] = [];
 const BROWSER_AUDIO_ACCEPT = ".mp3,.flac,.wav,.m4a,.aac,.ogg";
 const GUEST_TIP = "当前是未登录模式。你可以先试听和整理本地音乐，云端空间、歌单和上传能力登录后再接入。";
 
@@ -117,9 +118,30 @@ export function LocalDownloadsPage() {
   const query = search.trim().toLowerCase();
   const filtered = useMemo(() => (query ? songs.filter((song) => matches(song, query)) : songs), [songs, query]);
   const downloadSongs = useMemo(() => records.map(downloadRecordToSong), [records]);
+  // The table follows the list and the search a step behind, rendered in slices that let the page
+  // answer between them: a library of thousands of songs replaced by a scan or a background pass
+  // would otherwise be rebuilt in one long task.
+  const shownSongs = useDeferredValue(songs, NO_SONGS);
+  const shownQuery = useDeferredValue(query);
+  const shown = useMemo(
+    () => (shownQuery ? shownSongs.filter((song) => matches(song, shownQuery)) : shownSongs),
+    [shownSongs, shownQuery],
+  );
+  const tableSettled = shownSongs === songs && shownQuery === query;
   const filteredRef = useRef(filtered);
   filteredRef.current = filtered;
-  const playFilteredAt = useCallback((index: number) => setQueueAndPlay(filteredRef.current, index), [setQueueAndPlay]);
+  const shownRef = useRef(shown);
+  shownRef.current = shown;
+  // A double click plays the current filtered list from the song of that row.
+  const playFilteredAt = useCallback(
+    (index: number) => {
+      const list = filteredRef.current;
+      const picked = shownRef.current[index];
+      const at = picked ? list.findIndex((song) => (song.localPath ?? song.id) === (picked.localPath ?? picked.id)) : -1;
+      if (at >= 0) setQueueAndPlay(list, at);
+    },
+    [setQueueAndPlay],
+  );
 
   // Background passes: durations and tags, started again whenever the list changes.
   useEffect(() => {
@@ -319,10 +341,10 @@ export function LocalDownloadsPage() {
             </div>
             {songs.length === 0 ? (
               <div className="empty-panel">暂无本地音乐，请先选择音乐文件夹。</div>
-            ) : filtered.length === 0 ? (
-              <div className="empty-panel">没有匹配的本地音乐。</div>
+            ) : shown.length === 0 ? (
+              tableSettled ? <div className="empty-panel">没有匹配的本地音乐。</div> : null
             ) : (
-              filtered.map((song, index) => (
+              shown.map((song, index) => (
                 <LocalRow
                   key={String(song.localPath ?? song.id)}
                   song={song}
