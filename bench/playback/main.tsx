@@ -1,6 +1,5 @@
 // Bench page: runs in Chromium, driven by run.mjs. Peer: the "music-metadata" npm package.
 import { parseBuffer } from "music-metadata";
-import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 import { readFlacTags } from "../../web/src/tags/flac";
 import { readId3v2Tags } from "../../web/src/tags/id3v2";
@@ -125,10 +124,33 @@ async function benchLibrary(count: number, coverBytes: number) {
   useLocalLibraryStore.setState({ songs: withDurations, currentDirectory: "/music" });
   const host = document.getElementById("root")!;
   const root = createRoot(host);
-  const renderMs = await timeIt(1, () => {
-    flushSync(() => root.render(<LocalDownloadsPage />));
+  const rows = () => host.querySelectorAll(".local-row:not(.table-head)").length;
+  const frame = () => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
+  // The page may fill its table over several frames: time until every row is there, and the
+  // longest single task meanwhile (what the user feels as a frozen window).
+  const longTasks: number[] = [];
+  const observer = new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) longTasks.push(entry.duration);
   });
-  const rendered = host.querySelectorAll(".local-row:not(.table-head)").length;
+  observer.observe({ entryTypes: ["longtask"] });
+  const renderMs = await timeIt(1, async () => {
+    root.render(<LocalDownloadsPage />);
+    while (rows() < withDurations.length) await frame();
+    void host.offsetHeight;
+  });
+  await frame();
+  const renderLongestTaskMs = Math.max(0, ...longTasks);
+  const rendered = rows();
+  // A background pass that changes every song (covers come back after a reload).
+  longTasks.length = 0;
+  const changed = withDurations.map((s) => ({ ...s, title: `${s.title}*` }));
+  const passRenderMs = await timeIt(1, async () => {
+    useLocalLibraryStore.getState().setSongs(changed);
+    while (!host.querySelector(".local-row:last-child strong")?.textContent?.endsWith("*")) await frame();
+  });
+  await frame();
+  const passLongestTaskMs = Math.max(0, ...longTasks);
+  observer.disconnect();
   root.unmount();
 
   // Peer render: the same rows built with the DOM directly.
@@ -149,7 +171,7 @@ async function benchLibrary(count: number, coverBytes: number) {
     table.remove();
   });
 
-  return { count, scanColdMs, scanWarmMs, peerScanMs, refreshMs, restored, renderMs, rendered, peerRenderMs };
+  return { count, scanColdMs, scanWarmMs, peerScanMs, refreshMs, restored, renderMs, rendered, peerRenderMs, renderLongestTaskMs, passRenderMs, passLongestTaskMs };
 }
 
 (window as unknown as { __bench: unknown }).__bench = { benchTags, benchLibrary };
