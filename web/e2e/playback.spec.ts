@@ -122,6 +122,33 @@ test.describe("leaving and choosing again", () => {
     expect(await streamsOf(standIn)).toBe(1);
   });
 
+  test("switching space keeps a local song playing where it was", async ({ app, page }) => {
+    await openLibrary(app, page);
+    await page.getByRole("button", { name: "本地与下载" }).click();
+    await page.getByTestId("local-file-input").setInputFiles({
+      name: "harbour-lights.flac",
+      mimeType: "audio/flac",
+      buffer: readFileSync(FLAC_FIXTURE),
+    });
+    const row = page.locator(".local-row:not(.table-head)");
+    await expect(row).toHaveCount(1);
+    await row.dblclick();
+    await expect.poll(() => audioTime(page), { timeout: 10_000 }).toBeGreaterThan(0.3);
+    // A cloud song waits behind it in the queue.
+    await page.getByRole("button", { name: "云端音乐库" }).click();
+    await songRow(page, "夜航船").click({ button: "right" });
+    await page.getByRole("menuitem", { name: "下一曲播放" }).click();
+    await expect.poll(() => audioTime(page), { timeout: 10_000 }).toBeGreaterThan(2);
+    const before = await audioTime(page);
+    await page.getByRole("button", { name: "切换空间" }).click();
+    await page.getByRole("option", { name: "乐队共享空间" }).click();
+    await expect(page.getByRole("button", { name: "切换空间" })).toHaveText("乐队共享空间");
+    await expect(page.locator(".player-bar .song-title")).toHaveText("Harbour Lights");
+    await page.waitForTimeout(600);
+    expect(await audioPaused(page)).toBe(false);
+    expect(await audioTime(page)).toBeGreaterThan(before - 0.3);
+  });
+
   test("the same song chosen again from the list gets its lyric back", async ({ app, page, standIn }) => {
     await openLibrary(app, page);
     await page.getByTitle("桌面歌词").click();
