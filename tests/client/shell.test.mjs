@@ -197,6 +197,36 @@ describe("the client under WebDriver", () => {
     assert.equal(missing, 404);
   });
 
+  test("files are served with their content type, whole or in part, readable by the app origin", async () => {
+    const folder = path.join(files, "types");
+    mkdirSync(folder, { recursive: true });
+    const cases = [
+      ["cover.PNG", "image/png"],
+      ["song.mp3", "audio/mpeg"],
+      ["song.flac", "audio/flac"],
+      ["歌词.lrc", "text/plain; charset=utf-8"],
+      ["notes", "application/octet-stream"],
+    ];
+    for (const [name] of cases) writeFileSync(path.join(folder, name), "abcdef");
+    for (const [name, type] of cases) {
+      const got = await client.run(
+        async (url) => {
+          // A body the page can read at all proves the CORS headers; Content-Range is exposed to it.
+          const seen = async (response) => [response.status, response.headers.get("Content-Type"), response.headers.get("Content-Range"), await response.text()];
+          return [await seen(await fetch(url)), await seen(await fetch(url, { headers: { Range: "bytes=1-2" } }))];
+        },
+        assetUrl(path.join(folder, name)),
+      );
+      assert.deepEqual(got, [[200, type, null, "abcdef"], [206, type, "bytes 1-2/6", "bc"]], name);
+    }
+    const style = await client.run(async () => {
+      const link = document.querySelector("link[rel=stylesheet]");
+      const response = await fetch(link.href);
+      return [response.status, response.headers.get("Content-Type")];
+    });
+    assert.deepEqual(style, [200, "text/css; charset=utf-8"]);
+  });
+
   test("a local WAV file plays, seeks and can be analysed from convertFileSrc's address", async () => {
     const wav = path.join(files, "tone 音.wav");
     execFileSync("sox", ["-n", "-r", "44100", "-c", "2", wav, "synth", "4", "sine", "440", "vol", "0.5"]);
