@@ -314,6 +314,23 @@ test.describe("library tabs", () => {
     await expect(page.locator(".header-stats > div").nth(2).locator("strong")).not.toHaveText("-");
   });
 
+  test("a failed list shows its error on its own tab only, and 刷新 tries again", async ({ app, page, standIn }) => {
+    await openLibrary(app, page);
+    // The first ask and the cache's three retries fail.
+    await standIn.faults([{ method: "GET", path: "/api/singers", status: 500, message: "歌手服务暂不可用", times: 4 }]);
+    await page.getByPlaceholder("筛选当前列表").fill("夜");
+    const content = page.locator(".library-page > .error-panel");
+    // The songs tab still lists its songs; the header shows no singer count.
+    await expect(page.locator(".cloud-song-row.dblclick-play-row").first()).toBeVisible();
+    await expect(page.locator(".header-stats > div").nth(1).locator("strong")).toHaveText("-", { timeout: 15_000 });
+    await expect(content).toHaveCount(0);
+    await page.getByRole("tab", { name: "歌手" }).click();
+    await expect(content).toContainText("歌手服务暂不可用", { timeout: 15_000 });
+    await page.getByRole("button", { name: "刷新", exact: true }).click();
+    await expect(page.locator(".library-page .empty-panel")).toHaveText("当前空间还没有歌手。");
+    await expect(content).toHaveCount(0);
+  });
+
   test("a keyword matching nothing shows the empty text", async ({ app, page }) => {
     await openLibrary(app, page);
     await page.getByPlaceholder("筛选当前列表").fill("没有这首歌zzz");
