@@ -283,7 +283,7 @@ describe("ending the client", () => {
     await assert.rejects(startClient({ args: [], startTimeoutMs: 8000 }), /did not accept a WebDriver session/);
   });
 
-  test("a context thread that cannot be started ends the start with status 101 and its report", () => {
+  test("a context thread that cannot be started ends the start with status 101 and its report", (t) => {
     // With the address space capped, the 8 MiB stack of the context thread cannot be mapped. The
     // cap is searched for: too low and the process dies while loading its libraries, too high and
     // the thread starts (the start then fails later, for want of a display).
@@ -297,7 +297,10 @@ describe("ending the client", () => {
     };
     let low = 16;
     let high = 8192;
-    assert.equal(attempt(high).kind, "later");
+    const roomy = attempt(high);
+    // A sanitizer build reserves terabytes of shadow memory and cannot start under any such cap.
+    if (/AddressSanitizer|ThreadSanitizer/.test(roomy.run.stderr)) return t.skip("the client is built with a sanitizer");
+    assert.equal(roomy.kind, "later", roomy.run.stderr);
     let found = null;
     while (high - low > 1 && !found) {
       const middle = Math.floor((low + high) / 2);
