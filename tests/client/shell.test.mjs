@@ -279,6 +279,30 @@ describe("ending the client", () => {
     }
   });
 
+  test("a second start while the client runs is a process of its own with its own main window", async () => {
+    const home = tempDir("orvale-home-");
+    const first = await startClient({ dataHome: home });
+    try {
+      const second = await startClient({ dataHome: home });
+      try {
+        for (const client of [first, second]) {
+          assert.deepEqual(await client.invoke("ping"), { ok: true, value: "pong" });
+          assert.deepEqual(await client.invoke("plugin:window|get_all_windows"), { ok: true, value: ["main"] });
+        }
+        await second
+          .driver("POST", "/execute/sync", { script: "window.__ORVALE_SHELL__.invoke('quit_app', {}).catch(() => {}); return null;", args: [] })
+          .catch(() => null);
+        assert.equal(await second.exitStatus(), 0);
+      } finally {
+        await second.close();
+      }
+      assert.equal(await first.exitStatus(500), null);
+      assert.deepEqual(await first.invoke("ping"), { ok: true, value: "pong" });
+    } finally {
+      await first.close();
+    }
+  });
+
   test("without --automation the client refuses to be driven", async () => {
     await assert.rejects(startClient({ args: [], startTimeoutMs: 8000 }), /did not accept a WebDriver session/);
   });
