@@ -91,6 +91,12 @@ test.describe("cloud playback", () => {
     await songRow(page, "夜航船").dblclick();
     await expect(page.locator(".player-bar .song-meta")).toHaveText("无法播放当前歌曲");
     await expect(page.getByTitle("播放/暂停").locator("svg")).toHaveClass(/lucide-play/);
+    // Pressing play again on the same unplayable audio says so again instead of showing pause.
+    await page.waitForTimeout(2400);
+    await page.getByTitle("播放/暂停").click();
+    await expect(page.locator(".player-bar .song-meta")).toHaveText("无法播放当前歌曲");
+    await page.waitForTimeout(300);
+    await expect(page.getByTitle("播放/暂停").locator("svg")).toHaveClass(/lucide-play/);
   });
 });
 

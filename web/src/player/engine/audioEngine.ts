@@ -70,6 +70,15 @@ export function startAudioEngine(audio: HTMLAudioElement, options: AudioEngineOp
 
   function requestPlay(source: string): void {
     const number = ++requestCounter;
+    // An element that failed on its source holds nothing to play: load it again, so that a
+    // source still unplayable reports its error (and the notice) once more.
+    if (audio.error && source && audio.getAttribute("src") === source) {
+      try {
+        audio.load();
+      } catch {
+        // the error event below still tells
+      }
+    }
     let pending: Promise<void> | undefined;
     try {
       pending = audio.play();
