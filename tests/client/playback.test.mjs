@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { startClient, tempDir } from "./harness.mjs";
-import { PASSWORD, PHONE, cleanupTempSettled, click, element, sleep, startStandIn, typeInto, waitFor } from "./support.mjs";
+import { PASSWORD, PHONE, cleanupTempSettled, click, clickButton, sleep, startStandIn, typeInto, waitFor } from "./support.mjs";
 
 const NIGHT_SHIP_ID = 503; // seeded "夜航船", an mp3 with an ID3v2 tag
 const RENAMED = "夜航船/Night:Ship";
@@ -47,20 +47,18 @@ after(async () => {
   await cleanupTempSettled();
 });
 
-async function clickButton(client, text) {
-  const id = await element(client, "xpath", `//button[normalize-space()='${text}']`);
-  await client.driver("POST", `/element/${id}/click`, {});
-}
-
-/** Double-clicks the row holding `text`. */
+/** Double-clicks the row holding `text`, once the page shows it. */
 function doubleClickRow(client, rowCss, text) {
-  return client.run(
+  return waitFor(
+    client,
     `async (css, text) => {
       const row = [...document.querySelectorAll(css)].find((r) => r.textContent.includes(text));
-      if (!row) throw new Error("no row with " + text);
+      if (!row) return false;
       row.dispatchEvent(new MouseEvent("dblclick", { bubbles: true }));
       return true;
     }`,
+    `a row with ${text}`,
+    15000,
     rowCss,
     text,
   );
@@ -229,20 +227,28 @@ test("a cloud song plays, is saved into the download folder under a clean unique
       headers: { "Content-Type": "application/json" },
       body: JSON.stringify([{ method: "GET", path: `/api/songs/${NIGHT_SHIP_ID}/stream`, status: 500, times: 1000 }]),
     });
-    const streamsBefore = (await (await fetch(`${standInUrl}/__stand-in/log`)).json());
     const count = (log) => (Array.isArray(log) ? log : log.data ?? log.entries ?? []).filter((e) => e.path.endsWith("/stream")).length;
-    const before = count(streamsBefore);
+    const streams = async () => count(await (await fetch(`${standInUrl}/__stand-in/log`)).json());
 
     await client.run(`async () => { localStorage.setItem("music.currentPage", "local-downloads"); }`);
     await client.gotoApp();
     await waitFor(client, `async () => Boolean(document.querySelector(".local-downloads-page"))`, "the local page");
     await clickButton(client, "下载音乐");
     await waitFor(client, `async () => document.querySelectorAll(".download-row:not(.table-head)").length === 2`, "two download rows");
+    // The reload restores the last cloud song, which may ask for its stream once the sign-in is
+    // back; count from when the log has been quiet for a second.
+    let before = await streams();
+    for (let quiet = 0; quiet < 4; ) {
+      await sleep(250);
+      const now = await streams();
+      quiet = now === before ? quiet + 1 : 0;
+      before = now;
+    }
     await doubleClickRow(client, ".download-row:not(.table-head)", "(1).mp3");
     const playing = await waitFor(client, `async () => { const s = await (${audioState})(); return s && s.time > 0.3 ? s : null; }`, "the download to play");
     const expectedSrc = await client.run(`async (p) => window.__ORVALE_SHELL__.convertFileSrc(p)`, records[0].filePath);
     assert.equal(playing.src, expectedSrc);
-    const after = count(await (await fetch(`${standInUrl}/__stand-in/log`)).json());
+    const after = await streams();
     assert.equal(after, before, "no stream was fetched for the offline play");
 
     // "打开所在目录" opens the download folder through the opener.

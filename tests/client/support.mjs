@@ -2,7 +2,7 @@
 //   startStandIn()        the stand-in at ORVALE_STAND_IN_URL, or one started on a free port;
 //                         reset to its seeded data; resolves to { url, stop() }
 //   waitFor(client, fnSource, what, timeoutMs?, ...args)   polls a page function until truthy
-//   element / typeInto / click                            WebDriver element helpers
+//   element / typeInto / click / clickButton                           WebDriver element helpers
 //   cleanupTempSettled()  removes the harness's temporary folders, waiting for a closed client's
 //                         web process to finish its last cache writes
 import { spawn } from "node:child_process";
@@ -68,7 +68,12 @@ export async function waitFor(client, fnSource, what, timeoutMs = 15000, ...args
   for (;;) {
     const value = await client.run(fnSource, ...args).catch(() => null);
     if (value) return value;
-    if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
+    if (Date.now() > until) {
+      const seen = await client
+        .run(`async () => location.href + " | " + (document.querySelector(".page-frame")?.dataset.pageId ?? "-") + " | " + document.body.innerText.replace(/\\s+/g, " ").slice(0, 500)`)
+        .catch((error) => `page unreadable: ${error.message}`);
+      throw new Error(`timed out waiting for ${what}; the page showed: ${seen}`);
+    }
     await sleep(150);
   }
 }
@@ -87,6 +92,26 @@ export async function typeInto(client, css, text) {
 export async function click(client, css) {
   const id = await element(client, "css selector", css);
   await client.driver("POST", `/element/${id}/click`, {});
+}
+
+/**
+ * Clicks the enabled button whose text is `text`, found and clicked in one page script: the page
+ * may re-render between a WebDriver lookup and its click (the sign-in restore settling), which would
+ * leave the lookup stale.
+ */
+export function clickButton(client, text, timeoutMs = 15000) {
+  return waitFor(
+    client,
+    `async (text) => {
+      const button = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === text && !b.disabled);
+      if (!button) return false;
+      button.click();
+      return true;
+    }`,
+    `the button "${text}"`,
+    timeoutMs,
+    text,
+  );
 }
 
 export async function cleanupTempSettled() {

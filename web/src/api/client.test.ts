@@ -208,6 +208,23 @@ describe("access events", () => {
     expect(events.seen.map((event) => event.name)).toEqual(expected);
   });
 
+  it.each<[string, () => Promise<unknown>, ScriptedReply]>([
+    ["a 401", () => ApiClient.get("/api/favorites/503/status"), { status: 401 }],
+    ["a 403", () => ApiClient.get("/api/songs"), forbidden("无权访问该空间")],
+    ["a file fetch's 401", () => fetchAuthorizedBlob("/api/songs/1/stream"), { status: 401 }],
+  ])("%s to a request sent before the sign-in was restored fires nothing", async (_name, send, reply) => {
+    let answer: (value: Response) => void = () => undefined;
+    vi.stubGlobal("fetch", () => new Promise<Response>((resolve) => (answer = resolve)));
+    const events = recordEvents(ACCESS_EVENTS);
+    const pending = send().catch(() => undefined);
+    setAccessToken("restored");
+    const status = reply.status ?? 200;
+    answer(new Response(reply.body ?? "", { status }));
+    await pending;
+    events.stop();
+    expect(events.seen).toEqual([]);
+  });
+
   it("names the path without the address and the query, and still fails", async () => {
     setAccessToken("tok");
     scriptFetch({ status: 403, body: JSON.stringify({ message: "无权访问该空间" }) });

@@ -164,12 +164,14 @@ function pathWithoutQuery(path: string): string {
   return cut >= 0 ? path.slice(0, cut) : path;
 }
 
-function mayRaiseAccessEvent(path: string): boolean {
-  return accessToken !== "" && !pathWithoutQuery(path).startsWith("/api/auth/");
+// A reply can only speak of the sign-in it was sent with: a request that went out without a token
+// (one sent just before the stored sign-in was restored) must not sign the restored user out.
+function mayRaiseAccessEvent(path: string, sentWithToken: boolean): boolean {
+  return sentWithToken && accessToken !== "" && !pathWithoutQuery(path).startsWith("/api/auth/");
 }
 
-function raiseAccessEvent(name: string, path: string): void {
-  if (!mayRaiseAccessEvent(path)) return;
+function raiseAccessEvent(name: string, path: string, sentWithToken: boolean): void {
+  if (!mayRaiseAccessEvent(path, sentWithToken)) return;
   const event =
     name === AUTH_EXPIRED_EVENT
       ? new CustomEvent(name)
@@ -177,9 +179,9 @@ function raiseAccessEvent(name: string, path: string): void {
   window.dispatchEvent(event);
 }
 
-function raiseForbiddenEvent(status: unknown, message: unknown, path: string): void {
-  if (isSpaceAccessDenied(status, message)) raiseAccessEvent(SPACE_ACCESS_LOST_EVENT, path);
-  else if (isSpaceRoleDenied(status, message)) raiseAccessEvent(SPACE_ROLE_STALE_EVENT, path);
+function raiseForbiddenEvent(status: unknown, message: unknown, path: string, sentWithToken: boolean): void {
+  if (isSpaceAccessDenied(status, message)) raiseAccessEvent(SPACE_ACCESS_LOST_EVENT, path, sentWithToken);
+  else if (isSpaceRoleDenied(status, message)) raiseAccessEvent(SPACE_ROLE_STALE_EVENT, path, sentWithToken);
 }
 
 // ---------------------------------------------------------------------------
@@ -251,7 +253,8 @@ export async function sendApiRequest<T = unknown>(
   if (hasBody && !(init.body instanceof FormData) && !headers.has("Content-Type")) {
     headers.set("Content-Type", "application/json; charset=utf-8");
   }
-  if (accessToken) headers.set("Authorization", `Bearer ${accessToken}`);
+  const sentWithToken = accessToken !== "";
+  if (sentWithToken) headers.set("Authorization", `Bearer ${accessToken}`);
   const url = buildApiUrl(path, query);
 
   const response = await fetch(url, { method: init.method, headers, body: init.body });
@@ -260,8 +263,8 @@ export async function sendApiRequest<T = unknown>(
 
   if (response.status < 200 || response.status > 299) {
     const message = fieldOf(body.value, "message");
-    if (response.status === 401) raiseAccessEvent(AUTH_EXPIRED_EVENT, path);
-    else raiseForbiddenEvent(response.status, message, path);
+    if (response.status === 401) raiseAccessEvent(AUTH_EXPIRED_EVENT, path, sentWithToken);
+    else raiseForbiddenEvent(response.status, message, path, sentWithToken);
     const shown = typeof message === "string" && message !== "" ? message : response.statusText;
     throw new ApiError(`HTTP ${response.status}: ${shown}`, response.status, path);
   }
@@ -272,7 +275,7 @@ export async function sendApiRequest<T = unknown>(
 
   const code = fieldOf(body.value, "code");
   const message = fieldOf(body.value, "message");
-  raiseForbiddenEvent(code, message, path);
+  raiseForbiddenEvent(code, message, path, sentWithToken);
   if (Number(code) !== 200) {
     const shown = typeof message === "string" && message !== "" ? message : "请求失败";
     throw new ApiError(shown, response.status, path, typeof code === "number" ? code : Number(code));
@@ -307,11 +310,12 @@ export type ApiClientType = typeof ApiClient;
 /** Song audio, lyric text and pictures: the whole body with the token, keeping its type. */
 export async function fetchAuthorizedBlob(path: string, query?: QueryParams | null): Promise<Blob> {
   const headers = new Headers();
-  if (accessToken) headers.set("Authorization", `Bearer ${accessToken}`);
+  const sentWithToken = accessToken !== "";
+  if (sentWithToken) headers.set("Authorization", `Bearer ${accessToken}`);
   const response = await fetch(buildApiUrl(path, query), { method: "GET", headers });
   if (response.status < 200 || response.status > 299) {
-    if (response.status === 401) raiseAccessEvent(AUTH_EXPIRED_EVENT, path);
-    else if (response.status === 403) raiseAccessEvent(SPACE_ACCESS_LOST_EVENT, path);
+    if (response.status === 401) raiseAccessEvent(AUTH_EXPIRED_EVENT, path, sentWithToken);
+    else if (response.status === 403) raiseAccessEvent(SPACE_ACCESS_LOST_EVENT, path, sentWithToken);
     throw new ApiError(`HTTP ${response.status}: ${response.statusText}`, response.status, path);
   }
   return response.blob();
