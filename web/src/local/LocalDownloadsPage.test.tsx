@@ -112,6 +112,76 @@ describe("LocalDownloadsPage", () => {
     expect(useLocalLibraryStore.getState().songs[0].title).toBe("标签标题");
   });
 
+  describe("the folder buttons inside the shell", () => {
+    const entry = (path: string) => ({
+      path, fileName: path.split("/").pop()!, fileSize: 1_048_576, modifiedAt: 1, fileFormat: "wav",
+      lyricPath: null, lyricBytes: null, title: null, singer: null, album: null,
+    });
+    const kept = song("/old/kept.wav", { duration: 10 });
+    function shell(replies: Record<string, () => unknown>) {
+      window.__ORVALE_SHELL__ = {
+        label: "main",
+        convertFileSrc: (p: string) => `file://${p}`,
+        invoke: async (command: string) => {
+          const reply = replies[command];
+          if (!reply) throw `Command ${command} not found`;
+          return reply();
+        },
+      };
+    }
+
+    it.each([
+      [
+        "a picked folder replaces the list and the folder",
+        "选择目录",
+        { select_audio_directory_entries: () => ({ directory: "/new", entries: [entry("/new/甲 - 乙.wav")] }) },
+        ["已扫描 1 首本地歌曲。"],
+        "/new",
+        ["/new/甲 - 乙.wav"],
+      ],
+      [
+        "a rescan replaces the whole list",
+        "重新扫描",
+        { scan_audio_directory: () => ({ directory: "/old", entries: [entry("/old/a.wav"), entry("/old/b.wav")] }) },
+        ["重新扫描完成，共 2 首本地歌曲。"],
+        "/old",
+        ["/old/a.wav", "/old/b.wav"],
+      ],
+      [
+        "a failed rescan shows the shell's text and keeps the list",
+        "重新扫描",
+        { scan_audio_directory: () => Promise.reject("目录不存在") },
+        ["目录不存在"],
+        "/old",
+        ["/old/kept.wav"],
+      ],
+    ])("%s", async (_name, button, replies, messages, folder, paths) => {
+      shell(replies as Record<string, () => unknown>);
+      useLocalLibraryStore.getState().replaceFromDirectory([kept], "/old");
+      render(<LocalDownloadsPage />);
+      await userEvent.click(screen.getByRole("button", { name: button }));
+      await screen.findByText(messages[0]);
+      expect(Array.from(document.querySelectorAll(".error-panel, .success-panel")).map((el) => el.textContent)).toEqual(messages);
+      expect(screen.getByText(`当前目录：${folder}`)).toBeInTheDocument();
+      expect(useLocalLibraryStore.getState().songs.map((s) => s.localPath)).toEqual(paths);
+      expect(screen.getByRole("button", { name: "选择目录" })).toBeEnabled();
+    });
+
+    it("a cancelled picker leaves the list and removes the earlier message", async () => {
+      shell({ scan_audio_directory: () => Promise.reject("目录不存在"), select_audio_directory_entries: () => null });
+      useLocalLibraryStore.getState().replaceFromDirectory([kept], "/old");
+      render(<LocalDownloadsPage />);
+      await userEvent.click(screen.getByRole("button", { name: "重新扫描" }));
+      expect(await screen.findByText("目录不存在")).toBeInTheDocument();
+      await userEvent.click(screen.getByRole("button", { name: "选择目录" }));
+      await act(async () => {});
+      expect(screen.queryByText("目录不存在")).not.toBeInTheDocument();
+      expect(document.querySelector(".success-panel")).toBeNull();
+      expect(useLocalLibraryStore.getState().songs.map((s) => s.localPath)).toEqual(["/old/kept.wav"]);
+      expect(screen.getByText("当前目录：/old")).toBeInTheDocument();
+    });
+  });
+
   it("tells a signed-out user what works without an account", () => {
     render(<LocalDownloadsPage />);
     expect(screen.getByText("当前是未登录模式。你可以先试听和整理本地音乐，云端空间、歌单和上传能力登录后再接入。")).toBeInTheDocument();
