@@ -167,6 +167,20 @@ describe("LocalDownloadsPage", () => {
       expect(screen.getByRole("button", { name: "选择目录" })).toBeEnabled();
     });
 
+    it("shows 扫描中... on the pressed button and holds both folder buttons while a scan runs", async () => {
+      let finish: (scan: unknown) => void = () => {};
+      shell({ scan_audio_directory: () => new Promise((resolve) => (finish = resolve)) });
+      useLocalLibraryStore.getState().replaceFromDirectory([kept], "/old");
+      render(<LocalDownloadsPage />);
+      await userEvent.click(screen.getByRole("button", { name: "重新扫描" }));
+      expect(screen.getByRole("button", { name: "扫描中..." })).toBeDisabled();
+      expect(screen.getByRole("button", { name: "选择目录" })).toBeDisabled();
+      expect(screen.getByRole("button", { name: "清空列表" })).toBeEnabled();
+      await act(async () => finish({ directory: "/old", entries: [] }));
+      expect(await screen.findByRole("button", { name: "重新扫描" })).toBeEnabled();
+      expect(screen.getByText("重新扫描完成，共 0 首本地歌曲。")).toBeInTheDocument();
+    });
+
     it("a cancelled picker leaves the list and removes the earlier message", async () => {
       shell({ scan_audio_directory: () => Promise.reject("目录不存在"), select_audio_directory_entries: () => null });
       useLocalLibraryStore.getState().replaceFromDirectory([kept], "/old");
