@@ -2,7 +2,7 @@
 import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { act, render, screen } from "@testing-library/react";
+import { act, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { useDownloadHistoryStore } from "./DownloadHistoryStore";
@@ -65,6 +65,16 @@ describe("LocalDownloadsPage", () => {
     expect(usePlayerStore.getState().queue.map((s) => s.title)).toEqual(["改名", "二.mp3"]);
     expect(screen.getByText("二.mp3").closest('[role="row"]')).not.toHaveClass("active");
   });
+
+  it("puts every row of a long library on screen, batch after batch, and plays from the right one", async () => {
+    const many = Array.from({ length: 900 }, (_, i) => song(`/m/${String(i).padStart(3, "0")}.mp3`, { duration: 60 }));
+    useLocalLibraryStore.getState().setSongs(many);
+    render(<LocalDownloadsPage />);
+    await waitFor(() => expect(document.querySelectorAll(".local-row:not(.table-head)")).toHaveLength(900), { timeout: 10_000 });
+    await userEvent.dblClick(screen.getByText("899.mp3"));
+    expect(usePlayerStore.getState().currentSong?.id).toBe("/m/899.mp3");
+    expect(usePlayerStore.getState().queue).toHaveLength(900);
+  }, 20_000);
 
   it("stops showing the metadata notice when the list it was reading is cleared", async () => {
     // Outside the shell a browser file without a duration is probed; jsdom never loads it, so the

@@ -19,6 +19,7 @@ type Tab = "local" | "downloads";
 type Busy = "none" | "pick" | "rescan" | "metadata";
 
 const NO_SONGS: LocalSong[] = [];
+const ROW_BATCH = 400;
 const BROWSER_AUDIO_ACCEPT = ".mp3,.flac,.wav,.m4a,.aac,.ogg";
 const GUEST_TIP = "当前是未登录模式。你可以先试听和整理本地音乐，云端空间、歌单和上传能力登录后再接入。";
 
@@ -128,6 +129,13 @@ export function LocalDownloadsPage() {
     [shownSongs, shownQuery],
   );
   const tableSettled = shownSongs === songs && shownQuery === query;
+  // A long table is put on screen a batch of rows at a time, the page answering between batches.
+  const [rowLimit, setRowLimit] = useState(ROW_BATCH);
+  useEffect(() => {
+    if (rowLimit >= shown.length) return;
+    const timer = setTimeout(() => setRowLimit((limit) => limit + ROW_BATCH), 0);
+    return () => clearTimeout(timer);
+  }, [rowLimit, shown.length]);
   const filteredRef = useRef(filtered);
   filteredRef.current = filtered;
   const shownRef = useRef(shown);
@@ -344,7 +352,7 @@ export function LocalDownloadsPage() {
             ) : shown.length === 0 ? (
               tableSettled ? <div className="empty-panel">没有匹配的本地音乐。</div> : null
             ) : (
-              shown.map((song, index) => (
+              shown.slice(0, rowLimit).map((song, index) => (
                 <LocalRow
                   key={String(song.localPath ?? song.id)}
                   song={song}
