@@ -140,6 +140,7 @@ async function benchLibrary(count: number, coverBytes: number) {
   });
   await frame();
   const renderLongestTaskMs = Math.max(0, ...longTasks);
+  const renderLongTasks = longTasks.map((ms) => Math.round(ms));
   const rendered = rows();
   // A background pass that changes every song (covers come back after a reload).
   longTasks.length = 0;
@@ -171,7 +172,7 @@ async function benchLibrary(count: number, coverBytes: number) {
     table.remove();
   });
 
-  return { count, scanColdMs, scanWarmMs, peerScanMs, refreshMs, restored, renderMs, rendered, peerRenderMs, renderLongestTaskMs, passRenderMs, passLongestTaskMs };
+  return { count, scanColdMs, scanWarmMs, peerScanMs, refreshMs, restored, renderMs, rendered, peerRenderMs, renderLongestTaskMs, renderLongTasks, passRenderMs, passLongestTaskMs };
 }
 
 (window as unknown as { __bench: unknown }).__bench = { benchTags, benchLibrary };
