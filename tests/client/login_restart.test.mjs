@@ -3,7 +3,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { startClient, tempDir } from "./harness.mjs";
-import { PASSWORD, PHONE, cleanupTempSettled, click, startStandIn, typeInto, waitFor } from "./support.mjs";
+import { PASSWORD, PHONE, cleanupTempSettled, click, forgetSignIn, startStandIn, typeInto, waitFor } from "./support.mjs";
 
 let standIn = null;
 let standInUrl = "";
@@ -25,6 +25,7 @@ test("a remembered sign-in survives a restart through the keyring", async () => 
   const dataHome = tempDir("orvale-login-home-");
   let client = await startClient({ dataHome });
   try {
+    await forgetSignIn(client);
     await client.run(`async (url) => { localStorage.setItem("music.baseUrl", url); }`, standInUrl);
     await client.gotoApp();
     await waitFor(client, `async () => Boolean(document.querySelector(".login-page input[type=tel]"))`, "the login form");

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { startClient, tempDir } from "./harness.mjs";
-import { PASSWORD, PHONE, cleanupTempSettled, click, clickButton, sleep, startStandIn, typeInto, waitFor } from "./support.mjs";
+import { PASSWORD, PHONE, cleanupTempSettled, click, forgetSignIn, clickButton, sleep, startStandIn, typeInto, waitFor } from "./support.mjs";
 
 const NIGHT_SHIP_ID = 503; // seeded "夜航船", an mp3 with an ID3v2 tag
 const RENAMED = "夜航船/Night:Ship";
@@ -102,6 +102,7 @@ test("a folder chosen in the dialog is scanned, plays from the shell's addresses
   const dataHome = tempDir("orvale-local-home-");
   const client = await startClient({ env: { ORVALE_DIALOG_SCRIPT: script }, dataHome });
   try {
+    await forgetSignIn(client);
     await client.run(`async (url) => { localStorage.setItem("music.baseUrl", url); localStorage.setItem("music.currentPage", "local-downloads"); }`, standInUrl);
     await client.gotoApp();
     await waitFor(client, `async () => Boolean(document.querySelector(".local-downloads-page"))`, "the local page");
@@ -168,6 +169,7 @@ test("a cloud song plays, is saved into the download folder under a clean unique
   const openerLog = path.join(tempDir("orvale-opener-"), "opened.txt");
   const client = await startClient({ env: { ORVALE_OPENER_LOG: openerLog } });
   try {
+    await forgetSignIn(client);
     await client.run(
       `async (url, dir) => {
         localStorage.setItem("music.baseUrl", url);

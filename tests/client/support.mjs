@@ -3,6 +3,8 @@
 //                         reset to its seeded data; resolves to { url, stop() }
 //   waitFor(client, fnSource, what, timeoutMs?, ...args)   polls a page function until truthy
 //   element / typeInto / click / clickButton                           WebDriver element helpers
+//   forgetSignIn(client)  deletes the sign-in the keyring may still hold from an earlier test (all
+//                         client tests share one keyring session), so a test starts signed out
 //   cleanupTempSettled()  removes the harness's temporary folders, waiting for a closed client's
 //                         web process to finish its last cache writes
 import { spawn } from "node:child_process";
@@ -112,6 +114,13 @@ export function clickButton(client, text, timeoutMs = 15000) {
     timeoutMs,
     text,
   );
+}
+
+export async function forgetSignIn(client) {
+  for (const key of ["music.accessToken", "music.refreshToken"]) {
+    const answer = await client.invoke("delete_secret", { key });
+    if (!answer.ok) throw new Error(`could not delete ${key}: ${answer.error}`);
+  }
 }
 
 export async function cleanupTempSettled() {
