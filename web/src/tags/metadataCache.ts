@@ -107,16 +107,23 @@ function releaseDatabase(): void {
   }, IDLE_CLOSE_MS);
 }
 
-/** A transaction on the shared connection; a connection found closing is replaced once. */
-async function openTransaction(mode: IDBTransactionMode): Promise<IDBTransaction> {
+/**
+ * Begins a transaction on the shared connection and hands it to `begin` at once, in the same turn,
+ * so that its first requests are placed before the engine may commit an idle transaction. A
+ * connection found closing is replaced once.
+ */
+async function openTransaction<T>(mode: IDBTransactionMode, begin: (tx: IDBTransaction) => T): Promise<T> {
   for (let attempt = 0; ; attempt++) {
     const db = await acquireDatabase();
+    let tx: IDBTransaction;
     try {
-      return db.transaction(STORE, mode);
+      tx = db.transaction(STORE, mode);
     } catch (error) {
       if (shared) dropShared();
       if (attempt >= 1 || (error as DOMException)?.name !== "InvalidStateError") throw error;
+      continue;
     }
+    return begin(tx);
   }
 }
 
@@ -181,16 +188,18 @@ async function pump(): Promise<void> {
  * transaction has completed.
  */
 async function runTransaction(operations: PendingOperation[]): Promise<void> {
-  let tx: IDBTransaction;
-  let store: IDBObjectStore;
   try {
-    tx = await openTransaction(operations[0].mode);
-    store = tx.objectStore(STORE);
+    // Waits until the transaction has ended; only a failure to begin it lands here.
+    await openTransaction(operations[0].mode, (tx) => startOperations(tx, operations));
   } catch (error) {
     for (const operation of operations) operation.reject(error);
-    return;
   }
-  await new Promise<void>((finished) => {
+}
+
+/** Places the operations' requests; the promise resolves once the transaction has ended. */
+function startOperations(tx: IDBTransaction, operations: PendingOperation[]): Promise<void> {
+  const store = tx.objectStore(STORE);
+  return new Promise<void>((finished) => {
     const results = new Map<PendingOperation, unknown>();
     const running: PendingOperation[] = [];
     let settled = false;
