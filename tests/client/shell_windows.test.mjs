@@ -2,6 +2,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 
+import { execFileSync } from "node:child_process";
 import { truncateSync, writeFileSync } from "node:fs";
 import path from "node:path";
 
@@ -21,6 +22,43 @@ const recordEvents = `async (names) => {
   return ids;
 }`;
 const takeEvents = `async () => { const got = window.__events || []; window.__events = []; return got; }`;
+
+// Counts the input-shape rectangles of the X window titled argv[1]: 0 when clicks fall through.
+const inputShapeProbe = `
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
+#include <stdio.h>
+#include <string.h>
+static Atom net_wm_name, utf8;
+static Window find(Display* d, Window w, const char* title) {
+  Atom type; int format; unsigned long n, after; unsigned char* data = NULL;
+  if (XGetWindowProperty(d, w, net_wm_name, 0, 1024, False, utf8, &type, &format, &n, &after, &data) == Success && data) {
+    int same = strcmp((char*)data, title) == 0;
+    XFree(data);
+    if (same) return w;
+  }
+  Window root, parent, *kids = NULL;
+  unsigned int count = 0;
+  if (!XQueryTree(d, w, &root, &parent, &kids, &count)) return 0;
+  Window found = 0;
+  for (unsigned int i = 0; i < count && !found; i++) found = find(d, kids[i], title);
+  if (kids) XFree(kids);
+  return found;
+}
+int main(int argc, char** argv) {
+  Display* d = argc == 2 ? XOpenDisplay(NULL) : NULL;
+  if (!d) return 2;
+  net_wm_name = XInternAtom(d, "_NET_WM_NAME", False);
+  utf8 = XInternAtom(d, "UTF8_STRING", False);
+  Window w = find(d, DefaultRootWindow(d), argv[1]);
+  if (!w) return 1;
+  int count = 0, ordering = 0;
+  XRectangle* r = XShapeGetRectangles(d, w, ShapeInput, &count, &ordering);
+  if (r) XFree(r);
+  printf("%d\\n", count);
+  return 0;
+}
+`;
 
 describe("windows and events", () => {
   let client;
@@ -159,6 +197,35 @@ describe("windows and events", () => {
     assert.deepEqual((await client.invoke("plugin:window|get_all_windows")).value, ["main", "desktop-lyrics-settings"]);
     await client.invoke("plugin:window|close", { label: "desktop-lyrics-settings" });
     await pause(300);
+    assert.deepEqual((await client.invoke("plugin:window|get_all_windows")).value, ["main"]);
+  });
+
+  test("click-through lets the pointer pass and comes back, also for a window shown only later", async (t) => {
+    const dir = tempDir("orvale-shape-");
+    const probe = path.join(dir, "input-shape");
+    writeFileSync(`${probe}.c`, inputShapeProbe);
+    try {
+      execFileSync("cc", ["-o", probe, `${probe}.c`, "-lX11", "-lXext"], { stdio: "pipe" });
+    } catch (e) {
+      return t.skip(`no X11 development files to build the probe: ${e.message}`);
+    }
+    const inputRectangles = (title) => Number(execFileSync(probe, [title], { encoding: "utf8" }).trim());
+    for (const visible of [true, false]) {
+      const title = `click-through probe ${visible ? "shown" : "hidden"}`;
+      const created = await client.invoke("plugin:webview|create_webview_window", {
+        options: { label: "desktop-lyrics", url: "index.html?view=desktop-lyrics", title, width: 300, height: 100, visible },
+      });
+      assert.equal(created.ok, true, JSON.stringify(created));
+      assert.equal((await client.invoke("plugin:window|set_ignore_cursor_events", { label: "desktop-lyrics", value: true })).ok, true);
+      if (!visible) await client.invoke("plugin:window|show", { label: "desktop-lyrics" });
+      await pause(300);
+      assert.equal(inputRectangles(title), 0, title);
+      await client.invoke("plugin:window|set_ignore_cursor_events", { label: "desktop-lyrics", value: false });
+      await pause(200);
+      assert.equal(inputRectangles(title), 1, title);
+      await client.invoke("plugin:window|destroy", { label: "desktop-lyrics" });
+      await pause(200);
+    }
     assert.deepEqual((await client.invoke("plugin:window|get_all_windows")).value, ["main"]);
   });
 

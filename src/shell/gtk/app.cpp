@@ -503,6 +503,18 @@ bool valid_label(const std::string& label) {
 
 }  // namespace
 
+void apply_input_shape(app_window& w) {
+  // Kept by GTK with the widget: applied now when the window is realized, else when it is
+  // (setting it on the native window alone would be undone there).
+  if (w.ignore_cursor) {
+    cairo_region_t* none = cairo_region_create();
+    gtk_widget_input_shape_combine_region(GTK_WIDGET(w.window), none);
+    cairo_region_destroy(none);
+  } else {
+    gtk_widget_input_shape_combine_region(GTK_WIDGET(w.window), nullptr);
+  }
+}
+
 void apply_size_hints(app_window& w, int width, int height) {
   GdkGeometry hints{};
   int mask = 0;

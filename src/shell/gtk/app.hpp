@@ -107,6 +107,10 @@ class gtk_application final : public application {
   bool exiting_ = false;
 };
 
+// Click-through as the window's record says: an empty input shape lets the pointer reach what
+// lies below, also for a window that is shown only later.
+void apply_input_shape(app_window& window);
+
 // Size limits of a window as GTK hints: its minimum, or exactly this size when it is fixed.
 void apply_size_hints(app_window& window, int width, int height);
 

@@ -194,17 +194,8 @@ reply window_command(gtk_application& app, app_window& caller, std::string_view 
       gtk_window_set_keep_above(win, *value);
       w.always_on_top = *value;
     } else {
-      // Click-through: an empty input shape lets the pointer reach what lies below.
       w.ignore_cursor = *value;
-      if (GdkWindow* native = gtk_widget_get_window(widget)) {
-        if (*value) {
-          cairo_region_t* none = cairo_region_create();
-          gdk_window_input_shape_combine_region(native, none, 0, 0);
-          cairo_region_destroy(none);
-        } else {
-          gdk_window_input_shape_combine_region(native, nullptr, 0, 0);
-        }
-      }
+      apply_input_shape(w);
     }
     return nullptr;
   }
