@@ -13,6 +13,13 @@ import type { PageId } from "./navigation";
 import { TopbarSearchPanel } from "./TopbarSearchPanel";
 import { minimizeWindow, NO_HANDLE_SELECTOR, quitApplication, readFullscreen, startWindowDrag, toggleFullscreen, toggleMaximizeWindow } from "./windowControls";
 
+/** The pages the user menu leads to, in menu order. */
+const USER_MENU_PAGES: ReadonlyArray<{ page: PageId; label: string; Icon: typeof UserRound }> = [
+  { page: "user-center", label: "用户中心", Icon: UserRound },
+  { page: "spaces", label: "空间", Icon: Users },
+  { page: "subscription", label: "订阅中心", Icon: Crown },
+];
+
 export const SEARCH_DEBOUNCE_MS = 220;
 
 export interface TopBarProps {
@@ -260,39 +267,20 @@ export function TopBar({ canGoBack, canGoForward, onGoBack, onGoForward, onPageC
             </button>
             {menuOpen && (
               <div className="user-menu" role="menu">
-                <button
-                  type="button"
-                  role="menuitem"
-                  onClick={() => {
-                    setMenuOpen(false);
-                    onPageChange("user-center");
-                  }}
-                >
-                  <UserRound size={16} aria-hidden />
-                  用户中心
-                </button>
-                <button
-                  type="button"
-                  role="menuitem"
-                  onClick={() => {
-                    setMenuOpen(false);
-                    onPageChange("spaces");
-                  }}
-                >
-                  <Users size={16} aria-hidden />
-                  空间
-                </button>
-                <button
-                  type="button"
-                  role="menuitem"
-                  onClick={() => {
-                    setMenuOpen(false);
-                    onPageChange("subscription");
-                  }}
-                >
-                  <Crown size={16} aria-hidden />
-                  订阅中心
-                </button>
+                {USER_MENU_PAGES.map(({ page, label, Icon }) => (
+                  <button
+                    key={page}
+                    type="button"
+                    role="menuitem"
+                    onClick={() => {
+                      setMenuOpen(false);
+                      onPageChange(page);
+                    }}
+                  >
+                    <Icon size={16} aria-hidden />
+                    {label}
+                  </button>
+                ))}
                 <button type="button" role="menuitem" className="danger" onClick={signOut}>
                   <LogOut size={16} aria-hidden />
                   退出登录
