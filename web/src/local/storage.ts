@@ -1,11 +1,13 @@
 /** Local-storage helpers of the local library and the download history. */
+import { readItem, writeItem } from "../shared/storage";
 
 export const STORAGE_FULL_TEXT = "本地存储空间不足，列表只保存在本次运行中，请清理后重试";
 
 export function readJson(key: string): unknown {
+  const text = readItem(key);
+  if (text === null) return undefined;
   try {
-    const text = localStorage.getItem(key);
-    return text === null ? undefined : JSON.parse(text);
+    return JSON.parse(text);
   } catch {
     return undefined;
   }
@@ -16,10 +18,11 @@ export function readJson(key: string): unknown {
  * so that the list in memory stays usable.
  */
 export function writeJson(key: string, value: unknown): string {
+  let text: string;
   try {
-    localStorage.setItem(key, JSON.stringify(value));
-    return "";
+    text = JSON.stringify(value);
   } catch {
     return STORAGE_FULL_TEXT;
   }
+  return writeItem(key, text) ? "" : STORAGE_FULL_TEXT;
 }
