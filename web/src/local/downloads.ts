@@ -3,6 +3,7 @@ import { invokeCommand, isDesktopShell } from "../native";
 import type { PlayableSong } from "../player/store/songs";
 import { blobBytes } from "../tags/readEmbeddedTags";
 import type { NewDownloadRecord } from "./DownloadHistoryStore";
+import { readItem } from "../shared/storage";
 
 export const DOWNLOAD_DIR_KEY = "music.settings.downloadDir";
 export const DOWNLOAD_LYRICS_KEY = "music.settings.downloadLyrics";
@@ -21,23 +22,15 @@ export function downloadFileName(title?: string | null, format?: string | null):
   return `${name}.${extension}`;
 }
 
-function readSetting(key: string): string | null {
-  try {
-    return localStorage.getItem(key);
-  } catch {
-    return null;
-  }
-}
-
 /** The download folder; "" means ask each time. */
 export function downloadDirectory(): string {
-  const value = (readSetting(DOWNLOAD_DIR_KEY) ?? "").trim();
+  const value = (readItem(DOWNLOAD_DIR_KEY) ?? "").trim();
   return value === SYSTEM_MUSIC_DIR_MARKER ? "" : value;
 }
 
 async function lyricTextFor(song: PlayableSong, songId: number): Promise<string | undefined> {
   const own = typeof song.lyricText === "string" ? song.lyricText.trim() : "";
-  if (readSetting(DOWNLOAD_LYRICS_KEY) === "false" || own) return own || undefined;
+  if (readItem(DOWNLOAD_LYRICS_KEY) === "false" || own) return own || undefined;
   try {
     const text = (await (await fetchAuthorizedBlob(SongApi.lyricPath(songId))).text()).trim();
     return text || undefined;
