@@ -255,9 +255,13 @@ test("a cloud song plays, is saved into the download folder under a clean unique
 
     // "打开所在目录" opens the download folder through the opener.
     await client.run(`async () => { document.querySelector('.download-row:not(.table-head) [title="打开所在目录"]').click(); return true; }`);
-    for (let i = 0; i < 50 && !existsSync(openerLog); i++) await sleep(100);
-    const opened = existsSync(openerLog) ? readFileSync(openerLog, "utf8") : "";
-    assert.equal(opened.trim().split("\n").pop(), downloads);
+    // The log may exist a moment before its line is written.
+    let opened = "";
+    for (let i = 0; i < 100 && !opened; i++) {
+      opened = existsSync(openerLog) ? readFileSync(openerLog, "utf8").trim() : "";
+      if (!opened) await sleep(100);
+    }
+    assert.equal(opened.split("\n").pop(), downloads);
   } finally {
     await client.close();
   }
