@@ -161,6 +161,9 @@ export function LocalDownloadsPage() {
       return;
     }
     let cancelled = false;
+    // The effect's clean-up runs only once React has re-rendered, so a pass may resume after the
+    // list was already replaced (a scan): it must then drop its result, never write the old list back.
+    const stale = () => cancelled || useLocalLibraryStore.getState().songs !== songs;
     if (busyRef.current === "none") changeBusy("metadata");
     (async () => {
       // Tags first: they come from the cache or one bounded read per file, while probing
@@ -168,7 +171,7 @@ export function LocalDownloadsPage() {
       // and the passes start again on it, so covers and titles show without waiting for probes.
       if (needTags) {
         const list = await refreshLocalSongMetadata(songs);
-        if (cancelled) return;
+        if (stale()) return;
         if (list !== songs) {
           useLocalLibraryStore.getState().setSongs(list);
           return;
@@ -176,7 +179,7 @@ export function LocalDownloadsPage() {
       }
       let list = songs;
       if (needDurations) list = await fillMissingDurations(songs);
-      if (cancelled) return;
+      if (stale()) return;
       if (busyRef.current === "metadata") changeBusy("none");
       if (list !== songs) useLocalLibraryStore.getState().setSongs(list);
     })().catch(() => {
