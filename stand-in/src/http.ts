@@ -1,5 +1,6 @@
 // Request context, reply helpers, body reading and a small path router.
 import type { IncomingMessage, ServerResponse } from 'node:http';
+import { createHash } from 'node:crypto';
 import Busboy from 'busboy';
 import type { MediaBody, State } from './state.ts';
 
@@ -23,7 +24,7 @@ export interface FilePart {
 
 export type LoggedPart =
   | { name: string; value: string }
-  | { name: string; fileName: string; contentType: string; size: number };
+  | { name: string; fileName: string; contentType: string; size: number; sha256: string };
 
 export interface RequestBody {
   /** Parsed JSON body, or undefined when there is none. */
@@ -153,13 +154,19 @@ function readMultipart(req: IncomingMessage, body: RequestBody): Promise<void> {
       const chunks: Buffer[] = [];
       const fileName = info.filename ?? '';
       // Logged in arrival order; the size is known once the part has ended.
-      const logged = { name, fileName, contentType: info.mimeType, size: 0 };
+      const logged = { name, fileName, contentType: info.mimeType, size: 0, sha256: '' };
       parts.push(logged);
-      stream.on('data', (chunk: Buffer) => chunks.push(chunk));
+      // The digest lets a test prove that a file's bytes arrived unchanged without fetching them.
+      const digest = createHash('sha256');
+      stream.on('data', (chunk: Buffer) => {
+        chunks.push(chunk);
+        digest.update(chunk);
+      });
       stream.on('limit', () => reject(new ApiError(413, '上传内容过大')));
       stream.on('end', () => {
         const bytes = Buffer.concat(chunks);
         logged.size = bytes.length;
+        logged.sha256 = digest.digest('hex');
         body.files.set(name, { name, fileName, contentType: info.mimeType, bytes });
       });
     });

@@ -33,6 +33,9 @@ export interface LogEntry {
   headers: Record<string, string>;
   body?: unknown;
   parts?: LoggedPart[];
+  /** Milliseconds since 1970 when the request arrived and when its reply was finished (0 until then). */
+  startedAt: number;
+  endedAt: number;
 }
 
 const EXPOSED_HEADERS = 'Content-Disposition, Content-Length, Content-Range, Content-Type, Accept-Ranges';
@@ -216,6 +219,7 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
     const q = rawUrl.indexOf('?');
     const rawPath = q >= 0 ? rawUrl.slice(0, q) : rawUrl;
     const query = new URLSearchParams(q >= 0 ? rawUrl.slice(q + 1) : '');
+    const startedAt = Date.now();
 
     if (method === 'OPTIONS') {
       const requested = req.headers['access-control-request-headers'];
@@ -244,7 +248,10 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
       return;
     }
 
-    const entry: LogEntry = { method, path: rawPath, query: queryRecord(query), headers: headerRecord(req) };
+    const entry: LogEntry = { method, path: rawPath, query: queryRecord(query), headers: headerRecord(req), startedAt, endedAt: 0 };
+    res.once('finish', () => {
+      entry.endedAt = Date.now();
+    });
     if (body.parts) entry.parts = body.parts;
     else if (body.json !== undefined) entry.body = body.json;
     else if (body.text !== undefined) entry.body = body.text;

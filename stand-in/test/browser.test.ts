@@ -2,6 +2,7 @@
 // token, JSON, multipart, byte ranges and error bodies across origins.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
 import { existsSync } from 'node:fs';
 import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
@@ -106,7 +107,7 @@ describe('from a page on another origin', { skip: existsSync(CHROMIUM) ? false :
     assert.equal(status, 200);
     const entry = (await c.api('GET', '/__stand-in/log')).body.data.find((e: any) => e.path === '/api/songs/upload');
     assert.deepEqual(entry.parts, [
-      { name: 'file', fileName: '浏览器.wav', contentType: 'audio/wav', size: 2048 },
+      { name: 'file', fileName: '浏览器.wav', contentType: 'audio/wav', size: 2048, sha256: createHash('sha256').update(new Uint8Array(2048)).digest('hex') },
       { name: 'title', value: '浏览器上传' },
       { name: 'singerId', value: '101' },
     ]);

@@ -2,6 +2,7 @@ import { after, before, beforeEach, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startClient, type Client } from './helpers.ts';
 import { connect } from 'node:net';
+import { createHash } from 'node:crypto';
 import { GIB } from '../src/seed.ts';
 
 let c: Client;
@@ -199,7 +200,8 @@ describe('uploads', () => {
     const log = (await c.api('GET', '/__stand-in/log')).body.data;
     const entry = log.find((e: any) => e.path === '/api/songs/upload');
     assert.deepEqual(entry.parts.map((p: any) => p.name), ['file', 'lyricFile', 'title', 'singerId', 'albumId', 'genre', 'language', 'duration']);
-    assert.deepEqual(entry.parts[0], { name: 'file', fileName: '新歌.mp3', contentType: 'audio/mpeg', size: 4096 });
+    const sha256 = createHash('sha256').update(audio).digest('hex');
+    assert.deepEqual(entry.parts[0], { name: 'file', fileName: '新歌.mp3', contentType: 'audio/mpeg', size: 4096, sha256 });
     assert.equal(entry.parts[1].fileName, '新歌.lrc');
     assert.deepEqual(entry.parts[2], { name: 'title', value: '新歌' });
     assert.match(entry.headers['content-type'], /^multipart\/form-data; boundary=/);
@@ -233,6 +235,23 @@ describe('uploads', () => {
     const fits = songForm({ title: '刚好', singerId: '101' }, { bytes: new Uint8Array(100), name: 'fits.wav' });
     assert.equal((await c.api('POST', '/api/songs/upload', { token, form: fits })).status, 200);
     assert.equal((await c.api('GET', '/api/space', { token })).body.data.overQuota, false);
+  });
+
+  test('slowed uploads sent together show as overlapping spans in the log', async () => {
+    await c.api('DELETE', '/__stand-in/log');
+    await c.api('POST', '/__stand-in/faults', { json: [{ method: 'POST', path: '/api/songs/upload', delayMs: 150, times: 3 }] });
+    const send = (n: number) => c.api('POST', '/api/songs/upload', { token, form: songForm({ title: `并行${n}`, singerId: '101' }, { bytes: new Uint8Array(64).fill(n), name: `p${n}.mp3` }) });
+    const replies = await Promise.all([send(1), send(2), send(3)]);
+    assert.deepEqual(replies.map((r) => r.status), [200, 200, 200]);
+    // The fourth is not slowed: the fault was used up.
+    assert.equal((await send(4)).status, 200);
+    const spans = (await c.api('GET', '/__stand-in/log')).body.data.filter((e: any) => e.path === '/api/songs/upload');
+    assert.equal(spans.length, 4);
+    for (const s of spans) assert.ok(s.endedAt >= s.startedAt && s.startedAt > 0);
+    const [a, b, d, last] = spans;
+    const overlap = (x: any, y: any) => x.startedAt < y.endedAt && y.startedAt < x.endedAt;
+    assert.ok(overlap(a, b) && overlap(b, d) && overlap(a, d));
+    assert.ok(!overlap(last, a) && last.endedAt - last.startedAt < 150);
   });
 
   test('a client that goes away mid-upload leaves nothing behind and the service answering', async () => {
