@@ -92,6 +92,28 @@ describe("entriesToLocalSongs", () => {
     expect(songs[0].localAssetUrl).toBe(`file://${join(dir, "周杰伦/叶惠美/a.mp3")}`);
     expect(reads.some((p) => p.endsWith(".wav"))).toBe(false);
   });
+
+  it.each([
+    ["in the same page load", false],
+    ["after a reload, with only the metadata cache left", true],
+  ])("rescans files whose path, size and time are cached without reading a byte of them, %s", async (_name, reload) => {
+    const entries = [
+      entry("周杰伦/叶惠美/a.mp3", tagged),
+      entry("周杰伦/叶惠美/b.mp3", id3([frame("TIT2", [3, ...utf8("七里香")])])),
+      entry("周杰伦/叶惠美/c.flac", new Uint8Array([0x66, 0x4c, 0x61, 0x43, 0x84, 0, 0, 4, 3, 0, 0, 0])),
+    ];
+    const first = await entriesToLocalSongs(entries);
+    expect(reads).toHaveLength(3);
+    if (reload) resetTagMemoryCache();
+    reads.length = 0;
+    const tagged2 = entries.slice(0, 2);
+    const again = await entriesToLocalSongs(tagged2);
+    expect(reads).toEqual([]);
+    expect(again).toEqual(first.slice(0, 2));
+    // A file whose time changed is read again.
+    await entriesToLocalSongs([{ ...entries[1], modifiedAt: entries[1].modifiedAt + 1 }]);
+    expect(reads).toEqual([entries[1].path]);
+  });
 });
 
 describe("refreshLocalSongMetadata", () => {

@@ -79,6 +79,19 @@ describe("inside the desktop shell", () => {
     expect(toUint8Array(null)).toHaveLength(0);
   });
 
+  it("hands a binary reply's bytes on as the same view, and views other typed arrays without copying", async () => {
+    shell = installFakeShell();
+    const buffer = new ArrayBuffer(16);
+    const sent = new Uint8Array(buffer, 4, 8);
+    shell.handlers.set("read_local_file_head_bytes", () => ({ fileName: "a.mp3", bytes: sent }));
+    const reply = await invokeCommand("read_local_file_head_bytes", { path: "/m/a.mp3", maxBytes: 8 });
+    expect(toUint8Array(reply.bytes)).toBe(sent);
+    const words = new Uint16Array(buffer, 2, 3);
+    const view = toUint8Array(words);
+    expect([view.buffer, view.byteOffset, view.length]).toEqual([buffer, 2, 6]);
+    expect(toUint8Array(buffer).buffer).toBe(buffer);
+  });
+
   it("window helpers send the window's label", async () => {
     shell = installFakeShell("desktop-lyrics");
     shell.handlers.set("plugin:window|is_fullscreen", () => true);

@@ -83,9 +83,15 @@ export function toAssetFetchUrl(path: string): string {
   return `asset://localhost/${encodeURIComponent(path)}`;
 }
 
-/** Accepts either form a byte array may arrive in and gives a Uint8Array. */
-export function toUint8Array(bytes: ArrayLike<number> | null | undefined): Uint8Array {
+/**
+ * Accepts either form a byte array may arrive in and gives a Uint8Array. Replies of the binary
+ * road already are one (a view over the reply's buffer) and go through as they are, as do other
+ * typed views and buffers; only a JSON road's number array is converted.
+ */
+export function toUint8Array(bytes: ArrayLike<number> | ArrayBufferView | ArrayBuffer | null | undefined): Uint8Array {
   if (!bytes) return new Uint8Array(0);
   if (bytes instanceof Uint8Array) return bytes;
-  return Uint8Array.from(bytes);
+  if (ArrayBuffer.isView(bytes)) return new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  if (bytes instanceof ArrayBuffer) return new Uint8Array(bytes);
+  return Uint8Array.from(bytes as ArrayLike<number>);
 }

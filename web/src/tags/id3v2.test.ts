@@ -55,6 +55,15 @@ describe("readId3v2Tags", () => {
     expect(tags.album).toBe("after");
   });
 
+  it.each([
+    ["the first size byte", [0x80, 0, 0, 4]],
+    ["every size byte", [0x80, 0x80, 0x80, 0x84]],
+  ])("ignores a stray top bit in %s of a v2.4 frame and walks on", (_name, size) => {
+    const album = [...latin1("TALB"), ...size, 0, 0, 3, ...latin1("ABC")];
+    const tags = readId3v2Tags(tag([text("TIT2", 3, utf8("kept"), 4), album, text("TPE1", 3, utf8("after"), 4)], 4), "a");
+    expect(tags).toEqual({ title: "kept", album: "ABC", singer: "after" });
+  });
+
   it("reads the same size bytes in a v2.3 tag as 328 bytes", () => {
     // 00 00 01 48 is 200 sync-safe but 328 plain; a 328-byte body fits, 200 is read as 328.
     const body328 = [3, ...utf8("y".repeat(327))];

@@ -84,9 +84,15 @@ export function readId3v2Tags(bytes: Uint8Array, name: string): EmbeddedTags {
       if (!isFrameIdChar(code)) return tags;
       id += String.fromCharCode(code);
     }
-    const rawSize = uint32be(bytes, offset + 4);
-    if (rawSize === 0 || rawSize >= 0x80000000) break;
-    const size = major === 4 ? syncSafe(bytes, offset + 4) : rawSize;
+    // A v2.4 size is sync-safe: the top bit of each of its bytes is not part of it. In earlier
+    // versions it is a plain 32-bit number, and one with the top bit set is no real frame.
+    let size: number;
+    if (major === 4) {
+      size = syncSafe(bytes, offset + 4);
+    } else {
+      size = uint32be(bytes, offset + 4);
+      if (size >= 0x80000000) break;
+    }
     if (size === 0) break;
     const bodyStart = offset + 10;
     const bodyEnd = bodyStart + size;

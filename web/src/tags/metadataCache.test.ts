@@ -15,6 +15,7 @@ import {
   resolveLocalMetadata,
 } from "./metadataCache";
 import { readEmbeddedTags, resetTagMemoryCache, TAG_HEAD_BYTES } from "./readEmbeddedTags";
+import { FIRST_HEAD_READ_BYTES } from "./tagHead";
 import { normalizeLyricText } from "./text";
 import type { LocalFileRef, LocalMetadataRecord } from "./types";
 
@@ -129,10 +130,26 @@ afterEach(() => {
 });
 
 describe("readEmbeddedTags", () => {
-  it("reads the head through the shell, capped at 16 MiB, and by upper-case extension", async () => {
+  it("reads the head through the shell, a first read of far less than 16 MiB, and by upper-case extension", async () => {
     const file = writeSong("SONG.MP3", id3([title("夜曲")]));
     expect(await readEmbeddedTags({ ...file, fileFormat: "" })).toEqual({ title: "夜曲" });
-    expect(reads).toEqual([{ path: file.path, maxBytes: TAG_HEAD_BYTES }]);
+    expect(reads).toEqual([{ path: file.path, maxBytes: FIRST_HEAD_READ_BYTES }]);
+    expect(FIRST_HEAD_READ_BYTES).toBeLessThan(TAG_HEAD_BYTES);
+  });
+
+  it("reads on to the end of a tag larger than the first read, and no further", async () => {
+    const picture = new Uint8Array(FIRST_HEAD_READ_BYTES).map((_, i) => 1 + (i % 250));
+    const apicHead = [...utf8("APIC"), ...[24, 16, 8, 0].map((shift) => ((picture.length + 13) >>> shift) & 0xff), 0, 0];
+    const frames = [...title("长"), ...apicHead, 0, ...utf8("image/png"), 0, 3, 0];
+    const tagLength = 10 + frames.length + picture.length;
+    const bytes = new Uint8Array(tagLength + 2 * FIRST_HEAD_READ_BYTES).fill(0xff);
+    bytes.set([...utf8("ID3"), 3, 0, 0, ...syncSafe(tagLength - 10), ...frames]);
+    bytes.set(picture, 10 + frames.length);
+    const file = writeSong("long.mp3", bytes);
+    const tags = await readEmbeddedTags(file);
+    expect(tags?.title).toBe("长");
+    expect(tags?.artwork?.bytes.length).toBe(picture.length);
+    expect(reads.map((r) => r.maxBytes)).toEqual([FIRST_HEAD_READ_BYTES, tagLength]);
   });
 
   it.each([
@@ -173,7 +190,7 @@ describe("readEmbeddedTags", () => {
     const slice = vi.spyOn(big, "slice");
     const ref = { path: "b.mp3", fileName: "b.mp3", browserFile: big };
     expect(await readEmbeddedTags(ref)).toEqual({ title: "浏览器" });
-    expect(slice).toHaveBeenCalledWith(0, TAG_HEAD_BYTES);
+    expect(slice.mock.calls).toEqual([[0, FIRST_HEAD_READ_BYTES]]);
     expect(reads).toHaveLength(0);
   });
 });

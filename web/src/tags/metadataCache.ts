@@ -1,4 +1,5 @@
-import { readEmbeddedTags, toUint8Array } from "./readEmbeddedTags";
+import { toUint8Array } from "../native";
+import { readEmbeddedTags } from "./readEmbeddedTags";
 import type { EmbeddedTags, LocalFileRef, LocalMetadata, LocalMetadataRecord, LocalMetadataStats } from "./types";
 
 export const METADATA_DB_NAME = "music-local-media-cache";
@@ -247,8 +248,9 @@ function forgetCover(key: string, revoke: boolean): void {
 
 function coverUrlFor(record: LocalMetadataRecord): string | undefined {
   const artwork = record.artwork;
-  const bytes = toUint8Array(artwork?.bytes as ArrayLike<number> | undefined);
-  if (!artwork || !bytes || bytes.length === 0) return undefined;
+  if (!artwork?.bytes) return undefined;
+  const bytes = toUint8Array(artwork.bytes);
+  if (bytes.length === 0) return undefined;
   // A file chosen in the browser has no record key: every such file gets its own address (sharing
   // the empty key would show the first chosen file's cover for all of them).
   if (!record.key) {

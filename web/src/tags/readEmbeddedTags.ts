@@ -1,6 +1,7 @@
-import { invokeCommand, isDesktopShell } from "../native";
+import { invokeCommand, isDesktopShell, toUint8Array } from "../native";
 import { readFlacTags } from "./flac";
 import { readId3v2Tags } from "./id3v2";
+import { readTagHead } from "./tagHead";
 import { extensionOf } from "./text";
 import type { EmbeddedTags, LocalFileRef } from "./types";
 
@@ -21,14 +22,6 @@ function memoryCacheKey(file: LocalFileRef): string | null {
   return [file.path, file.fileSize ?? 0, file.modifiedAt ?? 0, tagFormatOf(file)].join(":");
 }
 
-export function toUint8Array(bytes: ArrayLike<number> | ArrayBuffer | null | undefined): Uint8Array | null {
-  if (!bytes) return null;
-  if (bytes instanceof Uint8Array) return bytes;
-  if (ArrayBuffer.isView(bytes)) return new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-  if (bytes instanceof ArrayBuffer) return new Uint8Array(bytes);
-  return Uint8Array.from(bytes as ArrayLike<number>);
-}
-
 /** The bytes of a blob; falls back to a FileReader where `arrayBuffer` is missing. */
 export function blobBytes(blob: Blob): Promise<Uint8Array> {
   if (typeof blob.arrayBuffer === "function") return blob.arrayBuffer().then((buffer) => new Uint8Array(buffer));
@@ -41,16 +34,20 @@ export function blobBytes(blob: Blob): Promise<Uint8Array> {
 }
 
 /**
- * The head of the file: a browser-chosen file is read from its object (only the head: a whole
- * multi-hundred-MiB file would be copied into memory for nothing); otherwise the native host reads it.
+ * The head of the file, only as far as its tags go (at most 16 MiB): a browser-chosen file is read
+ * from its object (a whole multi-hundred-MiB file would be copied into memory for nothing);
+ * otherwise the native host reads it.
  */
-async function readHead(file: LocalFileRef): Promise<Uint8Array | null> {
-  if (file.browserFile) {
-    return blobBytes(file.browserFile.slice(0, TAG_HEAD_BYTES));
+async function readHead(file: LocalFileRef, format: string): Promise<Uint8Array | null> {
+  const browserFile = file.browserFile;
+  if (browserFile) {
+    return readTagHead(format, TAG_HEAD_BYTES, (maxBytes) => blobBytes(browserFile.slice(0, maxBytes)));
   }
   if (!isDesktopShell() || !file.path) return null;
-  const reply = await invokeCommand("read_local_file_head_bytes", { path: file.path, maxBytes: TAG_HEAD_BYTES });
-  const bytes = toUint8Array(reply?.bytes as ArrayLike<number> | null);
+  const bytes = await readTagHead(format, TAG_HEAD_BYTES, async (maxBytes) => {
+    const reply = await invokeCommand("read_local_file_head_bytes", { path: file.path, maxBytes });
+    return reply?.bytes ? toUint8Array(reply.bytes) : null;
+  });
   return bytes && bytes.length > 0 ? bytes : null;
 }
 
@@ -63,7 +60,7 @@ export async function readEmbeddedTags(file: LocalFileRef): Promise<EmbeddedTags
     const cached = memoryCache.get(key);
     if (cached) return cached;
   }
-  const bytes = await readHead(file);
+  const bytes = await readHead(file, format);
   if (!bytes) return undefined;
   const name = file.fileName || file.path;
   const tags = format === "flac" ? readFlacTags(bytes, name) : readId3v2Tags(bytes, name);
