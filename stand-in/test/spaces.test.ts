@@ -185,14 +185,53 @@ describe('invitations', () => {
     assert.deepEqual([joined.body.data.spaceId, joined.body.data.name, joined.body.data.role], [1, '我的音乐空间', 'EDITOR']);
     const list = (await c.api('GET', '/api/spaces/1/invitations', { token: demo })).body.data;
     assert.equal(list.find((i: any) => i.invitationId === invitationId).status, 'USED');
+    const members = (await c.api('GET', '/api/spaces/1/members', { token: demo })).body.data;
+    assert.equal(members.find((m: any) => m.phone === '13955556666')?.role, 'EDITOR');
+    const log = (await c.api('GET', '/api/spaces/1/activities?limit=1', { token: demo })).body.data;
+    assert.deepEqual([log[0].title, log[0].targetType], ['加入了空间', 'MEMBER']);
     const fourth = await registerThirdWith('13977778888');
     assert.equal((await c.api('POST', '/api/spaces/invitations/accept', { token: fourth, json: { code } })).status, 404);
   });
 
-  test('a member cannot join again', async () => {
+  test('a member following a code again is taken to the space, keeps the role and leaves the code unused', async () => {
     const created = await c.api('POST', '/api/spaces/1/invitations', { token: demo, json: { role: 'VIEWER', maxUses: 1, expireHours: 168 } });
     const reply = await c.api('POST', '/api/spaces/invitations/accept', { token: second, json: { code: created.body.data.code } });
-    assert.equal(reply.status, 409);
+    assert.equal(reply.status, 200);
+    assert.deepEqual([reply.body.data.spaceId, reply.body.data.role], [1, 'EDITOR']);
+    const list = (await c.api('GET', '/api/spaces/1/invitations', { token: demo })).body.data;
+    assert.deepEqual([list[0].status, list[0].usedCount], ['ACTIVE', 0]);
+    const members = (await c.api('GET', '/api/spaces/1/members', { token: demo })).body.data;
+    assert.equal(members.filter((m: any) => m.userId === 2).length, 1);
+  });
+
+  test('codes match without blanks and hyphens, in any letter case', async () => {
+    const third = await registerThird();
+    // The seeded code is written with hyphens; people type it any way.
+    const reply = await c.api('POST', '/api/spaces/invitations/accept', { token: third, json: { code: ' orvale join-1 ' } });
+    assert.equal(reply.status, 200, reply.body.message);
+    assert.deepEqual([reply.body.data.spaceId, reply.body.data.role], [1, 'VIEWER']);
+  });
+
+  test('a used, cancelled or expired code is refused with its own text', async () => {
+    const make = async () => (await c.api('POST', '/api/spaces/1/invitations', { token: demo, json: { role: 'VIEWER', maxUses: 1, expireHours: 168 } })).body.data;
+    const used = await make();
+    await c.api('POST', '/api/spaces/invitations/accept', { token: await registerThird(), json: { code: used.code } });
+    const cancelled = await make();
+    await c.api('DELETE', `/api/spaces/1/invitations/${cancelled.invitationId}`, { token: demo });
+    const expired = await make();
+    c.standIn.state().invitations.find((i) => i.id === expired.invitationId)!.expiresAt = '2020-01-01 00:00:00';
+    const late = await registerThirdWith('13966667777');
+    const cases: [string, string][] = [
+      [used.code, '邀请码已被使用'],
+      [cancelled.code, '邀请码已被撤销'],
+      [expired.code, '邀请码已过期'],
+    ];
+    for (const [code, message] of cases) {
+      const reply = await c.api('POST', '/api/spaces/invitations/accept', { token: late, json: { code } });
+      assert.deepEqual([reply.status, reply.body.message], [404, message], code);
+    }
+    const list = (await c.api('GET', '/api/spaces/1/invitations', { token: demo })).body.data;
+    assert.equal(list.find((i: any) => i.invitationId === expired.invitationId).status, 'EXPIRED');
   });
 
   test('a cancelled or unknown code does not join', async () => {
@@ -215,7 +254,7 @@ describe('invitations', () => {
 describe('capacity and quota', () => {
   // FREE plan: 5 GiB over at most two owned spaces; space 1 takes 2 GiB.
   const creates: { name: string; limit: unknown; status: number }[] = [
-    { name: 'more than the plan has left', limit: 4 * GIB, status: 400 },
+    { name: 'more than the plan has left and space 1 holds empty', limit: 5 * GIB, status: 400 },
     { name: 'zero bytes', limit: 0, status: 400 },
     { name: 'a fraction', limit: 1.5, status: 400 },
     { name: 'a text', limit: 'lots', status: 400 },
@@ -231,6 +270,44 @@ describe('capacity and quota', () => {
       }
     });
   }
+
+  test('a new space takes limit that holds no data from the owned spaces', async () => {
+    const before = (await c.api('GET', '/api/spaces', { token: demo })).body.data.find((s: any) => s.spaceId === 1);
+    // 3 GiB are unallocated; the last GiB comes out of space 1, which holds far less than its 2 GiB.
+    const created = await c.api('POST', '/api/spaces', { token: demo, json: { name: '借来的容量', storageLimit: 4 * GIB } });
+    assert.equal(created.status, 200, created.body.message);
+    const after = (await c.api('GET', '/api/spaces', { token: demo })).body.data;
+    const one = after.find((s: any) => s.spaceId === 1);
+    assert.equal(one.storageLimit, before.storageLimit - GIB);
+    assert.ok(one.storageLimit >= one.storageUsed);
+    const owned = after.filter((s: any) => s.role === 'OWNER').reduce((sum: number, s: any) => sum + s.storageLimit, 0);
+    assert.equal(owned, 5 * GIB);
+    const log = (await c.api('GET', '/api/spaces/1/activities?limit=1', { token: demo })).body.data;
+    assert.equal(log[0].title, '调整了空间容量');
+  });
+
+  test('the most a new space may take is the unallocated storage plus every byte of empty limit', async () => {
+    const used = (await c.api('GET', '/api/spaces', { token: demo })).body.data.find((s: any) => s.spaceId === 1).storageUsed;
+    const most = 5 * GIB - used;
+    assert.equal((await c.api('POST', '/api/spaces', { token: demo, json: { name: '太大', storageLimit: most + 1 } })).status, 400);
+    const taken = await c.api('POST', '/api/spaces', { token: demo, json: { name: '刚好', storageLimit: most } });
+    assert.equal(taken.status, 200, taken.body.message);
+    const one = (await c.api('GET', '/api/spaces', { token: demo })).body.data.find((s: any) => s.spaceId === 1);
+    assert.equal(one.storageLimit, used);
+  });
+
+  test('an empty space keeps one byte when its limit is moved to a new space', async () => {
+    const first = await c.api('POST', '/api/spaces', { token: second, json: { name: '空的', storageLimit: GIB } });
+    assert.equal(first.status, 200, first.body.message);
+    const plan = 50 * GIB;
+    const others = (await c.api('GET', '/api/spaces', { token: second })).body.data.filter((s: any) => s.role === 'OWNER');
+    const slack = others.reduce((sum: number, s: any) => sum + s.storageLimit - Math.max(s.storageUsed, 1), 0);
+    const allocated = others.reduce((sum: number, s: any) => sum + s.storageLimit, 0);
+    const most = plan - allocated + slack;
+    assert.equal((await c.api('POST', '/api/spaces', { token: second, json: { name: '全部', storageLimit: most } })).status, 200);
+    const empty = (await c.api('GET', '/api/spaces', { token: second })).body.data.find((s: any) => s.spaceId === first.body.data.spaceId);
+    assert.equal(empty.storageLimit, 1);
+  });
 
   test('a third owned space exceeds the plan', async () => {
     assert.equal((await c.api('POST', '/api/spaces', { token: demo, json: { name: 'A', storageLimit: GIB } })).status, 200);

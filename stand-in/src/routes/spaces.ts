@@ -10,6 +10,12 @@ import { requirePicture } from './files.ts';
 
 const MAX_NAME = 50;
 
+const INVITATION_REFUSALS: Record<string, string> = {
+  USED: '邀请码已被使用',
+  CANCELLED: '邀请码已被撤销',
+  EXPIRED: '邀请码已过期',
+};
+
 function spaceName(value: unknown): string {
   const name = text(value);
   if (!name) throw new ApiError(400, '请输入空间名称');
@@ -31,6 +37,42 @@ function checkPlanStorage(state: State, ownerId: number, limit: number, exceptSp
     const left = Math.max(0, plan.storageLimit - allocated);
     throw new ApiError(400, `套餐剩余可分配容量不足，最多还能分配 ${formatBytes(left)}`);
   }
+}
+
+/** Limit of a space that holds no data; a space always keeps at least one byte. */
+function slackOf(state: State, space: Space): number {
+  return Math.max(0, space.storageLimit - Math.max(storageUsed(state, space.id), 1));
+}
+
+/**
+ * Makes room for a new space of `limit` bytes: first the plan's unallocated storage, then
+ * limit that holds no data is moved out of the owner's spaces, the emptiest first.
+ */
+function reserveForNewSpace(state: State, ownerId: number, limit: number): void {
+  const plan = activePlanOf(state, ownerId);
+  const owned = state.spaces.filter((s) => s.ownerId === ownerId);
+  const allocated = owned.reduce((sum, s) => sum + s.storageLimit, 0);
+  const unallocated = Math.max(0, plan.storageLimit - allocated);
+  if (limit <= unallocated) return;
+  const donors = owned.map((space) => ({ space, slack: slackOf(state, space) })).sort((a, b) => b.slack - a.slack);
+  const slack = donors.reduce((sum, d) => sum + d.slack, 0);
+  if (limit > unallocated + slack) {
+    throw new ApiError(400, `套餐剩余可分配容量不足，最多还能分配 ${formatBytes(unallocated + slack)}`);
+  }
+  let need = limit - unallocated;
+  for (const { space, slack: free } of donors) {
+    if (need <= 0) break;
+    const taken = Math.min(free, need);
+    if (taken <= 0) continue;
+    space.storageLimit -= taken;
+    need -= taken;
+    recordActivity(state, space.id, ownerId, '调整了空间容量', formatBytes(space.storageLimit), 'SPACE', space.id);
+  }
+}
+
+/** Codes are compared without blanks and hyphens and in upper case, as people type them. */
+function normalCode(value: string): string {
+  return value.replace(/[\s-]+/g, '').toUpperCase();
 }
 
 function memberRole(value: unknown): SpaceRole {
@@ -93,7 +135,7 @@ export function registerSpaces(router: Router): void {
     const plan = activePlanOf(state, user.id);
     const owned = state.spaces.filter((s) => s.ownerId === user.id).length;
     if (owned >= plan.maxSpaces) throw new ApiError(461, `当前套餐最多可拥有 ${plan.maxSpaces} 个空间`);
-    checkPlanStorage(state, user.id, limit);
+    reserveForNewSpace(state, user.id, limit);
     const space: Space = { id: nextId(state), name, ownerId: user.id, storageLimit: limit, coverKey: '', covers: new Map(), createTime: dateTime() };
     state.spaces.push(space);
     state.memberships.push({ spaceId: space.id, userId: user.id, role: 'OWNER', joinTime: dateTime() });
@@ -118,7 +160,8 @@ export function registerSpaces(router: Router): void {
     const limit = storageLimitOf(jsonObject(ctx).storageLimit);
     const used = storageUsed(state, space.id);
     if (limit < used) throw new ApiError(400, `空间容量不能小于已用容量 ${formatBytes(used)}`);
-    checkPlanStorage(state, user.id, limit, space.id);
+    // Keeping the space at its used size is always allowed, even where the plan has shrunk below it.
+    if (limit > used) checkPlanStorage(state, user.id, limit, space.id);
     space.storageLimit = limit;
     recordActivity(state, space.id, user.id, '调整了空间容量', formatBytes(limit), 'SPACE', space.id);
     return spaceView(state, space, user.id);
@@ -269,13 +312,15 @@ export function registerSpaces(router: Router): void {
   router.post('/api/spaces/invitations/accept', (ctx: Ctx) => {
     const { user } = requireUser(ctx);
     const state = ctx.state;
-    const code = text(jsonObject(ctx).code).toUpperCase();
+    const code = normalCode(text(jsonObject(ctx).code));
     if (!code) throw new ApiError(400, '请输入邀请码');
-    const inv = state.invitations.find((i) => i.code.toUpperCase() === code);
+    const inv = state.invitations.find((i) => normalCode(i.code) === code);
     const view = inv && invitationView(state, inv);
     const space = inv && state.spaces.find((s) => s.id === inv.spaceId);
-    if (!inv || !view || !space || view.status !== 'ACTIVE') throw new ApiError(404, '邀请码无效或已过期');
-    if (membershipOf(state, space.id, user.id)) throw new ApiError(409, '你已经是该空间的成员');
+    if (!inv || !view || !space) throw new ApiError(404, '邀请码无效或已过期');
+    if (view.status !== 'ACTIVE') throw new ApiError(404, INVITATION_REFUSALS[view.status] ?? '邀请码无效或已过期');
+    // A member who follows a code again is simply taken there; the code keeps its uses.
+    if (membershipOf(state, space.id, user.id)) return spaceView(state, space, user.id);
     const ownerPlan = activePlanOf(state, space.ownerId);
     const members = state.memberships.filter((m) => m.spaceId === space.id).length;
     if (members >= ownerPlan.maxMembers) throw new ApiError(461, `该空间成员已达套餐上限 ${ownerPlan.maxMembers} 人`);
