@@ -99,11 +99,13 @@ function requiredText(value: unknown, max: number, what: string): string {
   return t;
 }
 
-function enumValue(value: unknown, options: { value: string }[], what: string): string | undefined {
+/** An enumeration's value, given as the value itself or as its label (typed by hand). */
+function enumValue(value: unknown, options: { value: string; label: string }[], what: string): string | undefined {
   const t = optionalText(value, 40, what);
   if (t === undefined || t === '') return t;
-  if (!options.some((o) => o.value === t)) throw new ApiError(400, `${what}无效：${t}`);
-  return t;
+  const option = options.find((o) => o.value === t) ?? options.find((o) => o.label === t);
+  if (!option) throw new ApiError(400, `${what}无效：${t}`);
+  return option.value;
 }
 
 /** Uploads that would push the space past its limit fail with 413. */
@@ -255,7 +257,7 @@ export function registerCatalogue(router: Router): void {
     const albumId = albumRaw ? wholeNumber(albumRaw) : 0;
     if (albumId === undefined) throw new ApiError(400, '专辑无效');
     const album = albumId ? albumIn(state, caller.space.id, albumId) : undefined;
-    if (album && album.singerId !== singerId) throw new ApiError(400, '专辑不属于所选歌手');
+    if (album && album.singerId && album.singerId !== singerId) throw new ApiError(400, '专辑不属于所选歌手');
     const genre = enumValue(fields.get('genre'), GENRES, '流派') ?? '';
     const language = enumValue(fields.get('language'), LANGUAGES, '语言') ?? '';
     const durationRaw = fields.get('duration');
@@ -389,11 +391,14 @@ export function registerCatalogue(router: Router): void {
 
   const albumInput = (ctx: Ctx, caller: SpaceCaller, partial: boolean) => {
     const body = jsonObject(ctx);
+    // An album may have no singer (0); a new album without one gets none.
     let singerId: number | undefined;
-    if (!partial || body.singerId !== undefined) {
+    if (body.singerId === undefined || body.singerId === null || body.singerId === '') {
+      singerId = partial && body.singerId === undefined ? undefined : 0;
+    } else {
       singerId = wholeNumber(body.singerId);
-      if (singerId === undefined) throw new ApiError(400, '请选择歌手');
-      singerIn(ctx.state, caller.space.id, singerId);
+      if (singerId === undefined) throw new ApiError(400, '歌手无效');
+      if (singerId !== 0) singerIn(ctx.state, caller.space.id, singerId);
     }
     let publishYear: number | null | undefined;
     if (body.publishYear === null) publishYear = null;

@@ -382,7 +382,8 @@ export interface SongUpdateFields {
 
 export interface AlbumInput {
   title: string;
-  singerId: number;
+  /** Absent: the album has no singer. */
+  singerId?: number;
   publishYear?: number | null;
   company?: string;
   genre?: string;
