@@ -1,0 +1,81 @@
+// The cached catalogue lists the upload queue is matched against.
+import { queryOptions, type QueryClient } from "@tanstack/react-query";
+import { AlbumApi, queryKeys, SingerApi, SongApi } from "../api";
+import { listItems, type Album, type Singer, type Song } from "../api/records";
+import type { UploadCatalogue } from "./uploadRules";
+
+export const EXISTING_SONGS_PAGE_SIZE = 5000;
+
+export function uploadSingersQuery(spaceId: number) {
+  return queryOptions({
+    queryKey: queryKeys.upload.singerOptions(spaceId),
+    queryFn: async (): Promise<Singer[]> => listItems(await SingerApi.list()),
+    staleTime: 60_000,
+    enabled: spaceId > 0,
+  });
+}
+
+export function uploadAlbumsQuery(spaceId: number) {
+  return queryOptions({
+    queryKey: queryKeys.upload.albumOptions(spaceId),
+    queryFn: async (): Promise<Album[]> => listItems(await AlbumApi.list()),
+    staleTime: 60_000,
+    enabled: spaceId > 0,
+  });
+}
+
+export function uploadSongsQuery(spaceId: number) {
+  return queryOptions({
+    queryKey: queryKeys.upload.existingSongs(spaceId),
+    queryFn: async (): Promise<Song[]> => listItems(await SongApi.list({ pageNum: 1, pageSize: EXISTING_SONGS_PAGE_SIZE })),
+    staleTime: 30_000,
+    enabled: spaceId > 0,
+  });
+}
+
+const NONE: never[] = [];
+let last: UploadCatalogue | null = null;
+
+/** The catalogue as the cache holds it now; the same object while the lists stay, so its index is built once. */
+export function cachedCatalogue(client: QueryClient, spaceId: number): UploadCatalogue {
+  const singers = client.getQueryData(uploadSingersQuery(spaceId).queryKey) ?? NONE;
+  const albums = client.getQueryData(uploadAlbumsQuery(spaceId).queryKey) ?? NONE;
+  const songs = client.getQueryData(uploadSongsQuery(spaceId).queryKey) ?? NONE;
+  if (!last || last.singers !== singers || last.albums !== albums || last.songs !== songs) last = { singers, albums, songs };
+  return last;
+}
+
+/** Fetches the three lists again, together; fails with the first failure. */
+export async function fetchCatalogue(client: QueryClient, spaceId: number): Promise<UploadCatalogue> {
+  await Promise.all([
+    client.fetchQuery({ ...uploadSingersQuery(spaceId), staleTime: 0 }),
+    client.fetchQuery({ ...uploadAlbumsQuery(spaceId), staleTime: 0 }),
+    client.fetchQuery({ ...uploadSongsQuery(spaceId), staleTime: 0 }),
+  ]);
+  return cachedCatalogue(client, spaceId);
+}
+
+/**
+ * The space's songs for the last check before a run. The list held before stands in only when
+ * the fetch fails; an empty reply is an empty space, not a failure.
+ */
+export async function fetchSongsForRun(client: QueryClient, spaceId: number): Promise<readonly Song[]> {
+  const before = client.getQueryData(uploadSongsQuery(spaceId).queryKey);
+  try {
+    return await client.fetchQuery({ ...uploadSongsQuery(spaceId), staleTime: 0 });
+  } catch {
+    return before ?? [];
+  }
+}
+
+/** The families whose cached replies an upload run changes. */
+export const RUN_INVALIDATED_FAMILIES: readonly (readonly string[])[] = [
+  queryKeys.cloud.all,
+  queryKeys.upload.all,
+  ["search-results"],
+  ["global-search"],
+  ["stats"],
+  ["space"],
+  ["subscription", "current"],
+  ["user-me"],
+];

@@ -1,0 +1,720 @@
+// The upload page's state: the queue of one space, its run and the import workspace. It lives as
+// long as the page shows one space; the queue is kept in local storage per space.
+import type { QueryClient } from "@tanstack/react-query";
+import { create } from "zustand";
+import { AlbumApi, SingerApi, UploadApi, formatErrorMessage } from "../api";
+import type { Album, Singer, UploadPrecheck } from "../api/records";
+import { useSpaceStore } from "../auth/spaceStore";
+import { setPendingLibraryTab } from "../library/libraryExports";
+import { SongApi } from "../api";
+import { listItems } from "../api/records";
+import { mapWithConcurrency } from "../local/mapWithConcurrency";
+import { probeAudioDuration } from "../local/localScan";
+import { invokeCommand, isDesktopShell, toAssetUrl } from "../native";
+import type { ImportWorkspaceScan, LocalAudioEntry } from "../native/types";
+import { usePlayerStore } from "../player/store";
+import { useLibrarySelectionStore, useUploadIntentStore } from "../shared/selection";
+import { readItem, removeItem, writeItem } from "../shared/storage";
+import { artworkToFile, lyricsToBytes, readEmbeddedTags } from "../tags";
+import type { PageId } from "../layout/navigation";
+import { readLocalImageFile, readUploadAudio, readUploadLyric } from "./uploadFiles";
+import { cachedCatalogue, fetchCatalogue, fetchSongsForRun, RUN_INVALIDATED_FAMILIES } from "./uploadQueries";
+import {
+  applyBatch,
+  applyQueueTool,
+  applyUploadTags,
+  CHECKING_NOTICE,
+  editItem,
+  EMPTY_PROGRESS,
+  fileExtension,
+  keepDuplicateItem,
+  matchesFilter,
+  NO_CANDIDATES_TEXT,
+  NONE_ALLOWED_TEXT,
+  parseStoredUploadQueue,
+  parseUploadMode,
+  planUploadEntries,
+  pruneSelection,
+  recheckItems,
+  refreshItems,
+  retryFailed,
+  runCandidates,
+  runSummary,
+  sameText,
+  serializeUploadQueue,
+  templateErrorText,
+  toggleAll,
+  UPLOAD_MODE_KEY,
+  uploadQueueKey,
+  type QueueTool,
+  type UploadEditField,
+  type UploadEntryInput,
+  type UploadMetadataMode,
+  type UploadProgress,
+  type UploadQueueFilter,
+  type UploadQueueItem,
+  type UploadSource,
+} from "./uploadRules";
+import { CatalogueTasks, UPLOAD_WORKERS, runWorkers, uploadOneItem } from "./uploadRun";
+
+export const SPACE_CHANGED_TEXT = "当前空间已切换，本轮上传已停止。";
+
+class RunStoppedError extends Error {}
+
+export interface UploadState {
+  /** The space the queue belongs to; 0 when none. */
+  spaceId: number;
+  /** Bumped whenever the page starts afresh; a run from an earlier life stops. */
+  session: number;
+  /** Whether the stored queue of `spaceId` has been taken in (nothing is written before). */
+  restored: boolean;
+  items: UploadQueueItem[];
+  selection: Set<string>;
+  filter: UploadQueueFilter;
+  batchSinger: string;
+  batchAlbum: string;
+  notice: string;
+  error: string;
+  mode: UploadMetadataMode;
+  picking: boolean;
+  completed: UploadQueueItem[];
+  checking: boolean;
+  running: boolean;
+  paused: boolean;
+  pauseRequested: boolean;
+  cancelRequested: boolean;
+  progress: UploadProgress;
+  workspace: ImportWorkspaceScan | null;
+  workspaceDirectory: string | undefined;
+  workspaceBusy: boolean;
+}
+
+function initialState(): UploadState {
+  return {
+    spaceId: 0,
+    session: 0,
+    restored: false,
+    items: [],
+    selection: new Set(),
+    filter: "all",
+    batchSinger: "",
+    batchAlbum: "",
+    notice: "",
+    error: "",
+    mode: parseUploadMode(readItem(UPLOAD_MODE_KEY)),
+    picking: false,
+    completed: [],
+    checking: false,
+    running: false,
+    paused: false,
+    pauseRequested: false,
+    cancelRequested: false,
+    progress: EMPTY_PROGRESS,
+    workspace: null,
+    workspaceDirectory: undefined,
+    workspaceBusy: false,
+  };
+}
+
+export const useUploadStore = create<UploadState>()(() => initialState());
+
+const set = useUploadStore.setState;
+const get = useUploadStore.getState;
+
+let queryClient: QueryClient | null = null;
+
+function client(): QueryClient {
+  if (!queryClient) throw new Error("upload store used before the page attached its query cache");
+  return queryClient;
+}
+
+export function catalogue() {
+  return queryClient ? cachedCatalogue(queryClient, get().spaceId) : { singers: [], albums: [], songs: [] };
+}
+
+const tasks = new CatalogueTasks(
+  {
+    listSingers: async (name) => listItems(await SingerApi.list(name)),
+    createSinger: (input) => SingerApi.create(input),
+    uploadAvatar: (singerId, file) => SingerApi.uploadAvatar(singerId, file),
+    listAlbums: async (title, singerId) => listItems(await AlbumApi.list({ keyword: title, singerId })),
+    createAlbum: (input) => AlbumApi.create(input),
+    uploadCover: (albumId, file) => AlbumApi.uploadCover(albumId, file),
+    readImage: (path) => readLocalImageFile(path),
+    artworkFile: (artwork) => artworkToFile(artwork),
+  },
+  () => get().workspace,
+);
+
+// ---------------------------------------------------------------------------------------------
+// Writing the queue
+
+function setItems(items: UploadQueueItem[], extra: Partial<UploadState> = {}): void {
+  set({ items, selection: pruneSelection(get().selection, items), ...extra });
+}
+
+function updateItems(update: (items: UploadQueueItem[]) => UploadQueueItem[], extra: Partial<UploadState> = {}): void {
+  setItems(update(get().items), extra);
+}
+
+function updateById(id: string, update: (item: UploadQueueItem) => UploadQueueItem): void {
+  updateItems((items) => items.map((item) => (item.id === id ? update(item) : item)));
+}
+
+function persist(state: UploadState): void {
+  if (!state.restored || state.spaceId <= 0) return;
+  writeItem(uploadQueueKey(state.spaceId), serializeUploadQueue(state.items, state.workspaceDirectory));
+}
+
+useUploadStore.subscribe((state, before) => {
+  if (state.items !== before.items || state.workspaceDirectory !== before.workspaceDirectory || state.restored !== before.restored) {
+    persist(state);
+  }
+});
+
+/** The page's life with one space begins: everything of the queue starts afresh from storage. */
+export function openUploadSpace(spaceId: number, client: QueryClient): void {
+  queryClient = client;
+  tasks.clear();
+  const session = get().session + 1;
+  const { filter, batchSinger, batchAlbum, notice, error, mode } = get();
+  set({ ...initialState(), filter, batchSinger, batchAlbum, notice, error, mode, spaceId, session });
+  if (spaceId <= 0) return;
+  const key = uploadQueueKey(spaceId);
+  const text = readItem(key);
+  let stored = text === null ? null : parseStoredUploadQueue(text);
+  if (text !== null && !stored) removeItem(key);
+  stored ??= { items: [] };
+  set({ items: stored.items, workspaceDirectory: stored.workspaceDirectory, restored: true });
+  const directory = stored.workspaceDirectory;
+  if (directory && isDesktopShell()) {
+    invokeCommand("scan_import_workspace", { directory }).then(
+      (scan) => {
+        if (get().session === session) set({ workspace: scan });
+      },
+      () => undefined,
+    );
+  }
+}
+
+/** The page goes away: a run still going stops taking entries. */
+export function leaveUploadPage(): void {
+  const state = get();
+  set({ session: state.session + 1, cancelRequested: state.running || state.checking ? true : state.cancelRequested });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Adding entries
+
+function clearMessages(): void {
+  set({ notice: "", error: "" });
+}
+
+function showFailure(failure: unknown): void {
+  set({ error: formatErrorMessage(failure) });
+}
+
+export function addUploadEntries(entries: readonly UploadEntryInput[], source: UploadSource = "songs"): UploadQueueItem[] {
+  const state = get();
+  const intent = useUploadIntentStore.getState().intent;
+  const planned = planUploadEntries(state.items, entries, {
+    source,
+    mode: state.mode,
+    intent: intent?.type === "album" ? intent : null,
+    catalogue: catalogue(),
+    now: Date.now(),
+  });
+  if (planned.added.length > 0) setItems([...state.items, ...planned.added]);
+  if (planned.notice !== null) set({ notice: planned.notice });
+  if (planned.added.length > 0) {
+    void probeUploadDurations(planned.added);
+    if (state.mode === "smart") void readUploadTags(planned.added);
+  }
+  return planned.added;
+}
+
+async function probeOne(item: UploadQueueItem): Promise<number | undefined> {
+  if (item.browserFile) {
+    const address = URL.createObjectURL(item.browserFile);
+    try {
+      return await probeAudioDuration(address);
+    } finally {
+      URL.revokeObjectURL(address);
+    }
+  }
+  if (isDesktopShell() && item.filePath) return probeAudioDuration(toAssetUrl(item.filePath));
+  return undefined;
+}
+
+async function probeUploadDurations(added: readonly UploadQueueItem[]): Promise<void> {
+  const session = get().session;
+  await Promise.all(
+    added.map(async (item) => {
+      const seconds = Math.round((await probeOne(item).catch(() => undefined)) ?? 0);
+      if (seconds > 0 && get().session === session) updateById(item.id, (current) => ({ ...current, duration: seconds }));
+    }),
+  );
+}
+
+async function readUploadTags(added: readonly UploadQueueItem[]): Promise<void> {
+  const session = get().session;
+  await mapWithConcurrency(added, 4, async (item) => {
+    const tags = await readEmbeddedTags({
+      path: item.filePath,
+      fileName: item.fileName,
+      fileSize: item.fileSize,
+      modifiedAt: item.modifiedAt,
+      fileFormat: item.fileFormat,
+      browserFile: item.browserFile,
+    }).catch(() => undefined);
+    if (!tags || get().session !== session || !get().items.some((current) => current.id === item.id)) return;
+    const found = { title: tags.title, singer: tags.singer, album: tags.album, lyricBytes: lyricsToBytes(tags.lyrics), artwork: tags.artwork };
+    updateById(item.id, (current) => applyUploadTags(current, found, catalogue()));
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pickers and lyrics
+
+export async function pickAudioFiles(): Promise<void> {
+  clearMessages();
+  set({ picking: true });
+  try {
+    const entries = await invokeCommand("select_audio_entries", {});
+    addUploadEntries(entries ?? [], "songs");
+  } catch (failure) {
+    showFailure(failure);
+  } finally {
+    set({ picking: false });
+  }
+}
+
+/** Files chosen in the browser's file input. */
+export function addBrowserFiles(files: readonly File[]): void {
+  addUploadEntries(
+    files.map((file) => ({
+      path: file.name,
+      fileName: file.name,
+      fileSize: file.size,
+      modifiedAt: file.lastModified || 0,
+      fileFormat: fileExtension(file.name),
+      browserFile: file,
+    })),
+    "songs",
+  );
+}
+
+export async function pickAudioFolder(): Promise<void> {
+  clearMessages();
+  if (!isDesktopShell()) {
+    set({ error: "文件夹扫描需要在桌面客户端中使用。" });
+    return;
+  }
+  set({ picking: true });
+  try {
+    const scan = await invokeCommand("select_audio_directory_entries", {});
+    if (scan) {
+      addUploadEntries(scan.entries, "songs");
+      if (scan.entries.length === 0) set({ notice: "这个文件夹里没有扫描到支持的音频文件。" });
+    }
+  } catch (failure) {
+    showFailure(failure);
+  } finally {
+    set({ picking: false });
+  }
+}
+
+export async function mountLyric(id: string): Promise<void> {
+  clearMessages();
+  if (!isDesktopShell()) {
+    set({ notice: "歌词挂载需要在桌面客户端中操作。" });
+    return;
+  }
+  const session = get().session;
+  try {
+    const path = await invokeCommand("select_lyric_file", {});
+    if (!path) return;
+    const reply = await invokeCommand("read_local_file_bytes", { path });
+    if (get().session !== session || !get().items.some((item) => item.id === id)) return;
+    updateById(id, (item) => ({ ...item, lyricPath: path, lyricBytes: reply.bytes, lyricSource: "file" }));
+    set({ notice: "歌词文件已挂到当前条目，上传入库时会统一处理编码并保存为 UTF-8。" });
+  } catch (failure) {
+    showFailure(failure);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editing and tools
+
+export function setUploadMode(mode: UploadMetadataMode): void {
+  writeItem(UPLOAD_MODE_KEY, mode);
+  set({ mode });
+}
+
+export function setFilter(filter: UploadQueueFilter): void {
+  set({ filter });
+}
+
+export function setBatchText(field: "batchSinger" | "batchAlbum", value: string): void {
+  set({ [field]: value } as Pick<UploadState, "batchSinger">);
+}
+
+export function editUploadItem(id: string, field: UploadEditField, value: string): void {
+  updateById(id, (item) => editItem(item, field, value, catalogue()));
+}
+
+export function applyBatchEdit(): void {
+  const { selection, batchSinger, batchAlbum } = get();
+  if (selection.size === 0 || (!batchSinger.trim() && !batchAlbum.trim())) return;
+  updateItems((items) => applyBatch(items, selection, batchSinger, batchAlbum, catalogue()), {
+    batchSinger: "",
+    batchAlbum: "",
+    notice: `已更新 ${selection.size} 个队列项目的歌手或专辑。`,
+  });
+}
+
+export function keepDuplicate(id: string): void {
+  updateById(id, (item) => keepDuplicateItem(item, catalogue()));
+}
+
+export function applyTool(tool: QueueTool): void {
+  updateItems((items) => applyQueueTool(items, tool, get().selection));
+}
+
+export function removeSelected(): void {
+  const selection = get().selection;
+  setItems(
+    get().items.filter((item) => !selection.has(item.id)),
+    { selection: new Set() },
+  );
+  set({ selection: new Set() });
+}
+
+export function removeItemById(id: string): void {
+  updateItems((items) => items.filter((item) => item.id !== id));
+}
+
+export function retryItem(id: string): void {
+  updateById(id, retryFailed);
+  set({ notice: "该项目已恢复为待上传。" });
+}
+
+export function retryAllFailed(): void {
+  updateItems((items) => items.map(retryFailed), { notice: "失败项已恢复为待上传，点击“上传入库”会自动检查后继续。" });
+}
+
+export function clearFailed(): void {
+  updateItems((items) => items.filter((item) => item.status !== "failed"), { progress: EMPTY_PROGRESS, notice: "失败项已清空。" });
+}
+
+export function clearQueue(): void {
+  setItems([], { selection: new Set(), paused: false, progress: EMPTY_PROGRESS, notice: "", error: "" });
+}
+
+export function clearCompleted(): void {
+  set({ completed: [] });
+}
+
+export function toggleSelected(id: string): void {
+  const selection = new Set(get().selection);
+  if (selection.has(id)) selection.delete(id);
+  else selection.add(id);
+  set({ selection });
+}
+
+export function toggleAllVisible(): void {
+  const { items, filter, selection } = get();
+  set({ selection: toggleAll(selection, items.filter((item) => matchesFilter(item, filter))) });
+}
+
+export async function refreshUploadCatalogue(): Promise<void> {
+  const spaceId = get().spaceId;
+  if (spaceId <= 0) {
+    set({ error: "请先选择一个可用空间。" });
+    return;
+  }
+  clearMessages();
+  const session = get().session;
+  try {
+    const fresh = await fetchCatalogue(client(), spaceId);
+    if (get().session !== session) return;
+    updateItems((items) => refreshItems(items, fresh), { notice: "已刷新云端歌手、专辑和歌曲数据，并重新检查当前上传队列。" });
+  } catch (failure) {
+    if (get().session === session) showFailure(failure);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The run
+
+export function pauseUpload(): void {
+  set({ pauseRequested: true, notice: "正在暂停，等待当前上传中的歌曲完成..." });
+}
+
+export function cancelUpload(): void {
+  set({ cancelRequested: true, pauseRequested: false, paused: false, notice: "正在取消，等待当前上传中的歌曲完成..." });
+}
+
+/**
+ * Applies a change to the run's entries: in the page while it still shows the run's space, else
+ * to the queue stored for that space, so that a switch never loses or mixes up what was uploaded.
+ */
+function applyToRunSpace(spaceId: number, update: (items: UploadQueueItem[]) => UploadQueueItem[]): void {
+  if (get().spaceId === spaceId && get().restored) {
+    updateItems(update);
+    return;
+  }
+  const key = uploadQueueKey(spaceId);
+  const text = readItem(key);
+  const stored = text === null ? null : parseStoredUploadQueue(text);
+  if (!stored) return;
+  writeItem(key, serializeUploadQueue(update(stored.items), stored.workspaceDirectory));
+}
+
+export async function runUpload(): Promise<void> {
+  const start = get();
+  if (start.running || start.checking) return;
+  const spaceId = start.spaceId;
+  const session = start.session;
+  const belongs = () => get().spaceId === spaceId && get().session === session;
+  const assertActive = () => {
+    if (get().spaceId !== spaceId || useSpaceStore.getState().currentSpaceId !== spaceId) throw new RunStoppedError(SPACE_CHANGED_TEXT);
+  };
+
+  const songs = await fetchSongsForRun(client(), spaceId);
+  if (!belongs()) return;
+  updateItems((items) => recheckItems(items, songs));
+  const candidates = runCandidates(get().items);
+  if (candidates.length === 0) {
+    set({ error: NO_CANDIDATES_TEXT });
+    return;
+  }
+
+  set({ checking: true, error: "", notice: CHECKING_NOTICE });
+  let replies: UploadPrecheck[];
+  try {
+    replies = await Promise.all(candidates.map((item) => UploadApi.precheck(item.fileName, item.fileSize, item.fileFormat, spaceId)));
+  } catch (failure) {
+    if (belongs()) set({ checking: false, error: formatErrorMessage(failure) });
+    return;
+  }
+  if (!belongs()) return;
+  const prechecks = new Map(candidates.map((item, index) => [item.id, replies[index]]));
+  updateItems((items) => items.map((item) => (prechecks.has(item.id) ? { ...item, precheck: prechecks.get(item.id) } : item)), {
+    checking: false,
+  });
+  const runList = candidates.filter((item) => prechecks.get(item.id)?.allowed === true).map((item) => ({ ...item, precheck: prechecks.get(item.id) }));
+  if (runList.length === 0) {
+    set({ error: NONE_ALLOWED_TEXT });
+    return;
+  }
+
+  const progress: UploadProgress = { total: runList.length, completed: 0, success: 0, failed: 0 };
+  set({ pauseRequested: false, cancelRequested: false, running: true, paused: false, progress: { ...progress }, notice: "", error: "" });
+  const uploaded: UploadQueueItem[] = [];
+  const setStatus = (id: string, change: Partial<UploadQueueItem>) =>
+    applyToRunSpace(spaceId, (items) => items.map((item) => (item.id === id ? { ...item, ...change } : item)));
+
+  await runWorkers(runList, UPLOAD_WORKERS, {
+    shouldStop: () => get().pauseRequested || get().cancelRequested || !belongs(),
+    work: async (copy) => {
+      setStatus(copy.id, { status: "uploading", uploadError: undefined });
+      try {
+        await uploadOneItem(copy, {
+          tasks,
+          readAudio: readUploadAudio,
+          readLyric: readUploadLyric,
+          artworkFile: artworkToFile,
+          uploadSong: (form) => {
+            assertActive();
+            return UploadApi.uploadSong(form);
+          },
+          assertActive,
+        });
+        progress.success++;
+        uploaded.push({ ...copy, status: "uploaded" });
+        setStatus(copy.id, { status: "uploaded" });
+      } catch (failure) {
+        if (failure instanceof RunStoppedError) {
+          // Not sent: it waits in its own space's queue for the next run there.
+          setStatus(copy.id, { status: copy.status });
+          return;
+        }
+        progress.failed++;
+        setStatus(copy.id, { status: "failed", uploadError: formatErrorMessage(failure) });
+      }
+      progress.completed++;
+      if (belongs()) set({ progress: { ...progress } });
+    },
+  });
+
+  const uploadedIds = new Set(uploaded.map((item) => item.id));
+  applyToRunSpace(spaceId, (items) => items.filter((item) => !uploadedIds.has(item.id)));
+  if (!belongs()) {
+    if (get().spaceId !== spaceId) return;
+    // The page was left: the queue is stored, nothing more to show.
+    set({ running: false });
+    return;
+  }
+
+  await Promise.all(RUN_INVALIDATED_FAMILIES.map((queryKey) => client().invalidateQueries({ queryKey }).catch(() => undefined)));
+  if (!belongs()) return;
+
+  const state = get();
+  const end = state.cancelRequested ? "cancelled" : state.pauseRequested ? "paused" : "finished";
+  set({
+    completed: [...uploaded, ...state.completed],
+    notice: runSummary(end, progress),
+    paused: end === "paused",
+    filter: progress.failed > 0 ? "failed" : state.filter,
+    running: false,
+    pauseRequested: false,
+    cancelRequested: false,
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The import workspace
+
+async function workspaceAction(action: () => Promise<void>): Promise<void> {
+  clearMessages();
+  set({ workspaceBusy: true });
+  const session = get().session;
+  try {
+    await action();
+  } catch (failure) {
+    if (get().session === session) showFailure(failure);
+  } finally {
+    if (get().session === session) set({ workspaceBusy: false });
+  }
+}
+
+function takeScan(scan: ImportWorkspaceScan): void {
+  set({ workspace: scan, workspaceDirectory: scan.directory });
+}
+
+export function chooseWorkspace(): Promise<void> {
+  if (!isDesktopShell()) {
+    clearMessages();
+    set({ error: "资料包工作区需要在桌面客户端中使用。" });
+    return Promise.resolve();
+  }
+  return workspaceAction(async () => {
+    const session = get().session;
+    const directory = await invokeCommand("select_import_workspace", {});
+    if (!directory) return;
+    const scan = await invokeCommand("scan_import_workspace", { directory });
+    if (get().session !== session) return;
+    takeScan(scan);
+    set({ notice: scan.initialized ? "已识别资料包工作区。" : "已选择文件夹，可以初始化或补齐资料包结构。" });
+  });
+}
+
+export function initializeWorkspace(): Promise<void> {
+  const directory = get().workspace?.directory;
+  if (!directory) return Promise.resolve();
+  return workspaceAction(async () => {
+    const session = get().session;
+    const scan = await invokeCommand("initialize_import_workspace", { directory });
+    if (get().session !== session) return;
+    takeScan(scan);
+    set({ notice: "资料包结构已初始化或补齐，不会覆盖已存在的 Excel 和文件。" });
+  });
+}
+
+export function scanWorkspace(): Promise<void> {
+  const directory = get().workspace?.directory;
+  if (!directory) return Promise.resolve();
+  return workspaceAction(async () => {
+    const session = get().session;
+    const scan = await invokeCommand("scan_import_workspace", { directory });
+    if (get().session !== session) return;
+    takeScan(scan);
+    addUploadEntries(scan.entries as LocalAudioEntry[], "package");
+    if (scan.templateErrors.length > 0) set({ error: templateErrorText(scan.templateErrors) });
+    if (scan.entries.length === 0) set({ notice: "资料包里还没有扫描到支持的音频文件。" });
+  });
+}
+
+export async function openWorkspaceFolder(): Promise<void> {
+  const directory = get().workspace?.directory;
+  if (!directory) return;
+  set({ error: "" });
+  try {
+    await invokeCommand("open_path", { path: directory });
+  } catch (failure) {
+    showFailure(failure);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The completed list
+
+export async function playCompleted(item: UploadQueueItem): Promise<void> {
+  set({ error: "" });
+  const title = item.title.trim();
+  if (!title) return;
+  try {
+    const reply = await SongApi.list({ keyword: title, pageNum: 1, pageSize: 100 });
+    const song = listItems(reply).find(
+      (s) =>
+        sameText(s.title, title) &&
+        (!item.singer.trim() || sameText(s.singerName ?? "", item.singer)) &&
+        (!item.album.trim() || sameText(s.albumTitle || s.albumName || "", item.album)),
+    );
+    if (!song) {
+      set({ error: `没有找到歌曲“${title}”，请刷新音乐库后重试。` });
+      return;
+    }
+    usePlayerStore.getState().setQueueAndPlay([{ ...song, sourceType: "cloud" }], 0);
+    set({ notice: `正在播放《${song.title}》。` });
+  } catch (failure) {
+    showFailure(failure);
+  }
+}
+
+export async function openCompletedSinger(name: string, onPageChange: (page: PageId) => void): Promise<void> {
+  set({ error: "" });
+  const trimmed = name.trim();
+  try {
+    const singer: Singer | undefined = listItems(await SingerApi.list(trimmed)).find((s) => sameText(s.name, trimmed));
+    if (!singer) {
+      set({ error: `没有找到歌手“${trimmed}”，请刷新音乐库后重试。` });
+      return;
+    }
+    useLibrarySelectionStore.getState().openSinger(singer);
+    onPageChange("library-singer-detail");
+  } catch (failure) {
+    showFailure(failure);
+  }
+}
+
+export async function openCompletedAlbum(title: string, singer: string, onPageChange: (page: PageId) => void): Promise<void> {
+  set({ error: "" });
+  const trimmed = title.trim();
+  try {
+    const album: Album | undefined = listItems(await AlbumApi.list(trimmed)).find(
+      (a) => sameText(a.title, trimmed) && (!singer.trim() || sameText(a.singerName ?? "", singer)),
+    );
+    if (!album) {
+      set({ error: `没有找到专辑“${trimmed}”，请刷新音乐库后重试。` });
+      return;
+    }
+    useLibrarySelectionStore.getState().openAlbum(album);
+    onPageChange("library-album-detail");
+  } catch (failure) {
+    showFailure(failure);
+  }
+}
+
+export function openLibraryTab(tab: "songs" | "singers", onPageChange: (page: PageId) => void): void {
+  setPendingLibraryTab(tab);
+  onPageChange("library");
+}
+
+/** For tests: the store as a fresh page load has it. */
+export function resetUploadStore(): void {
+  tasks.clear();
+  queryClient = null;
+  set(initialState());
+}
