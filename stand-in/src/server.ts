@@ -24,6 +24,8 @@ export interface Fault {
   delayMs?: number;
   /** How many requests it still hits; absent = every one. */
   times?: number;
+  /** Answer as usual but cut the connection after half of the body (a dropped download). */
+  dropMidway?: boolean;
 }
 
 export interface LogEntry {
@@ -58,6 +60,17 @@ function sendJson(res: ServerResponse, status: number, payload: unknown): void {
 
 function envelope(code: number, message: string, data: unknown) {
   return { code, message, data: data === undefined ? null : data };
+}
+
+/** Sends the headers and the first half of the reply, then drops the connection. */
+function sendHalfAndDrop(res: ServerResponse, status: number, contentType: string, bytes: Buffer): void {
+  res.statusCode = status;
+  res.setHeader('Content-Type', contentType);
+  res.setHeader('Content-Length', bytes.length);
+  res.flushHeaders();
+  res.write(bytes.subarray(0, Math.floor(bytes.length / 2)), () => {
+    setTimeout(() => res.socket?.destroy(), 50);
+  });
 }
 
 function sendRaw(req: IncomingMessage, res: ServerResponse, raw: RawBody): void {
@@ -142,6 +155,7 @@ function validFaults(input: unknown): Fault[] {
     if (delay !== undefined) fault.delayMs = Math.max(0, delay);
     const times = num('times');
     if (times !== undefined) fault.times = Math.max(0, Math.floor(times));
+    if (f.dropMidway === true) fault.dropMidway = true;
     return fault;
   });
 }
@@ -164,6 +178,9 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
   let state = createSeedState();
   let faults: Fault[] = [];
   let log: LogEntry[] = [];
+  // Set once the server listens: goes down for a while and comes back on the same port with the
+  // same data, as a restarted service with its own storage would.
+  let restart: (downMs: number) => void = () => undefined;
 
   const router = new Router();
   registerAuth(router);
@@ -202,6 +219,12 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
     } else if (rawPath === '/__stand-in/faults' && method === 'DELETE') {
       faults = [];
       sendJson(res, 200, envelope(200, 'ok', []));
+    } else if (rawPath === '/__stand-in/restart' && method === 'POST') {
+      const downMs = Number((body.json as { downMs?: unknown } | undefined)?.downMs ?? 1000);
+      if (!Number.isFinite(downMs) || downMs < 0 || downMs > 60_000) throw new ApiError(400, 'downMs must be 0-60000');
+      res.setHeader('Connection', 'close');
+      sendJson(res, 200, envelope(200, 'ok', { downMs }));
+      res.on('finish', () => restart(downMs));
     } else if (rawPath === '/__stand-in/log' && method === 'GET') {
       sendJson(res, 200, envelope(200, 'ok', log));
     } else if (rawPath === '/__stand-in/log' && method === 'DELETE') {
@@ -271,6 +294,11 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
     if (found === 'method') throw new ApiError(405, `不支持的请求方法：${method}`);
     const ctx: Ctx = { req, res, method, rawPath, query, params: found.params, body, state };
     const result = await found.handler(ctx);
+    if (fault?.dropMidway) {
+      if (result instanceof RawBody) sendHalfAndDrop(res, 200, result.media.contentType, Buffer.from(result.media.bytes));
+      else sendHalfAndDrop(res, 200, 'application/json; charset=utf-8', Buffer.from(JSON.stringify(envelope(200, 'success', result)), 'utf8'));
+      return;
+    }
     if (result instanceof RawBody) sendRaw(req, res, result);
     else sendJson(res, 200, envelope(200, 'success', result));
   }
@@ -300,6 +328,12 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
   const port = (server.address() as AddressInfo).port;
   const url = `http://${host}:${port}`;
   setPublicBase(url);
+  restart = (downMs) => {
+    server.close(() => {
+      setTimeout(() => server.listen(port, host), downMs);
+    });
+    server.closeAllConnections();
+  };
   return {
     server,
     url,

@@ -69,6 +69,29 @@ describe('faults', () => {
     assert.equal(reply.body.code, 200);
   });
 
+  test('a dropped reply sends half of its body and then cuts the connection', async () => {
+    const whole = Buffer.from(await (await c.request('GET', '/api/songs/501/stream', { token })).arrayBuffer());
+    await faults([{ path: '/api/songs/501/stream', dropMidway: true, times: 1 }]);
+    const reply = await c.request('GET', '/api/songs/501/stream', { token });
+    assert.equal(reply.status, 200);
+    assert.equal(reply.headers.get('content-length'), String(whole.length));
+    await assert.rejects(reply.arrayBuffer());
+    assert.equal((await c.request('GET', '/api/songs/501/stream', { token })).status, 200);
+  });
+
+  test('a restart refuses connections for a while, then serves the same data and sessions', async () => {
+    assert.equal((await c.api('POST', '/__stand-in/restart', { json: { downMs: 400 } })).status, 200);
+    await new Promise((r) => setTimeout(r, 100));
+    await assert.rejects(fetch(`${c.url}/api/health`));
+    let up = false;
+    for (let i = 0; i < 50 && !up; i++) {
+      await new Promise((r) => setTimeout(r, 100));
+      up = await fetch(`${c.url}/api/health`).then((r) => r.ok, () => false);
+    }
+    assert.ok(up, 'the stand-in is back');
+    assert.equal((await c.api('GET', '/api/songs', { token })).status, 200, 'the token from before the restart still works');
+  });
+
   test('the first matching fault wins and both are kept in order', async () => {
     await faults([{ path: '/api/space', status: 500, times: 1 }, { path: '/api/space', status: 502, times: 1 }]);
     assert.equal((await c.api('GET', '/api/space', { token })).status, 500);
