@@ -1,6 +1,8 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { App } from "./App";
+import { DesktopLyricsSettingsWindow } from "./windows/DesktopLyricsSettingsWindow";
+import { DesktopLyricsWindow } from "./windows/DesktopLyricsWindow";
 import "./styles/base.css";
 import "./styles/light.css";
 
@@ -12,12 +14,8 @@ export function windowView(search: string): WindowView {
   return view === "desktop-lyrics" || view === "desktop-lyrics-settings" ? view : "main";
 }
 
-function LyricsWindowPlaceholder({ view }: { view: Exclude<WindowView, "main"> }) {
-  return (
-    <div className="lyrics-window-placeholder" data-view={view}>
-      {view === "desktop-lyrics" ? "桌面歌词" : "桌面歌词设置"}
-    </div>
-  );
+function LyricsWindow({ view }: { view: Exclude<WindowView, "main"> }) {
+  return view === "desktop-lyrics" ? <DesktopLyricsWindow /> : <DesktopLyricsSettingsWindow />;
 }
 
 const view = windowView(window.location.search);
@@ -28,5 +26,5 @@ if (view !== "main") {
 }
 
 createRoot(document.getElementById("root")!).render(
-  <StrictMode>{view === "main" ? <App /> : <LyricsWindowPlaceholder view={view} />}</StrictMode>,
+  <StrictMode>{view === "main" ? <App /> : <LyricsWindow view={view} />}</StrictMode>,
 );

@@ -2,6 +2,7 @@ import { useEffect, useState } from "react";
 import { useAuthStore } from "../auth";
 import { LoginPage } from "../auth/components/LoginPage";
 import { PlayerBar } from "../player/components/PlayerBar";
+import { DesktopLyricsBridge } from "../windows/DesktopLyricsBridge";
 import { applyTheme, readTheme, type Theme } from "../skins/theme";
 import { OPEN_PAGES, type PageId } from "./navigation";
 import { renderPage } from "./pageRegistry";
@@ -75,6 +76,7 @@ export function AppShell(props: AppShellProps) {
           {content}
         </main>
         <div className="app-player-slot">
+          <DesktopLyricsBridge />
           <PlayerBar theme={theme} onPageChange={onPageChange} />
         </div>
       </div>

@@ -17,6 +17,7 @@ import { handlePlayerKey } from "../engine/keyboard";
 import { usePlayerStore } from "../store/playerStore";
 import type { PlayMode } from "../store/queueRules";
 import { QueueCover, QueueDrawer } from "./QueueDrawer";
+import { ImmersivePage } from "../../immersive/ImmersivePage";
 import "./playerBar.css";
 
 const NOTICE_MS = 2200;
@@ -47,7 +48,7 @@ function useNotice(): [string, (text: string) => void] {
   return [notice, show];
 }
 
-export function PlayerBar({ onPageChange }: PlayerBarProps = {}) {
+export function PlayerBar({ theme = "dark", onPageChange }: PlayerBarProps = {}) {
   const audioRef = useRef<HTMLAudioElement | null>(null);
   const engineRef = useRef<AudioEngine | null>(null);
   const [notice, showNotice] = useNotice();
@@ -334,6 +335,8 @@ export function PlayerBar({ onPageChange }: PlayerBarProps = {}) {
       </footer>
 
       {queueOpen && !immersiveOpen && <QueueDrawer ref={drawerRef} />}
+
+      {immersiveOpen && currentSong && <ImmersivePage theme={theme} audioElement={audioRef.current} onSeek={seekTo} />}
 
       {!isDesktopShell() && desktopLyricsOpen && (
         <div className="desktop-lyrics-preview" role="status">

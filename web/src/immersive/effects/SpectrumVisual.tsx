@@ -1,0 +1,62 @@
+import { useEffect, useRef } from "react";
+import { fitCanvas } from "./canvasFrame";
+import { SPECTRUM_BARS, SPECTRUM_FLOOR_LEVEL, spectrumBarGeometry, spectrumTargetsFromBins, stepSpectrumLevel, syntheticSpectrumTargets } from "./effectsRules";
+import { attachSpectrumAnalyser, resumeSpectrum } from "./spectrumAnalyser";
+
+/** 64 bars of the music that plays through `audioElement`, or synthetic bars without audio analysis. */
+export function SpectrumVisual({ audioElement, playing }: { audioElement: HTMLAudioElement | null; playing: boolean }) {
+  const canvasRef = useRef<HTMLCanvasElement | null>(null);
+
+  useEffect(() => {
+    const canvas = canvasRef.current;
+    if (!canvas) return;
+    const context = canvas.getContext("2d");
+    const record = attachSpectrumAnalyser(audioElement);
+    if (record) resumeSpectrum(record);
+    const levels = new Float32Array(SPECTRUM_BARS).fill(SPECTRUM_FLOOR_LEVEL);
+    const targets = new Float32Array(SPECTRUM_BARS);
+    let frame = 0;
+    const draw = () => {
+      const { ratio: d } = fitCanvas(canvas);
+      if (context) {
+        const W = canvas.width;
+        const H = canvas.height;
+        context.setTransform(1, 0, 0, 1, 0, 0);
+        context.clearRect(0, 0, W, H);
+        if (record) {
+          record.analyser.getByteFrequencyData(record.bins);
+          spectrumTargetsFromBins(record.bins, targets);
+        } else {
+          syntheticSpectrumTargets(Date.now(), playing, targets);
+        }
+        const floor = H - 8 * d;
+        for (let i = 0; i < SPECTRUM_BARS; i += 1) {
+          levels[i] = stepSpectrumLevel(levels[i], targets[i]);
+          const bar = spectrumBarGeometry(i, levels[i], W, H, d);
+          const fill = context.createLinearGradient(0, floor, 0, bar.y);
+          fill.addColorStop(0, "#34db77");
+          fill.addColorStop(1, "#3498db");
+          context.fillStyle = fill;
+          context.beginPath();
+          context.roundRect(bar.x, bar.y, bar.width, bar.height, bar.radius);
+          context.fill();
+          const cx = i * (W / SPECTRUM_BARS) + W / SPECTRUM_BARS / 2;
+          const r = (1.5 + 3 * bar.n) * d;
+          const glow = context.createRadialGradient(cx, bar.y, 0, cx, bar.y, 2 * r);
+          glow.addColorStop(0, "rgba(255, 255, 255, 0.8)");
+          glow.addColorStop(0.5, "rgba(52, 219, 119, 0.5)");
+          glow.addColorStop(1, "rgba(52, 219, 119, 0)");
+          context.fillStyle = glow;
+          context.beginPath();
+          context.arc(cx, bar.y, 1.5 * r, 0, Math.PI * 2);
+          context.fill();
+        }
+      }
+      frame = requestAnimationFrame(draw);
+    };
+    draw();
+    return () => cancelAnimationFrame(frame);
+  }, [audioElement, playing]);
+
+  return <canvas ref={canvasRef} className="spectrum-visual" data-effect="spectrum" />;
+}
