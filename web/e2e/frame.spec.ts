@@ -448,6 +448,25 @@ test("the light skin recolours the frame", async ({ app, page }) => {
   expect(background).toBe("rgb(255, 255, 255)");
 });
 
+test("the skin attribute alone recolours the whole page", async ({ app, page }) => {
+  await app.open({ storage: { "music.theme": "dark" } });
+  await app.signIn();
+  const colours = () =>
+    page.evaluate(() =>
+      [".sidebar", ".top-bar", ".app-player-slot", ".cloud-song-row.table-head"].map((selector) => {
+        const style = getComputedStyle(document.querySelector(selector)!);
+        return [style.backgroundColor, style.color];
+      }),
+    );
+  const dark = await colours();
+  await page.evaluate(() => document.documentElement.setAttribute("data-theme", "light"));
+  const light = await colours();
+  expect(light[0][0]).toBe("rgb(255, 255, 255)");
+  light.forEach((pair, index) => expect(pair).not.toEqual(dark[index]));
+  await page.evaluate(() => document.documentElement.setAttribute("data-theme", "dark"));
+  expect(await colours()).toEqual(dark);
+});
+
 test("the two skins lay the frame out alike", async ({ app, page }) => {
   // Inside the shell the sign-in survives the reload that switches the skin.
   await app.open({ shell: true, storage: { "music.theme": "dark" } });
