@@ -2,9 +2,6 @@
 
 set(ORVALE_WEB_DIST "${CMAKE_SOURCE_DIR}/web/dist" CACHE PATH "The page's build output embedded in the client")
 
-# Embedded assets are Brotli-compressed; the core looks them up and decompresses them.
-target_link_libraries(orvale_core PUBLIC PkgConfig::BROTLI)
-
 # Build tool: page output + manifest + icon -> one generated source.
 add_executable(orvale_embed tools/embed_assets.cpp)
 target_include_directories(orvale_embed PRIVATE src)
@@ -25,12 +22,12 @@ add_custom_command(
   COMMENT "Embedding the page from ${ORVALE_WEB_DIST}"
   VERBATIM)
 add_library(orvale_embedded STATIC "${ORVALE_EMBEDDED_SOURCE}")
-target_link_libraries(orvale_embedded PUBLIC orvale_core)
+target_link_libraries(orvale_embedded PUBLIC orvale_shell)
 
 # The only place where GTK and WebKit headers appear.
 file(GLOB ORVALE_SHELL_GTK_SOURCES CONFIGURE_DEPENDS src/shell/gtk/*.cpp)
 add_library(orvale_shell_gtk STATIC ${ORVALE_SHELL_GTK_SOURCES})
-target_link_libraries(orvale_shell_gtk PUBLIC orvale_core PkgConfig::GTK PkgConfig::WEBKIT
+target_link_libraries(orvale_shell_gtk PUBLIC orvale_shell PkgConfig::GTK PkgConfig::WEBKIT
                       $<TARGET_NAME_IF_EXISTS:orvale_secret> $<TARGET_NAME_IF_EXISTS:orvale_scripted>)
 target_compile_definitions(orvale_shell_gtk PRIVATE
   ORVALE_HAVE_SECRET_STORE=$<TARGET_EXISTS:orvale_secret>

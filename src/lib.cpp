@@ -11,10 +11,11 @@
 #include <string>
 
 #include "core/os_error.hpp"
-#include "core/shell_assets.hpp"
-#include "core/shell_context.hpp"
-#include "core/shell_options.hpp"
-#include "shell/gtk/app_builder.hpp"
+#include "shell/assets.hpp"
+#include "shell/context.hpp"
+#include "shell/options.hpp"
+#include "commands/dispatch.hpp"
+#include "shell/application.hpp"
 
 namespace orvale {
 
@@ -48,11 +49,11 @@ void* build_context(void* data) {
 
 }  // namespace
 
-[[noreturn]] void run() {
-  const auto options = shell::read_start_options(shell::kept_command_line(), [](const char* name) { return std::getenv(name); });
+[[noreturn]] void run(std::vector<std::string> arguments) {
+  const auto options = shell::read_start_options(arguments, [](const char* name) { return std::getenv(name); });
 
   // The builder: the dialog, file-system and opener services in this order, then the one handler.
-  shell::gtk::app_builder builder(options);
+  shell::app_builder builder(options);
   auto dialogs = builder.add_dialog_service();
   builder.add_file_system_service();
   builder.add_opener_service();

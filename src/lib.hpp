@@ -1,21 +1,13 @@
-// Start routine and the page's command dispatcher.
+// Start routine of the client.
 #pragma once
 
-#include <string_view>
-
-#include "core/payload.hpp"
-#include "shell/reply.hpp"
-#include "shell/services.hpp"
+#include <string>
+#include <vector>
 
 namespace orvale {
 
-// Builds the application from the compiled manifest and runs it; never returns.
-[[noreturn]] void run();
-
-// Routes one page request by name. Returns false when the name is not one of ours (the shell then
-// answers "Command {name} not found"); otherwise `answer` is answered exactly once, on a worker
-// for asynchronous commands. Runs on the main loop.
-bool dispatch_command(const shell::services& services, std::string_view name, payload args,
-                      shell::reply answer);
+// Builds the application from the compiled manifest and runs it; never returns. `arguments` are
+// the command-line arguments after the program name.
+[[noreturn]] void run(std::vector<std::string> arguments);
 
 }  // namespace orvale

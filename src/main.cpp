@@ -1,8 +1,7 @@
-// Process entry: keeps the command line for the start routine and starts the client.
-#include "core/shell_options.hpp"
+// Process entry: hands the command line to the start routine.
+#include <string>
+#include <vector>
+
 #include "lib.hpp"
 
-int main(int argc, char** argv) {
-  orvale::shell::keep_command_line(argc, argv);
-  orvale::run();
-}
+int main(int argc, char** argv) { orvale::run(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc)); }

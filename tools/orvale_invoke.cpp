@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "core/json_bytes.hpp"
-#include "lib.hpp"
+#include "commands/dispatch.hpp"
 #include "shell/scripted/logging_opener.hpp"
 #include "shell/scripted/scripted_dialogs.hpp"
 #include "shell/scripted/thread_pool.hpp"

@@ -18,7 +18,7 @@
 #include "commands/pickers.hpp"
 #include "commands/secrets.hpp"
 #include "core/args.hpp"
-#include "lib.hpp"
+#include "commands/dispatch.hpp"
 
 namespace orvale {
 

@@ -1,6 +1,6 @@
 // The dispatcher with stand-ins at the shell's edges: which thread answers, how often, in what
 // order the secret operations take effect, and how failures inside a body are answered.
-#include "lib.hpp"
+#include "commands/dispatch.hpp"
 
 #include <atomic>
 #include <chrono>

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "core/shell_ipc.hpp"
-#include "core/shell_mime.hpp"
-#include "core/shell_options.hpp"
+#include "shell/ipc.hpp"
+#include "shell/mime.hpp"
+#include "shell/options.hpp"
 
 namespace orvale::shell {
 namespace {

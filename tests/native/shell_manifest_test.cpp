@@ -5,8 +5,8 @@
 #include <set>
 #include <stdexcept>
 
-#include "core/shell_assets.hpp"
-#include "core/shell_context.hpp"
+#include "shell/assets.hpp"
+#include "shell/context.hpp"
 
 namespace orvale::shell {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/shell_uri.hpp"
+#include "shell/uri.hpp"
 
 namespace orvale::shell {
 namespace {

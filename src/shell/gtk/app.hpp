@@ -15,10 +15,10 @@
 #include <webkit2/webkit2.h>
 #include <nlohmann/json.hpp>
 
-#include "core/shell_context.hpp"
-#include "core/shell_options.hpp"
-#include "shell/gtk/app_builder.hpp"
-#include "shell/gtk/gobject.hpp"
+#include "shell/context.hpp"
+#include "shell/options.hpp"
+#include "shell/application.hpp"
+#include "shell/glib/glib_ptr.hpp"
 #include "shell/worker_pool.hpp"
 
 namespace orvale::shell::gtk {
@@ -117,9 +117,5 @@ void apply_size_hints(app_window& window, int width, int height);
 // The shell's own commands ("plugin:..."), already granted. Runs on the main loop.
 result<nlohmann::ordered_json> run_shell_command(gtk_application& app, app_window& caller, std::string_view name,
                                                  const nlohmann::json& args);
-
-// Answers a scheme request with a body.
-void finish_request(WebKitURISchemeRequest* request, int status, std::string_view content_type,
-                    std::vector<std::uint8_t> body, const std::vector<std::pair<std::string, std::string>>& headers);
 
 }  // namespace orvale::shell::gtk

@@ -1,4 +1,4 @@
-#include "shell/gtk/app_builder.hpp"
+#include "shell/application.hpp"
 
 #include <gtk/gtk.h>
 
@@ -14,7 +14,11 @@
 #include "shell/secret/libsecret_store.hpp"
 #endif
 
-namespace orvale::shell::gtk {
+namespace orvale::shell {
+
+using gtk::gtk_application;
+using gtk::native_dialogs;
+using gtk::desktop_opener;
 
 namespace {
 
@@ -93,4 +97,4 @@ result<std::unique_ptr<application>> app_builder::build(app_context context) {
   return app;
 }
 
-}  // namespace orvale::shell::gtk
+}  // namespace orvale::shell

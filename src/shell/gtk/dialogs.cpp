@@ -5,7 +5,7 @@
 
 #include <gtk/gtk.h>
 
-#include "shell/gtk/gobject.hpp"
+#include "shell/glib/glib_ptr.hpp"
 
 namespace orvale::shell::gtk {
 
@@ -66,8 +66,9 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     if (!chosen.empty()) result = std::move(chosen);
   }
   (*shared)->give(std::move(result));
+  // Drops the reference taken when it was shown.
+  auto shown = g_object_ptr<GtkNativeDialog>::adopt(dialog);
   gtk_native_dialog_destroy(dialog);
-  g_object_unref(dialog);  // the reference taken when it was shown
 }
 
 paths run_dialog(request r) {

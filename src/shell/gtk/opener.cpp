@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include "core/os_error.hpp"
-#include "shell/gtk/gobject.hpp"
+#include "shell/glib/glib_ptr.hpp"
 
 namespace orvale::shell::gtk {
 

@@ -1,6 +1,7 @@
 // The shell's own window, web-view, event and application commands for the pages.
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <type_traits>
 
 #include "shell/gtk/app.hpp"
@@ -111,201 +112,275 @@ result<logical_value> read_dimension(app_window& w, const json& args, const char
 
 bool is_state(app_window& w, GdkWindowState flag) { return (w.state & flag) != 0; }
 
-reply window_command(gtk_application& app, app_window& caller, std::string_view name, const json& args) {
-  if (name == "get_all_windows") {
-    ordered_json labels = ordered_json::array();
-    for (app_window* w : app.windows()) labels.push_back(w->label);
-    return labels;
-  }
-  if (name == "create") {
-    auto options = args.find("options");
-    if (options == args.end()) return make_error("missing argument options");
-    auto config = window_config_from_options(options->dump());
-    if (!config) return std::move(config).take_error();
-    auto created = app.create_window(*config);
-    if (!created) return std::move(created).take_error();
-    return nullptr;
-  }
-  if (name == "cursor_position") {
-    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(caller.window));
-    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
-    int x = 0, y = 0;
-    gdk_device_get_position(pointer, nullptr, &x, &y);
-    const int scale = scale_of(caller);
-    return point(x * scale, y * scale);
-  }
-  if (name == "available_monitors") {
-    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(caller.window));
-    ordered_json all = ordered_json::array();
-    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) all.push_back(monitor_json(gdk_display_get_monitor(display, i)));
-    return all;
-  }
-  if (name == "monitor_from_point") {
-    auto x = args.find("x"), y = args.find("y");
-    if (x == args.end() || y == args.end() || !x->is_number() || !y->is_number())
-      return make_error("monitor_from_point needs numbers x and y");
-    const int scale = scale_of(caller);
-    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(caller.window));
-    const int px = static_cast<int>(x->get<double>() / scale), py = static_cast<int>(y->get<double>() / scale);
-    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
-      GdkMonitor* m = gdk_display_get_monitor(display, i);
-      GdkRectangle r{};
-      gdk_monitor_get_geometry(m, &r);
-      if (px >= r.x && px < r.x + r.width && py >= r.y && py < r.y + r.height) return monitor_json(m);
-    }
-    return nullptr;
-  }
-  if (name == "activity_name" || name == "scene_identifier")
-    return make_error("plugin:window|" + std::string(name) + " is not supported on this platform");
+// The one way a page creates a window: plugin:window|create and plugin:webview|create_webview_window.
+reply create_window(gtk_application& app, const json& args) {
+  auto options = args.find("options");
+  if (options == args.end()) return make_error("missing argument options");
+  auto config = window_config_from_options(options->dump());
+  if (!config) return std::move(config).take_error();
+  auto created = app.create_window(*config);
+  if (!created) return std::move(created).take_error();
+  return nullptr;
+}
 
+// Commands of the application's windows as a whole, answered for the calling window.
+struct app_wide_command {
+  std::string_view name;
+  reply (*run)(gtk_application& app, app_window& caller, const json& args);
+};
+
+// Commands of one window, named by the argument "label".
+struct window_command_entry {
+  std::string_view name;
+  reply (*run)(gtk_application& app, app_window& w, const json& args);
+};
+
+template <class Entry>
+const Entry* find_entry(std::span<const Entry> table, std::string_view name) {
+  for (const Entry& e : table)
+    if (e.name == name) return &e;
+  return nullptr;
+}
+
+reply unsupported(std::string_view name) {
+  return make_error("plugin:window|" + std::string(name) + " is not supported on this platform");
+}
+
+// A flag the page sets with {value: boolean}.
+template <void (*apply)(app_window&, bool)>
+reply set_flag(gtk_application&, app_window& w, const json& args) {
+  auto value = bool_arg(args, "value");
+  if (!value) return std::move(value).take_error();
+  apply(w, *value);
+  return nullptr;
+}
+
+void fullscreen(app_window& w, bool on) {
+  if (on) gtk_window_fullscreen(w.window);
+  else gtk_window_unfullscreen(w.window);
+}
+
+void keep_above(app_window& w, bool on) {
+  gtk_window_set_keep_above(w.window, on);
+  w.always_on_top = on;
+}
+
+void ignore_cursor(app_window& w, bool on) {
+  w.ignore_cursor = on;
+  apply_input_shape(w);
+}
+
+GtkWidget* widget_of(app_window& w) { return GTK_WIDGET(w.window); }
+
+constexpr app_wide_command app_wide_commands[] = {
+    {"get_all_windows",
+     [](gtk_application& app, app_window&, const json&) -> reply {
+       ordered_json labels = ordered_json::array();
+       for (app_window* w : app.windows()) labels.push_back(w->label);
+       return labels;
+     }},
+    {"create", [](gtk_application& app, app_window&, const json& args) { return create_window(app, args); }},
+    {"cursor_position",
+     [](gtk_application&, app_window& caller, const json&) -> reply {
+       GdkDisplay* display = gtk_widget_get_display(widget_of(caller));
+       GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+       int x = 0, y = 0;
+       gdk_device_get_position(pointer, nullptr, &x, &y);
+       const int scale = scale_of(caller);
+       return point(x * scale, y * scale);
+     }},
+    {"available_monitors",
+     [](gtk_application&, app_window& caller, const json&) -> reply {
+       GdkDisplay* display = gtk_widget_get_display(widget_of(caller));
+       ordered_json all = ordered_json::array();
+       for (int i = 0; i < gdk_display_get_n_monitors(display); ++i)
+         all.push_back(monitor_json(gdk_display_get_monitor(display, i)));
+       return all;
+     }},
+    {"monitor_from_point",
+     [](gtk_application&, app_window& caller, const json& args) -> reply {
+       auto x = args.find("x"), y = args.find("y");
+       if (x == args.end() || y == args.end() || !x->is_number() || !y->is_number())
+         return make_error("monitor_from_point needs numbers x and y");
+       const int scale = scale_of(caller);
+       GdkDisplay* display = gtk_widget_get_display(widget_of(caller));
+       const int px = static_cast<int>(x->get<double>() / scale), py = static_cast<int>(y->get<double>() / scale);
+       for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+         GdkMonitor* m = gdk_display_get_monitor(display, i);
+         GdkRectangle r{};
+         gdk_monitor_get_geometry(m, &r);
+         if (px >= r.x && px < r.x + r.width && py >= r.y && py < r.y + r.height) return monitor_json(m);
+       }
+       return nullptr;
+     }},
+    {"activity_name", [](gtk_application&, app_window&, const json&) { return unsupported("activity_name"); }},
+    {"scene_identifier", [](gtk_application&, app_window&, const json&) { return unsupported("scene_identifier"); }},
+};
+
+constexpr window_command_entry window_commands[] = {
+    {"minimize", [](gtk_application&, app_window& w, const json&) -> reply { return gtk_window_iconify(w.window), nullptr; }},
+    {"unminimize",
+     [](gtk_application&, app_window& w, const json&) -> reply { return gtk_window_deiconify(w.window), nullptr; }},
+    {"show", [](gtk_application&, app_window& w, const json&) -> reply { return gtk_widget_show(widget_of(w)), nullptr; }},
+    {"set_focus",
+     [](gtk_application&, app_window& w, const json&) -> reply { return gtk_window_present(w.window), nullptr; }},
+    {"close", [](gtk_application& app, app_window& w, const json&) -> reply { return app.request_close(w), nullptr; }},
+    {"destroy", [](gtk_application& app, app_window& w, const json&) -> reply { return app.destroy_window(w), nullptr; }},
+    {"toggle_maximize",
+     [](gtk_application&, app_window& w, const json&) -> reply {
+       if (!w.resizable) return nullptr;
+       if (gtk_window_is_maximized(w.window)) gtk_window_unmaximize(w.window);
+       else gtk_window_maximize(w.window);
+       return nullptr;
+     }},
+    {"start_dragging",
+     [](gtk_application&, app_window& w, const json&) -> reply {
+       GdkDisplay* display = gtk_widget_get_display(widget_of(w));
+       GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+       int x = 0, y = 0;
+       gdk_device_get_position(pointer, nullptr, &x, &y);
+       gtk_window_begin_move_drag(w.window, 1, x, y, gtk_get_current_event_time());
+       return nullptr;
+     }},
+    {"set_fullscreen", set_flag<fullscreen>},
+    {"set_always_on_top", set_flag<keep_above>},
+    {"set_ignore_cursor_events", set_flag<ignore_cursor>},
+    {"is_fullscreen",
+     [](gtk_application&, app_window& w, const json&) -> reply { return is_state(w, GDK_WINDOW_STATE_FULLSCREEN); }},
+    {"is_maximized",
+     [](gtk_application&, app_window& w, const json&) -> reply { return static_cast<bool>(gtk_window_is_maximized(w.window)); }},
+    {"is_minimized",
+     [](gtk_application&, app_window& w, const json&) -> reply { return is_state(w, GDK_WINDOW_STATE_ICONIFIED); }},
+    {"is_visible",
+     [](gtk_application&, app_window& w, const json&) -> reply { return static_cast<bool>(gtk_widget_get_visible(widget_of(w))); }},
+    {"is_focused",
+     [](gtk_application&, app_window& w, const json&) -> reply { return static_cast<bool>(gtk_window_is_active(w.window)); }},
+    {"is_always_on_top", [](gtk_application&, app_window& w, const json&) -> reply { return w.always_on_top; }},
+    {"is_decorated",
+     [](gtk_application&, app_window& w, const json&) -> reply { return static_cast<bool>(gtk_window_get_decorated(w.window)); }},
+    {"is_resizable", [](gtk_application&, app_window& w, const json&) -> reply { return w.resizable; }},
+    {"is_maximizable", [](gtk_application&, app_window& w, const json&) -> reply { return w.resizable; }},
+    {"is_minimizable", [](gtk_application&, app_window&, const json&) -> reply { return true; }},
+    {"is_closable",
+     [](gtk_application&, app_window& w, const json&) -> reply { return static_cast<bool>(gtk_window_get_deletable(w.window)); }},
+    {"is_enabled",
+     [](gtk_application&, app_window& w, const json&) -> reply { return static_cast<bool>(gtk_widget_get_sensitive(widget_of(w))); }},
+    {"title",
+     [](gtk_application&, app_window& w, const json&) -> reply {
+       const char* title = gtk_window_get_title(w.window);
+       return std::string(title ? title : "");
+     }},
+    {"theme",
+     [](gtk_application&, app_window&, const json&) -> reply {
+       gboolean dark = FALSE;
+       g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
+       return dark ? "dark" : "light";
+     }},
+    {"scale_factor", [](gtk_application&, app_window& w, const json&) -> reply { return scale_of(w); }},
+    {"outer_position",
+     [](gtk_application&, app_window& w, const json&) -> reply {
+       int x = 0, y = 0;
+       if (GdkWindow* native = gtk_widget_get_window(widget_of(w))) {
+         GdkRectangle frame{};
+         gdk_window_get_frame_extents(native, &frame);
+         x = frame.x, y = frame.y;
+       } else {
+         gtk_window_get_position(w.window, &x, &y);
+       }
+       const int scale = scale_of(w);
+       return point(x * scale, y * scale);
+     }},
+    {"inner_position",
+     [](gtk_application&, app_window& w, const json&) -> reply {
+       int x = 0, y = 0;
+       if (GdkWindow* native = gtk_widget_get_window(widget_of(w))) gdk_window_get_origin(native, &x, &y);
+       else gtk_window_get_position(w.window, &x, &y);
+       const int scale = scale_of(w);
+       return point(x * scale, y * scale);
+     }},
+    {"inner_size",
+     [](gtk_application&, app_window& w, const json&) -> reply {
+       int width = 0, height = 0;
+       gtk_window_get_size(w.window, &width, &height);
+       const int scale = scale_of(w);
+       return extent(width * scale, height * scale);
+     }},
+    {"outer_size",
+     [](gtk_application&, app_window& w, const json&) -> reply {
+       int width = 0, height = 0;
+       gtk_window_get_size(w.window, &width, &height);
+       if (GdkWindow* native = gtk_widget_get_window(widget_of(w))) {
+         GdkRectangle frame{};
+         gdk_window_get_frame_extents(native, &frame);
+         width = std::max(width, frame.width), height = std::max(height, frame.height);
+       }
+       const int scale = scale_of(w);
+       return extent(width * scale, height * scale);
+     }},
+    {"set_position",
+     [](gtk_application&, app_window& w, const json& args) -> reply {
+       auto value = read_dimension(w, args, "x", "y");
+       if (!value) return std::move(value).take_error();
+       gtk_window_move(w.window, static_cast<int>(std::lround(value->a)), static_cast<int>(std::lround(value->b)));
+       return nullptr;
+     }},
+    {"set_size",
+     [](gtk_application&, app_window& w, const json& args) -> reply {
+       auto value = read_dimension(w, args, "width", "height");
+       if (!value) return std::move(value).take_error();
+       if (value->a <= 0 || value->b <= 0) return make_error("window size must be positive");
+       const int width = std::max(static_cast<int>(std::lround(value->a)), w.min_width);
+       const int height = std::max(static_cast<int>(std::lround(value->b)), w.min_height);
+       if (!w.resizable) apply_size_hints(w, width, height);
+       gtk_window_resize(w.window, width, height);
+       return nullptr;
+     }},
+    {"current_monitor", [](gtk_application&, app_window& w, const json&) -> reply { return monitor_json(monitor_of(w)); }},
+    {"primary_monitor",
+     [](gtk_application&, app_window& w, const json&) -> reply { return monitor_json(primary_monitor(w)); }},
+};
+
+reply window_command(gtk_application& app, app_window& caller, std::string_view name, const json& args) {
+  if (name == "internal_toggle_maximize") name = "toggle_maximize";
+  if (auto* entry = find_entry<app_wide_command>(app_wide_commands, name)) return entry->run(app, caller, args);
+  // The label is read before the name is looked up, so a request without one says so.
   auto found = target(app, args);
   if (!found) return std::move(found).take_error();
-  app_window& w = **found;
-  GtkWindow* win = w.window;
-  GtkWidget* widget = GTK_WIDGET(win);
-
-  if (name == "minimize") return gtk_window_iconify(win), nullptr;
-  if (name == "unminimize") return gtk_window_deiconify(win), nullptr;
-  if (name == "show") return gtk_widget_show(widget), nullptr;
-  if (name == "set_focus") return gtk_window_present(win), nullptr;
-  if (name == "close") return app.request_close(w), nullptr;
-  if (name == "destroy") return app.destroy_window(w), nullptr;
-  if (name == "toggle_maximize" || name == "internal_toggle_maximize") {
-    if (!w.resizable) return nullptr;
-    if (gtk_window_is_maximized(win)) gtk_window_unmaximize(win);
-    else gtk_window_maximize(win);
-    return nullptr;
-  }
-  if (name == "start_dragging") {
-    GdkDisplay* display = gtk_widget_get_display(widget);
-    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
-    int x = 0, y = 0;
-    gdk_device_get_position(pointer, nullptr, &x, &y);
-    gtk_window_begin_move_drag(win, 1, x, y, gtk_get_current_event_time());
-    return nullptr;
-  }
-  if (name == "set_fullscreen" || name == "set_always_on_top" || name == "set_ignore_cursor_events") {
-    auto value = bool_arg(args, "value");
-    if (!value) return std::move(value).take_error();
-    if (name == "set_fullscreen") {
-      if (*value) gtk_window_fullscreen(win);
-      else gtk_window_unfullscreen(win);
-    } else if (name == "set_always_on_top") {
-      gtk_window_set_keep_above(win, *value);
-      w.always_on_top = *value;
-    } else {
-      w.ignore_cursor = *value;
-      apply_input_shape(w);
-    }
-    return nullptr;
-  }
-  if (name == "is_fullscreen") return is_state(w, GDK_WINDOW_STATE_FULLSCREEN);
-  if (name == "is_maximized") return static_cast<bool>(gtk_window_is_maximized(win));
-  if (name == "is_minimized") return is_state(w, GDK_WINDOW_STATE_ICONIFIED);
-  if (name == "is_visible") return static_cast<bool>(gtk_widget_get_visible(widget));
-  if (name == "is_focused") return static_cast<bool>(gtk_window_is_active(win));
-  if (name == "is_always_on_top") return w.always_on_top;
-  if (name == "is_decorated") return static_cast<bool>(gtk_window_get_decorated(win));
-  if (name == "is_resizable" || name == "is_maximizable") return w.resizable;
-  if (name == "is_minimizable") return true;
-  if (name == "is_closable") return static_cast<bool>(gtk_window_get_deletable(win));
-  if (name == "is_enabled") return static_cast<bool>(gtk_widget_get_sensitive(widget));
-  if (name == "title") return std::string(gtk_window_get_title(win) ? gtk_window_get_title(win) : "");
-  if (name == "theme") {
-    gboolean dark = FALSE;
-    g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
-    return dark ? "dark" : "light";
-  }
-  const int scale = scale_of(w);
-  if (name == "scale_factor") return scale;
-  if (name == "outer_position") {
-    int x = 0, y = 0;
-    if (GdkWindow* native = gtk_widget_get_window(widget)) {
-      GdkRectangle frame{};
-      gdk_window_get_frame_extents(native, &frame);
-      x = frame.x, y = frame.y;
-    } else {
-      gtk_window_get_position(win, &x, &y);
-    }
-    return point(x * scale, y * scale);
-  }
-  if (name == "inner_position") {
-    int x = 0, y = 0;
-    if (GdkWindow* native = gtk_widget_get_window(widget)) gdk_window_get_origin(native, &x, &y);
-    else gtk_window_get_position(win, &x, &y);
-    return point(x * scale, y * scale);
-  }
-  if (name == "inner_size") {
-    int width = 0, height = 0;
-    gtk_window_get_size(win, &width, &height);
-    return extent(width * scale, height * scale);
-  }
-  if (name == "outer_size") {
-    int width = 0, height = 0;
-    gtk_window_get_size(win, &width, &height);
-    if (GdkWindow* native = gtk_widget_get_window(widget)) {
-      GdkRectangle frame{};
-      gdk_window_get_frame_extents(native, &frame);
-      width = std::max(width, frame.width), height = std::max(height, frame.height);
-    }
-    return extent(width * scale, height * scale);
-  }
-  if (name == "set_position") {
-    auto value = read_dimension(w, args, "x", "y");
-    if (!value) return std::move(value).take_error();
-    gtk_window_move(win, static_cast<int>(std::lround(value->a)), static_cast<int>(std::lround(value->b)));
-    return nullptr;
-  }
-  if (name == "set_size") {
-    auto value = read_dimension(w, args, "width", "height");
-    if (!value) return std::move(value).take_error();
-    if (value->a <= 0 || value->b <= 0) return make_error("window size must be positive");
-    const int width = std::max(static_cast<int>(std::lround(value->a)), w.min_width);
-    const int height = std::max(static_cast<int>(std::lround(value->b)), w.min_height);
-    if (!w.resizable) apply_size_hints(w, width, height);
-    gtk_window_resize(win, width, height);
-    return nullptr;
-  }
-  if (name == "current_monitor") return monitor_json(monitor_of(w));
-  if (name == "primary_monitor") return monitor_json(primary_monitor(w));
+  if (auto* entry = find_entry<window_command_entry>(window_commands, name)) return entry->run(app, **found, args);
   return make_error("Command plugin:window|" + std::string(name) + " not found");
 }
 
+// Commands of a window's web view; each window holds exactly one, under the same label.
+reply view_allocation(gtk_application& app, const json& args, bool size) {
+  auto found = target(app, args);
+  if (!found) return std::move(found).take_error();
+  GtkAllocation a{};
+  gtk_widget_get_allocation(GTK_WIDGET((*found)->view), &a);
+  const int scale = scale_of(**found);
+  return size ? extent(a.width * scale, a.height * scale) : point(a.x * scale, a.y * scale);
+}
+
+constexpr app_wide_command webview_commands[] = {
+    {"create_webview_window", [](gtk_application& app, app_window&, const json& args) { return create_window(app, args); }},
+    {"get_all_webviews",
+     [](gtk_application& app, app_window&, const json&) -> reply {
+       ordered_json all = ordered_json::array();
+       for (app_window* w : app.windows()) all.push_back({{"label", w->label}, {"windowLabel", w->label}});
+       return all;
+     }},
+    {"internal_toggle_devtools",
+     [](gtk_application&, app_window&, const json&) -> reply { return make_error("the developer tools are not available"); }},
+    {"webview_close",
+     [](gtk_application& app, app_window& caller, const json& args) { return window_command(app, caller, "destroy", args); }},
+    {"webview_show",
+     [](gtk_application& app, app_window& caller, const json& args) { return window_command(app, caller, "show", args); }},
+    {"webview_position",
+     [](gtk_application& app, app_window&, const json& args) { return view_allocation(app, args, false); }},
+    {"webview_size", [](gtk_application& app, app_window&, const json& args) { return view_allocation(app, args, true); }},
+};
+
 reply webview_command(gtk_application& app, app_window& caller, std::string_view name, const json& args) {
-  if (name == "create_webview_window") {
-    auto options = args.find("options");
-    if (options == args.end() || !options->is_object()) return make_error("missing argument options");
-    auto config = window_config_from_options(options->dump());
-    if (!config) return std::move(config).take_error();
-    auto created = app.create_window(*config);
-    if (!created) return std::move(created).take_error();
-    return nullptr;
-  }
-  if (name == "get_all_webviews") {
-    ordered_json all = ordered_json::array();
-    for (app_window* w : app.windows()) all.push_back({{"label", w->label}, {"windowLabel", w->label}});
-    return all;
-  }
-  if (name == "internal_toggle_devtools") return make_error("the developer tools are not available");
-  // The others address a web view by label; each window holds exactly one, under the same label.
-  if (name == "webview_close") return window_command(app, caller, "destroy", args);
-  if (name == "webview_show") return window_command(app, caller, "show", args);
-  if (name == "webview_position") {
-    auto found = target(app, args);
-    if (!found) return std::move(found).take_error();
-    GtkAllocation a{};
-    gtk_widget_get_allocation(GTK_WIDGET((*found)->view), &a);
-    const int scale = scale_of(**found);
-    return point(a.x * scale, a.y * scale);
-  }
-  if (name == "webview_size") {
-    auto found = target(app, args);
-    if (!found) return std::move(found).take_error();
-    GtkAllocation a{};
-    gtk_widget_get_allocation(GTK_WIDGET((*found)->view), &a);
-    const int scale = scale_of(**found);
-    return extent(a.width * scale, a.height * scale);
-  }
+  if (auto* entry = find_entry<app_wide_command>(webview_commands, name)) return entry->run(app, caller, args);
   return make_error("Command plugin:webview|" + std::string(name) + " not found");
 }
 

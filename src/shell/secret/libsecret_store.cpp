@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 
+#include "shell/glib/glib_ptr.hpp"
+
 namespace orvale::shell {
 
 namespace {
@@ -21,18 +23,10 @@ const SecretSchema* schema() {
   return &value;
 }
 
-struct error_free {
-  void operator()(GError* e) const { g_error_free(e); }
-};
-using error_ptr = std::unique_ptr<GError, error_free>;
-
-struct value_unref {
-  void operator()(SecretValue* v) const { secret_value_unref(v); }
-};
-using value_ptr = std::unique_ptr<SecretValue, value_unref>;
+using value_ptr = g_unique_ptr<SecretValue, secret_value_unref>;
 
 error failure(GError* raw, const char* what) {
-  error_ptr e(raw);
+  g_error_ptr e(raw);
   std::string text = "secret store: ";
   text += what;
   if (e && e->message && *e->message) {

@@ -1,4 +1,4 @@
-#include "core/shell_assets.hpp"
+#include "shell/assets.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "core/shell_context.hpp"
+#include "shell/context.hpp"
 
 #include <stdexcept>
 

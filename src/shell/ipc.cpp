@@ -1,10 +1,10 @@
-#include "core/shell_ipc.hpp"
+#include "shell/ipc.hpp"
 
 #include <cstring>
 
 #include <nlohmann/json.hpp>
 
-#include "core/shell_uri.hpp"
+#include "shell/uri.hpp"
 
 namespace orvale::shell {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/shell_assets.hpp"
+#include "shell/assets.hpp"
 
 namespace orvale::shell {
 

@@ -1,4 +1,4 @@
-#include "core/shell_uri.hpp"
+#include "shell/uri.hpp"
 
 #include <charconv>
 #include <vector>

@@ -1,4 +1,5 @@
-// RAII for the GLib resources of the GTK backend, and closures posted to the main loop.
+// RAII for GLib resources (GObject references, GError, g_malloc texts, boxed values), and closures
+// posted to the main loop. GLib only: shared by the GTK backend and the Secret Service store.
 #pragma once
 
 #include <functional>
@@ -8,7 +9,7 @@
 
 #include <glib-object.h>
 
-namespace orvale::shell::gtk {
+namespace orvale::shell {
 
 // Owns one reference to a GObject.
 template <class T>
@@ -47,15 +48,20 @@ class g_weak_ptr {
   GWeakRef ref_;
 };
 
-struct error_deleter {
-  void operator()(GError* e) const { g_error_free(e); }
+// Owns a value that `release` frees (g_bytes_unref, webkit_user_script_unref, ...).
+template <auto release>
+struct freed_by {
+  template <class T>
+  void operator()(T* value) const {
+    if (value) release(value);
+  }
 };
-using g_error_ptr = std::unique_ptr<GError, error_deleter>;
+template <class T, auto release>
+using g_unique_ptr = std::unique_ptr<T, freed_by<release>>;
 
-struct char_deleter {
-  void operator()(char* s) const { g_free(s); }
-};
-using g_char_ptr = std::unique_ptr<char, char_deleter>;
+using g_error_ptr = g_unique_ptr<GError, g_error_free>;
+using g_char_ptr = g_unique_ptr<char, g_free>;
+using g_bytes_ptr = g_unique_ptr<GBytes, g_bytes_unref>;
 
 inline std::string error_text(const GError* e) { return e && e->message ? e->message : "unknown error"; }
 
@@ -71,4 +77,4 @@ inline void post_to_main(std::function<void()> task) {
       heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
-}  // namespace orvale::shell::gtk
+}  // namespace orvale::shell

@@ -23,8 +23,4 @@ using environment_lookup = std::function<const char*(const char*)>;
 // Arguments after the program name; other arguments are not ours and are ignored.
 start_options read_start_options(std::span<const std::string> arguments, const environment_lookup& env);
 
-// main() keeps the command line here for the start routine.
-void keep_command_line(int argc, char** argv);
-const std::vector<std::string>& kept_command_line();
-
 }  // namespace orvale::shell

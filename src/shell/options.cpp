@@ -1,13 +1,6 @@
-#include "core/shell_options.hpp"
+#include "shell/options.hpp"
 
 namespace orvale::shell {
-
-namespace {
-std::vector<std::string>& command_line() {
-  static std::vector<std::string> arguments;
-  return arguments;
-}
-}  // namespace
 
 start_options read_start_options(std::span<const std::string> arguments, const environment_lookup& env) {
   start_options options;
@@ -18,13 +11,5 @@ start_options read_start_options(std::span<const std::string> arguments, const e
   if (const char* log = env("ORVALE_OPENER_LOG"); log && *log) options.opener_log = log;
   return options;
 }
-
-void keep_command_line(int argc, char** argv) {
-  auto& arguments = command_line();
-  arguments.clear();
-  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-}
-
-const std::vector<std::string>& kept_command_line() { return command_line(); }
 
 }  // namespace orvale::shell

@@ -1,5 +1,6 @@
 // The desktop application as the start routine builds it: a builder with the shell's services and
-// one command handler, then the application from the context. No toolkit types in this header.
+// one command handler, then the application from the context. No toolkit types in this header: the
+// backend (shell/gtk/) defines the builder and the application behind it.
 #pragma once
 
 #include <memory>
@@ -7,12 +8,12 @@
 
 #include "core/payload.hpp"
 #include "core/result.hpp"
-#include "core/shell_context.hpp"
-#include "core/shell_options.hpp"
+#include "shell/context.hpp"
+#include "shell/options.hpp"
 #include "shell/reply.hpp"
 #include "shell/services.hpp"
 
-namespace orvale::shell::gtk {
+namespace orvale::shell {
 
 using command_handler = bool (*)(const services&, std::string_view name, payload args, reply answer);
 
@@ -49,4 +50,4 @@ class application {
   [[noreturn]] virtual void run() = 0;
 };
 
-}  // namespace orvale::shell::gtk
+}  // namespace orvale::shell

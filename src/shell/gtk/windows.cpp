@@ -1,0 +1,256 @@
+// The application's windows: creation from a window configuration, their signals, and the
+// records the shell commands read.
+#include <algorithm>
+
+#include "shell/gtk/app.hpp"
+#include "shell/gtk/bridge_script.hpp"
+
+namespace orvale::shell::gtk {
+
+app_window* gtk_application::find_window(std::string_view label) {
+  for (auto& w : windows_)
+    if (w->label == label) return w.get();
+  return nullptr;
+}
+
+app_window* gtk_application::find_window(WebKitWebView* view) {
+  for (auto& w : windows_)
+    if (w->view == view) return w.get();
+  return nullptr;
+}
+
+std::vector<app_window*> gtk_application::windows() {
+  std::vector<app_window*> out;
+  for (auto& w : windows_) out.push_back(w.get());
+  return out;
+}
+
+void on_window_destroyed(GtkWidget*, gpointer data) {
+  auto* window = static_cast<app_window*>(data);
+  window->app->forget(window);
+}
+
+void gtk_application::forget(app_window* window) {
+  auto it = std::find_if(windows_.begin(), windows_.end(), [&](auto& w) { return w.get() == window; });
+  if (it == windows_.end()) return;
+  // The web view may outlive its window for a moment (requests still hold it): none of its
+  // signals may reach the record that goes now.
+  g_signal_handlers_disconnect_by_data(window->view, window);
+  g_signal_handlers_disconnect_by_data(window->window, window);
+  windows_.erase(it);
+  // The last window gone ends the application, as a user closing it expects.
+  if (windows_.empty() && !exiting_) exit_now(0);
+}
+
+namespace {
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* window = static_cast<app_window*>(data);
+  for (const auto& [id, event] : window->listeners)
+    if (event == "shell://close-requested") {
+      window->app->emit("shell://close-requested", nullptr, window);
+      return TRUE;  // the page closes it with plugin:window|destroy
+    }
+  return FALSE;
+}
+
+// Focus changes reach the window's own page as "shell://focus-changed" (true: gained).
+void on_active(GObject* object, GParamSpec*, gpointer data) {
+  auto* window = static_cast<app_window*>(data);
+  const bool active = gtk_window_is_active(GTK_WINDOW(object));
+  window->app->emit("shell://focus-changed", active, window);
+}
+
+gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  static_cast<app_window*>(data)->state = event->new_window_state;
+  return FALSE;
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  // Listeners belong to the page that registered them.
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<app_window*>(data)->listeners.clear();
+}
+
+// The page closed itself (window.close(), or a driver closing the window): no question asked.
+void on_view_close(WebKitWebView*, gpointer data) {
+  auto* window = static_cast<app_window*>(data);
+  window->app->destroy_window(*window);
+}
+
+void open_elsewhere(app_window* window, WebKitNavigationAction* action) {
+  WebKitURIRequest* target = action ? webkit_navigation_action_get_request(action) : nullptr;
+  const char* uri = target ? webkit_uri_request_get_uri(target) : nullptr;
+  if (uri && (g_str_has_prefix(uri, "https://") || g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "mailto:")))
+    window->app->open_external(uri);
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+  // Pages open no windows of their own (ours come from plugin:webview|create_webview_window):
+  // a web address they open in a new window (a payment page, a link with target _blank) goes to
+  // the user's browser, never into a window that holds the bridge.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    open_elsewhere(static_cast<app_window*>(data),
+                   webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  // A file dropped on a window would replace the app with that file, and nothing in the app
+  // opens a local file as a page: media plays from file:// addresses without navigating.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitURIRequest* target = action ? webkit_navigation_action_get_request(action) : nullptr;
+    const char* uri = target ? webkit_uri_request_get_uri(target) : nullptr;
+    if (uri && g_str_has_prefix(uri, "file:")) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+// window.open(): the same, and no new web view.
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  open_elsewhere(static_cast<app_window*>(data), action);
+  return nullptr;
+}
+
+std::string page_address(const std::string& url) {
+  if (url.rfind("orvale://localhost/", 0) == 0) return url;
+  std::string relative = url;
+  while (!relative.empty() && relative.front() == '/') relative.erase(relative.begin());
+  return "orvale://localhost/" + relative;
+}
+
+bool valid_label(const std::string& label) {
+  if (label.empty()) return false;
+  return std::all_of(label.begin(), label.end(), [](unsigned char c) {
+    return g_ascii_isalnum(c) || c == '-' || c == '/' || c == ':' || c == '_';
+  });
+}
+
+}  // namespace
+
+void apply_input_shape(app_window& w) {
+  // Kept by GTK with the widget: applied now when the window is realized, else when it is
+  // (setting it on the native window alone would be undone there).
+  if (w.ignore_cursor) {
+    g_unique_ptr<cairo_region_t, cairo_region_destroy> none(cairo_region_create());
+    gtk_widget_input_shape_combine_region(GTK_WIDGET(w.window), none.get());
+  } else {
+    gtk_widget_input_shape_combine_region(GTK_WIDGET(w.window), nullptr);
+  }
+}
+
+void apply_size_hints(app_window& w, int width, int height) {
+  GdkGeometry hints{};
+  int mask = 0;
+  if (w.resizable) {
+    if (w.min_width || w.min_height) {
+      hints.min_width = w.min_width;
+      hints.min_height = w.min_height;
+      mask = GDK_HINT_MIN_SIZE;
+    }
+  } else {
+    hints.min_width = hints.max_width = width;
+    hints.min_height = hints.max_height = height;
+    mask = GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE;
+  }
+  gtk_window_set_geometry_hints(w.window, nullptr, mask ? &hints : nullptr, GdkWindowHints(mask));
+}
+
+result<app_window*> gtk_application::create_window(const window_config& config) {
+  if (!valid_label(config.label))
+    return make_error("invalid window label " + config.label + ": only letters, digits, -, /, : and _ are allowed");
+  if (find_window(config.label)) return make_error("a window with the label " + config.label + " already exists");
+  const bool absolute = config.url.find("://") != std::string::npos || config.url.rfind("data:", 0) == 0 ||
+                        config.url.rfind("javascript:", 0) == 0;
+  if (absolute && config.url.rfind("orvale://localhost/", 0) != 0)
+    return make_error("window url must be a page of the application: " + config.url);
+
+  auto owned = std::make_unique<app_window>();
+  app_window* w = owned.get();
+  w->app = this;
+  w->label = config.label;
+  w->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(w->window, config.title.c_str());
+  gtk_window_set_default_size(w->window, static_cast<int>(config.width), static_cast<int>(config.height));
+  w->min_width = static_cast<int>(config.min_width.value_or(0));
+  w->min_height = static_cast<int>(config.min_height.value_or(0));
+  w->resizable = config.resizable;
+  // A fixed window is held by hints rather than by GTK's non-resizable mode, which would size it
+  // to the web view's natural size instead of the size asked for.
+  apply_size_hints(*w, static_cast<int>(config.width), static_cast<int>(config.height));
+  gtk_window_set_decorated(w->window, config.decorations);
+  if (config.always_on_top) {
+    gtk_window_set_keep_above(w->window, TRUE);
+    w->always_on_top = true;
+  }
+  if (config.skip_taskbar) {
+    gtk_window_set_skip_taskbar_hint(w->window, TRUE);
+    gtk_window_set_skip_pager_hint(w->window, TRUE);
+  }
+  if (!config.focus) gtk_window_set_focus_on_map(w->window, FALSE);
+  if (config.center) {
+    gtk_window_set_position(w->window, GTK_WIN_POS_CENTER);
+  } else if (config.x && config.y) {
+    gtk_window_move(w->window, static_cast<int>(*config.x), static_cast<int>(*config.y));
+  }
+  if (config.transparent) {
+    GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(w->window));
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(GTK_WIDGET(w->window), visual);
+    gtk_widget_set_app_paintable(GTK_WIDGET(w->window), TRUE);
+  }
+
+  auto content = g_object_ptr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  const std::string script = bridge_script(w->label);
+  g_unique_ptr<WebKitUserScript, webkit_user_script_unref> user_script(webkit_user_script_new(
+      script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+      nullptr));
+  webkit_user_content_manager_add_script(content.get(), user_script.get());
+
+  auto settings = g_object_ptr<WebKitSettings>::adopt(webkit_settings_new());
+  webkit_settings_set_media_playback_requires_user_gesture(settings.get(), FALSE);
+  // The app origin is registered as local; without this WebKit gives local origins an opaque
+  // origin, and no Blob the page makes (fetched song audio, covers, downloads) can be read back.
+  webkit_settings_set_allow_file_access_from_file_urls(settings.get(), TRUE);
+  // New-window requests all reach the policy handler, which never opens a window of ours.
+  webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), TRUE);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), FALSE);
+  auto policies = g_object_ptr<WebKitWebsitePolicies>::adopt(
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
+
+  w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
+                                         content.get(), "settings", settings.get(), "website-policies",
+                                         policies.get(), "is-controlled-by-automation",
+                                         options_.automation ? TRUE : FALSE, nullptr));
+  if (config.transparent) {
+    GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(w->view, &clear);
+  }
+  gtk_container_add(GTK_CONTAINER(w->window), GTK_WIDGET(w->view));
+
+  g_signal_connect(w->window, "delete-event", G_CALLBACK(on_delete), w);
+  g_signal_connect(w->window, "window-state-event", G_CALLBACK(on_state), w);
+  g_signal_connect(w->window, "notify::is-active", G_CALLBACK(on_active), w);
+  g_signal_connect(w->window, "destroy", G_CALLBACK(on_window_destroyed), w);
+  g_signal_connect(w->view, "load-changed", G_CALLBACK(on_load_changed), w);
+  g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), w);
+  g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), w);
+  g_signal_connect(w->view, "create", G_CALLBACK(on_create), w);
+
+  windows_.push_back(std::move(owned));
+  webkit_web_view_load_uri(w->view, page_address(config.url).c_str());
+  gtk_widget_show(GTK_WIDGET(w->view));
+  if (config.visible) gtk_widget_show(GTK_WIDGET(w->window));
+  return w;
+}
+
+void gtk_application::request_close(app_window& window) {
+  // The same rule as a close from the window manager.
+  gboolean handled = on_delete(GTK_WIDGET(window.window), nullptr, &window);
+  if (!handled) destroy_window(window);
+}
+
+void gtk_application::destroy_window(app_window& window) { gtk_widget_destroy(GTK_WIDGET(window.window)); }
+
+}  // namespace orvale::shell::gtk
