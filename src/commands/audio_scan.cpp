@@ -13,6 +13,7 @@
 #include "core/json_bytes.hpp"
 #include "core/paths.hpp"
 #include "core/text.hpp"
+#include "core/unique_fd.hpp"
 
 namespace orvale::commands {
 
@@ -41,8 +42,8 @@ std::optional<lyric_file> read_lyric_at(int dir_fd, std::string_view name, std::
   if (!meta->is_regular || meta->size > max_lyric_bytes) return found;
 
   // Non-blocking all the same, should the name be swapped for a pipe after the look above.
-  int fd = ::openat(dir_fd, std::string(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return found;
+  unique_fd fd(::openat(dir_fd, std::string(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd) return found;
   // Never more than one byte past the cap: a file that grew since the size test (or was swapped
   // for something endless) is refused instead of read whole.
   std::vector<std::uint8_t> bytes(std::min<std::uint64_t>(meta->size, max_lyric_bytes) + 1);
@@ -53,7 +54,7 @@ std::optional<lyric_file> read_lyric_at(int dir_fd, std::string_view name, std::
       if (bytes.size() > max_lyric_bytes) break;
       bytes.resize(std::min<std::size_t>(bytes.size() * 2, max_lyric_bytes + 1));
     }
-    ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+    ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
       failed = true;
@@ -62,7 +63,7 @@ std::optional<lyric_file> read_lyric_at(int dir_fd, std::string_view name, std::
     if (got == 0) break;
     filled += static_cast<std::size_t>(got);
   }
-  ::close(fd);
+  fd.reset();
   if (failed || filled > max_lyric_bytes) return found;
   bytes.resize(filled);
   found.bytes = std::move(bytes);

@@ -11,7 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <set>
 
+#include "core/fs_walk.hpp"
 #include "core/os_error.hpp"
 #include "core/paths.hpp"
 #include "core/text.hpp"
@@ -48,22 +51,6 @@ name_parts split_file_name(std::string_view cleaned) {
   return {std::move(stem), std::string(cleaned.substr(dot + 1))};
 }
 
-created_file::created_file(created_file&& other) noexcept
-    : path_(std::move(other.path_)), fd_(other.fd_) {
-  other.fd_ = -1;
-}
-
-created_file::~created_file() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-result<void> created_file::close() {
-  int fd = fd_;
-  fd_ = -1;
-  if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) return os_error(errno);
-  return {};
-}
-
 std::uint64_t system_clock_ms() {
   auto since = std::chrono::system_clock::now().time_since_epoch();
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
@@ -73,12 +60,12 @@ std::uint64_t system_clock_ms() {
 namespace {
 
 // Exclusive creation: fails with EEXIST for any entry of that name, links not followed.
-int create_new(const std::string& path) {
+unique_fd create_new(const std::string& path) {
   int fd;
   do {
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
   } while (fd < 0 && errno == EINTR);
-  return fd;
+  return unique_fd(fd);
 }
 
 std::string candidate(const name_parts& parts, const std::string& suffix) {
@@ -95,43 +82,28 @@ std::string candidate(const name_parts& parts, const std::string& suffix) {
 result<created_file> unique_target_path(std::string_view folder, std::string_view cleaned,
                                         const clock_ms& now) {
   std::string path = paths::join(folder, cleaned);
-  int fd = create_new(path);
-  if (fd >= 0) return created_file(std::move(path), fd);
+  unique_fd fd = create_new(path);
+  if (fd) return created_file(std::move(path), std::move(fd));
   if (errno != EEXIST) return os_error(errno);
 
   name_parts parts = split_file_name(cleaned);
   for (int number = 1; number <= 999; ++number) {
     path = paths::join(folder, candidate(parts, " (" + std::to_string(number) + ")"));
     fd = create_new(path);
-    if (fd >= 0) return created_file(std::move(path), fd);
+    if (fd) return created_file(std::move(path), std::move(fd));
     if (errno != EEXIST) return os_error(errno);
   }
   path = paths::join(folder, candidate(parts, "-" + std::to_string(now())));
   fd = create_new(path);
-  if (fd >= 0) return created_file(std::move(path), fd);
+  if (fd) return created_file(std::move(path), std::move(fd));
   return os_error(errno);
-}
-
-result<void> write_all(int fd, const std::vector<std::uint8_t>& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    std::size_t chunk = std::min<std::size_t>(bytes.size() - done, 1u << 30);
-    ssize_t n = ::write(fd, bytes.data() + done, chunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return os_error(errno);
-    }
-    if (n == 0) return os_error(EIO);
-    done += static_cast<std::size_t>(n);
-  }
-  return {};
 }
 
 namespace {
 
 // Writes the new file completely or not at all: what a failed write created is removed.
 result<void> write_and_close(created_file& file, const std::vector<std::uint8_t>& bytes) {
-  auto written = write_all(file.fd(), bytes);
+  auto written = write_all(file.fd(), bytes.data(), bytes.size());
   if (written) written = file.close();
   if (!written) {
     (void)file.close();
@@ -203,11 +175,10 @@ mode_t default_file_mode() {
 // created is removed again when the write fails.
 result<void> write_in_place(const std::string& destination, const std::vector<std::uint8_t>& bytes) {
   bool existed = ::access(destination.c_str(), F_OK) == 0;
-  int place = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY,
-                     0666);
-  if (place < 0) return os_error(errno);
-  created_file file(destination, place);
-  auto written = write_all(file.fd(), bytes);
+  unique_fd place(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
+  if (!place) return os_error(errno);
+  created_file file(destination, std::move(place));
+  auto written = write_all(file.fd(), bytes.data(), bytes.size());
   if (written) written = file.close();
   if (!written && !existed) {
     (void)file.close();
@@ -216,8 +187,73 @@ result<void> write_in_place(const std::string& destination, const std::vector<st
   return written;
 }
 
+// The new content waits beside the target as ".{name}.part-XXXXXX" (the last six made unique
+// by mkostemp); a long name is cut, at a character boundary, so that the whole still fits.
+constexpr std::size_t name_max = NAME_MAX;
+constexpr std::string_view part_suffix = ".part-";
+constexpr std::size_t unique_letters = 6;
+
+std::string temporary_prefix(std::string_view name) {
+  const std::size_t room = name_max - 1 - part_suffix.size() - unique_letters;
+  if (name.size() > room) {
+    std::size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name = name.substr(0, cut);
+  }
+  std::string prefix = ".";
+  prefix.append(name).append(part_suffix);
+  return prefix;
+}
+
+// The temporaries this process is writing now: never taken for leftovers.
+std::mutex in_flight_mutex;
+std::set<std::string> in_flight;
+
+class in_flight_temporary {
+ public:
+  explicit in_flight_temporary(std::string path) : path_(std::move(path)) {
+    std::lock_guard lock(in_flight_mutex);
+    in_flight.insert(path_);
+  }
+  in_flight_temporary(const in_flight_temporary&) = delete;
+  in_flight_temporary& operator=(const in_flight_temporary&) = delete;
+  ~in_flight_temporary() {
+    std::lock_guard lock(in_flight_mutex);
+    in_flight.erase(path_);
+  }
+
+ private:
+  std::string path_;
+};
+
+bool is_unique_letters(std::string_view text) {
+  if (text.size() != unique_letters) return false;
+  for (char c : text)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
+// A save that ended before its rename (a crash, a lost power) left its temporary beside the
+// target; the next save of that name removes it. Only regular files of exactly that form go.
+void remove_left_temporaries(const std::string& folder, const std::string& prefix) {
+  auto names = fs::list_names(folder);
+  if (!names) return;
+  std::lock_guard lock(in_flight_mutex);
+  for (const std::string& name : names.value()) {
+    if (name.size() != prefix.size() + unique_letters || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (!is_unique_letters(std::string_view(name).substr(prefix.size()))) continue;
+    const std::string path = paths::join(folder, name);
+    struct stat info;
+    if (in_flight.count(path) || ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    ::unlink(path.c_str());
+  }
+}
+
 // Writes `bytes` to `target`, replacing what is there only after the whole content is on disk:
-// the content goes to a new file beside it, which is then renamed over the target.
+// the content goes to a new file beside it, which is then renamed over the target. Only where
+// the folder refuses that (a shared folder with the sticky bit, a folder the user may not
+// write) is the file written in place; any other failure (a full disk, an exhausted quota)
+// leaves the old file as it was.
 result<void> replace_file(const std::string& target, const std::vector<std::uint8_t>& bytes) {
   std::string destination = replacement_target(target);
   // Renaming over a file needs only the folder's permission: a file the user may not write is
@@ -230,19 +266,25 @@ result<void> replace_file(const std::string& target, const std::vector<std::uint
   std::string folder = std::string(paths::parent(destination).value_or("."));
   if (folder.empty()) folder = ".";
   auto name = paths::final_name(destination);
-  std::string temp = paths::join(folder, "." + std::string(name.value_or("download")) +
-                                             ".part-XXXXXX");
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  // No room for a new file beside it (a folder we may not write): write in place instead.
-  if (fd < 0) return write_in_place(destination, bytes);
-  created_file file(temp, fd);
+  const std::string prefix = temporary_prefix(name.value_or("download"));
+  remove_left_temporaries(folder, prefix);
+  std::string temp = paths::join(folder, prefix + std::string(unique_letters, 'X'));
+  unique_fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+  if (!fd) {
+    const int code = errno;
+    // The folder takes no new names, so no rename into it could succeed either.
+    if (code == EACCES || code == EPERM) return write_in_place(destination, bytes);
+    return os_error(code);
+  }
+  in_flight_temporary writing(temp);
+  created_file file(temp, std::move(fd));
   struct stat old;
   mode_t mode = ::stat(destination.c_str(), &old) == 0 && S_ISREG(old.st_mode)
                     ? (old.st_mode & 07777)
                     : default_file_mode();
-  ::fchmod(fd, mode);
+  ::fchmod(file.fd(), mode);
   // On disk before it takes the old file's place, so that a crash cannot leave it empty.
-  auto written = write_all(file.fd(), bytes);
+  auto written = write_all(file.fd(), bytes.data(), bytes.size());
   if (written && ::fsync(file.fd()) != 0) written = os_error(errno);
   if (written) written = file.close();
   if (!written) {

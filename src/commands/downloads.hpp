@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
+#include "core/unique_fd.hpp"
 #include "shell/services.hpp"
 
 namespace orvale::commands {
@@ -37,18 +38,15 @@ name_parts split_file_name(std::string_view cleaned);
 // A file created by this call, open for writing; closed on destruction.
 class created_file {
  public:
-  created_file(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
-  created_file(created_file&& other) noexcept;
-  created_file& operator=(created_file&&) = delete;
-  ~created_file();
+  created_file(std::string path, unique_fd fd) : path_(std::move(path)), fd_(std::move(fd)) {}
   const std::string& path() const { return path_; }
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
   // Closes the file, reporting a failure of the close itself.
-  result<void> close();
+  result<void> close() { return fd_.close(); }
 
  private:
   std::string path_;
-  int fd_;
+  unique_fd fd_;
 };
 
 // The milliseconds since 1970 for the last candidate (0 before 1970). Replaceable in tests.
@@ -61,9 +59,6 @@ std::uint64_t system_clock_ms();
 // opened or replaced, also one created a moment earlier by someone else.
 result<created_file> unique_target_path(std::string_view folder, std::string_view cleaned,
                                         const clock_ms& now = system_clock_ms);
-
-// Writes all of `bytes` to `fd`.
-result<void> write_all(int fd, const std::vector<std::uint8_t>& bytes);
 
 // Command bodies. Both reply the written file's path text.
 result<nlohmann::ordered_json> save_downloaded_file_to_directory(

@@ -15,6 +15,7 @@
 #include "core/os_error.hpp"
 #include "core/paths.hpp"
 #include "core/text.hpp"
+#include "core/unique_fd.hpp"
 
 namespace orvale::commands {
 
@@ -69,8 +70,10 @@ result<void> create_dir_with_parents(const std::string& path) {
     if (code == ENOENT) {
       auto up = paths::parent(current);
       if (!up || up->empty()) return os_error(code);
+      // The parent is copied out before the path is moved away: `up` views into it.
+      std::string parent(*up);
       pending.push_back(std::move(current));
-      current = std::string(*up);
+      current = std::move(parent);
       continue;
     }
     if (fs::is_dir(current)) break;
@@ -92,30 +95,19 @@ result<void> create_dir_with_parents(const std::string& path) {
 // replaces or writes through anything.
 result<void> write_if_missing(const std::string& path, std::string_view bytes) {
   if (fs::exists(path)) return {};
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) {
+  unique_fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+  if (!fd) {
     if (errno == EEXIST) return {};
     return os_error(errno);
   }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      int code = errno;
-      ::close(fd);
-      // Only our own half-written file: leaving it would make every later set-up skip it.
-      ::unlink(path.c_str());
-      return os_error(code);
-    }
-    done += static_cast<std::size_t>(wrote);
-  }
-  if (::close(fd) != 0) {
-    int code = errno;
+  auto written = write_all(fd.get(), bytes);
+  if (written) written = fd.close();
+  // Only our own half-written file: leaving it would make every later set-up skip it.
+  if (!written) {
+    fd.reset();
     ::unlink(path.c_str());
-    return os_error(code);
   }
-  return {};
+  return written;
 }
 
 void append_texts(std::string& out, const std::vector<std::string>& texts) {

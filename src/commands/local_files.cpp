@@ -10,24 +10,11 @@
 #include "core/json_bytes.hpp"
 #include "core/os_error.hpp"
 #include "core/paths.hpp"
+#include "core/unique_fd.hpp"
 
 namespace orvale::commands {
 
 namespace {
-
-class file_descriptor {
- public:
-  explicit file_descriptor(int fd) : fd_(fd) {}
-  file_descriptor(const file_descriptor&) = delete;
-  file_descriptor& operator=(const file_descriptor&) = delete;
-  ~file_descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // One read request, retried only when a signal interrupted it before anything was read.
 ssize_t read_once(int fd, void* buffer, std::size_t size) {
@@ -41,7 +28,7 @@ ssize_t read_once(int fd, void* buffer, std::size_t size) {
 // The existence test of both read commands, then the open. Only a regular file (links
 // followed) is read: a folder, a FIFO, a socket or a device counts as no file, since reading
 // one would block the worker or never end.
-result<int> open_regular_file(const std::string& path, std::string& file_name) {
+result<unique_fd> open_regular_file(const std::string& path, std::string& file_name) {
   if (paths::has_nul(path)) return make_error(file_missing_text);
   struct stat info;
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -52,20 +39,13 @@ result<int> open_regular_file(const std::string& path, std::string& file_name) {
 
   // O_NONBLOCK: should the entry turn into a FIFO after the test, the open does not wait for a
   // writer; the check below then refuses it.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return os_error(errno);
+  unique_fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!fd) return os_error(errno);
   struct stat opened;
-  if (::fstat(fd, &opened) != 0) {
-    int code = errno;
-    ::close(fd);
-    return os_error(code);
-  }
-  if (!S_ISREG(opened.st_mode)) {
-    ::close(fd);
-    return make_error(file_missing_text);
-  }
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (::fstat(fd.get(), &opened) != 0) return os_error(errno);
+  if (!S_ISREG(opened.st_mode)) return make_error(file_missing_text);
+  int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
   return fd;
 }
 
@@ -82,7 +62,7 @@ result<payload> read_local_file_head_bytes(const std::string& path, std::uint64_
   std::string file_name;
   auto opened = open_regular_file(path, file_name);
   if (!opened) return std::move(opened).take_error();
-  file_descriptor fd(opened.value());
+  unique_fd fd = std::move(opened).value();
 
   std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(max_bytes, head_read_cap));
   std::vector<std::uint8_t> buffer;
@@ -103,7 +83,7 @@ result<payload> read_local_file_bytes(const std::string& path) {
   std::string file_name;
   auto opened = open_regular_file(path, file_name);
   if (!opened) return std::move(opened).take_error();
-  file_descriptor fd(opened.value());
+  unique_fd fd = std::move(opened).value();
 
   struct stat info;
   if (::fstat(fd.get(), &info) != 0) return os_error(errno);

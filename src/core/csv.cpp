@@ -10,6 +10,7 @@
 
 #include "core/os_error.hpp"
 #include "core/text.hpp"
+#include "core/unique_fd.hpp"
 
 namespace orvale::csv {
 
@@ -19,21 +20,18 @@ constexpr std::size_t buffer_size = 64 * 1024;
 
 class file_source final : public byte_source {
  public:
-  explicit file_source(int fd) : fd_(fd) {}
-  ~file_source() override { ::close(fd_); }
-  file_source(const file_source&) = delete;
-  file_source& operator=(const file_source&) = delete;
+  explicit file_source(unique_fd fd) : fd_(std::move(fd)) {}
 
   result<std::size_t> read(std::span<char> out) override {
     for (;;) {
-      ssize_t n = ::read(fd_, out.data(), out.size());
+      ssize_t n = ::read(fd_.get(), out.data(), out.size());
       if (n >= 0) return static_cast<std::size_t>(n);
       if (errno != EINTR) return os_error(errno);
     }
   }
 
  private:
-  int fd_;
+  unique_fd fd_;
 };
 
 // The number of bytes at the start of `bytes` that form valid UTF-8.
@@ -87,7 +85,7 @@ result<std::unique_ptr<byte_source>> open_file(const std::string& path) {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return os_error(errno);
-  return std::unique_ptr<byte_source>(std::make_unique<file_source>(fd));
+  return std::unique_ptr<byte_source>(std::make_unique<file_source>(unique_fd(fd)));
 }
 
 // The reader's stream: a buffer over the source, the place of the next byte (byte offset and

@@ -14,6 +14,7 @@
 
 #include "core/os_error.hpp"
 #include "core/paths.hpp"
+#include "core/unique_fd.hpp"
 
 namespace orvale::fs {
 
@@ -34,22 +35,6 @@ metadata from_stat(const struct stat& st) {
   return m;
 }
 
-class fd_guard {
- public:
-  explicit fd_guard(int fd) : fd_(fd) {}
-  fd_guard(const fd_guard&) = delete;
-  fd_guard& operator=(const fd_guard&) = delete;
-  ~fd_guard() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Hands the descriptor to someone who closes it (fdopendir).
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
 struct listed {
   std::string name;
   unsigned char type;
@@ -60,16 +45,13 @@ struct dir_closer {
 };
 using dir_handle = std::unique_ptr<DIR, dir_closer>;
 
-// Reads the whole listing of the open folder `fd` (taking ownership of it). A failure part-way
-// ends the listing; what was read stays, and `complete` turns false. Returns the open folder, so
-// that its descriptor stays usable for lookups while the names are visited.
-dir_handle read_listing(int fd, std::vector<listed>& out, bool& complete) {
+// Reads the whole listing of the open folder `fd`. A failure part-way ends the listing; what was
+// read stays, and `complete` turns false. False when the folder cannot be listed at all.
+bool read_listing(unique_fd fd, std::vector<listed>& out, bool& complete) {
   complete = false;
-  dir_handle dir(::fdopendir(fd));
-  if (!dir) {
-    ::close(fd);
-    return nullptr;
-  }
+  dir_handle dir(::fdopendir(fd.get()));
+  if (!dir) return false;
+  fd.release();  // the listing owns it now
   for (;;) {
     errno = 0;
     struct dirent* ent = ::readdir(dir.get());
@@ -81,8 +63,12 @@ dir_handle read_listing(int fd, std::vector<listed>& out, bool& complete) {
     if (name == "." || name == "..") continue;
     out.push_back(listed{std::string(name), ent->d_type});
   }
-  return dir;
+  return true;
 }
+
+// A second descriptor of the open folder `fd` for its listing, which moves the offset and
+// closes what it is given.
+unique_fd for_listing(int fd) { return unique_fd(::fcntl(fd, F_DUPFD_CLOEXEC, 0)); }
 
 using identity = std::pair<std::uint64_t, std::uint64_t>;
 
@@ -204,10 +190,10 @@ result<std::vector<std::string>> list_names(std::string_view folder) {
 result<std::vector<std::string>> list_names(std::string_view folder, bool& complete) {
   complete = false;
   if (paths::has_nul(folder)) return make_error(nul_text);
-  int fd = ::open(std::string(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return os_error(errno);
+  unique_fd fd(::open(std::string(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return os_error(errno);
   std::vector<listed> names;
-  read_listing(fd, names, complete);
+  read_listing(std::move(fd), names, complete);
   std::vector<std::string> out;
   out.reserve(names.size());
   for (auto& item : names) out.push_back(std::move(item.name));
@@ -215,9 +201,12 @@ result<std::vector<std::string>> list_names(std::string_view folder, bool& compl
 }
 
 result<void> walk_files(std::string_view start, const walk_visitor& visit) {
+  // Each folder on the current branch stays open, and a sub-folder is opened relative to its
+  // parent: the length of the full path never matters, however deep the tree goes.
   struct frame {
     std::string path;
     identity id;
+    unique_fd fd;
     std::vector<std::string> folders;  // sub-folders still to enter, in listing order
     std::size_t next = 0;
   };
@@ -226,14 +215,13 @@ result<void> walk_files(std::string_view start, const walk_visitor& visit) {
   std::set<identity> open_branch;  // identities of the folders on the current branch
   std::vector<std::string> branch;  // names from the start folder down to the top frame
 
-  // Lists the opened folder, visits its files and pushes its frame. Takes ownership of `fd`.
-  auto enter = [&](std::string path, int fd, identity id) {
+  // Lists the opened folder, visits its files and pushes its frame.
+  auto enter = [&](std::string path, unique_fd fd, identity id) {
     std::vector<listed> names;
     bool complete = false;
-    dir_handle dir = read_listing(fd, names, complete);
-    frame f{std::move(path), id, {}, 0};
-    if (dir) {
-      int dfd = ::dirfd(dir.get());
+    frame f{std::move(path), id, std::move(fd), {}, 0};
+    const int dfd = f.fd.get();
+    if (read_listing(for_listing(dfd), names, complete)) {
       std::vector<std::string_view> all_names;
       all_names.reserve(names.size());
       for (const listed& item : names) all_names.push_back(item.name);
@@ -266,15 +254,12 @@ result<void> walk_files(std::string_view start, const walk_visitor& visit) {
 
   if (paths::has_nul(start)) return make_error(nul_text);
   std::string start_text(start);
-  int fd = ::open(start_text.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return os_error(errno);
+  unique_fd fd(::open(start_text.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return os_error(errno);
   struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    int code = errno;
-    ::close(fd);
-    return os_error(code);
-  }
-  enter(std::move(start_text), fd, {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
+  if (::fstat(fd.get(), &st) != 0) return os_error(errno);
+  enter(std::move(start_text), std::move(fd),
+        {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
 
   while (!stack.empty()) {
     frame& top = stack.back();
@@ -285,14 +270,14 @@ result<void> walk_files(std::string_view start, const walk_visitor& visit) {
       continue;
     }
     const std::string& name = top.folders[top.next++];
-    std::string sub = paths::join(top.path, name);
-    fd_guard sub_fd(::open(sub.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (sub_fd.get() < 0) continue;  // cannot be listed: contributes nothing
+    unique_fd sub_fd(::openat(top.fd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!sub_fd) continue;  // cannot be listed: contributes nothing
     if (::fstat(sub_fd.get(), &st) != 0) continue;
     identity id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
     if (open_branch.count(id)) continue;  // a link back up the branch
+    std::string sub = paths::join(top.path, name);
     branch.push_back(name);
-    enter(std::move(sub), sub_fd.release(), id);  // may reallocate `stack`: `top` is dead now
+    enter(std::move(sub), std::move(sub_fd), id);  // may reallocate `stack`: `top` is dead now
   }
   return {};
 }

@@ -6,12 +6,15 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -19,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.hpp"
 #include "shell/scripted/scripted_dialogs.hpp"
 
 namespace orvale::commands {
@@ -169,30 +173,19 @@ TEST_F(UniqueTarget, ManyConcurrentSavesOfOneNameEachGetTheirOwnFile) {
   }
 }
 
+using orvale::testing::in_child;
+
 // Runs `body` in a child process whose files may not grow beyond `limit` bytes (writes past it
 // fail with EFBIG instead of a signal), and gives the text the child reports.
 std::string with_file_size_limit(rlim_t limit, const std::function<std::string()>& body) {
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return "pipe failed";
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(pipe_fds[0]);
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit rl{limit, limit};
-    ::setrlimit(RLIMIT_FSIZE, &rl);
-    std::string text = body();
-    (void)!::write(pipe_fds[1], text.data(), text.size());
-    ::_exit(0);
-  }
-  ::close(pipe_fds[1]);
-  std::string text;
-  char buffer[512];
-  ssize_t n;
-  while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
-  ::close(pipe_fds[0]);
-  int status;
-  ::waitpid(pid, &status, 0);
-  return text;
+  return in_child(
+      [limit] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit rl{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &rl);
+        return std::string();
+      },
+      body);
 }
 
 // Runs `body` in a child process under an unprivileged user (nobody, when the tests run as
@@ -210,29 +203,30 @@ std::string as_unprivileged_user(const std::vector<fs::path>& owned,
       if (::chown(p.c_str(), uid, gid) != 0) return "chown failed";
     }
   }
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return "pipe failed";
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(pipe_fds[0]);
-    std::string text;
-    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) {
-      text = "cannot drop privileges";
-    } else {
-      text = body();
-    }
-    (void)!::write(pipe_fds[1], text.data(), text.size());
-    ::_exit(0);
-  }
-  ::close(pipe_fds[1]);
-  std::string text;
-  char buffer[512];
-  ssize_t n;
-  while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
-  ::close(pipe_fds[0]);
-  int status;
-  ::waitpid(pid, &status, 0);
-  return text;
+  return in_child(
+      [uid, gid] {
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
+          return std::string("cannot drop privileges");
+        return std::string();
+      },
+      body);
+}
+
+// Runs `body` in a child process that sees a small file system of its own at `folder`: a tmpfs
+// of `bytes` bytes and `files` entries (the folder itself is one), mounted in a mount namespace
+// of the child's, so nothing outside the child sees it. "unavailable" where the system does not
+// let the tests mount (not root, or no namespaces).
+std::string on_small_disk(const fs::path& folder, std::size_t bytes, std::size_t files,
+                          const std::function<std::string()>& body) {
+  return in_child(
+      [&] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+          return std::string("unavailable");
+        const std::string options = "size=" + std::to_string(bytes) + ",nr_inodes=" + std::to_string(files);
+        if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) return std::string("unavailable");
+        return std::string();
+      },
+      body);
 }
 
 using FailedWrites = folder_fixture;
@@ -306,6 +300,72 @@ TEST_F(FailedWrites, ADialogSaveThatFitsReplacesTheFileWhole) {
   ASSERT_TRUE(saved) << saved.error_text();
   EXPECT_EQ(saved.value(), (root / "chosen.mp3").string());
   EXPECT_EQ(read(root / "chosen.mp3"), "new");
+}
+
+TEST_F(FailedWrites, AFullDiskLeavesTheOldFileAsItWas) {
+  // No entry left for the new content beside the old file, and no room to write it in place:
+  // the save fails with the system's text and the old content stays.
+  fs::path disk = root / "disk";
+  fs::create_directory(disk);
+  fs::path chosen = disk / "chosen.mp3";
+  std::string answer = on_small_disk(disk, 4096, 2, [&] {
+    std::ofstream(chosen, std::ios::binary) << "the old song";
+    shell::scripted_dialogs dialogs({std::vector<fs::path>{chosen}});
+    auto saved = save_downloaded_file(dialogs, "x.mp3", std::vector<std::uint8_t>(3 * 4096, 1));
+    std::ifstream in(chosen, std::ios::binary);
+    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (kept.size() > 64) kept = std::to_string(kept.size()) + " other bytes";
+    return (saved ? std::string("saved") : saved.error_text()) + " | " + kept;
+  });
+  if (answer == "unavailable") GTEST_SKIP() << "this system does not let the tests mount a small disk";
+  EXPECT_EQ(answer, "No space left on device (os error 28) | the old song");
+}
+
+TEST_F(FailedWrites, ALeftTemporaryOfTheSameNameGoesWithTheNextSave) {
+  struct entry {
+    std::string name;
+    bool folder;
+    bool stays;
+  };
+  const entry entries[] = {
+      {".chosen.mp3.part-Ab3xZ9", false, false},  // what an interrupted save leaves
+      {".chosen.mp3.part-Ab3xZ", false, true},    // not of that form
+      {".chosen.mp3.part-Ab3xZ9x", false, true},
+      {".chosen.mp3.part-Ab3-Z9", false, true},
+      {".other.mp3.part-Ab3xZ9", false, true},    // another name's
+      {"chosen.mp3.part-Ab3xZ9", false, true},
+      {".chosen.mp3.part-Qw12er", true, true},    // a folder is never removed
+  };
+  write("chosen.mp3", "old");
+  for (const auto& e : entries) {
+    if (e.folder) fs::create_directory(root / e.name);
+    else write(e.name, "left");
+  }
+  shell::scripted_dialogs dialogs({std::vector<fs::path>{root / "chosen.mp3"}});
+  auto saved = save_downloaded_file(dialogs, "x.mp3", std::vector<std::uint8_t>{'n', 'e', 'w'});
+  ASSERT_TRUE(saved) << saved.error_text();
+  EXPECT_EQ(read(root / "chosen.mp3"), "new");
+  std::set<std::string> expected{"chosen.mp3"};
+  for (const auto& e : entries)
+    if (e.stays) expected.insert(e.name);
+  EXPECT_EQ(names(), expected);
+}
+
+TEST_F(FailedWrites, ALongNameIsStillReplacedWhole) {
+  // The temporary's name is longer than the target's; it is cut so that it still fits.
+  const std::string ascii = std::string(251, 'a') + ".mp3";
+  std::string chinese;
+  while (chinese.size() + 3 + 4 <= 255) chinese += "歌";
+  chinese += ".mp3";
+  for (const std::string& name : {ascii, chinese}) {
+    write(name, "old");
+    shell::scripted_dialogs dialogs({std::vector<fs::path>{root / name}});
+    auto saved = save_downloaded_file(dialogs, name, std::vector<std::uint8_t>{'n', 'e', 'w'});
+    ASSERT_TRUE(saved) << saved.error_text();
+    EXPECT_EQ(read(root / name), "new");
+    EXPECT_EQ(names(), std::set<std::string>{name});
+    fs::remove(root / name);
+  }
 }
 
 }  // namespace

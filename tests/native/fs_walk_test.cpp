@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <limits>
 #include <map>
 #include <string>
@@ -176,6 +177,65 @@ TEST(FsWalk, DeepTreeDoesNotUseTheThreadStack) {
   pthread_join(thread, &found);
   pthread_attr_destroy(&attr);
   EXPECT_EQ(reinterpret_cast<std::size_t>(found), 1u);
+}
+
+// A chain of folders named `name` below `root`, built and removed relative to each parent: its
+// full path is far past the system's limit on path texts.
+class deep_chain {
+ public:
+  deep_chain(const std::string& root, const std::string& name, std::size_t depth) : name_(name) {
+    fds_.push_back(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (std::size_t i = 0; i < depth; ++i) {
+      if (::mkdirat(fds_.back(), name.c_str(), 0755) != 0) break;
+      fds_.push_back(::openat(fds_.back(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+  }
+  ~deep_chain() {
+    for (auto& [level, file] : files_) ::unlinkat(fds_[level], file.c_str(), 0);
+    for (std::size_t i = fds_.size() - 1; i > 0; --i) {
+      ::close(fds_[i]);
+      ::unlinkat(fds_[i - 1], name_.c_str(), AT_REMOVEDIR);
+    }
+    ::close(fds_[0]);
+  }
+  std::size_t depth() const { return fds_.size() - 1; }
+  // A file in the folder `level` folders down (0: the root).
+  void file(std::size_t level, const std::string& file_name) {
+    ::close(::openat(fds_[level], file_name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    files_.emplace_back(level, file_name);
+  }
+
+ private:
+  std::string name_;
+  std::vector<int> fds_;
+  std::vector<std::pair<std::size_t, std::string>> files_;
+};
+
+TEST(FsWalk, FoldersPastThePathLimitAreWalked) {
+  temp_tree t;
+  const std::string name(100, 'f');
+  const std::size_t depth = 3 * PATH_MAX / (name.size() + 1);
+  deep_chain chain(t.root(), name, depth);
+  ASSERT_EQ(chain.depth(), depth);
+  struct placed {
+    std::size_t level;
+    const char* file;
+  };
+  const placed files[] = {{1, "near.mp3"}, {PATH_MAX / (name.size() + 1) + 2, "past-the-limit.mp3"}, {depth, "leaf.lrc"}};
+  for (const auto& f : files) chain.file(f.level, f.file);
+
+  auto seen_items = walk_all(t.root());
+  ASSERT_EQ(seen_items.size(), std::size(files));
+  for (const auto& f : files) {
+    std::string expected = t.root();
+    for (std::size_t i = 0; i < f.level; ++i) expected += "/" + name;
+    expected += "/";
+    expected += f.file;
+    auto found = std::find_if(seen_items.begin(), seen_items.end(), [&](const seen& s) { return s.path == expected; });
+    ASSERT_NE(found, seen_items.end()) << f.file;
+    EXPECT_TRUE(found->has_meta) << f.file;  // read beside it, relative to its open folder
+    EXPECT_EQ(std::count(found->branch.begin(), found->branch.end(), '|') + 1, static_cast<long>(f.level)) << f.file;
+  }
 }
 
 TEST(FsWalk, ModifiedMillisClampsAndTruncates) {

@@ -77,6 +77,23 @@ TEST(WorkspaceSetUp, FreshFolderSeveralLevelsDown) {
   EXPECT_EQ(reply->dump(), expected.dump());
 }
 
+TEST(WorkspaceSetUp, ShortRelativeFoldersWithMissingParents) {
+  // Texts short enough to live inside the string object itself, relative to the working folder.
+  temp_tree t;
+  const auto before = std::filesystem::current_path();
+  std::filesystem::current_path(t.root());
+  for (const std::string ws : {"a/b", "x/y/z", "p/q/r/s/t"}) {
+    auto reply = reply_json(initialize_import_workspace(ws));
+    ASSERT_TRUE(reply.ok()) << ws << ": " << reply.error_text();
+    EXPECT_EQ(reply.value()["directory"], ws);
+    EXPECT_TRUE(reply.value()["initialized"]) << ws;
+    std::vector<std::string> expected{"README.txt", "albums", "artists", "lyrics", "songs", album_name, song_name, singer_name};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listing(t.path(ws)), expected) << ws;
+  }
+  std::filesystem::current_path(before);
+}
+
 TEST(WorkspaceSetUp, SecondCallChangesNothing) {
   temp_tree t;
   std::string ws = t.path("ws");

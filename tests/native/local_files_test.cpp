@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.hpp"
+
 namespace orvale::commands {
 namespace {
 
@@ -18,26 +20,13 @@ namespace fs = std::filesystem;
 
 // Runs `body` in a child process limited to `bytes` of address space; gives what it reports.
 std::string with_address_space_limit(rlim_t bytes, const std::function<std::string()>& body) {
-  int fds[2];
-  if (::pipe(fds) != 0) return "pipe failed";
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    rlimit rl{bytes, bytes};
-    ::setrlimit(RLIMIT_AS, &rl);
-    std::string text = body();
-    (void)!::write(fds[1], text.data(), text.size());
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  std::string text;
-  char buffer[512];
-  ssize_t n;
-  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  int status;
-  ::waitpid(pid, &status, 0);
-  return text;
+  return orvale::testing::in_child(
+      [bytes] {
+        rlimit rl{bytes, bytes};
+        ::setrlimit(RLIMIT_AS, &rl);
+        return std::string();
+      },
+      body);
 }
 
 TEST(LocalFileReads, AFileTooLargeForMemoryAnswersOutOfMemory) {

@@ -50,6 +50,12 @@ ordered_json extent(double width, double height) {
   return {{"width", std::lround(width)}, {"height", std::lround(height)}};
 }
 
+// A window's logical pixels as the physical ones the page is given.
+ordered_json physical_point(app_window& w, int x, int y) { return point(x * scale_of(w), y * scale_of(w)); }
+ordered_json physical_extent(app_window& w, int width, int height) {
+  return extent(width * scale_of(w), height * scale_of(w));
+}
+
 ordered_json monitor_json(GdkMonitor* monitor) {
   if (!monitor) return nullptr;
   GdkRectangle area{}, work{};
@@ -186,8 +192,7 @@ constexpr app_wide_command app_wide_commands[] = {
        GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
        int x = 0, y = 0;
        gdk_device_get_position(pointer, nullptr, &x, &y);
-       const int scale = scale_of(caller);
-       return point(x * scale, y * scale);
+       return physical_point(caller, x, y);
      }},
     {"available_monitors",
      [](gtk_application&, app_window& caller, const json&) -> reply {
@@ -287,23 +292,20 @@ constexpr window_command_entry window_commands[] = {
        } else {
          gtk_window_get_position(w.window, &x, &y);
        }
-       const int scale = scale_of(w);
-       return point(x * scale, y * scale);
+       return physical_point(w, x, y);
      }},
     {"inner_position",
      [](gtk_application&, app_window& w, const json&) -> reply {
        int x = 0, y = 0;
        if (GdkWindow* native = gtk_widget_get_window(widget_of(w))) gdk_window_get_origin(native, &x, &y);
        else gtk_window_get_position(w.window, &x, &y);
-       const int scale = scale_of(w);
-       return point(x * scale, y * scale);
+       return physical_point(w, x, y);
      }},
     {"inner_size",
      [](gtk_application&, app_window& w, const json&) -> reply {
        int width = 0, height = 0;
        gtk_window_get_size(w.window, &width, &height);
-       const int scale = scale_of(w);
-       return extent(width * scale, height * scale);
+       return physical_extent(w, width, height);
      }},
     {"outer_size",
      [](gtk_application&, app_window& w, const json&) -> reply {
@@ -314,8 +316,7 @@ constexpr window_command_entry window_commands[] = {
          gdk_window_get_frame_extents(native, &frame);
          width = std::max(width, frame.width), height = std::max(height, frame.height);
        }
-       const int scale = scale_of(w);
-       return extent(width * scale, height * scale);
+       return physical_extent(w, width, height);
      }},
     {"set_position",
      [](gtk_application&, app_window& w, const json& args) -> reply {
@@ -356,8 +357,7 @@ reply view_allocation(gtk_application& app, const json& args, bool size) {
   if (!found) return std::move(found).take_error();
   GtkAllocation a{};
   gtk_widget_get_allocation(GTK_WIDGET((*found)->view), &a);
-  const int scale = scale_of(**found);
-  return size ? extent(a.width * scale, a.height * scale) : point(a.x * scale, a.y * scale);
+  return size ? physical_extent(**found, a.width, a.height) : physical_point(**found, a.x, a.y);
 }
 
 constexpr app_wide_command webview_commands[] = {
