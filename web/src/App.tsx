@@ -8,9 +8,9 @@ import { goBack, goForward, navigate, readSavedPage, resetTo, startHistory, writ
 import { useTimedText } from "./layout/useTimedText";
 import { purgeLocalMetadata } from "./tags";
 import { readItem } from "./shared/storage";
+import { AUTO_CLEAN_CACHE_KEY } from "./settings/settingsKeys";
 
 export const NOTICE_MS = 4200;
-export const AUTO_CLEAN_CACHE_KEY = "music.settings.autoCleanCache";
 
 function shouldPurgeMetadata(): boolean {
   return readItem(AUTO_CLEAN_CACHE_KEY) !== "false";

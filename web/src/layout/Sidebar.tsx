@@ -5,9 +5,8 @@ import type { PageId } from "./navigation";
 import { SidebarSpaceSwitcher } from "./SidebarSpaceSwitcher";
 import { startWindowDrag } from "./windowControls";
 import { writeItem } from "../shared/storage";
+import { SETTINGS_TAB_EVENT, SETTINGS_TAB_KEY } from "../settings/settingsKeys";
 
-export const SETTINGS_TAB_KEY = "music.settings.activeTab";
-export const SETTINGS_TAB_EVENT = "music-settings-tab";
 export const VIEWER_UPLOAD_TITLE = "当前空间为只读权限，不能上传与整理";
 
 const NAV_ITEMS: { id: PageId; label: string; icon: LucideIcon }[] = [
