@@ -2,6 +2,7 @@
 import type { ReactNode } from "react";
 import { CloudLibraryPage } from "../library/CloudLibraryPage";
 import { LocalDownloadsPage } from "../local/LocalDownloadsPage";
+import { UploadPage } from "../upload/UploadPage";
 import type { Theme } from "../skins/theme";
 import type { PageId } from "./navigation";
 
@@ -28,7 +29,7 @@ export const pageRegistry: Record<PageId, PageRenderer> = {
   library: ({ onPageChange }) => <CloudLibraryPage onPageChange={onPageChange} />,
   "library-singer-detail": placeholder("library-singer-detail"),
   "library-album-detail": placeholder("library-album-detail"),
-  upload: placeholder("upload"),
+  upload: ({ onPageChange }) => <UploadPage onPageChange={onPageChange} />,
   "my-music": placeholder("my-music"),
   "playlist-detail": placeholder("playlist-detail"),
   "search-results": placeholder("search-results"),

@@ -680,3 +680,24 @@ export function workspaceMissingText(scan: { hasExcel: boolean; missingDirs: rea
 export function templateErrorText(errors: readonly string[]): string {
   return errors.length ? `资料模板有 ${errors.length} 个问题：${errors.slice(0, 3).join("；")}` : "";
 }
+
+// ---------------------------------------------------------------------------------------------
+// Suggestions of the singer and album fields
+
+export const SUGGESTION_LIMIT = 8;
+
+/** The suggestions shown for a typed value: non-empty, first of each text, containing the value. */
+export function suggestionsFor(value: string, options: readonly string[]): string[] {
+  const needle = value.trim().toLowerCase();
+  const seen = new Set<string>();
+  const shown: string[] = [];
+  for (const option of options) {
+    const key = option.trim().toLowerCase();
+    if (!key || seen.has(key)) continue;
+    seen.add(key);
+    if (needle && !key.includes(needle)) continue;
+    shown.push(option);
+    if (shown.length === SUGGESTION_LIMIT) break;
+  }
+  return shown;
+}

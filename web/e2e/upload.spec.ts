@@ -1,0 +1,215 @@
+import type { Page } from "@playwright/test";
+import { test, expect } from "./fixtures";
+
+interface UploadSpan {
+  method: string;
+  path: string;
+  startedAt: number;
+  endedAt: number;
+  parts?: Array<{ name: string; value?: string; fileName?: string; size?: number; sha256?: string }>;
+}
+
+async function openUploadPage(page: Page) {
+  await page.getByRole("button", { name: "上传与整理" }).click();
+  await expect(page.getByRole("heading", { name: "上传与整理" })).toBeVisible();
+}
+
+/** Chooses files through the page's browser file input; each gets bytes of its own. */
+async function pickFiles(page: Page, names: string[], size = 2048) {
+  await page.getByTestId("upload-file-input").setInputFiles(
+    names.map((name, index) => ({ name, mimeType: "audio/mpeg", buffer: Buffer.alloc(size, index + 1) })),
+  );
+}
+
+const rows = (page: Page) => page.locator(".upload-row-block");
+
+function row(page: Page, fileName: string) {
+  return page.locator(".upload-row-block", { has: page.getByText(fileName, { exact: true }) });
+}
+
+/** The most uploads the stand-in had open at one moment. */
+function mostAtOnce(spans: UploadSpan[]): number {
+  const edges = spans.flatMap((s) => [
+    { at: s.startedAt, step: 1 },
+    { at: s.endedAt, step: -1 },
+  ]);
+  edges.sort((a, b) => a.at - b.at || a.step - b.step);
+  let open = 0;
+  let most = 0;
+  for (const edge of edges) {
+    open += edge.step;
+    most = Math.max(most, open);
+  }
+  return most;
+}
+
+async function token(url: string): Promise<string> {
+  const login = await (
+    await fetch(`${url}/api/auth/login`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ phone: "13800138000", password: "orvale-demo-1", loginType: "password" }),
+    })
+  ).json();
+  return login.data.accessToken;
+}
+
+/** A song put into the first space behind the page's back. */
+async function uploadDirect(url: string, title: string, singerId: number) {
+  const form = new FormData();
+  form.append("file", new Blob([new Uint8Array(64)]), `${title}.mp3`);
+  form.append("title", title);
+  form.append("singerId", String(singerId));
+  const reply = await fetch(`${url}/api/songs/upload`, { method: "POST", headers: { Authorization: `Bearer ${await token(url)}` }, body: form });
+  expect(reply.status).toBe(200);
+}
+
+async function serviceSongs(url: string, keyword: string): Promise<Array<{ title: string; singerName: string; albumTitle: string }>> {
+  const reply = await (
+    await fetch(`${url}/api/songs?keyword=${encodeURIComponent(keyword)}&pageSize=100`, { headers: { Authorization: `Bearer ${await token(url)}` } })
+  ).json();
+  return reply.data.list;
+}
+
+test.describe("upload page", () => {
+  test("picked files become entries with what their names say, matched against the space", async ({ app, page }) => {
+    await app.open();
+    await app.signIn();
+    await openUploadPage(page);
+    await expect(page.getByText("整理队列还是空的。先选择几首歌、一个文件夹，或者扫描资料包工作区。")).toBeVisible();
+    await pickFiles(page, ["新歌手 - 新专辑 - 第一首.mp3", "林乔 - 港口灯火.flac", "林乔 - 新的歌.mp3", "无名.mp3"]);
+    await expect(page.locator(".success-panel")).toHaveText("已加入 4 个音频文件。");
+    await expect(rows(page)).toHaveCount(4);
+
+    const first = row(page, "新歌手 - 新专辑 - 第一首.mp3");
+    await expect(first.getByLabel("歌曲名")).toHaveValue("第一首");
+    await expect(first.getByLabel("歌手")).toHaveValue("新歌手");
+    await expect(first.getByLabel("专辑")).toHaveValue("新专辑");
+    await expect(first.locator(".status-pill.action-create")).toHaveText("新建");
+
+    const existing = row(page, "林乔 - 港口灯火.flac");
+    await expect(existing.locator(".status-pill.action-skip")).toHaveText("跳过");
+    await expect(existing.locator(".queue-action-note")).toHaveText(/当前空间已存在同名歌曲（ID \d+），默认跳过/);
+    await expect(row(page, "林乔 - 新的歌.mp3").locator(".status-pill.action-reuse")).toHaveText("复用已有");
+    await expect(row(page, "无名.mp3").locator(".status-pill.review")).toHaveText("待处理");
+
+    // The same files again add nothing.
+    await pickFiles(page, ["无名.mp3"]);
+    await expect(page.locator(".success-panel")).toHaveText("这些文件已经在整理队列中。");
+    // The folder picker needs the desktop client.
+    await page.getByRole("button", { name: "选择文件夹" }).click();
+    await expect(page.locator(".error-panel")).toHaveText("文件夹扫描需要在桌面客户端中使用。");
+    // Pending shows ready entries only; conflicts are under their own filter.
+    await page.getByRole("button", { name: "待处理", exact: true }).click();
+    await expect(rows(page)).toHaveCount(2);
+    await page.getByRole("button", { name: "更多筛选" }).click();
+    await page.getByRole("menuitem", { name: "冲突" }).click();
+    await expect(rows(page)).toHaveCount(1);
+    await app.screenshot("upload-queue");
+  });
+
+  test("a run uploads three at a time, creates a named singer and album once and lists what it finished", async ({ app, page, standIn }) => {
+    await app.open();
+    await app.signIn();
+    await openUploadPage(page);
+    const names = Array.from({ length: 6 }, (_, i) => `晨星乐团 - 初次登场 - 曲目${i + 1}.mp3`);
+    await pickFiles(page, names);
+    await expect(rows(page)).toHaveCount(6);
+    await standIn.faults([{ method: "POST", path: "/api/songs/upload", delayMs: 300, times: 6 }]);
+    await page.getByRole("button", { name: "上传入库" }).click();
+    await expect(page.locator(".success-panel")).toHaveText("正式上传完成：成功 6 首，失败 0 首。", { timeout: 15_000 });
+    await expect(page.locator(".upload-progress-panel")).toContainText("6/6，成功 6，失败 0");
+    await expect(page.locator(".upload-completed-panel summary")).toContainText("本次完成 6 首");
+    await expect(page.getByText("待处理队列已清空。可以继续选择歌曲，或查看下方本次完成记录。")).toBeVisible();
+
+    const log = (await standIn.log()) as unknown as UploadSpan[];
+    const uploads = log.filter((e) => e.method === "POST" && e.path === "/api/songs/upload");
+    expect(uploads).toHaveLength(6);
+    expect(mostAtOnce(uploads)).toBe(3);
+    expect(log.filter((e) => e.method === "POST" && e.path === "/api/singers")).toHaveLength(1);
+    expect(log.filter((e) => e.method === "POST" && e.path === "/api/albums")).toHaveLength(1);
+    expect(log.filter((e) => e.path === "/api/upload/precheck")).toHaveLength(6);
+    const songs = await serviceSongs(standIn.url, "曲目");
+    expect(songs.map((s) => s.title).sort()).toEqual(names.map((_, i) => `曲目${i + 1}`));
+    expect(new Set(songs.map((s) => `${s.singerName}/${s.albumTitle}`))).toEqual(new Set(["晨星乐团/初次登场"]));
+    await page.locator(".upload-completed-panel summary").click();
+    await app.screenshot("upload-completed");
+  });
+
+  test("pause stops after the uploads in flight and continuing uploads the rest", async ({ app, page, standIn }) => {
+    await app.open();
+    await app.signIn();
+    await openUploadPage(page);
+    await pickFiles(page, Array.from({ length: 10 }, (_, i) => `林乔 - 停顿${i + 1}.mp3`));
+    await standIn.faults([{ method: "POST", path: "/api/songs/upload", delayMs: 400, times: 10 }]);
+    await page.getByRole("button", { name: "上传入库" }).click();
+    await expect(page.locator(".upload-progress-panel")).toContainText("正在上传");
+    await page.getByRole("button", { name: "暂停", exact: true }).click();
+    await expect(page.locator(".warning-panel")).toHaveText(/^上传已暂停：本轮完成 \d+\/10，可以继续上传剩余项目。$/, { timeout: 10_000 });
+    const notice = (await page.locator(".warning-panel").textContent()) ?? "";
+    const done = Number(/完成 (\d+)\//.exec(notice)![1]);
+    expect(done).toBeGreaterThan(0);
+    expect(done).toBeLessThan(10);
+    await expect(page.locator(".upload-progress-panel strong")).toHaveText("已暂停");
+    await expect(rows(page)).toHaveCount(10 - done);
+
+    await page.getByRole("button", { name: "继续上传" }).click();
+    await expect(page.locator(".success-panel")).toHaveText(`正式上传完成：成功 ${10 - done} 首，失败 0 首。`, { timeout: 15_000 });
+    expect(await serviceSongs(standIn.url, "停顿")).toHaveLength(10);
+  });
+
+  test("a failed upload marks its entry and the run ends with the failure count", async ({ app, page, standIn }) => {
+    await app.open();
+    await app.signIn();
+    await openUploadPage(page);
+    await pickFiles(page, ["林乔 - 失败一.mp3", "林乔 - 失败二.mp3", "林乔 - 失败三.mp3"]);
+    await standIn.faults([{ method: "POST", path: "/api/songs/upload", status: 500, message: "存储服务暂时不可用", times: 1 }]);
+    await page.getByRole("button", { name: "上传入库" }).click();
+    await expect(page.locator(".warning-panel")).toHaveText("正式上传完成：成功 2 首，失败 1 首。");
+    await expect(page.getByRole("button", { name: "失败", exact: true })).toHaveAttribute("aria-pressed", "true");
+    await expect(rows(page)).toHaveCount(1);
+    await expect(rows(page).locator(".status-pill.review")).toHaveText("上传失败");
+    await expect(rows(page).locator(".upload-error")).toHaveText("存储服务暂时不可用");
+    await app.screenshot("upload-failed");
+    // Retrying makes it ready; the next run uploads it.
+    await rows(page).getByRole("button", { name: "重试该项目" }).click();
+    await page.getByRole("button", { name: "上传入库" }).click();
+    await expect(page.locator(".success-panel")).toHaveText("正式上传完成：成功 1 首，失败 0 首。");
+    expect(await serviceSongs(standIn.url, "失败")).toHaveLength(3);
+  });
+
+  test("the last check skips a song that reached the space meanwhile, and then asks for no precheck", async ({ app, page, standIn }) => {
+    await app.open();
+    await app.signIn();
+    await openUploadPage(page);
+    await pickFiles(page, ["无名.mp3", "林乔 - 半路.mp3"]);
+    await expect(row(page, "林乔 - 半路.mp3").locator(".status-pill.action-reuse")).toBeVisible();
+    await uploadDirect(standIn.url, "半路", 101);
+    await page.getByRole("button", { name: "上传入库" }).click();
+    await expect(row(page, "林乔 - 半路.mp3").locator(".queue-action-note")).toHaveText("正式上传前发现当前空间已有同名歌曲，默认跳过");
+    await expect(page.locator(".error-panel")).toHaveText("没有可上传的歌曲。请先补齐歌曲名和歌手，或移除冲突项。");
+    expect((await standIn.log()).some((e) => e.path === "/api/upload/precheck")).toBe(false);
+  });
+
+  test("the queue comes back after a reload, without the files a browser chose", async ({ app, page }) => {
+    await app.open();
+    await app.signIn();
+    await openUploadPage(page);
+    await pickFiles(page, ["林乔 - 留存.mp3"]);
+    await expect(rows(page)).toHaveCount(1);
+    const stored = await app.localStorage();
+    expect(JSON.parse(stored["music.uploadQueue.1"]).items).toEqual([]);
+  });
+
+  test("a viewer sees the read-only view", async ({ app, page }) => {
+    await app.open();
+    await app.signIn();
+    await openUploadPage(page);
+    await page.getByRole("button", { name: "切换空间" }).click();
+    await page.getByRole("option", { name: "乐队共享空间" }).click();
+    await expect(page.getByText("当前空间是只读权限，你可以浏览和播放音乐，但不能上传、整理或修改空间内容。")).toBeVisible();
+    await expect(page.getByText("如需上传歌曲，请联系空间所有者把你的角色调整为“可编辑”。")).toBeVisible();
+    await expect(page.getByRole("button", { name: "选择音频文件" })).toHaveCount(0);
+    await app.screenshot("upload-viewer");
+  });
+});

@@ -1,0 +1,92 @@
+import { FolderOpen, MoreHorizontal, Music2, UploadCloud } from "lucide-react";
+import { useRef, useState } from "react";
+import { isDesktopShell } from "../../native";
+import { useOutsidePress } from "../../shared/useOutsidePress";
+import { UPLOAD_MODES } from "../uploadRules";
+import { addBrowserFiles, pickAudioFiles, pickAudioFolder, setUploadMode, useUploadStore } from "../uploadStore";
+
+export const AUDIO_ACCEPT = ".mp3,.flac,.wav,.m4a,.aac,.ogg";
+
+export function UploadPickArea({ workspaceShown, onToggleWorkspace }: { workspaceShown: boolean; onToggleWorkspace: () => void }) {
+  const picking = useUploadStore((s) => s.picking);
+  const mode = useUploadStore((s) => s.mode);
+  const [open, setOpen] = useState(false);
+  const box = useRef<HTMLDivElement>(null);
+  const input = useRef<HTMLInputElement>(null);
+  useOutsidePress(open, [box], () => setOpen(false));
+
+  const pickFiles = () => {
+    if (isDesktopShell()) {
+      void pickAudioFiles();
+      return;
+    }
+    useUploadStore.setState({ notice: "", error: "" });
+    input.current?.click();
+  };
+
+  return (
+    <div className="upload-hero upload-dropzone">
+      <div className="upload-hero-icon">
+        <UploadCloud size={22} />
+      </div>
+      <div className="upload-hero-body">
+        <p>选择文件后直接整理，确认无误就一键上传</p>
+        <div className="upload-hero-actions">
+          <button type="button" className="primary-button" disabled={picking} onClick={pickFiles}>
+            <Music2 size={15} />
+            {picking ? "读取中..." : "选择音频文件"}
+          </button>
+          <button type="button" className="ghost-button" disabled={picking} onClick={() => void pickAudioFolder()}>
+            <FolderOpen size={15} />
+            选择文件夹
+          </button>
+          <div className="upload-menu-box" ref={box}>
+            <button type="button" className="ghost-button" aria-expanded={open} onClick={() => setOpen(!open)}>
+              <MoreHorizontal size={15} />
+              更多
+            </button>
+            {open && (
+              <div className="upload-menu upload-menu-left" role="menu">
+                <button
+                  type="button"
+                  role="menuitem"
+                  onClick={() => {
+                    onToggleWorkspace();
+                    setOpen(false);
+                  }}
+                >
+                  {workspaceShown ? "收起资料包导入" : "资料包导入"}
+                </button>
+              </div>
+            )}
+          </div>
+          <input
+            ref={input}
+            type="file"
+            hidden
+            multiple
+            accept={AUDIO_ACCEPT}
+            data-testid="upload-file-input"
+            onChange={(event) => {
+              const files = Array.from(event.target.files ?? []);
+              if (files.length > 0) addBrowserFiles(files);
+              // Reset, so that the same files can be chosen again.
+              event.target.value = "";
+            }}
+          />
+        </div>
+        <div className="upload-mode">
+          <span>识别方式</span>
+          <div className="upload-mode-buttons" role="group" aria-label="上传识别方式">
+            {UPLOAD_MODES.map((m) => (
+              <button type="button" key={m.value} className={mode === m.value ? "active" : ""} aria-pressed={mode === m.value} onClick={() => setUploadMode(m.value)}>
+                {m.label}
+              </button>
+            ))}
+          </div>
+          <p className="upload-mode-hint">{UPLOAD_MODES.find((m) => m.value === mode)?.hint}</p>
+        </div>
+      </div>
+    </div>
+  );
+}
