@@ -82,7 +82,7 @@ const cases: Array<[string, "mp3" | "flac", Uint8Array, number[]]> = [
   [
     "comments and a cover inside the first read, then a last padding block",
     "flac",
-    flac(streamInfo, comments, flacBlock(6, flacPicture(cover(200_000))), flacBlock(1, new Uint8Array(8192), true), filler(2 * MiB, 9)),
+    flac(streamInfo, comments, flacBlock(6, flacPicture(cover(20_000))), flacBlock(1, new Uint8Array(8192), true), filler(2 * MiB, 9)),
     [FIRST],
   ],
   [
@@ -142,6 +142,12 @@ describe("readTagHead", () => {
       reads.push(n);
       return file.subarray(0, n);
     });
-    expect(reads).toEqual([100_000]);
+    expect(reads).toEqual([FIRST, 100_000]);
+    reads.length = 0;
+    await readTagHead("mp3", 1000, async (n) => {
+      reads.push(n);
+      return file.subarray(0, n);
+    });
+    expect(reads).toEqual([1000]);
   });
 });

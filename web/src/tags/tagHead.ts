@@ -5,8 +5,12 @@
  * cap would give them, without carrying the audio behind the tag across the bridge.
  */
 
-/** The first read: large enough for the tags and cover of most files in one go. */
-export const FIRST_HEAD_READ_BYTES = 256 * 1024;
+/**
+ * The first read: the ID3v2 header, or the FLAC blocks before a cover, and the whole of a tag
+ * without a picture. Bytes cost far more than calls on the way from the host, so a tag with a cover
+ * is better read in two calls (this and then exactly its length) than in one generous guess.
+ */
+export const FIRST_HEAD_READ_BYTES = 32 * 1024;
 
 function syncSafe(bytes: Uint8Array, at: number): number {
   return (

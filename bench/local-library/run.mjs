@@ -1,0 +1,354 @@
+// The local library at real size, in the real client, against named peers:
+//   - first scan of a folder of real-size songs (mp3: valid MPEG audio frames after an ID3v2 tag with
+//     a 200 KB cover, 8 MB each; FLAC: made with sox, tagged with metaflac, 200 KB cover, 25 MB each)
+//     vs the same folder with the same tags in small files (peer: what the tags alone cost)
+//   - a rescan of that folder with the metadata cache filled, in the same session and after a restart,
+//     vs the first scan
+//   - all of them vs a native TagLib scan of the same files (the floor: bench/local-library/taglib_scan.cpp)
+//   - first render of the local page with 5,000 songs vs a plain DOM build of the same rows in the
+//     same web view, and the longest task while it renders
+// Prints medians and ratios. Not a test: nothing here fails on a slow figure.
+//   node bench/local-library/run.mjs --build build [--files 200] [--runs 3]
+import { execFileSync } from "node:child_process";
+import { copyFileSync, mkdirSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import { parseArgs } from "node:util";
+
+import { cleanupTemp, startClient, tempDir } from "../../tests/client/harness.mjs";
+import { sleep } from "../../tests/client/support.mjs";
+
+const { values } = parseArgs({
+  options: {
+    build: { type: "string", default: "build" },
+    files: { type: "string", default: "200" },
+    runs: { type: "string", default: "3" },
+    rows: { type: "string", default: "5000" },
+  },
+});
+const files = Number(values.files);
+const runs = Number(values.runs);
+const rowCount = Number(values.rows);
+const MB = 1000 * 1000;
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const ms = (x) => `${x.toFixed(0)} ms`.padStart(9);
+const ratio = (a, b) => `${(a / b).toFixed(2)}x`;
+
+// ---------------------------------------------------------------- the music
+const singers = ["周深", "林晓", "Lin Qiao", "陈奕", "The Harbour Band", "王菲菲", "Nadia K", "许嵩然"];
+const albums = ["十一月", "Tide Songs", "夜航船", "城南旧事", "Blue Hour", "山海", "Northbound", "雨季"];
+const lyricsOf = (i) =>
+  Array.from({ length: 24 }, (_, l) => `[${String(Math.floor(l / 6)).padStart(2, "0")}:${String((l * 10) % 60).padStart(2, "0")}.00]第${i}首 第${l + 1}行 风吹过旧城的街`).join("\n");
+const tagsOf = (i) => ({
+  title: `第${i + 1}首 · 晚风${i % 7 === 0 ? " (Live)" : ""}`,
+  singer: singers[i % singers.length],
+  album: albums[Math.floor(i / 12) % albums.length],
+  genre: i % 2 ? "流行" : "Folk",
+  lyrics: lyricsOf(i),
+});
+
+/** A 200 KB picture that reads like a JPEG: markers around bytes that do not compress. */
+function cover(i) {
+  let x = 0x9e3779b9 ^ i;
+  const body = Buffer.alloc(200_000);
+  for (let k = 0; k < body.length; k++) {
+    x ^= x << 13;
+    x ^= x >>> 17;
+    x ^= x << 5;
+    body[k] = x & 0xff;
+  }
+  const head = Buffer.from([0xff, 0xd8, 0xff, 0xe0, 0x00, 0x10, 0x4a, 0x46, 0x49, 0x46, 0x00, 0x01, 0x01, 0x00, 0x00, 0x48, 0x00, 0x48, 0x00, 0x00]);
+  return Buffer.concat([head, body.subarray(head.length + 2), Buffer.from([0xff, 0xd9])]);
+}
+
+const be32 = (n) => Buffer.from([(n >>> 24) & 0xff, (n >>> 16) & 0xff, (n >>> 8) & 0xff, n & 0xff]);
+const syncSafe = (n) => Buffer.from([(n >> 21) & 0x7f, (n >> 14) & 0x7f, (n >> 7) & 0x7f, n & 0x7f]);
+const utf16 = (text) => Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(text, "utf16le")]);
+const id3Frame = (id, body) => Buffer.concat([Buffer.from(id, "latin1"), be32(body.length), Buffer.from([0, 0]), body]);
+const textFrame = (id, text) => id3Frame(id, Buffer.concat([Buffer.from([1]), utf16(text)]));
+
+/** An ID3v2.3 tag as common taggers write it (UTF-16 texts, USLT, APIC) with some padding. */
+function id3Tag(tags, picture) {
+  const frames = Buffer.concat([
+    textFrame("TIT2", tags.title),
+    textFrame("TPE1", tags.singer),
+    textFrame("TALB", tags.album),
+    textFrame("TCON", tags.genre),
+    id3Frame("USLT", Buffer.concat([Buffer.from([1]), Buffer.from("chi"), utf16(""), Buffer.from([0, 0]), utf16(tags.lyrics)])),
+    id3Frame("APIC", Buffer.concat([Buffer.from([0]), Buffer.from("image/jpeg\0", "latin1"), Buffer.from([3, 0]), picture])),
+    Buffer.alloc(2048),
+  ]);
+  return Buffer.concat([Buffer.from("ID3", "latin1"), Buffer.from([3, 0, 0]), syncSafe(frames.length), frames]);
+}
+
+/** MPEG-1 Layer III frames, 128 kbit/s, 44.1 kHz, joint stereo: 417 bytes each (silence). */
+function mpegFrames(bytes) {
+  const frame = Buffer.alloc(417);
+  frame.set([0xff, 0xfb, 0x90, 0x44]);
+  const count = Math.max(1, Math.floor(bytes / frame.length));
+  return Buffer.concat(Array.from({ length: count }, () => frame));
+}
+
+function makeFolders(work) {
+  const big = path.join(work, "big");
+  const small = path.join(work, "small");
+  const pictures = path.join(work, "pictures");
+  for (const dir of [big, small, pictures]) mkdirSync(dir, { recursive: true });
+  const bigAudio = mpegFrames(8 * MB);
+  const smallAudio = mpegFrames(8 * 417);
+  // One FLAC of 25 MB (about 4.4 minutes of CD audio) and one of a second, copied and tagged per song.
+  const bigFlac = path.join(work, "base-big.flac");
+  const smallFlac = path.join(work, "base-small.flac");
+  execFileSync("sox", ["-n", "-r", "44100", "-b", "16", "-c", "2", bigFlac, "synth", "265", "whitenoise", "vol", "0.5"]);
+  execFileSync("sox", ["-n", "-r", "44100", "-b", "16", "-c", "2", smallFlac, "synth", "1", "pinknoise", "vol", "0.3"]);
+  const all = { big: [], small: [] };
+  for (let i = 0; i < files; i++) {
+    const tags = tagsOf(i);
+    const picture = cover(i);
+    const album = `${String(i % 20).padStart(2, "0")} ${tags.album}`;
+    const name = `${String(i + 1).padStart(3, "0")} ${tags.singer} - ${tags.title.replace(/[ ·()]/g, "_")}`;
+    for (const [kind, root] of [
+      ["big", big],
+      ["small", small],
+    ]) {
+      const dir = path.join(root, tags.singer, album);
+      mkdirSync(dir, { recursive: true });
+      if (i % 2 === 0) {
+        const file = path.join(dir, `${name}.mp3`);
+        writeFileSync(file, Buffer.concat([id3Tag(tags, picture), kind === "big" ? bigAudio : smallAudio]));
+        all[kind].push(file);
+      } else {
+        const file = path.join(dir, `${name}.flac`);
+        const picturePath = path.join(pictures, `${i}.jpg`);
+        writeFileSync(picturePath, picture);
+        copyFileSync(kind === "big" ? bigFlac : smallFlac, file);
+        execFileSync("metaflac", [
+          "--remove-all-tags",
+          `--set-tag=TITLE=${tags.title}`,
+          `--set-tag=ARTIST=${tags.singer}`,
+          `--set-tag=ALBUM=${tags.album}`,
+          `--set-tag=GENRE=${tags.genre}`,
+          `--set-tag=LYRICS=${tags.lyrics}`,
+          `--import-picture-from=3|image/jpeg||600x600x24|${picturePath}`,
+          file,
+        ]);
+        all[kind].push(file);
+      }
+    }
+  }
+  return { big, small, all };
+}
+
+// ---------------------------------------------------------------- the client
+async function until(client, fnSource, what, timeoutMs = 600_000, ...args) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await client.run(fnSource, ...args).catch(() => null);
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(50);
+  }
+}
+
+async function openLocalPage(client) {
+  await client.run(`async () => { localStorage.setItem("music.currentPage", "local-downloads"); }`);
+  await client.gotoApp();
+  await until(client, `async () => Boolean(document.querySelector(".local-downloads-page"))`, "the local page", 30_000);
+  // The background passes over a stored list finish before anything is timed.
+  await until(
+    client,
+    `async () => { const s = document.querySelector(".local-summary")?.textContent ?? ""; return !s.includes("正在读取歌曲信息"); }`,
+    "the background passes",
+  );
+}
+
+/** Presses a button and times, in the page, until the success panel shows `done` (a pattern). */
+async function timeButton(client, label, done) {
+  await until(
+    client,
+    `async (label) => [...document.querySelectorAll("button")].some((b) => b.textContent.trim() === label && !b.disabled)`,
+    `the button "${label}"`,
+    60_000,
+    label,
+  );
+  await client.run(
+    `async (label, done) => {
+      window.__bench = { start: 0, end: 0 };
+      const button = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === label && !b.disabled);
+      if (!button) throw new Error("no button " + label);
+      const pattern = new RegExp(done);
+      const check = () => {
+        const text = document.querySelector(".success-panel")?.textContent ?? "";
+        if (pattern.test(text) && !window.__bench.end) window.__bench.end = performance.now();
+      };
+      new MutationObserver(check).observe(document.body, { subtree: true, childList: true, characterData: true });
+      setTimeout(() => {
+        window.__bench.start = performance.now();
+        button.click();
+      });
+      return true;
+    }`,
+    label,
+    done,
+  );
+  return until(client, `async () => (window.__bench.end ? window.__bench.end - window.__bench.start : 0)`, `"${label}"`);
+}
+
+async function scanRuns(folder) {
+  const first = [];
+  const warm = [];
+  const restarted = [];
+  for (let r = 0; r < runs; r++) {
+    const script = path.join(tempDir("orvale-bench-dialogs-"), "dialogs.json");
+    writeFileSync(script, JSON.stringify([{ paths: [folder] }]));
+    const dataHome = tempDir("orvale-bench-home-");
+    const client = await startClient({ env: { ORVALE_DIALOG_SCRIPT: script }, dataHome });
+    try {
+      await openLocalPage(client);
+      first.push(await timeButton(client, "选择目录", `已扫描 ${files} 首`));
+      await until(
+        client,
+        `async () => !(document.querySelector(".local-summary")?.textContent ?? "").includes("正在读取歌曲信息")`,
+        "the passes after the scan",
+      );
+      warm.push(await timeButton(client, "重新扫描", `共 ${files} 首`));
+    } finally {
+      await client.close();
+    }
+    // A new page load: only the metadata cache in the browser database is left.
+    const again = await startClient({ env: { ORVALE_DIALOG_SCRIPT: script }, dataHome });
+    try {
+      await openLocalPage(again);
+      restarted.push(await timeButton(again, "重新扫描", `共 ${files} 首`));
+    } finally {
+      await again.close();
+    }
+  }
+  return { first: median(first), warm: median(warm), restarted: median(restarted) };
+}
+
+function taglib(list) {
+  const program = path.join(values.build, "bench-local", "taglib-scan");
+  const times = [];
+  let last;
+  for (let r = 0; r < Math.max(3, runs); r++) {
+    last = JSON.parse(execFileSync(program, list, { maxBuffer: 1 << 24 }).toString());
+    times.push(last.ms);
+  }
+  if (last.titles !== list.length || last.covers !== list.length) throw new Error(`TagLib found ${last.titles} titles, ${last.covers} covers`);
+  return median(times);
+}
+
+async function renderRun() {
+  const dataHome = tempDir("orvale-bench-home-");
+  const client = await startClient({ dataHome });
+  try {
+    await client.run(
+      `async (count) => {
+        const songs = Array.from({ length: count }, (_, i) => {
+          const path = "/home/listener/音乐/" + (i % 40) + " 专辑/" + i + " 歌手 - 第" + i + "首歌.mp3";
+          return { id: path, localPath: path, title: "第" + i + "首歌 · 晚风", singerName: "歌手" + (i % 97), albumTitle: (i % 40) + " 专辑",
+            fileSize: 8000000 + i, fileFormat: "mp3", modifiedAt: 1700000000000 + i, sourceType: "local", duration: 180 + (i % 120),
+            localMetadataKey: path + ":" + (8000000 + i) + ":" + (1700000000000 + i) + ":mp3" };
+        });
+        localStorage.setItem("music.localMusic", JSON.stringify({ songs, currentDirectory: "/home/listener/音乐" }));
+        localStorage.setItem("music.currentPage", "settings");
+      }`,
+      rowCount,
+    );
+    const ours = [];
+    const oursTask = [];
+    const peer = [];
+    for (let r = 0; r < runs; r++) {
+      await client.gotoApp();
+      await until(client, `async () => [...document.querySelectorAll(".sidebar-nav button")].some((b) => b.textContent.includes("本地与下载"))`, "the sidebar", 30_000);
+      const t = await client.run(
+        `async (count) => {
+          // The longest task: the largest gap between messages posted back to back.
+          let longest = 0, last = performance.now(), watching = true;
+          const channel = new MessageChannel();
+          channel.port1.onmessage = () => { const now = performance.now(); longest = Math.max(longest, now - last); last = now; if (watching) channel.port2.postMessage(0); };
+          channel.port2.postMessage(0);
+          const button = [...document.querySelectorAll(".sidebar-nav button")].find((b) => b.textContent.includes("本地与下载"));
+          // Animation frames are throttled in a window nobody looks at (Xvfb): a forced layout and a turn stand in for the paint.
+          const frame = () => { void document.body.offsetHeight; return new Promise((resolve) => setTimeout(resolve, 0)); };
+          await new Promise((resolve) => setTimeout(resolve, 50));
+          longest = 0; last = performance.now();
+          const start = performance.now();
+          button.click();
+          for (;;) {
+            const summary = document.querySelector(".local-summary")?.textContent ?? "";
+            if (summary.includes("本地共有 " + count + " 首") && document.querySelector(".local-row:not(.table-head)")) break;
+            await frame();
+          }
+          await frame();
+          await frame();
+          const shown = performance.now() - start;
+          await new Promise((resolve) => setTimeout(resolve, 300));
+          watching = false;
+          return { shown, longest };
+        }`,
+        rowCount,
+      );
+      ours.push(t.shown);
+      oursTask.push(t.longest);
+      peer.push(
+        await client.run(
+          `async (count) => {
+            // Animation frames are throttled in a window nobody looks at (Xvfb): a forced layout and a turn stand in for the paint.
+          const frame = () => { void document.body.offsetHeight; return new Promise((resolve) => setTimeout(resolve, 0)); };
+            const start = performance.now();
+            const table = document.createElement("div");
+            table.style.cssText = "position:fixed;inset:0;overflow:auto;background:#fff;z-index:9999";
+            for (let i = 0; i < count; i++) {
+              const row = document.createElement("div");
+              row.style.cssText = "display:grid;grid-template-columns:2.4fr 1.2fr 90px 90px;height:54px;align-items:center";
+              for (const text of ["第" + i + "首歌 · 晚风 歌手" + (i % 97), (i % 40) + " 专辑", "03:00", "7.6 MB"]) {
+                const cell = document.createElement("span");
+                cell.textContent = text;
+                row.appendChild(cell);
+              }
+              table.appendChild(row);
+            }
+            document.body.appendChild(table);
+            void table.offsetHeight;
+            await frame();
+            await frame();
+            const shown = performance.now() - start;
+            table.remove();
+            return shown;
+          }`,
+          rowCount,
+        ),
+      );
+    }
+    return { ours: median(ours), longest: median(oursTask), peer: median(peer) };
+  } finally {
+    await client.close();
+  }
+}
+
+// ---------------------------------------------------------------- run
+const work = tempDir("orvale-bench-local-");
+console.log(`making ${files} songs (half mp3 of 8 MB, half FLAC of 25 MB) and the same tags in small files ...`);
+const music = makeFolders(work);
+
+const big = await scanRuns(music.big);
+const small = await scanRuns(music.small);
+const floorBig = taglib(music.all.big);
+const floorSmall = taglib(music.all.small);
+
+console.log(`\nscan of ${files} songs in the client (native folder walk + tags + metadata cache), medians of ${runs}`);
+const line = (name, value, ...against) =>
+  console.log(`  ${name.padEnd(44)} ${ms(value)}   ${against.map(([n, v]) => `${ratio(value, v)} of ${n}`).join(", ")}`);
+line("first scan, real-size files (ours)", big.first, ["the small files", small.first], ["TagLib", floorBig]);
+line("first scan, small files (peer)", small.first, ["TagLib on them", floorSmall]);
+line("rescan after a restart, cache filled", big.restarted, ["the first scan", big.first], ["TagLib", floorBig]);
+line("rescan in the same session", big.warm, ["the first scan", big.first], ["TagLib", floorBig]);
+line("TagLib, real-size files (floor)", floorBig, ["TagLib on small files", floorSmall]);
+
+const render = await renderRun();
+console.log(`\nfirst render of the local page with ${rowCount} songs, medians of ${runs}`);
+line("until shown (ours)", render.ours, ["plain DOM rows", render.peer]);
+line("longest task meanwhile", render.longest, ["plain DOM rows (one task)", render.peer]);
+line("plain DOM rows (peer)", render.peer);
+cleanupTemp();
