@@ -10,7 +10,7 @@
 // Prints medians and ratios. Not a test: nothing here fails on a slow figure.
 //   node bench/local-library/run.mjs --build build [--files 200] [--runs 3]
 import { execFileSync } from "node:child_process";
-import { copyFileSync, mkdirSync, writeFileSync } from "node:fs";
+import { copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { parseArgs } from "node:util";
 
@@ -23,6 +23,8 @@ const { values } = parseArgs({
     files: { type: "string", default: "200" },
     runs: { type: "string", default: "3" },
     rows: { type: "string", default: "5000" },
+    // A folder to make the songs in and keep for the next run (default: a temporary one).
+    music: { type: "string" },
   },
 });
 const files = Number(values.files);
@@ -153,12 +155,21 @@ async function openLocalPage(client) {
   await client.run(`async () => { localStorage.setItem("music.currentPage", "local-downloads"); }`);
   await client.gotoApp();
   await until(client, `async () => Boolean(document.querySelector(".local-downloads-page"))`, "the local page", 30_000);
-  // The background passes over a stored list finish before anything is timed.
+  await settle(client);
+}
+
+/**
+ * The background passes over a new list (durations probed one song at a time, covers and lyrics
+ * from the cache) are let finish before anything is timed, for at most two minutes.
+ */
+async function settle(client) {
+  await sleep(500);
   await until(
     client,
-    `async () => { const s = document.querySelector(".local-summary")?.textContent ?? ""; return !s.includes("正在读取歌曲信息"); }`,
+    `async () => !(document.querySelector(".local-summary")?.textContent ?? "").includes("正在读取歌曲信息")`,
     "the background passes",
-  );
+    120_000,
+  ).catch(() => console.log("  (the background passes were still running after two minutes)"));
 }
 
 /** Presses a button and times, in the page, until the success panel shows `done` (a pattern). */
@@ -205,11 +216,7 @@ async function scanRuns(folder) {
     try {
       await openLocalPage(client);
       first.push(await timeButton(client, "选择目录", `已扫描 ${files} 首`));
-      await until(
-        client,
-        `async () => !(document.querySelector(".local-summary")?.textContent ?? "").includes("正在读取歌曲信息")`,
-        "the passes after the scan",
-      );
+      await settle(client);
       warm.push(await timeButton(client, "重新扫描", `共 ${files} 首`));
     } finally {
       await client.close();
@@ -328,9 +335,18 @@ async function renderRun() {
 }
 
 // ---------------------------------------------------------------- run
-const work = tempDir("orvale-bench-local-");
+const work = values.music ? path.resolve(values.music) : tempDir("orvale-bench-local-");
+// Gigabytes of songs: never left behind, also when a step fails.
+process.on("exit", () => cleanupTemp());
+for (const signal of ["SIGINT", "SIGTERM"]) process.on(signal, () => process.exit(130));
 console.log(`making ${files} songs (half mp3 of 8 MB, half FLAC of 25 MB) and the same tags in small files ...`);
-const music = makeFolders(work);
+const marker = path.join(work, `made-${files}`);
+let music;
+if (values.music && existsSync(marker)) music = JSON.parse(readFileSync(marker, "utf8"));
+else {
+  music = makeFolders(work);
+  if (values.music) writeFileSync(marker, JSON.stringify(music));
+}
 
 const big = await scanRuns(music.big);
 const small = await scanRuns(music.small);
