@@ -5,7 +5,7 @@ import { join } from "node:path";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { LocalAudioEntry } from "../native";
 import { stripRuntimeFields } from "../player/store/songs";
-import { clearLocalMetadata, METADATA_DB_NAME } from "../tags/metadataCache";
+import { clearLocalMetadata, forgetKnownRecords, METADATA_DB_NAME } from "../tags/metadataCache";
 import { resetTagMemoryCache } from "../tags/readEmbeddedTags";
 import { downloadRecordToSong, entriesToLocalSongs, refreshLocalSongMetadata } from "./localScan";
 import type { LocalSong } from "./localSong";
@@ -104,7 +104,10 @@ describe("entriesToLocalSongs", () => {
     ];
     const first = await entriesToLocalSongs(entries);
     expect(reads).toHaveLength(3);
-    if (reload) resetTagMemoryCache();
+    if (reload) {
+      resetTagMemoryCache();
+      forgetKnownRecords();
+    }
     reads.length = 0;
     const tagged2 = entries.slice(0, 2);
     const again = await entriesToLocalSongs(tagged2);

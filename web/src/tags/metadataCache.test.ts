@@ -210,6 +210,30 @@ describe("resolveLocalMetadata", () => {
     expect(Object.prototype.toString.call(record.artwork!.bytes)).toBe("[object Uint8Array]");
   });
 
+  it("keeps what it found in the database for the page, until the record is cleared or purged", async () => {
+    const file = writeSong("a.mp3", id3([title("晴天"), apic([1, 2, 3])]));
+    const first = await resolveLocalMetadata(file);
+    resetTagMemoryCache();
+    // The database read itself is not repeated: a blocked database would leave it waiting.
+    const open = vi.spyOn(indexedDB, "open").mockImplementation(() => {
+      throw new DOMException("refused", "UnknownError");
+    });
+    expect(await resolveLocalMetadata(file)).toEqual(first);
+    expect(await getCachedLocalMetadata(file)).toEqual(first);
+    open.mockRestore();
+    expect(reads).toHaveLength(1);
+    await clearLocalMetadata();
+    expect(await getCachedLocalMetadata(file)).toBeUndefined();
+    expect(await resolveLocalMetadata(file)).toEqual({ title: "晴天", coverUrl: "blob:test/2" });
+    expect(reads).toHaveLength(2);
+
+    const old = writeSong("old.mp3", id3([title("old")]));
+    await seed([{ ...old, key: buildLocalMetadataKey(old), fileFormat: "mp3", fileSize: old.fileSize!, modifiedAt: old.modifiedAt!, title: "旧", updatedAt: 1 } as LocalMetadataRecord]);
+    expect(await getCachedLocalMetadata(old)).toEqual({ title: "旧" });
+    await purgeLocalMetadata(1);
+    expect(await getCachedLocalMetadata(old)).toBeUndefined();
+  });
+
   it("leaves no record for a file whose only tag is a genre, but stores a picture alone", async () => {
     expect(await resolveLocalMetadata(writeSong("g.mp3", id3([genre("Pop")])))).toBeUndefined();
     expect(await allRecords()).toHaveLength(0);

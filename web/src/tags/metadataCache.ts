@@ -17,6 +17,28 @@ const coverUrls = new Map<string, string>();
  * those pages read their tags again.
  */
 const retiredCoverUrls = new Set<string>();
+/**
+ * What this page has read from or written to the database, by record key: a rescan of a library
+ * finds its records here instead of reading each one (cover bytes and all) again. An entry goes
+ * when its record is trimmed, purged or cleared, and all go when another party deletes or
+ * upgrades the database.
+ */
+const knownRecords = new Map<string, LocalMetadata>();
+
+/** For tests: forget what the database held, as a new page load would. */
+export function forgetKnownRecords(): void {
+  knownRecords.clear();
+}
+
+function knownRecord(key: string): LocalMetadata | undefined {
+  const meta = knownRecords.get(key);
+  return meta ? { ...meta } : undefined;
+}
+
+function rememberRecord(key: string, meta: LocalMetadata): LocalMetadata {
+  knownRecords.set(key, { ...meta });
+  return meta;
+}
 
 export function buildLocalMetadataKey(file: Pick<LocalFileRef, "path" | "fileSize" | "modifiedAt" | "fileFormat">): string {
   return [file.path, file.fileSize ?? 0, file.modifiedAt ?? 0, (file.fileFormat ?? "").toLowerCase()].join(":");
@@ -82,7 +104,10 @@ function acquireDatabase(): Promise<IDBDatabase> {
         if (shared === entry) shared = null;
         db.close();
       };
-      db.onversionchange = release;
+      db.onversionchange = () => {
+        knownRecords.clear();
+        release();
+      };
       db.onclose = () => {
         if (shared === entry) shared = null;
       };
@@ -239,6 +264,7 @@ function startOperations(tx: IDBTransaction, operations: PendingOperation[]): Pr
 }
 
 function forgetCover(key: string, revoke: boolean): void {
+  knownRecords.delete(key);
   const url = coverUrls.get(key);
   if (url === undefined) return;
   coverUrls.delete(key);
@@ -371,19 +397,28 @@ export async function resolveLocalMetadata(file: LocalFileRef): Promise<LocalMet
     return toLocalMetadata(buildRecord("", file, tags));
   }
   const key = buildLocalMetadataKey(file);
+  const known = knownRecord(key);
+  if (known) return known;
   const cached = await getRecord(key).catch(() => undefined);
-  if (cached) return toLocalMetadata(cached);
+  if (cached) return rememberRecord(key, toLocalMetadata(cached));
   const tags = await readEmbeddedTags(file).catch(() => undefined);
   if (!hasUsefulTags(tags)) return undefined;
   const record = buildRecord(key, file, tags);
-  await putRecord(record).catch(() => undefined);
-  return toLocalMetadata(record);
+  const meta = toLocalMetadata(record);
+  await putRecord(record).then(
+    () => rememberRecord(key, meta),
+    () => undefined,
+  );
+  return meta;
 }
 
 export async function getCachedLocalMetadata(file: LocalFileRef): Promise<LocalMetadata | undefined> {
   if (file.browserFile) return undefined;
-  const record = await getRecord(buildLocalMetadataKey(file)).catch(() => undefined);
-  return record ? toLocalMetadata(record) : undefined;
+  const key = buildLocalMetadataKey(file);
+  const known = knownRecord(key);
+  if (known) return known;
+  const record = await getRecord(key).catch(() => undefined);
+  return record ? rememberRecord(key, toLocalMetadata(record)) : undefined;
 }
 
 /** Deletes the records written more than `days` days ago (at least one day). */
@@ -405,6 +440,7 @@ export async function purgeLocalMetadata(days = 30): Promise<void> {
 }
 
 export async function clearLocalMetadata(): Promise<void> {
+  knownRecords.clear();
   for (const key of [...coverUrls.keys()]) forgetCover(key, true);
   for (const url of retiredCoverUrls) URL.revokeObjectURL(url);
   retiredCoverUrls.clear();
