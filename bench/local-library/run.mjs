@@ -276,21 +276,26 @@ async function renderRun() {
           channel.port1.onmessage = () => { const now = performance.now(); longest = Math.max(longest, now - last); last = now; if (watching) channel.port2.postMessage(0); };
           channel.port2.postMessage(0);
           const button = [...document.querySelectorAll(".sidebar-nav button")].find((b) => b.textContent.includes("本地与下载"));
-          // Animation frames are throttled in a window nobody looks at (Xvfb): a forced layout and a turn stand in for the paint.
-          const frame = () => { void document.body.offsetHeight; return new Promise((resolve) => setTimeout(resolve, 0)); };
+          // Animation frames and timers are throttled in a window nobody looks at (Xvfb): the end is
+          // seen by a mutation observer, and a forced layout stands in for the paint.
           await new Promise((resolve) => setTimeout(resolve, 50));
           longest = 0; last = performance.now();
           const start = performance.now();
+          const shownAt = new Promise((resolve) => {
+            const check = () => {
+              const summary = document.querySelector(".local-summary")?.textContent ?? "";
+              if (!summary.includes("本地共有 " + count + " 首") || !document.querySelector(".local-row:not(.table-head)")) return false;
+              void document.body.offsetHeight;
+              resolve(performance.now());
+              return true;
+            };
+            const observer = new MutationObserver(() => { if (check()) observer.disconnect(); });
+            observer.observe(document.body, { subtree: true, childList: true, characterData: true });
+          });
           button.click();
-          for (;;) {
-            const summary = document.querySelector(".local-summary")?.textContent ?? "";
-            if (summary.includes("本地共有 " + count + " 首") && document.querySelector(".local-row:not(.table-head)")) break;
-            await frame();
-          }
-          await frame();
-          await frame();
-          const shown = performance.now() - start;
-          await new Promise((resolve) => setTimeout(resolve, 300));
+          const shown = (await shownAt) - start;
+          // The page goes on putting rows on screen after the first ones: watch its tasks a while longer.
+          await new Promise((resolve) => { const c = new MessageChannel(); let n = 0; const end = performance.now() + 2000; c.port1.onmessage = () => { if (performance.now() < end) c.port2.postMessage(++n); else resolve(); }; c.port2.postMessage(0); });
           watching = false;
           return { shown, longest };
         }`,
@@ -301,8 +306,6 @@ async function renderRun() {
       peer.push(
         await client.run(
           `async (count) => {
-            // Animation frames are throttled in a window nobody looks at (Xvfb): a forced layout and a turn stand in for the paint.
-          const frame = () => { void document.body.offsetHeight; return new Promise((resolve) => setTimeout(resolve, 0)); };
             const start = performance.now();
             const table = document.createElement("div");
             table.style.cssText = "position:fixed;inset:0;overflow:auto;background:#fff;z-index:9999";
@@ -317,9 +320,7 @@ async function renderRun() {
               table.appendChild(row);
             }
             document.body.appendChild(table);
-            void table.offsetHeight;
-            await frame();
-            await frame();
+            void document.body.offsetHeight;
             const shown = performance.now() - start;
             table.remove();
             return shown;
@@ -365,6 +366,6 @@ line("TagLib, real-size files (floor)", floorBig, ["TagLib on small files", floo
 const render = await renderRun();
 console.log(`\nfirst render of the local page with ${rowCount} songs, medians of ${runs}`);
 line("until shown (ours)", render.ours, ["plain DOM rows", render.peer]);
-line("longest task meanwhile", render.longest, ["plain DOM rows (one task)", render.peer]);
+line("longest task in the first 2 s", render.longest, ["plain DOM rows (one task)", render.peer]);
 line("plain DOM rows (peer)", render.peer);
 cleanupTemp();
