@@ -1,7 +1,11 @@
 // Which component shows each page id. Pages that are still to come show their id.
 import type { ReactNode } from "react";
 import { CloudLibraryPage } from "../library/CloudLibraryPage";
+import { LibraryDetailPage } from "../library/detail/LibraryDetailPage";
 import { LocalDownloadsPage } from "../local/LocalDownloadsPage";
+import { MyMusicPage } from "../mymusic/MyMusicPage";
+import { PlaylistDetailPage } from "../mymusic/PlaylistDetailPage";
+import { SearchResultsPage } from "../search/SearchResultsPage";
 import { UploadPage } from "../upload/UploadPage";
 import type { Theme } from "../skins/theme";
 import type { PageId } from "./navigation";
@@ -27,12 +31,12 @@ const placeholder = (page: PageId): PageRenderer => () => <PagePlaceholder page=
 
 export const pageRegistry: Record<PageId, PageRenderer> = {
   library: ({ onPageChange }) => <CloudLibraryPage onPageChange={onPageChange} />,
-  "library-singer-detail": placeholder("library-singer-detail"),
-  "library-album-detail": placeholder("library-album-detail"),
+  "library-singer-detail": ({ onPageChange }) => <LibraryDetailPage key="singer" type="singer" onPageChange={onPageChange} />,
+  "library-album-detail": ({ onPageChange }) => <LibraryDetailPage key="album" type="album" onPageChange={onPageChange} />,
   upload: ({ onPageChange }) => <UploadPage onPageChange={onPageChange} />,
-  "my-music": placeholder("my-music"),
-  "playlist-detail": placeholder("playlist-detail"),
-  "search-results": placeholder("search-results"),
+  "my-music": ({ onPageChange }) => <MyMusicPage onPageChange={onPageChange} />,
+  "playlist-detail": () => <PlaylistDetailPage />,
+  "search-results": ({ onPageChange }) => <SearchResultsPage onPageChange={onPageChange} />,
   "local-downloads": () => <LocalDownloadsPage />,
   subscription: placeholder("subscription"),
   spaces: placeholder("spaces"),
