@@ -21,6 +21,16 @@ export const SEEDED_PHONE = "13800138000";
 export const SEEDED_PASSWORD = "orvale-demo-1";
 export const SEEDED_CODE = "123456";
 
+/** An account beyond the seeded one, registered straight at the stand-in. */
+export async function registerAccount(standInUrl: string, phone: string, password: string): Promise<void> {
+  const post = (path: string, body: unknown) =>
+    fetch(`${standInUrl}${path}`, { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(body) });
+  await post("/api/auth/captcha/send", { account: phone, scene: "register" });
+  const reply = await post("/api/auth/register", { phone, password, confirmPassword: password, captchaCode: SEEDED_CODE });
+  const envelope = (await reply.json()) as { code: number; message: string };
+  if (envelope.code !== 200) throw new Error(`register ${phone}: ${envelope.message}`);
+}
+
 export type ShellHandler = (args: Record<string, unknown>) => unknown;
 
 export interface FakeShell {

@@ -1,15 +1,5 @@
-import { test, expect, SEEDED_CODE, SEEDED_PASSWORD, SEEDED_PHONE } from "./fixtures";
+import { test, expect, registerAccount, SEEDED_PASSWORD, SEEDED_PHONE } from "./fixtures";
 import type { Page } from "@playwright/test";
-
-// Accounts beyond the seeded one, registered straight at the stand-in.
-async function registerAccount(standInUrl: string, phone: string, password: string): Promise<void> {
-  const post = (path: string, body: unknown) =>
-    fetch(`${standInUrl}${path}`, { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(body) });
-  await post("/api/auth/captcha/send", { account: phone, scene: "register" });
-  const reply = await post("/api/auth/register", { phone, password, confirmPassword: password, captchaCode: SEEDED_CODE });
-  const envelope = (await reply.json()) as { code: number; message: string };
-  if (envelope.code !== 200) throw new Error(`register ${phone}: ${envelope.message}`);
-}
 
 async function signOut(page: Page) {
   await page.getByTitle("用户中心").click();

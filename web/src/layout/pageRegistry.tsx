@@ -7,6 +7,9 @@ import { MyMusicPage } from "../mymusic/MyMusicPage";
 import { PlaylistDetailPage } from "../mymusic/PlaylistDetailPage";
 import { SearchResultsPage } from "../search/SearchResultsPage";
 import { UploadPage } from "../upload/UploadPage";
+import { SettingsPage } from "../settings/SettingsPage";
+import { SkinManagementPage } from "../skins/SkinManagementPage";
+import { UserCenterPage } from "../user/UserCenterPage";
 import type { Theme } from "../skins/theme";
 import type { PageId } from "./navigation";
 
@@ -40,10 +43,10 @@ export const pageRegistry: Record<PageId, PageRenderer> = {
   "local-downloads": () => <LocalDownloadsPage />,
   subscription: placeholder("subscription"),
   spaces: placeholder("spaces"),
-  "user-center": placeholder("user-center"),
+  "user-center": ({ onPageChange }) => <UserCenterPage onPageChange={onPageChange} />,
   "space-detail": placeholder("space-detail"),
-  skins: placeholder("skins"),
-  settings: placeholder("settings"),
+  skins: ({ theme, onThemeChange }) => <SkinManagementPage theme={theme} onThemeChange={onThemeChange} />,
+  settings: () => <SettingsPage />,
 };
 
 /** The page for an id; an unknown id shows the settings page. */

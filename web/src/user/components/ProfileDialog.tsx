@@ -1,0 +1,75 @@
+import { useRef, useState, type ChangeEvent, type FormEvent } from "react";
+import { ImagePlus, X } from "lucide-react";
+import { NICKNAME_MAX_LENGTH } from "../userCenterRules";
+
+export interface ProfileDialogProps {
+  nickname: string;
+  initial: string;
+  picture: string;
+  saving: boolean;
+  uploading: boolean;
+  onSave: (nickname: string) => void;
+  onAvatar: (file: File) => void;
+  onClose: () => void;
+}
+
+export function ProfileDialog({ nickname, initial, picture, saving, uploading, onSave, onAvatar, onClose }: ProfileDialogProps) {
+  const [text, setText] = useState(nickname);
+  const [shownFor, setShownFor] = useState(nickname);
+  // A new profile reply fills the field too.
+  if (shownFor !== nickname) {
+    setShownFor(nickname);
+    setText(nickname);
+  }
+  const fileInput = useRef<HTMLInputElement>(null);
+
+  const chooseFile = (event: ChangeEvent<HTMLInputElement>) => {
+    const file = event.target.files?.[0];
+    event.target.value = "";
+    if (file && !uploading) onAvatar(file);
+  };
+
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    onSave(text);
+  };
+
+  return (
+    <div className="modal-backdrop" onMouseDown={(event) => event.target === event.currentTarget && onClose()}>
+      <form className="edit-song-dialog user-profile-dialog" role="dialog" aria-modal="true" aria-label="修改个人信息" onSubmit={submit}>
+        <div className="dialog-head dialog-head-row">
+          <div>
+            <h2>修改个人信息</h2>
+            <p>更换头像或修改昵称，保存后会同步到顶部用户信息。</p>
+          </div>
+          <button type="button" className="dialog-close" aria-label="关闭" onClick={onClose}>
+            <X size={16} />
+          </button>
+        </div>
+        <div className="user-avatar-editor">
+          <button type="button" disabled={uploading} aria-label="更换头像" onClick={() => fileInput.current?.click()}>
+            {initial}
+            {picture && <img src={picture} alt="" onError={(event) => (event.currentTarget.style.display = "none")} />}
+          </button>
+          <span>
+            <ImagePlus size={15} />
+            {uploading ? "上传中" : "更换头像"}
+          </span>
+          <input ref={fileInput} type="file" accept="image/*" onChange={chooseFile} />
+        </div>
+        <label className="dialog-field">
+          昵称
+          <input value={text} maxLength={NICKNAME_MAX_LENGTH} placeholder="设置一个昵称" onChange={(event) => setText(event.target.value)} />
+        </label>
+        <div className="dialog-actions">
+          <button type="submit" className="primary-button" disabled={saving}>
+            {saving ? "保存中..." : "保存"}
+          </button>
+          <button type="button" className="ghost-button" onClick={onClose}>
+            取消
+          </button>
+        </div>
+      </form>
+    </div>
+  );
+}

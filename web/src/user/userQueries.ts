@@ -1,0 +1,56 @@
+// The signed-in user's own records and the previews the user centre shows.
+import { queryOptions, useMutation, useQueryClient } from "@tanstack/react-query";
+import { FavoriteApi, listItems, PlaylistApi, queryKeys, StatsApi, UserApi } from "../api";
+import { FAVORITES_PREVIEW_SIZE, PLAYLISTS_PREVIEW_SIZE } from "./userCenterRules";
+
+export function userProfileQuery(spaceId: number, enabled: boolean) {
+  return queryOptions({
+    queryKey: queryKeys.userProfile.space(spaceId),
+    queryFn: () => UserApi.profile(),
+    enabled,
+    staleTime: 60_000,
+  });
+}
+
+export function userMeQuery(spaceId: number, enabled = true) {
+  return queryOptions({ queryKey: queryKeys.userMe.space(spaceId), queryFn: () => UserApi.me(), enabled });
+}
+
+/** Only a current space has statistics. */
+export function spaceStatsQuery(spaceId: number) {
+  return queryOptions({ queryKey: queryKeys.stats.space(spaceId), queryFn: () => StatsApi.getSpaceStats(), enabled: spaceId !== 0 });
+}
+
+export function favoritesPreviewQuery(spaceId: number) {
+  return queryOptions({
+    queryKey: queryKeys.favorites.userCenterPreview(spaceId),
+    queryFn: () => FavoriteApi.list(null, 1, FAVORITES_PREVIEW_SIZE),
+  });
+}
+
+export function playlistsPreviewQuery(spaceId: number) {
+  return queryOptions({
+    queryKey: queryKeys.playlists.userCenterPreview(spaceId),
+    queryFn: async () => listItems(await PlaylistApi.list(null, 1, PLAYLISTS_PREVIEW_SIZE)),
+  });
+}
+
+/** Name and avatar show in the top bar too: every space's profile and me replies go stale. */
+function useInvalidateUser() {
+  const queryClient = useQueryClient();
+  return () =>
+    Promise.all([
+      queryClient.invalidateQueries({ queryKey: queryKeys.userProfile.all }),
+      queryClient.invalidateQueries({ queryKey: queryKeys.userMe.all }),
+    ]);
+}
+
+export function useUpdateProfile() {
+  const invalidate = useInvalidateUser();
+  return useMutation({ mutationFn: (nickname: string) => UserApi.updateProfile({ nickname }), onSuccess: invalidate });
+}
+
+export function useUploadAvatar() {
+  const invalidate = useInvalidateUser();
+  return useMutation({ mutationFn: (file: Blob) => UserApi.uploadAvatar(file), onSuccess: invalidate });
+}
