@@ -81,7 +81,13 @@ const id3File = fc.oneof(
     }),
 );
 
-const flacBlock = fc.record({
+interface FlacBlock {
+  type: number;
+  length: number | "exact";
+  body: Uint8Array;
+}
+
+const flacBlock: fc.Arbitrary<FlacBlock> = fc.record({
   type: fc.oneof(fc.constantFrom(0, 1, 4, 6), fc.integer({ min: 0, max: 127 })),
   length: fc.oneof(fc.constant("exact" as const), fc.integer({ min: 0, max: 0xffffff })),
   body,
@@ -92,7 +98,7 @@ const flacFile = fc
     blocks: fc.oneof(
       fc.array(flacBlock, { maxLength: 6 }),
       fc.array(fc.record({ type: fc.constantFrom(0, 4, 6), length: fc.constant("exact" as const), body }), { minLength: 1, maxLength: 5 }),
-    ),
+    ) as fc.Arbitrary<FlacBlock[]>,
     lastMarked: fc.boolean(),
     tail: fc.uint8Array({ maxLength: 200 }),
   })
