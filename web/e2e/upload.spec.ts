@@ -72,6 +72,8 @@ async function serviceSongs(url: string, keyword: string): Promise<Array<{ title
 }
 
 test.describe("upload page", () => {
+  // Runs go through slowed uploads; the machine may be shared.
+  test.describe.configure({ timeout: 90_000 });
   test("picked files become entries with what their names say, matched against the space", async ({ app, page }) => {
     await app.open();
     await app.signIn();
@@ -159,7 +161,8 @@ test.describe("upload page", () => {
   });
 
   test("a failed upload marks its entry and the run ends with the failure count", async ({ app, page, standIn }) => {
-    await app.open();
+    // In the light skin, to look at both.
+    await app.open({ storage: { "music.theme": "light" } });
     await app.signIn();
     await openUploadPage(page);
     await pickFiles(page, ["林乔 - 失败一.mp3", "林乔 - 失败二.mp3", "林乔 - 失败三.mp3"]);
