@@ -112,6 +112,55 @@ describe("CustomSelect", () => {
     expect(screen.queryByRole("listbox")).toBeNull();
   });
 
+  describe("choice only", () => {
+    function Choosing({ initial = "a" }: { initial?: string }) {
+      const [value, setValue] = useState(initial);
+      const [changes, setChanges] = useState<string[]>([]);
+      const onChange = (next: string) => {
+        setChanges((was) => [...was, next]);
+        setValue(next);
+      };
+      return (
+        <div>
+          <CustomSelect value={value} options={OPTIONS} onChange={onChange} ariaLabel="角色" choiceOnly />
+          <output data-testid="changes">{changes.join(",")}</output>
+          <button type="button">outside</button>
+        </div>
+      );
+    }
+
+    it.each([
+      ["arrows then Escape", "{ArrowDown}{ArrowDown}{ArrowDown}{Escape}", "", "甲"],
+      ["arrows then Enter", "{ArrowDown}{ArrowDown}{ArrowDown}{Enter}", "d", "丁"],
+      ["Enter without moving", "{ArrowDown}{Enter}", "", "甲"],
+      ["End then Enter", "{ArrowDown}{End}{Enter}", "d", "丁"],
+      ["Home on the closed trigger then Escape", "{Home}{Escape}", "", "甲"],
+    ])("%s sends %j and shows %s", async (_what, keys, changes, shown) => {
+      const user = userEvent.setup();
+      render(<Choosing />);
+      const trigger = screen.getByRole("button", { name: "角色" });
+      trigger.focus();
+      await user.keyboard(keys);
+      expect(screen.getByTestId("changes")).toHaveTextContent(changes === "" ? /^$/ : changes);
+      expect(trigger).toHaveTextContent(shown);
+    });
+
+    it("marks the option the arrows moved to while open, and forgets it on a press outside", async () => {
+      const user = userEvent.setup();
+      render(<Choosing />);
+      const trigger = screen.getByRole("button", { name: "角色" });
+      trigger.focus();
+      await user.keyboard("{ArrowDown}{ArrowDown}");
+      expect(screen.getByRole("option", { name: "丙" })).toHaveAttribute("aria-selected", "true");
+      await user.click(screen.getByRole("button", { name: "outside" }));
+      expect(screen.getByTestId("changes")).toHaveTextContent(/^$/);
+      expect(trigger).toHaveTextContent("甲");
+      await user.click(trigger);
+      await user.click(screen.getByRole("option", { name: "丁" }));
+      expect(screen.getByTestId("changes")).toHaveTextContent("d");
+    });
+  });
+
   it("shows the first option for an unknown value and 请选择 without options", () => {
     const { rerender } = render(<CustomSelect value="zzz" options={OPTIONS} onChange={() => {}} />);
     expect(screen.getByRole("button")).toHaveTextContent("甲");

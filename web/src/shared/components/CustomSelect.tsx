@@ -11,21 +11,43 @@ export interface CustomSelectProps {
   ariaLabel?: string;
   disabled?: boolean;
   className?: string;
+  /**
+   * Only an explicit choice (a click on an option, or Enter on the one the arrow keys moved
+   * to) calls `onChange`; moving through the open list only marks an option, and closing
+   * the list otherwise keeps the value. For selects whose change is sent to the service.
+   */
+  choiceOnly?: boolean;
 }
 
-export function CustomSelect({ value, options, onChange, ariaLabel, disabled = false, className = "" }: CustomSelectProps) {
-  const [open, setOpen] = useState(false);
+export function CustomSelect({
+  value,
+  options,
+  onChange,
+  ariaLabel,
+  disabled = false,
+  className = "",
+  choiceOnly = false,
+}: CustomSelectProps) {
+  const [open, setOpenState] = useState(false);
+  // In choice-only mode: the option the arrow keys moved to while the list is open.
+  const [marked, setMarked] = useState<string | null>(null);
+  const setOpen = (next: boolean | ((was: boolean) => boolean)) => {
+    setOpenState(next);
+    setMarked(null);
+  };
   const rootRef = useRef<HTMLDivElement>(null);
   const baseId = useId();
   const menuId = `${baseId}-menu`;
   const triggerId = `${baseId}-trigger`;
 
-  const shownIndex = Math.max(0, options.findIndex((option) => option.value === value));
+  const shownValue = open && marked !== null ? marked : value;
+  const shownIndex = Math.max(0, options.findIndex((option) => option.value === shownValue));
   const shown = options.length > 0 ? options[shownIndex] : undefined;
 
   // Latest props for the page-wide key handler without re-binding it on every render.
-  const live = useRef({ value, options, onChange });
-  live.current = { value, options, onChange };
+  const move = (next: string) => (choiceOnly ? setMarked(next) : onChange(next));
+  const live = useRef({ value: shownValue, options, move, onChange, marked });
+  live.current = { value: shownValue, options, move, onChange, marked };
 
   useEffect(() => {
     if (disabled) setOpen(false);
@@ -39,7 +61,7 @@ export function CustomSelect({ value, options, onChange, ariaLabel, disabled = f
     // While the menu is open its keys win over every other key handler of the page
     // (the player's global shortcuts included): capture on the window, then stop.
     const onKeyDown = (event: KeyboardEvent) => {
-      const { value: current, options: list, onChange: change } = live.current;
+      const { value: current, options: list, move: change, onChange: choose, marked: pending } = live.current;
       let handled = true;
       switch (event.key) {
         case "ArrowDown":
@@ -55,6 +77,9 @@ export function CustomSelect({ value, options, onChange, ariaLabel, disabled = f
           break;
         }
         case "Enter":
+          if (pending !== null) choose(pending);
+          setOpen(false);
+          break;
         case "Escape":
           setOpen(false);
           break;
@@ -89,8 +114,8 @@ export function CustomSelect({ value, options, onChange, ariaLabel, disabled = f
       case "Home":
       case "End": {
         const next = edgeSelection(options, event.key === "Home" ? "first" : "last");
-        if (next !== null) onChange(next);
         setOpen(true);
+        if (next !== null) move(next);
         break;
       }
       case "Enter":
