@@ -80,6 +80,7 @@ export const queryKeys = {
     invitations: (spaceId: number) => ["space", "invitations", spaceId] as const,
     activities: (spaceId: number, startDate: string, endDate: string, type: string, shownCount: number) =>
       ["space", "activities", spaceId, startDate, endDate, type, shownCount] as const,
+    activitiesOf: (spaceId: number) => ["space", "activities", spaceId] as const,
     recentSongs: (spaceId: number) => ["space", "recent-songs", spaceId] as const,
   },
   subscription: {

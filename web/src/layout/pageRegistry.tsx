@@ -9,6 +9,8 @@ import { SearchResultsPage } from "../search/SearchResultsPage";
 import { UploadPage } from "../upload/UploadPage";
 import { SettingsPage } from "../settings/SettingsPage";
 import { SkinManagementPage } from "../skins/SkinManagementPage";
+import { SpaceDetailPage } from "../spaces/SpaceDetailPage";
+import { SpacesPage } from "../spaces/SpacesPage";
 import { UserCenterPage } from "../user/UserCenterPage";
 import type { Theme } from "../skins/theme";
 import type { PageId } from "./navigation";
@@ -42,9 +44,9 @@ export const pageRegistry: Record<PageId, PageRenderer> = {
   "search-results": ({ onPageChange }) => <SearchResultsPage onPageChange={onPageChange} />,
   "local-downloads": () => <LocalDownloadsPage />,
   subscription: placeholder("subscription"),
-  spaces: placeholder("spaces"),
+  spaces: ({ onPageChange }) => <SpacesPage onPageChange={onPageChange} />,
   "user-center": ({ onPageChange }) => <UserCenterPage onPageChange={onPageChange} />,
-  "space-detail": placeholder("space-detail"),
+  "space-detail": ({ onPageChange }) => <SpaceDetailPage onPageChange={onPageChange} />,
   skins: ({ theme, onThemeChange }) => <SkinManagementPage theme={theme} onThemeChange={onThemeChange} />,
   settings: () => <SettingsPage />,
 };

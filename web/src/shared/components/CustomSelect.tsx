@@ -1,4 +1,4 @@
-import { useEffect, useId, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
+import { useEffect, useId, useLayoutEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
 import { ChevronDown } from "lucide-react";
 import { moveSelection, edgeSelection, type SelectOption } from "./selectRules";
 
@@ -53,7 +53,9 @@ export function CustomSelect({
     if (disabled) setOpen(false);
   }, [disabled]);
 
-  useEffect(() => {
+  // Bound as the list opens, before the next key can arrive: keys pressed in quick
+  // succession after the one that opened it must not be lost.
+  useLayoutEffect(() => {
     if (!open) return;
     const onPointerDown = (event: PointerEvent) => {
       if (rootRef.current && !rootRef.current.contains(event.target as Node)) setOpen(false);

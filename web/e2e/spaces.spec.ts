@@ -1,0 +1,389 @@
+// The spaces list and a space's detail page against the stand-in, with a second account in a
+// browser context of its own where collaboration needs one.
+import type { Browser, Page } from "@playwright/test";
+import { test, expect, SEEDED_PASSWORD, SEEDED_PHONE } from "./fixtures";
+
+const SECOND_PHONE = "13800138001";
+const SECOND_PASSWORD = "orvale-demo-2";
+const SECOND_NAME = "乐队主唱";
+const OWNER_NAME = "演示用户";
+const GIB = 1024 ** 3;
+
+/** A direct call to the stand-in, as an account, outside any page. */
+async function api(base: string, token: string, method: string, path: string, json?: unknown) {
+  const reply = await fetch(base + path, {
+    method,
+    headers: { Authorization: `Bearer ${token}`, ...(json === undefined ? {} : { "Content-Type": "application/json" }) },
+    body: json === undefined ? undefined : JSON.stringify(json),
+  });
+  const body = await reply.json();
+  if (body.code !== 200) throw new Error(`${method} ${path}: ${body.message}`);
+  return body.data;
+}
+
+async function tokenOf(base: string, phone: string, password: string): Promise<string> {
+  const reply = await fetch(`${base}/api/auth/login`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ phone, password, loginType: "password" }),
+  });
+  return (await reply.json()).data.accessToken;
+}
+
+async function signIn(page: Page, phone: string, password: string) {
+  await page.getByPlaceholder("请输入手机号").fill(phone);
+  await page.getByPlaceholder("请输入密码").fill(password);
+  await page.getByRole("button", { name: "登录", exact: true }).click();
+  await expect(page.locator(".login-page")).toHaveCount(0);
+}
+
+async function toSpaces(page: Page) {
+  await page.getByRole("button", { name: "管理空间" }).click();
+  await expect(page.locator(".spaces-page")).toBeVisible();
+}
+
+/** The second account, signed in on the spaces page in a browser context of its own. */
+async function secondAccount(browser: Browser, base: string): Promise<Page> {
+  const context = await browser.newContext({ viewport: { width: 1200, height: 800 }, locale: "zh-CN" });
+  const page = await context.newPage();
+  await page.addInitScript((url) => {
+    if (sessionStorage.getItem("__e2eSeeded") === null) {
+      sessionStorage.setItem("__e2eSeeded", "1");
+      localStorage.setItem("music.baseUrl", url);
+    }
+  }, base);
+  await page.goto(`${process.env.ORVALE_E2E_PAGE_URL}/`);
+  await signIn(page, SECOND_PHONE, SECOND_PASSWORD);
+  await toSpaces(page);
+  return page;
+}
+
+const card = (page: Page, name: string) => page.locator(".user-space-card", { has: page.locator(".user-space-name", { hasText: name }) });
+const memberCard = (page: Page, name: string) => page.locator(".space-member-card", { has: page.locator("strong", { hasText: name }) });
+
+async function openDetail(page: Page, name: string) {
+  await card(page, name).locator(".user-space-name").click();
+  await expect(page.locator(".space-detail-title")).toHaveText(name);
+}
+
+async function openMembers(page: Page) {
+  await page.getByRole("tab", { name: "成员" }).first().click();
+  await expect(page.locator(".space-member-panel")).toBeVisible();
+}
+
+async function confirmWith(page: Page, button: string) {
+  const dialog = page.locator(".space-danger-dialog");
+  await expect(dialog).toBeVisible();
+  await dialog.getByRole("button", { name: button }).click();
+  await expect(dialog).toHaveCount(0);
+}
+
+test.describe("spaces list", () => {
+  test("a new space is listed with its limit; a size over the plan is refused before any request", async ({ app, page, standIn }) => {
+    await app.open();
+    await app.signIn();
+    await toSpaces(page);
+    await expect(page.locator(".user-space-card")).toHaveCount(3);
+    await expect(card(page, "我的音乐空间")).toHaveClass(/active/);
+
+    await page.getByRole("button", { name: "新建空间" }).click();
+    const dialog = page.locator(".user-space-action-dialog");
+    // The free plan's 5 GB: 2 GB handed to the one owned space, which holds only a few songs.
+    await expect(dialog.locator(".space-capacity-summary")).toContainText("账号总容量5 GB");
+    await expect(dialog.locator(".space-capacity-summary")).toContainText("已分配上限2 GB");
+    await expect(dialog.locator(".space-capacity-summary")).toContainText("最多可新分配5 GB");
+    await expect(dialog.getByRole("group", { name: "空间容量快捷选择" }).getByRole("button")).toHaveText(["1GB", "建议 4.9GB"]);
+    await expect(dialog.getByPlaceholder("5")).toHaveValue("4.9");
+    await app.screenshot("spaces-create-dialog");
+
+    await dialog.getByPlaceholder("例如：家庭音乐空间").fill("家庭歌单");
+    await dialog.getByPlaceholder("5").fill("6");
+    await dialog.getByRole("button", { name: "创建" }).click();
+    await expect(dialog.locator(".form-error")).toHaveText("当前账号最多还能为新空间分配 5 GB。");
+    expect((await standIn.log()).filter((entry) => entry.method === "POST" && entry.path === "/api/spaces")).toEqual([]);
+
+    await dialog.getByRole("button", { name: "1GB" }).click();
+    await expect(dialog.getByPlaceholder("5")).toHaveValue("1");
+    await dialog.getByPlaceholder("5").fill("2.3");
+    await dialog.getByRole("button", { name: "创建" }).click();
+    await expect(dialog).toHaveCount(0);
+    await expect(page.locator(".success-panel")).toHaveText("已创建空间：家庭歌单，并已切换到该空间。");
+    const created = card(page, "家庭歌单");
+    await expect(created).toHaveClass(/active/);
+    await expect(created.locator(".user-space-meta")).toContainText("0 B / 2.3 GB");
+    await expect(created.locator(".user-space-role")).toHaveText("所有者");
+    const sent = (await standIn.log()).find((entry) => entry.method === "POST" && entry.path === "/api/spaces");
+    expect(sent?.body).toEqual({ name: "家庭歌单", storageLimit: Math.round(2.3 * GIB) });
+    await expect(page.locator(".header-stats")).toContainText("4可访问空间");
+    await app.screenshot("spaces-list-dark");
+  });
+
+  test("the default mark moves at once; a card opens its detail page", async ({ app, page }) => {
+    await app.open({ storage: { "music.theme": "light" } });
+    await app.signIn();
+    await toSpaces(page);
+    await card(page, "工作室").getByRole("button", { name: "设为默认" }).click();
+    await expect(card(page, "工作室").locator(".user-space-role")).toHaveText("可编辑 · 默认空间");
+    await expect(card(page, "我的音乐空间").getByRole("button", { name: "设为默认" })).toBeVisible();
+    await expect(page.locator(".success-panel")).toHaveText("已将「工作室」设为默认空间。");
+    await app.screenshot("spaces-list-light");
+    await card(page, "工作室").getByRole("button", { name: "切换空间" }).click();
+    await expect(card(page, "工作室")).toHaveClass(/active/);
+    await card(page, "乐队共享空间").focus();
+    await page.keyboard.press("Enter");
+    await expect(page.locator(".space-detail-title")).toHaveText("乐队共享空间");
+  });
+});
+
+test.describe("members and invitations", () => {
+  test("a code made by the owner is joined by the second account, who then shows in the owner's list", async ({ app, page, browser, standIn }) => {
+    // Two browser contexts (or forty requests) against one stand-in: allow for a busy machine.
+    test.slow();
+    const owner = await tokenOf(standIn.url, SEEDED_PHONE, SEEDED_PASSWORD);
+    await api(standIn.url, owner, "POST", "/api/spaces", { name: "协作空间", storageLimit: GIB });
+    await app.open();
+    await app.signIn();
+    await toSpaces(page);
+    await openDetail(page, "协作空间");
+    await openMembers(page);
+    await expect(page.locator(".space-member-card")).toHaveCount(1);
+    await page.getByRole("tab", { name: "邀请码" }).click();
+    await expect(page.getByText("还没有生成邀请码。")).toBeVisible();
+    await page.getByRole("button", { name: "生成邀请码" }).click();
+    const invite = page.locator(".space-invite-dialog");
+    await invite.getByRole("button", { name: "生成", exact: true }).click();
+    const codeBox = invite.locator(".space-invite-result .space-invitation-code");
+    await expect(codeBox).toHaveText(/^[A-Z0-9]{6,}$/);
+    const code = (await codeBox.textContent())!;
+    await expect(invite.getByRole("button", { name: "重新生成" })).toBeVisible();
+    await app.screenshot("space-invite-dialog");
+    await invite.getByRole("button", { name: "关闭" }).last().click();
+    await expect(page.locator(".space-invitation-row")).toHaveCount(1);
+    await expect(page.locator(".space-invitation-row")).toContainText("有效");
+
+    const second = await secondAccount(browser, standIn.url);
+    await second.getByRole("button", { name: "加入空间" }).click();
+    const typed = ` ${code.slice(0, 3).toLowerCase()}-${code.slice(3)} `;
+    await second.getByPlaceholder("输入邀请码").fill(typed);
+    await expect(second.getByPlaceholder("输入邀请码")).toHaveValue(code);
+    await second.getByRole("button", { name: "加入", exact: true }).click();
+    await expect(second.locator(".success-panel")).toHaveText("已加入空间：协作空间，并已切换到该空间。");
+    await expect(card(second, "协作空间")).toHaveClass(/active/);
+    await expect(card(second, "协作空间").locator(".user-space-role")).toHaveText("可编辑");
+
+    await page.getByRole("button", { name: "刷新", exact: true }).click();
+    await expect(page.locator(".space-invitation-row")).toContainText("已使用");
+    await expect(page.locator(".space-invitation-row").getByRole("button", { name: "撤销邀请码" })).toHaveCount(0);
+    await page.getByRole("tab", { name: "成员", exact: true }).last().click();
+    await page.getByRole("button", { name: "刷新", exact: true }).click();
+    await expect(memberCard(page, SECOND_NAME)).toBeVisible();
+    await expect(memberCard(page, SECOND_NAME)).toContainText("可编辑");
+    await second.context().close();
+  });
+
+  test("a role change and a removal, each confirmed, are seen by the member too", async ({ app, page, browser, standIn }) => {
+    // Two browser contexts (or forty requests) against one stand-in: allow for a busy machine.
+    test.slow();
+    await app.open();
+    await app.signIn();
+    await toSpaces(page);
+    await openDetail(page, "我的音乐空间");
+    await openMembers(page);
+    const select = memberCard(page, SECOND_NAME).getByRole("button", { name: `调整 ${SECOND_NAME} 的空间权限` });
+    await expect(select).toHaveText("可编辑");
+
+    // Moving through the list with the arrow keys changes nothing until a choice is made.
+    await select.focus();
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("Escape");
+    await expect(select).toHaveText("可编辑");
+    const rolePuts = async () => (await standIn.log()).filter((entry) => entry.method === "PUT" && entry.path.endsWith("/role"));
+    expect(await rolePuts()).toEqual([]);
+    // Choosing the role the member already has sends nothing either.
+    await select.click();
+    await page.getByRole("option", { name: "可编辑" }).click();
+    expect(await rolePuts()).toEqual([]);
+
+    await select.click();
+    await page.getByRole("option", { name: "只读" }).click();
+    await expect(page.locator(".success-panel")).toHaveText("成员权限已更新。");
+    await expect(memberCard(page, SECOND_NAME).locator(".space-member-text")).toContainText("只读");
+    expect((await rolePuts()).map((entry) => entry.body)).toEqual([{ role: "VIEWER" }]);
+
+    const second = await secondAccount(browser, standIn.url);
+    await expect(card(second, "我的音乐空间").locator(".user-space-role")).toHaveText("只读");
+
+    await memberCard(page, SECOND_NAME).getByRole("button", { name: "移除成员" }).click();
+    await expect(page.locator(".space-danger-dialog")).toContainText(`确定要将「${SECOND_NAME}」移出「我的音乐空间」吗？`);
+    await app.screenshot("space-remove-confirmation");
+    // Cancelling sends nothing.
+    await page.locator(".space-danger-dialog").getByRole("button", { name: "取消" }).click();
+    await expect(memberCard(page, SECOND_NAME)).toBeVisible();
+    await memberCard(page, SECOND_NAME).getByRole("button", { name: "移除成员" }).click();
+    await confirmWith(page, "确认移除");
+    await expect(page.locator(".success-panel")).toHaveText("成员已移除。");
+    await expect(memberCard(page, SECOND_NAME)).toHaveCount(0);
+
+    await second.getByRole("button", { name: "刷新", exact: true }).click();
+    await expect(card(second, "我的音乐空间")).toHaveCount(0);
+    await expect(card(second, "乐队共享空间")).toBeVisible();
+    await second.context().close();
+  });
+
+  test("a transfer makes the owner an editor, and leaving with no other space says so", async ({ app, page, browser, standIn }) => {
+    // Two browser contexts (or forty requests) against one stand-in: allow for a busy machine.
+    test.slow();
+    // The owner first leaves the two spaces owned by the second account.
+    const owner = await tokenOf(standIn.url, SEEDED_PHONE, SEEDED_PASSWORD);
+    await api(standIn.url, owner, "DELETE", "/api/spaces/2/members/me");
+    await api(standIn.url, owner, "DELETE", "/api/spaces/3/members/me");
+    await app.open();
+    await app.signIn();
+    await toSpaces(page);
+    await openDetail(page, "我的音乐空间");
+    await expect(page.getByRole("button", { name: "编辑空间资料" })).toBeVisible();
+    await expect(page.getByRole("button", { name: "退出空间" })).toHaveCount(0);
+    await openMembers(page);
+    await memberCard(page, SECOND_NAME).getByRole("button", { name: "转让" }).click();
+    await expect(page.locator(".space-danger-dialog")).toContainText(`确定把「我的音乐空间」转让给「${SECOND_NAME}」吗？转让后你会变成可编辑成员。`);
+    await confirmWith(page, "确认转让");
+    await expect(page.locator(".success-panel")).toHaveText("空间所有权已转让。");
+    await expect(page.locator(".space-detail-role")).toHaveText("可编辑 · 默认空间");
+    await expect(page.getByRole("button", { name: "编辑空间资料" })).toHaveCount(0);
+    await expect(memberCard(page, SECOND_NAME).getByRole("button", { name: "转让" })).toHaveCount(0);
+    await expect(memberCard(page, OWNER_NAME)).toContainText("可编辑");
+
+    const second = await secondAccount(browser, standIn.url);
+    await expect(card(second, "我的音乐空间").locator(".user-space-role")).toHaveText("所有者");
+    await openDetail(second, "我的音乐空间");
+    await expect(second.getByRole("button", { name: "编辑空间资料" })).toBeVisible();
+
+    await page.getByRole("button", { name: "退出空间" }).click();
+    await expect(page.locator(".space-danger-dialog")).toContainText("确定要退出「我的音乐空间」吗？");
+    await confirmWith(page, "确认退出");
+    await expect(page.locator(".spaces-page")).toBeVisible();
+    await expect(page.locator(".success-panel")).toHaveText("已退出空间，目前没有其他可访问空间。");
+    await expect(page.getByText("还没有可访问的空间。")).toBeVisible();
+    expect((await standIn.log()).filter((entry) => entry.path === "/api/spaces/1/switch").length).toBe(1);
+
+    await openMembers(second);
+    await second.getByRole("button", { name: "刷新", exact: true }).click();
+    await expect(memberCard(second, OWNER_NAME)).toHaveCount(0);
+    await expect(memberCard(second, SECOND_NAME)).toContainText("所有者");
+    await second.context().close();
+  });
+
+  test("leaving the current space goes to another space, never back into the one left", async ({ app, page, standIn }) => {
+    await app.open();
+    await app.signIn();
+    await toSpaces(page);
+    await card(page, "乐队共享空间").getByRole("button", { name: "切换空间" }).click();
+    await expect(card(page, "乐队共享空间")).toHaveClass(/active/);
+    await openDetail(page, "乐队共享空间");
+    await page.getByRole("button", { name: "退出空间" }).click();
+    await confirmWith(page, "确认退出");
+    await expect(page.locator(".spaces-page")).toBeVisible();
+    await expect(page.locator(".success-panel")).toHaveText("已退出空间。");
+    await expect(card(page, "乐队共享空间")).toHaveCount(0);
+    // The default space is the one the user lands in.
+    await expect(card(page, "我的音乐空间")).toHaveClass(/active/);
+    const switches = (await standIn.log()).filter((entry) => /\/api\/spaces\/\d+\/switch$/.test(entry.path)).map((entry) => entry.path);
+    expect(switches).toEqual(["/api/spaces/2/switch", "/api/spaces/1/switch"]);
+  });
+
+  test("a viewer sees the members but no owner controls", async ({ app, page }) => {
+    await app.open();
+    await app.signIn();
+    await toSpaces(page);
+    await openDetail(page, "乐队共享空间");
+    await expect(page.locator(".space-detail-role")).toHaveText("只读");
+    await expect(page.getByRole("button", { name: "编辑空间资料" })).toHaveCount(0);
+    await expect(page.getByRole("button", { name: "调整容量" })).toHaveCount(0);
+    await expect(page.getByRole("button", { name: "退出空间" })).toBeVisible();
+    await expect(page.locator(".space-recent-locked")).toContainText("切换到此空间后查看最近上传");
+    await openMembers(page);
+    await expect(page.locator(".space-member-card")).toHaveCount(2);
+    await expect(page.locator(".space-member-controls")).toHaveCount(0);
+    await expect(page.getByRole("button", { name: "移除成员" })).toHaveCount(0);
+    await expect(page.getByRole("button", { name: "转让" })).toHaveCount(0);
+    await page.getByRole("tab", { name: "邀请码" }).click();
+    await expect(page.getByText("只有空间所有者可以管理邀请码。")).toBeVisible();
+    await expect(page.getByRole("button", { name: "生成邀请码" })).toHaveCount(0);
+  });
+});
+
+test.describe("capacity", () => {
+  test("an untouched capacity dialog sends nothing; a new size is taken and shown exactly", async ({ app, page, standIn }) => {
+    await app.open();
+    await app.signIn();
+    await toSpaces(page);
+    await openDetail(page, "我的音乐空间");
+    await page.getByRole("button", { name: "调整容量" }).click();
+    const dialog = page.locator(".space-quota-dialog");
+    const field = dialog.getByPlaceholder("例如：5");
+    await expect(field).toHaveValue("2");
+    await expect(dialog.locator(".space-capacity-summary")).toContainText("当前最大可调5 GB");
+    await app.screenshot("space-quota-dialog");
+    await dialog.getByRole("button", { name: "保存" }).click();
+    await expect(dialog).toHaveCount(0);
+    const quotaCalls = async () => (await standIn.log()).filter((entry) => entry.path === "/api/spaces/1/quota");
+    expect(await quotaCalls()).toEqual([]);
+
+    await page.getByRole("button", { name: "调整容量" }).click();
+    await field.fill("6");
+    await dialog.getByRole("button", { name: "保存" }).click();
+    await expect(page.locator(".error-panel")).toHaveText("当前账号下，这个空间最多可调整到 5 GB。");
+    await expect(dialog).toBeVisible();
+    await field.fill("2.3");
+    await dialog.getByRole("button", { name: "保存" }).click();
+    await expect(dialog).toHaveCount(0);
+    await expect(page.locator(".success-panel")).toHaveText("空间容量已更新。");
+    expect((await quotaCalls()).map((entry) => entry.body)).toEqual([{ storageLimit: Math.round(2.3 * GIB) }]);
+    await expect(page.locator(".space-overview-card", { hasText: "容量使用" })).toContainText("/ 2.3 GB");
+    await page.getByRole("button", { name: "调整容量" }).click();
+    await expect(field).toHaveValue("2.3");
+  });
+});
+
+test.describe("activity", () => {
+  test("pages with 加载更多动态 and picks up a new entry on its poll", async ({ app, page, standIn }) => {
+    // Two browser contexts (or forty requests) against one stand-in: allow for a busy machine.
+    test.slow();
+    const owner = await tokenOf(standIn.url, SEEDED_PHONE, SEEDED_PASSWORD);
+    // Seven seeded entries and 35 renames: 42 in all.
+    for (let i = 1; i <= 35; i++) await api(standIn.url, owner, "PUT", "/api/spaces/1", { name: `我的音乐空间 ${i}` });
+    await api(standIn.url, owner, "PUT", "/api/spaces/1", { name: "我的音乐空间" });
+    await page.clock.install();
+    await app.open();
+    await app.signIn();
+    await toSpaces(page);
+    await openDetail(page, "我的音乐空间");
+    await expect(page.locator(".space-overview-card", { hasText: "最近动态" })).toContainText("30+ 条");
+    await expect(page.locator(".space-overview-activity-item")).toHaveCount(4);
+    await page.getByRole("button", { name: "查看全部" }).click();
+    const entries = page.locator(".space-activity-list > li");
+    await expect(entries).toHaveCount(30);
+    await expect(entries.first()).toContainText("修改了空间名称");
+    await app.screenshot("space-activity-dark");
+    await page.getByRole("button", { name: "加载更多动态" }).click();
+    await expect(entries).toHaveCount(43);
+    await expect(page.getByText("已经看到当前筛选下的全部动态")).toBeVisible();
+    const limits = (await standIn.log()).filter((entry) => entry.path === "/api/spaces/1/activities").map((entry) => (entry.query as Record<string, unknown>).limit);
+    expect(limits).toContain("31");
+    expect(limits).toContain("61");
+
+    await api(standIn.url, owner, "POST", "/api/singers", { name: "新来的歌手" });
+    await expect(page.getByText("新来的歌手")).toHaveCount(0);
+    await page.clock.fastForward(10_000);
+    await expect(entries.first()).toContainText("新来的歌手");
+    await expect(entries).toHaveCount(44);
+
+    // A type filter starts again at 30 entries.
+    await page.getByRole("button", { name: "空间动态类型" }).click();
+    await page.getByRole("option", { name: "空间资料" }).click();
+    await expect(entries).toHaveCount(30);
+    const last = (await standIn.log()).filter((entry) => entry.path === "/api/spaces/1/activities").at(-1);
+    expect(last?.query).toMatchObject({ limit: "31", type: "SPACE" });
+  });
+});
