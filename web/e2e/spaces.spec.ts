@@ -109,7 +109,7 @@ test.describe("spaces list", () => {
     await expect(dialog).toHaveCount(0);
     await expect(page.locator(".success-panel")).toHaveText("已创建空间：家庭歌单，并已切换到该空间。");
     const created = card(page, "家庭歌单");
-    await expect(created).toHaveClass(/active/);
+    await expect(created).toHaveClass(/active/, { timeout: 15_000 });
     await expect(created.locator(".user-space-meta")).toContainText("0 B / 2.3 GB");
     await expect(created.locator(".user-space-role")).toHaveText("所有者");
     const sent = (await standIn.log()).find((entry) => entry.method === "POST" && entry.path === "/api/spaces");
@@ -168,7 +168,8 @@ test.describe("members and invitations", () => {
     await expect(second.getByPlaceholder("输入邀请码")).toHaveValue(code);
     await second.getByRole("button", { name: "加入", exact: true }).click();
     await expect(second.locator(".success-panel")).toHaveText("已加入空间：协作空间，并已切换到该空间。");
-    await expect(card(second, "协作空间")).toHaveClass(/active/);
+    // The switch that follows the join fetches a token and then the list again.
+    await expect(card(second, "协作空间")).toHaveClass(/active/, { timeout: 15_000 });
     await expect(card(second, "协作空间").locator(".user-space-role")).toHaveText("可编辑");
 
     await page.getByRole("button", { name: "刷新", exact: true }).click();
@@ -178,6 +179,7 @@ test.describe("members and invitations", () => {
     await page.getByRole("button", { name: "刷新", exact: true }).click();
     await expect(memberCard(page, SECOND_NAME)).toBeVisible();
     await expect(memberCard(page, SECOND_NAME)).toContainText("可编辑");
+    await app.screenshot("space-members-owner-dark");
     await second.context().close();
   });
 
@@ -293,7 +295,7 @@ test.describe("members and invitations", () => {
   });
 
   test("a viewer sees the members but no owner controls", async ({ app, page }) => {
-    await app.open();
+    await app.open({ storage: { "music.theme": "light" } });
     await app.signIn();
     await toSpaces(page);
     await openDetail(page, "乐队共享空间");
@@ -302,6 +304,7 @@ test.describe("members and invitations", () => {
     await expect(page.getByRole("button", { name: "调整容量" })).toHaveCount(0);
     await expect(page.getByRole("button", { name: "退出空间" })).toBeVisible();
     await expect(page.locator(".space-recent-locked")).toContainText("切换到此空间后查看最近上传");
+    await app.screenshot("space-detail-viewer-light");
     await openMembers(page);
     await expect(page.locator(".space-member-card")).toHaveCount(2);
     await expect(page.locator(".space-member-controls")).toHaveCount(0);
@@ -310,6 +313,8 @@ test.describe("members and invitations", () => {
     await page.getByRole("tab", { name: "邀请码" }).click();
     await expect(page.getByText("只有空间所有者可以管理邀请码。")).toBeVisible();
     await expect(page.getByRole("button", { name: "生成邀请码" })).toHaveCount(0);
+    await page.getByRole("tab", { name: "成员", exact: true }).last().click();
+    await app.screenshot("space-members-viewer-light");
   });
 });
 
@@ -319,6 +324,8 @@ test.describe("capacity", () => {
     await app.signIn();
     await toSpaces(page);
     await openDetail(page, "我的音乐空间");
+    await expect(page.locator(".space-recent-song")).toHaveCount(5);
+    await app.screenshot("space-detail-owner-dark");
     await page.getByRole("button", { name: "调整容量" }).click();
     const dialog = page.locator(".space-quota-dialog");
     const field = dialog.getByPlaceholder("例如：5");

@@ -7,7 +7,7 @@ import { checkResize, planStorageOf, resizeFieldText, spaceResizeCapacity } from
 import { roleChangeFor, spaceAfterLeaving, type SpaceConfirmation } from "./spaceRules";
 import { handOverSpacesNotice } from "./spacesNotice";
 import {
-  invalidateSpaces,
+  refreshSpaces,
   useCancelInvitation,
   useCreateInvitation,
   useLeaveSpace,
@@ -15,7 +15,7 @@ import {
   useResizeSpace,
   useTransferOwnership,
   useUpdateMemberRole,
-} from "./spacesQueries";
+} from "./spaceQueries";
 import { NO_SPACE_TEXT, type SpaceDetailModel } from "./useSpaceDetailPage";
 
 export const COPY_MARK_MS = 2000;
@@ -105,7 +105,7 @@ export function useSpaceCollaboration(page: SpaceDetailModel) {
   /** After leaving: the list is read again and the user lands in another space, if any. */
   const afterLeaving = async (leftId: number, wasCurrent: boolean): Promise<"switched" | "none" | "kept"> => {
     if (!wasCurrent) {
-      await invalidateSpaces(queryClient);
+      await refreshSpaces(queryClient);
       return "kept";
     }
     const spaces = await loadSpaces();

@@ -11,7 +11,7 @@ import { ACTIVITY_STEP, activityPage, activityTargetKind, EMPTY_ACTIVITY_FILTERS
 import { isOwner, shownSpaceOf } from "./spaceRules";
 import {
   currentSubscriptionQuery,
-  invalidateSpaces,
+  refreshSpaces,
   recentSongsQuery,
   spaceActivitiesQuery,
   spaceInvitationsQuery,
@@ -21,7 +21,7 @@ import {
   useRenameSpace,
   useSetDefaultSpace,
   useUploadSpaceCover,
-} from "./spacesQueries";
+} from "./spaceQueries";
 
 export type SpaceDetailTab = "overview" | "members" | "activity";
 export type MemberSubTab = "members" | "invitations";
@@ -133,7 +133,7 @@ export function useSpaceDetailPage(onPageChange: (page: PageId) => void) {
       setSuccess(`已将「${reply?.name ?? space.name}」设为默认空间。`);
       updateDefaultSpace(space.spaceId);
       await listQuery.refetch();
-      await invalidateSpaces(queryClient);
+      await refreshSpaces(queryClient);
     } catch (failure) {
       setPageError(formatErrorMessage(failure));
     }
@@ -238,7 +238,7 @@ export function useSpaceDetailPage(onPageChange: (page: PageId) => void) {
       setProfileOpen(false);
       setSuccess("空间名称已更新。");
       if (space.spaceId === currentSpaceId) updateCurrentSpaceName(newName);
-      await invalidateSpaces(queryClient);
+      await refreshSpaces(queryClient);
     } catch (failure) {
       setPageError(formatErrorMessage(failure));
     }

@@ -10,13 +10,13 @@ import { joinSuccessText, normalizeInvitationCode } from "./spaceRules";
 import { clearSpacesNotice, peekSpacesNotice } from "./spacesNotice";
 import {
   currentSubscriptionQuery,
-  invalidateSpaces,
+  refreshSpaces,
   spaceListQuery,
   spaceStatsQuery,
   useAcceptInvitation,
   useCreateSpace,
   useSetDefaultSpace,
-} from "./spacesQueries";
+} from "./spaceQueries";
 
 export type SpacesDialog = "create" | "join" | null;
 
@@ -82,7 +82,7 @@ export function useSpacesPage(onPageChange: (page: PageId) => void) {
       // The space exists and the success text says so; the failed switch shows above the list.
       setPageError(formatErrorMessage(failure));
     }
-    await invalidateSpaces(queryClient);
+    await refreshSpaces(queryClient);
   };
 
   const submitCreate = async () => {
@@ -167,7 +167,7 @@ export function useSpacesPage(onPageChange: (page: PageId) => void) {
         was?.map((space) => ({ ...space, isDefault: space.spaceId === spaceId ? 1 : 0 })),
       );
       await listQuery.refetch();
-      await invalidateSpaces(queryClient);
+      await refreshSpaces(queryClient);
     } catch (failure) {
       setPageError(formatErrorMessage(failure));
     }

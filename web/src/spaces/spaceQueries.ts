@@ -46,7 +46,7 @@ export function recentSongsQuery(spaceId: number) {
 }
 
 /** Every cached "space" reply: lists, members, invitations, activities, recent songs. */
-export function invalidateSpaces(queryClient: QueryClient): Promise<void> {
+export function refreshSpaces(queryClient: QueryClient): Promise<void> {
   return queryClient.invalidateQueries({ queryKey: queryKeys.space.all });
 }
 
@@ -78,7 +78,7 @@ export function useUploadSpaceCover(spaceId: number) {
   const queryClient = useQueryClient();
   return useMutation({
     mutationFn: (file: Blob) => SpaceApi.uploadCover(spaceId, file),
-    onSuccess: () => invalidateSpaces(queryClient),
+    onSuccess: () => refreshSpaces(queryClient),
   });
 }
 
@@ -97,7 +97,7 @@ export function useRemoveMember(spaceId: number) {
     onSuccess: () =>
       Promise.all([
         queryClient.invalidateQueries({ queryKey: queryKeys.space.members(spaceId) }),
-        invalidateSpaces(queryClient),
+        refreshSpaces(queryClient),
       ]),
   });
 }
@@ -106,7 +106,7 @@ export function useTransferOwnership(spaceId: number) {
   const queryClient = useQueryClient();
   return useMutation({
     mutationFn: (userId: number) => SpaceApi.transferOwnership(spaceId, userId),
-    onSuccess: () => Promise.all([invalidateSpaces(queryClient), invalidateMembersAndActivities(queryClient, spaceId)]),
+    onSuccess: () => Promise.all([refreshSpaces(queryClient), invalidateMembersAndActivities(queryClient, spaceId)]),
   });
 }
 
@@ -136,7 +136,7 @@ export function useResizeSpace(spaceId: number) {
     mutationFn: (bytes: number) => SpaceApi.resize(spaceId, bytes),
     onSuccess: () =>
       Promise.all([
-        invalidateSpaces(queryClient),
+        refreshSpaces(queryClient),
         // The figures of the overview carry the limit as well.
         queryClient.invalidateQueries({ queryKey: queryKeys.stats.space(spaceId) }),
         queryClient.invalidateQueries({ queryKey: queryKeys.userMe.all }),
