@@ -8,8 +8,9 @@ SERVICE_URL ?= http://127.0.0.1:$(STAND_IN_PORT)
 setup:
 	@scripts/setup
 
+# The type check comes first, so that a type error fails the build.
 page: setup
-	cd web && ORVALE_SERVICE_URL=$(SERVICE_URL) npx vite build --logLevel warn
+	cd web && npx tsc -b && ORVALE_SERVICE_URL=$(SERVICE_URL) npx vite build --logLevel warn
 
 native: setup
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -98,6 +98,24 @@ test.describe("cloud playback", () => {
     await page.waitForTimeout(300);
     await expect(page.getByTitle("播放/暂停").locator("svg")).toHaveClass(/lucide-play/);
   });
+
+  test("the notice stays on show when the queue is emptied under it", async ({ app, page, standIn }) => {
+    await openLibrary(app, page);
+    // One song from the quick search makes a queue of one; its audio answers late, so the drawer
+    // is open by the time the notice comes.
+    await standIn.faults([{ method: "GET", path: "/api/songs/503/stream", status: 200, message: "not audio", delayMs: 1500 }]);
+    await page.getByRole("searchbox", { name: "全局搜索" }).fill("夜航船");
+    await page.locator(".search-panel-section[aria-label='歌曲'] .search-panel-row", { hasText: "夜航船" }).click();
+    await page.getByTitle("播放队列").click();
+    const remove = page.locator(".queue-drawer").getByTitle("移出队列");
+    await expect(remove).toHaveCount(1);
+    const meta = page.locator(".player-bar .song-meta");
+    await expect(meta).toHaveText("无法播放当前歌曲");
+    await remove.click();
+    await expect(page.locator(".player-bar .song-title")).toHaveText("未选择歌曲");
+    await expect(meta).toHaveText("无法播放当前歌曲");
+    await expect(meta).toHaveText("从云端或本地音乐库选择一首歌", { timeout: 5_000 });
+  });
 });
 
 test.describe("leaving and choosing again", () => {

@@ -21,7 +21,7 @@ import {
   setBaseUrl,
 } from "./client";
 import { envelope, recordEvents, scriptFetch, type ScriptedReply } from "./testing";
-import { installFakeShell } from "../native/testing";
+import { installFakeShell, removeFakeShell } from "../native/testing";
 
 const ACCESS_EVENTS = [AUTH_EXPIRED_EVENT, SPACE_ACCESS_LOST_EVENT, SPACE_ROLE_STALE_EVENT];
 
@@ -33,7 +33,7 @@ beforeEach(() => {
 
 afterEach(() => {
   vi.unstubAllGlobals();
-  delete window.__ORVALE_SHELL__;
+  removeFakeShell();
   setAccessToken("");
 });
 

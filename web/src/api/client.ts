@@ -112,7 +112,8 @@ export function reloadBaseUrlFromStorage(): string {
 // ---------------------------------------------------------------------------
 // Access token
 
-export const ACCESS_TOKEN_SECRET_KEY = "music.accessToken";
+/** The secret-store key of the access token; the sign-in state reads it back at start. */
+export const ACCESS_TOKEN_KEY = "music.accessToken";
 
 let accessToken = "";
 
@@ -129,8 +130,8 @@ export function setAccessToken(token: string, options: SetAccessTokenOptions = {
   accessToken = token ?? "";
   if (options.persist === false || !isDesktopShell()) return;
   const write = accessToken
-    ? storeSecret(ACCESS_TOKEN_SECRET_KEY, accessToken)
-    : deleteSecret(ACCESS_TOKEN_SECRET_KEY);
+    ? storeSecret(ACCESS_TOKEN_KEY, accessToken)
+    : deleteSecret(ACCESS_TOKEN_KEY);
   // The in-memory token governs the running page; a refused write is not shown.
   write.catch(() => undefined);
 }
@@ -196,7 +197,7 @@ export interface ApiEnvelope<T = unknown> {
   data: T;
 }
 
-/** A failed service request; `message` is the text the Parts name. */
+/** A failed service request; `message` is the text the user is shown for it. */
 export class ApiError extends Error {
   readonly status: number;
   readonly code: number | undefined;

@@ -1,23 +1,8 @@
 // Query keys of every cached service reply: family first, then the space id where
-// the data belongs to a space. Pages build keys only through these factories.
+// the data belongs to a space. Pages build keys only through these factories, and
+// invalidate by a family's `all` (or a named sub-family such as `cloud.songsAll`).
 
 export type QueryKeyPart = string | number | boolean | null | undefined;
-
-/** Families dropped when the current space changes. */
-export const SPACE_SCOPED_FAMILIES = [
-  ["cloud"],
-  ["favorites"],
-  ["playlists"],
-  ["upload"],
-  ["search-results"],
-  ["global-search"],
-  ["stats"],
-  ["space"],
-  ["subscription", "current"],
-  ["subscription", "orders"],
-  ["user-me"],
-  ["user-profile"],
-] as const;
 
 export const queryKeys = {
   cloud: {
@@ -73,6 +58,7 @@ export const queryKeys = {
   },
   space: {
     all: ["space"] as const,
+    /** The list of the user's spaces: the same in every space. */
     optionsAll: ["space", "options"] as const,
     options: (spaceId: number) => ["space", "options", spaceId] as const,
     current: ["space", "current"] as const,
@@ -84,15 +70,11 @@ export const queryKeys = {
     recentSongs: (spaceId: number) => ["space", "recent-songs", spaceId] as const,
   },
   subscription: {
-    all: ["subscription"] as const,
     current: ["subscription", "current"] as const,
     orders: ["subscription", "orders"] as const,
     plans: ["subscription", "plans"] as const,
     paymentConfig: ["subscription", "payment-config"] as const,
     pendingManualOrders: ["subscription", "admin", "manual-orders", "pending"] as const,
-    pendingRefundOrders: ["subscription", "admin", "refund-orders", "pending"] as const,
-    pendingInvoiceOrders: ["subscription", "admin", "invoice-orders", "pending"] as const,
-    reconciliation: ["subscription", "admin", "reconciliation"] as const,
   },
   userMe: {
     all: ["user-me"] as const,
@@ -103,14 +85,29 @@ export const queryKeys = {
     space: (spaceId: number) => ["user-profile", spaceId] as const,
   },
   enums: {
-    all: ["enums"] as const,
     genres: ["enums", "genres"] as const,
     languages: ["enums", "languages"] as const,
   },
   paymentCallback: {
-    all: ["payment-callback"] as const,
     adminLogsAll: ["payment-callback", "admin", "logs"] as const,
-    adminLogs: (channel: string, status: string, keyword: string) =>
-      ["payment-callback", "admin", "logs", channel, status, keyword] as const,
   },
 };
+
+/** Families dropped when the current space changes. */
+export const SPACE_SCOPED_FAMILIES: ReadonlyArray<readonly string[]> = [
+  queryKeys.cloud.all,
+  queryKeys.favorites.all,
+  queryKeys.playlists.all,
+  queryKeys.upload.all,
+  queryKeys.searchResults.all,
+  queryKeys.globalSearch.all,
+  queryKeys.stats.all,
+  queryKeys.space.all,
+  queryKeys.subscription.current,
+  queryKeys.subscription.orders,
+  queryKeys.userMe.all,
+  queryKeys.userProfile.all,
+];
+
+/** Keys inside a space-scoped family that a change of space keeps (and only marks stale). */
+export const SPACE_SHARED_KEYS: ReadonlyArray<readonly string[]> = [queryKeys.space.optionsAll];

@@ -1,13 +1,12 @@
 // Who is signed in: tokens, user, plan level, expiry; sign-in, registration, sign-out.
 import { create } from "zustand";
-import { setAccessToken } from "../api/client";
+import { ACCESS_TOKEN_KEY, setAccessToken } from "../api/client";
 import { AuthApi } from "../api/endpoints";
 import type { AuthResult, LoginType, PlanLevel } from "../api/records";
 import { deleteSecret, isDesktopShell, readSecret, storeSecret } from "../native";
 import { usePlayerStore } from "../player/store/playerStore";
 import { readItem, readNumber, removeItem, writeItem } from "../shared/storage";
 
-export const ACCESS_TOKEN_KEY = "music.accessToken";
 export const REFRESH_TOKEN_KEY = "music.refreshToken";
 export const USER_ID_KEY = "music.userId";
 export const PHONE_KEY = "music.phone";
@@ -149,8 +148,5 @@ export const useAuthStore = create<AuthStore>()((set, get) => ({
   },
 }));
 
-export const AuthStore = useAuthStore;
-
 export const useIsLoggedIn = () => useAuthStore((state) => state.isLoggedIn);
-export const usePlanLevel = () => useAuthStore((state) => state.planLevel);
 export const useSignedInPhone = () => useAuthStore((state) => state.phone);

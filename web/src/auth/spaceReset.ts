@@ -1,7 +1,7 @@
 // What a change of the current space drops: page selections, the cloud songs of the
 // queues, and the cached replies that belong to the old space.
 import type { QueryClient } from "@tanstack/react-query";
-import { SPACE_SCOPED_FAMILIES } from "../api/queryKeys";
+import { SPACE_SCOPED_FAMILIES, SPACE_SHARED_KEYS } from "../api/queryKeys";
 import { usePlayerStore } from "../player/store/playerStore";
 import {
   useLibrarySelectionStore,
@@ -18,8 +18,6 @@ export function resetSpaceSelections(): void {
   usePlayerStore.getState().clearCloudQueue();
 }
 
-const SPACE_OPTIONS_KEY = ["space", "options"] as const;
-
 function startsWith(key: readonly unknown[], prefix: readonly unknown[]): boolean {
   return prefix.every((part, index) => key[index] === part);
 }
@@ -31,8 +29,8 @@ function startsWith(key: readonly unknown[], prefix: readonly unknown[]): boolea
 export function clearSpaceScopedQueries(queryClient: QueryClient): void {
   queryClient.removeQueries({
     predicate: (query) =>
-      !startsWith(query.queryKey, SPACE_OPTIONS_KEY) &&
+      !SPACE_SHARED_KEYS.some((key) => startsWith(query.queryKey, key)) &&
       SPACE_SCOPED_FAMILIES.some((family) => startsWith(query.queryKey, family)),
   });
-  void queryClient.invalidateQueries({ queryKey: [...SPACE_OPTIONS_KEY] }).catch(() => undefined);
+  for (const key of SPACE_SHARED_KEYS) void queryClient.invalidateQueries({ queryKey: key }).catch(() => undefined);
 }

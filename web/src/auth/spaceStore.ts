@@ -5,11 +5,7 @@ import { setAccessToken } from "../api/client";
 import { SpaceApi } from "../api/endpoints";
 import type { AuthResult, Space, SpaceRole } from "../api/records";
 import { clearSpaceScopedQueries, resetSpaceSelections } from "./spaceReset";
-import { readItem, readNumber, removeItem, writeItem } from "../shared/storage";
-
-export const SPACE_ID_KEY = "music.spaceId";
-export const SPACE_NAME_KEY = "music.spaceName";
-export const SPACE_ROLE_KEY = "music.spaceRole";
+import { clearStoredSpace, readStoredSpace, writeStoredSpace, writeStoredSpaceName, writeStoredSpaceRole } from "./spaceStorage";
 
 /** A switch reply without a token would leave every later request unauthorised. */
 export const MISSING_SPACE_TOKEN_TEXT = "切换空间失败：服务器未返回访问令牌";
@@ -45,20 +41,15 @@ export const useSpaceStore = create<SpaceStore>()((set, get) => ({
   ...initialSpaceState,
 
   restore() {
-    set({
-      currentSpaceId: readNumber(SPACE_ID_KEY),
-      currentSpaceName: readItem(SPACE_NAME_KEY) ?? "",
-      role: readItem(SPACE_ROLE_KEY) ?? "OWNER",
-    });
+    const stored = readStoredSpace();
+    set({ currentSpaceId: stored.spaceId, currentSpaceName: stored.spaceName, role: stored.role });
   },
 
   applyAuthSpace(result) {
     const currentSpaceId = Number(result.spaceId) || 0;
     const currentSpaceName = result.spaceName ?? "";
     const role = result.role || "OWNER";
-    writeItem(SPACE_ID_KEY, String(currentSpaceId));
-    writeItem(SPACE_NAME_KEY, currentSpaceName);
-    writeItem(SPACE_ROLE_KEY, role);
+    writeStoredSpace({ spaceId: currentSpaceId, spaceName: currentSpaceName, role });
     resetSpaceSelections();
     set({ currentSpaceId, currentSpaceName, role });
   },
@@ -79,18 +70,14 @@ export const useSpaceStore = create<SpaceStore>()((set, get) => ({
     const currentSpaceId = Number(reply.spaceId) || 0;
     const currentSpaceName = reply.spaceName ?? "";
     const role = reply.role ?? "";
-    writeItem(SPACE_ID_KEY, String(currentSpaceId));
-    writeItem(SPACE_NAME_KEY, currentSpaceName);
-    writeItem(SPACE_ROLE_KEY, role);
+    writeStoredSpace({ spaceId: currentSpaceId, spaceName: currentSpaceName, role });
     set({ currentSpaceId, currentSpaceName, role });
     resetSpaceSelections();
     clearSpaceScopedQueries(queryClient);
   },
 
   clearCurrentSpace(queryClient) {
-    removeItem(SPACE_ID_KEY);
-    removeItem(SPACE_NAME_KEY);
-    removeItem(SPACE_ROLE_KEY);
+    clearStoredSpace();
     set({ currentSpaceId: 0, currentSpaceName: "", role: "", spaces: [] });
     resetSpaceSelections();
     clearSpaceScopedQueries(queryClient);
@@ -98,13 +85,13 @@ export const useSpaceStore = create<SpaceStore>()((set, get) => ({
 
   updateCurrentSpaceRole(role) {
     const value = role ?? "";
-    writeItem(SPACE_ROLE_KEY, value);
+    writeStoredSpaceRole(value);
     set({ role: value });
   },
 
   updateCurrentSpaceName(name) {
     const value = name ?? "";
-    writeItem(SPACE_NAME_KEY, value);
+    writeStoredSpaceName(value);
     const { currentSpaceId, spaces } = get();
     set({
       currentSpaceName: value,
@@ -121,10 +108,6 @@ export const useSpaceStore = create<SpaceStore>()((set, get) => ({
   },
 }));
 
-export const SpaceStore = useSpaceStore;
-
 export const useCurrentSpaceId = () => useSpaceStore((state) => state.currentSpaceId);
 export const useCurrentSpaceName = () => useSpaceStore((state) => state.currentSpaceName);
 export const useSpaceRole = () => useSpaceStore((state) => state.role);
-/** Every role but "VIEWER" (an empty one included) may change the space's catalogue. */
-export const useCanEditSpace = () => useSpaceStore((state) => state.role !== "VIEWER");

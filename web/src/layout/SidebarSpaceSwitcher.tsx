@@ -1,10 +1,10 @@
-import { useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { RefreshCw } from "lucide-react";
-import { formatErrorMessage, queryKeys, SpaceApi, type Space } from "../api";
+import { formatErrorMessage, type Space } from "../api";
 import { useAuthStore, useSpaceStore } from "../auth";
 import { CustomSelect, type SelectOption } from "../shared/components/CustomSelect";
 import { roleLabel } from "../shared/format";
+import { refreshSpaceOptions, spaceOptionsQuery, useMakeCurrentSpaceDefault } from "../spaces/spaceQueries";
 import type { PageId } from "./navigation";
 import { Toast } from "./Toast";
 import { useTimedText } from "./useTimedText";
@@ -37,24 +37,14 @@ export function SidebarSpaceSwitcher({ onPageChange }: { onPageChange: (page: Pa
   const currentSpaceName = useSpaceStore((state) => state.currentSpaceName);
   const role = useSpaceStore((state) => state.role);
   const [toast, setToast] = useTimedText(2400);
-  const [settingDefault, setSettingDefault] = useState(false);
+  const setDefault = useMakeCurrentSpaceDefault();
+  const settingDefault = setDefault.isPending;
 
-  // One list for every space: a switch keeps it on show and only refetches it.
-  const optionsQuery = useQuery({
-    queryKey: queryKeys.space.optionsAll,
-    queryFn: () => SpaceApi.list(),
-    enabled: isLoggedIn,
-    staleTime: 30_000,
-  });
+  const optionsQuery = useQuery(spaceOptionsQuery(isLoggedIn));
   const spaces = isLoggedIn ? optionsQuery.data : undefined;
   const entry = spaces?.find((space) => space.spaceId === currentSpaceId);
   const isDefault = isDefaultFlag(entry?.isDefault);
   const options = spaceOptions(isLoggedIn, spaces, currentSpaceId, currentSpaceName);
-
-  const refetchOptions = async () => {
-    const result = await optionsQuery.refetch();
-    if (result.error) throw result.error;
-  };
 
   const choose = async (value: string) => {
     const spaceId = Number(value);
@@ -68,26 +58,17 @@ export function SidebarSpaceSwitcher({ onPageChange }: { onPageChange: (page: Pa
 
   const makeDefault = async () => {
     if (!currentSpaceId || settingDefault) return;
-    setSettingDefault(true);
     try {
-      const reply = await SpaceApi.setDefault(currentSpaceId);
-      const store = useSpaceStore.getState();
-      store.updateCurrentSpaceRole(reply?.role || store.role || "");
-      store.updateDefaultSpace(reply?.spaceId ?? currentSpaceId);
-      await refetchOptions();
-      await queryClient.invalidateQueries({ queryKey: queryKeys.space.all });
+      await setDefault.mutateAsync(currentSpaceId);
       setToast("已设为默认空间。");
     } catch (error) {
       setToast(formatErrorMessage(error));
-    } finally {
-      setSettingDefault(false);
     }
   };
 
   const refresh = async () => {
     try {
-      await refetchOptions();
-      await queryClient.invalidateQueries({ queryKey: queryKeys.space.all });
+      await refreshSpaceOptions(queryClient);
     } catch (error) {
       setToast(formatErrorMessage(error));
     }

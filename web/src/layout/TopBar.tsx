@@ -1,12 +1,15 @@
 import { useEffect, useRef, useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { ChevronLeft, ChevronRight, Crown, LogOut, Maximize2, Minimize2, Minus, Search, UserRound, Users, X } from "lucide-react";
-import { formatErrorMessage, queryKeys, SearchApi, UserApi, type Album, type Playlist, type Singer, type Song } from "../api";
+import { formatErrorMessage, type Album, type Playlist, type Singer, type Song } from "../api";
 import { useAuthStore, useSpaceStore } from "../auth";
 import { isDesktopShell } from "../native";
 import { usePlayerStore, type PlayableSong } from "../player/store";
+import { quickSearchQuery } from "../search/searchQueries";
 import { cachedMediaUrl } from "../shared/media/useCachedMediaUrl";
 import { useLibrarySelectionStore, usePlaylistSelectionStore, useSearchKeywordStore } from "../shared/selection";
+import { useOutsidePress } from "../shared/useOutsidePress";
+import { userProfileQuery } from "../user/userQueries";
 import { CloseChoiceDialog } from "./CloseChoiceDialog";
 import { readCloseBehavior, rememberCloseBehavior } from "./closeBehavior";
 import type { PageId } from "./navigation";
@@ -36,22 +39,6 @@ export function quickSearchQueue(songs: Song[], chosen: Song): { queue: Playable
   const queue = list.map((song) => ({ ...song, sourceType: "cloud" as const }));
   const index = list.findIndex((song) => song.id === chosen.id);
   return { queue, index: index < 0 ? 0 : index };
-}
-
-function useOutsidePress(open: boolean, refs: Array<React.RefObject<HTMLElement | null>>, onOutside: () => void) {
-  const latest = useRef(onOutside);
-  latest.current = onOutside;
-  useEffect(() => {
-    if (!open) return;
-    const onPress = (event: MouseEvent) => {
-      const target = event.target as Node;
-      if (refs.every((ref) => !ref.current || !ref.current.contains(target))) latest.current();
-    };
-    document.addEventListener("mousedown", onPress);
-    return () => document.removeEventListener("mousedown", onPress);
-    // The refs are stable objects.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [open]);
 }
 
 export function TopBar({ canGoBack, canGoForward, onGoBack, onGoForward, onPageChange }: TopBarProps) {
@@ -94,18 +81,8 @@ export function TopBar({ canGoBack, canGoForward, onGoBack, onGoForward, onPageC
   useOutsidePress(panelOpen, [searchRef], () => setPanelOpen(false));
   useOutsidePress(menuOpen, [userRef], () => setMenuOpen(false));
 
-  const searchQuery = useQuery({
-    queryKey: queryKeys.globalSearch.keyword(currentSpaceId, keyword),
-    queryFn: () => SearchApi.global(keyword, 5),
-    enabled: isLoggedIn && keyword !== "",
-  });
-
-  const profileQuery = useQuery({
-    queryKey: queryKeys.userProfile.space(currentSpaceId),
-    queryFn: () => UserApi.profile(),
-    enabled: isLoggedIn,
-    staleTime: 60_000,
-  });
+  const searchQuery = useQuery(quickSearchQuery(currentSpaceId, keyword, isLoggedIn));
+  const profileQuery = useQuery(userProfileQuery(currentSpaceId, isLoggedIn));
 
   const profile = isLoggedIn ? profileQuery.data : undefined;
   const displayName = profile?.nickname?.trim() || phone || "用户";

@@ -2,6 +2,7 @@
 // notice to show and the page to go to (null: stay), and never fails outward.
 import type { QueryClient } from "@tanstack/react-query";
 import type { Space } from "../api";
+import { queryKeys } from "../api/queryKeys";
 import { roleLabel } from "../shared/format";
 import type { PageId } from "./navigation";
 
@@ -63,7 +64,7 @@ export async function handleSpaceRoleStale(deps: AccessDeps): Promise<AccessOutc
     if (!entry) return null;
     const role = entry.role ?? "";
     deps.updateCurrentSpaceRole(role);
-    await deps.queryClient.invalidateQueries({ queryKey: ["user-me"] });
+    await deps.queryClient.invalidateQueries({ queryKey: queryKeys.userMe.all });
     return { notice: `当前空间角色已更新为「${roleLabel(role)}」。`, page: null, reset: false };
   } catch {
     return null;

@@ -1,23 +1,16 @@
+import { installFakeShell, removeFakeShell, type FakeShellHandler } from "../native/testing";
 import { minimizeWindow, quitApplication, startWindowDrag, toggleFullscreen } from "./windowControls";
 
 type Call = [string, Record<string, unknown>];
 
-function installShell(replies: Record<string, (args: Record<string, unknown>) => unknown> = {}) {
-  const calls: Call[] = [];
-  window.__ORVALE_SHELL__ = {
-    label: "main",
-    convertFileSrc: (path: string) => path,
-    invoke: async (command: string, args: Record<string, unknown> = {}) => {
-      calls.push([command, args]);
-      const reply = replies[command];
-      return reply ? reply(args) : null;
-    },
-  };
-  return calls;
+/** The shell answering every window command: with the given reply, else with nothing. */
+function installShell(replies: Record<string, FakeShellHandler> = {}): () => Call[] {
+  const shell = installFakeShell({ handlers: replies, otherCommands: () => null });
+  return () => shell.calls.map(({ command, args }): Call => [command, args]);
 }
 
 afterEach(() => {
-  delete window.__ORVALE_SHELL__;
+  removeFakeShell();
   document.body.innerHTML = "";
 });
 
@@ -41,7 +34,7 @@ describe("startWindowDrag", () => {
     const calls = installShell();
     startWindowDrag({ button, detail, target: target(html, "#t") });
     await flush();
-    expect(calls.some(([command]) => command === "plugin:window|start_dragging")).toBe(drags);
+    expect(calls().some(([command]) => command === "plugin:window|start_dragging")).toBe(drags);
   });
 
   it("does nothing outside the desktop shell", () => {
@@ -61,7 +54,7 @@ describe("window functions", () => {
     });
     expect(await toggleFullscreen()).toBe(true);
     expect(await toggleFullscreen()).toBe(false);
-    expect(calls.filter(([c]) => c === "plugin:window|set_fullscreen").map(([, a]) => a)).toEqual([
+    expect(calls().filter(([c]) => c === "plugin:window|set_fullscreen").map(([, a]) => a)).toEqual([
       { label: "main", value: true },
       { label: "main", value: false },
     ]);
@@ -84,7 +77,7 @@ describe("window functions", () => {
       },
     });
     await quitApplication();
-    expect(calls.map(([c]) => c)).toEqual(["quit_app", "plugin:window|close"]);
+    expect(calls().map(([c]) => c)).toEqual(["quit_app", "plugin:window|close"]);
     expect(errors.map((args) => args[0])).toEqual(["退出应用失败，尝试关闭当前窗口", "关闭窗口失败"]);
     spy.mockRestore();
   });

@@ -19,16 +19,17 @@ import {
   X,
 } from "lucide-react";
 import { useEffect, useMemo, useRef, useState, type MouseEvent as ReactMouseEvent, type ReactNode } from "react";
-import { FavoriteApi, formatErrorMessage, listItems, listTotal, queryKeys, SongApi, type Album, type Singer, type Song } from "../api";
+import { formatErrorMessage, listItems, listTotal, SongApi, type Album, type Singer, type Song } from "../api";
 import { useCurrentSpaceId, useSpaceRole } from "../auth";
-import { useDownloadHistoryStore } from "../local/DownloadHistoryStore";
-import { downloadCloudSong } from "../local/downloads";
-import { isDesktopShell } from "../native";
+import { useToggleFavorite } from "../favorites/favoriteQueries";
+import { downloadNotice } from "../local/downloadRules";
+import { useDownloadCloudSong } from "../local/localQueries";
 import { usePlayerStore } from "../player/store/playerStore";
 import type { PlayableSong } from "../player/store/songs";
 import { CustomSelect } from "../shared/components/CustomSelect";
 import { formatDuration } from "../shared/format";
 import { useLibrarySelectionStore } from "../shared/selection";
+import { useOutsidePress } from "../shared/useOutsidePress";
 import { AuthArtwork } from "./AuthArtwork";
 import {
   favoriteMarksQuery,
@@ -55,8 +56,6 @@ import {
   type SongScope,
 } from "./libraryRules";
 import "./library.css";
-
-export { invalidateCatalogue, listItems, listTotal, setPendingLibraryTab, takePendingLibraryTab } from "./libraryExports";
 
 const NOTICE_MS = 3000;
 const READ_ONLY_TEXT = "当前空间为只读权限，可以浏览、播放、收藏、下载和维护歌单，但不能修改音乐库内容。";
@@ -111,7 +110,6 @@ export function CloudLibraryPage({ onPageChange }: CloudLibraryPageProps = {}) {
   const [scope, setScope] = useState<SongScope>(null);
   const [menu, setMenu] = useState<ContextMenuState | null>(null);
   const [notice, setNotice] = useState("");
-  const [, setFailureText] = useState("");
   const [actionFailure, setActionFailure] = useState("");
   const [dialog, setDialog] = useState<DialogState | null>(null);
   const menuRef = useRef<HTMLDivElement | null>(null);
@@ -127,7 +125,8 @@ export function CloudLibraryPage({ onPageChange }: CloudLibraryPageProps = {}) {
 
   const currentSong = usePlayerStore((s) => s.currentSong);
   const playing = usePlayerStore((s) => s.playing);
-  const addRecord = useDownloadHistoryStore((s) => s.addRecord);
+  const toggleFavoriteMark = useToggleFavorite();
+  const downloadSong = useDownloadCloudSong();
   const openSinger = useLibrarySelectionStore((s) => s.openSinger);
   const openAlbum = useLibrarySelectionStore((s) => s.openAlbum);
 
@@ -148,20 +147,11 @@ export function CloudLibraryPage({ onPageChange }: CloudLibraryPageProps = {}) {
   }, [notice]);
 
   // While the menu is open, a press anywhere outside it closes it.
-  useEffect(() => {
-    if (!menu) return;
-    const onPress = (event: MouseEvent) => {
-      if (menuRef.current?.contains(event.target as Node)) return;
-      setMenu(null);
-    };
-    document.addEventListener("mousedown", onPress);
-    return () => document.removeEventListener("mousedown", onPress);
-  }, [menu]);
+  useOutsidePress(menu !== null, [menuRef], () => setMenu(null));
 
   const chooseTab = (next: LibraryTab) => {
     setTab(next);
     setNotice("");
-    setFailureText("");
     setActionFailure("");
     setMenu(null);
     if (next !== "songs") setScope(null);
@@ -188,9 +178,7 @@ export function CloudLibraryPage({ onPageChange }: CloudLibraryPageProps = {}) {
     setNotice("");
     setActionFailure("");
     try {
-      if (favoriteIds.has(id)) await FavoriteApi.remove(id);
-      else await FavoriteApi.add(id);
-      await queryClient.invalidateQueries({ queryKey: queryKeys.favorites.all });
+      await toggleFavoriteMark.mutateAsync({ songId: id, favorited: favoriteIds.has(id) });
     } catch (failure) {
       setActionFailure(formatErrorMessage(failure));
     }
@@ -199,24 +187,14 @@ export function CloudLibraryPage({ onPageChange }: CloudLibraryPageProps = {}) {
   const download = async (song: Song) => {
     setNotice("");
     setActionFailure("");
-    const title = song.title ?? "";
     try {
-      const record = await downloadCloudSong({ ...song, sourceType: "cloud" });
-      if (record) {
-        addRecord(record);
-        setNotice(`已保存「${title}」到本地`);
-      } else if (isDesktopShell()) {
-        setNotice(`已取消下载「${title}」`);
-      } else {
-        setNotice(`已开始下载「${title}」`);
-      }
+      setNotice(downloadNotice(await downloadSong.mutateAsync({ ...song, sourceType: "cloud" }), song.title ?? ""));
     } catch (failure) {
       setActionFailure(formatErrorMessage(failure));
     }
   };
 
   const openDialog = (next: DialogState) => {
-    setFailureText("");
     setActionFailure("");
     setDialog(next);
   };
@@ -385,9 +363,7 @@ export function CloudLibraryPage({ onPageChange }: CloudLibraryPageProps = {}) {
   const albumsTotal = albumData !== undefined ? String(listTotal(albumData)) : "-";
 
   return (
-    <section className="library-page" onMouseDown={(event) => {
-      if (!menuRef.current?.contains(event.target as Node)) setMenu(null);
-    }}>
+    <section className="library-page">
       <header className="page-header">
         <h1>云端音乐库</h1>
         <div className="header-stats">
@@ -580,6 +556,3 @@ export function CloudLibraryPage({ onPageChange }: CloudLibraryPageProps = {}) {
     </section>
   );
 }
-
-/** The page under the name the layout's registry knows it by. */
-export const LibraryPage = CloudLibraryPage;

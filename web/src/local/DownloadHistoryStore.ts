@@ -1,5 +1,6 @@
 import { create } from "zustand";
-import { readJson, writeJson } from "./storage";
+import { readJson } from "../shared/storage";
+import { writeJson } from "./storage";
 
 export const DOWNLOAD_HISTORY_KEY = "music.download.history";
 const HISTORY_LIMIT = 200;

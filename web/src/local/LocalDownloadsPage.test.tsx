@@ -8,6 +8,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { useDownloadHistoryStore } from "./DownloadHistoryStore";
 import { useLocalLibraryStore } from "./LocalLibraryStore";
 import { LocalDownloadsPage } from "./LocalDownloadsPage";
+import { installFakeShell, removeFakeShell } from "../native/testing";
 import { usePlayerStore } from "../player/store/playerStore";
 import type { LocalSong } from "./localSong";
 
@@ -23,7 +24,7 @@ const song = (path: string, extra: Partial<LocalSong> = {}): LocalSong => ({
 });
 
 afterEach(() => {
-  delete window.__ORVALE_SHELL__;
+  removeFakeShell();
 });
 
 beforeEach(() => {
@@ -106,14 +107,11 @@ describe("LocalDownloadsPage", () => {
     const frame = [0x54, 0x49, 0x54, 0x32, 0, 0, 0, text.length, 0, 0, ...text];
     const bytes = new Uint8Array([0x49, 0x44, 0x33, 3, 0, 0, 0, 0, 0, frame.length, ...frame]);
     writeFileSync(path, bytes);
-    window.__ORVALE_SHELL__ = {
-      label: "main",
-      convertFileSrc: (p: string) => `file://${p}`,
-      invoke: async (command: string, args?: Record<string, unknown>) => {
-        if (command !== "read_local_file_head_bytes") throw `Command ${command} not found`;
-        return { fileName: "a - b.mp3", bytes: new Uint8Array(readFileSync(String(args?.path))) };
+    installFakeShell({
+      handlers: {
+        read_local_file_head_bytes: (args) => ({ fileName: "a - b.mp3", bytes: new Uint8Array(readFileSync(String(args.path))) }),
       },
-    };
+    });
     // No duration: jsdom never loads the audio, so a probe waits on its 5 s timer.
     useLocalLibraryStore.getState().setSongs([song(path, { title: "b", fileSize: bytes.length, fileFormat: "mp3", modifiedAt: 1 })]);
     render(<LocalDownloadsPage />);
@@ -128,17 +126,7 @@ describe("LocalDownloadsPage", () => {
       lyricPath: null, lyricBytes: null, title: null, singer: null, album: null,
     });
     const kept = song("/old/kept.wav", { duration: 10 });
-    function shell(replies: Record<string, () => unknown>) {
-      window.__ORVALE_SHELL__ = {
-        label: "main",
-        convertFileSrc: (p: string) => `file://${p}`,
-        invoke: async (command: string) => {
-          const reply = replies[command];
-          if (!reply) throw `Command ${command} not found`;
-          return reply();
-        },
-      };
-    }
+    const shell = (replies: Record<string, () => unknown>) => installFakeShell({ handlers: replies });
 
     it.each([
       [

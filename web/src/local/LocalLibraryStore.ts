@@ -1,7 +1,8 @@
 import { create } from "zustand";
 import { stripRuntimeFields } from "../player/store/songs";
 import type { LocalSong } from "./localSong";
-import { readJson, writeJson } from "./storage";
+import { readJson } from "../shared/storage";
+import { writeJson } from "./storage";
 
 export const LOCAL_LIBRARY_KEY = "music.localMusic";
 

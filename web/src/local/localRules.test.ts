@@ -3,9 +3,10 @@ import { downloadFileName } from "./downloads";
 import { buildLocalSong, formatFileSize, formatFolder, playableSource } from "./localSong";
 import { decodeLyricBytes } from "./lyricBytes";
 import { mapWithConcurrency } from "./mapWithConcurrency";
+import { installFakeShell, removeFakeShell } from "../native/testing";
 
 afterEach(() => {
-  delete window.__ORVALE_SHELL__;
+  removeFakeShell();
 });
 
 describe("buildLocalSong without tags", () => {
@@ -38,7 +39,7 @@ describe("buildLocalSong without tags", () => {
     const outside = buildLocalSong("a.mp3", "/m/a.mp3", 1, "mp3", 0, undefined, undefined, undefined, undefined);
     expect(playableSource(outside)).toBe("");
     expect(playableSource({ ...outside, browserObjectUrl: "blob:x" })).toBe("blob:x");
-    window.__ORVALE_SHELL__ = { label: "main", invoke: async () => null, convertFileSrc: (p) => `file://${p}` };
+    installFakeShell();
     const inside = buildLocalSong("a.mp3", "/m/a.mp3", 1, "mp3", 0, undefined, undefined, undefined, undefined);
     expect(inside.localAssetUrl).toBe("file:///m/a.mp3");
     expect(playableSource({ ...outside })).toBe("file:///m/a.mp3");

@@ -4,6 +4,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { LocalAudioEntry } from "../native";
+import { installFakeShell, removeFakeShell } from "../native/testing";
 import { stripRuntimeFields } from "../player/store/songs";
 import { clearLocalMetadata, forgetKnownRecords, METADATA_DB_NAME } from "../tags/metadataCache";
 import { resetTagMemoryCache } from "../tags/readEmbeddedTags";
@@ -33,20 +34,19 @@ beforeEach(async () => {
   let n = 0;
   URL.createObjectURL = vi.fn(() => `blob:cover/${++n}`);
   URL.revokeObjectURL = vi.fn();
-  window.__ORVALE_SHELL__ = {
-    label: "main",
-    convertFileSrc: (p: string) => `file://${p}`,
-    invoke: async (command: string, args?: Record<string, unknown>) => {
-      if (command !== "read_local_file_head_bytes") throw `Command ${command} not found`;
-      const path = String(args?.path);
-      reads.push(path);
-      return { fileName: path, bytes: new Uint8Array(readFileSync(path)) };
+  installFakeShell({
+    handlers: {
+      read_local_file_head_bytes: (args) => {
+        const path = String(args.path);
+        reads.push(path);
+        return { fileName: path, bytes: new Uint8Array(readFileSync(path)) };
+      },
     },
-  };
+  });
 });
 
 afterEach(() => {
-  delete window.__ORVALE_SHELL__;
+  removeFakeShell();
 });
 
 function entry(relative: string, bytes: Uint8Array, extra: Partial<LocalAudioEntry> = {}): LocalAudioEntry {

@@ -63,8 +63,7 @@ describe("inside the desktop shell", () => {
     ["an error object", new Error("boom"), "boom"],
     ["an object", { code: 1 }, '{"code":1}'],
   ])("fails with the shell's text when it rejects with %s", async (_name, reason, text) => {
-    shell = installFakeShell();
-    window.__ORVALE_SHELL__!.invoke = () => Promise.reject(reason);
+    shell = installFakeShell({ otherCommands: () => Promise.reject(reason) });
     await expect(invokeCommand("open_path", { path: "/x" })).rejects.toBe(text);
   });
 
@@ -93,7 +92,7 @@ describe("inside the desktop shell", () => {
   });
 
   it("window helpers send the window's label", async () => {
-    shell = installFakeShell("desktop-lyrics");
+    shell = installFakeShell({ label: "desktop-lyrics" });
     shell.handlers.set("plugin:window|is_fullscreen", () => true);
     shell.handlers.set("plugin:window|set_always_on_top", () => null);
     shell.handlers.set("plugin:window|get_all_windows", () => ["main", "desktop-lyrics"]);

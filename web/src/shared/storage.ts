@@ -35,3 +35,14 @@ export function readNumber(key: string): number {
   const value = Number(text);
   return Number.isFinite(value) ? value : 0;
 }
+
+/** A stored JSON record; undefined when absent or not JSON. */
+export function readJson(key: string): unknown {
+  const text = readItem(key);
+  if (text === null) return undefined;
+  try {
+    return JSON.parse(text) as unknown;
+  } catch {
+    return undefined;
+  }
+}

@@ -144,3 +144,34 @@ export function useResizeSpace(spaceId: number) {
       ]),
   });
 }
+
+/** The sidebar's one list of spaces for every space: a switch keeps it on show and only refetches it. */
+export function spaceOptionsQuery(enabled: boolean) {
+  return queryOptions({
+    queryKey: queryKeys.space.optionsAll,
+    queryFn: () => SpaceApi.list(),
+    enabled,
+    staleTime: 30_000,
+  });
+}
+
+/** Fetches the sidebar's list again (failing when that fails), then marks every space reply stale. */
+export async function refreshSpaceOptions(queryClient: QueryClient): Promise<void> {
+  await queryClient.refetchQueries({ queryKey: queryKeys.space.optionsAll, exact: true }, { throwOnError: true });
+  await queryClient.invalidateQueries({ queryKey: queryKeys.space.all });
+}
+
+/** Makes the current space the default one from the sidebar; it takes the role the reply gives. */
+export function useMakeCurrentSpaceDefault() {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: async (spaceId: number) => {
+      const reply = await SpaceApi.setDefault(spaceId);
+      const store = useSpaceStore.getState();
+      store.updateCurrentSpaceRole(reply?.role || store.role || "");
+      store.updateDefaultSpace(reply?.spaceId ?? spaceId);
+      return reply;
+    },
+    onSuccess: () => refreshSpaceOptions(queryClient),
+  });
+}

@@ -5,7 +5,7 @@ import { create } from "zustand";
 import { AlbumApi, SingerApi, UploadApi, formatErrorMessage } from "../api";
 import type { Album, Singer, UploadPrecheck } from "../api/records";
 import { useSpaceStore } from "../auth/spaceStore";
-import { setPendingLibraryTab } from "../library/libraryExports";
+import { setPendingLibraryTab } from "../library/libraryRules";
 import { SongApi } from "../api";
 import { listItems } from "../api/records";
 import { mapWithConcurrency } from "../local/mapWithConcurrency";

@@ -1,3 +1,4 @@
+import { installFakeShell, removeFakeShell } from "../../native/testing";
 import {
   forgetRememberedPhone,
   isValidPhone,
@@ -11,31 +12,20 @@ import {
 
 // The desktop shell's secret store, as the page sees it through the injected bridge.
 function installShell(initial: Record<string, string> = {}) {
-  const secrets = new Map(Object.entries(initial));
-  const calls: Array<[string, Record<string, unknown>]> = [];
+  const shell = installFakeShell({ secrets: initial });
+  const readSecret = shell.handlers.get("read_secret")!;
   let failReads = false;
-  window.__ORVALE_SHELL__ = {
-    label: "main",
-    convertFileSrc: (path: string) => `file://${path}`,
-    invoke: async (command: string, args: Record<string, unknown> = {}) => {
-      calls.push([command, args]);
-      const key = String(args.key);
-      switch (command) {
-        case "store_secret":
-          secrets.set(key, String(args.value));
-          return null;
-        case "read_secret":
-          if (failReads) throw "secret store locked";
-          return secrets.get(key) ?? null;
-        case "delete_secret":
-          secrets.delete(key);
-          return null;
-        default:
-          throw `Command ${command} not found`;
-      }
+  shell.handlers.set("read_secret", (args) => {
+    if (failReads) throw "secret store locked";
+    return readSecret(args);
+  });
+  return {
+    secrets: shell.secrets,
+    get calls() {
+      return shell.calls.map(({ command, args }) => [command, args]);
     },
+    failReadsFromNowOn: () => (failReads = true),
   };
-  return { secrets, calls, failReadsFromNowOn: () => (failReads = true) };
 }
 
 const account = (phone: string, updatedAt: number, password = `pw-${phone}`): RememberedAccount => ({ phone, updatedAt, password });
@@ -45,7 +35,7 @@ beforeEach(() => {
   localStorage.clear();
 });
 afterEach(() => {
-  delete window.__ORVALE_SHELL__;
+  removeFakeShell();
 });
 
 describe("isValidPhone", () => {

@@ -1,15 +1,17 @@
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "@tanstack/react-query";
 import { Captions, Download, Heart, ListMusic, Pause, Play, SkipBack, SkipForward, Volume2 } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
-import { FavoriteApi, formatErrorMessage, queryKeys } from "../../api";
+import { formatErrorMessage } from "../../api";
 import { useAuthStore, useCurrentSpaceId } from "../../auth";
+import { favoriteStatusQuery, useToggleFavorite } from "../../favorites/favoriteQueries";
 import { currentLyricText } from "../../lyrics/lrc";
 import { isDesktopShell } from "../../native";
-import { useDownloadHistoryStore } from "../../local/DownloadHistoryStore";
-import { downloadCloudSong } from "../../local/downloads";
+import { downloadNotice } from "../../local/downloadRules";
+import { useDownloadCloudSong } from "../../local/localQueries";
 import { formatDuration } from "../../shared/format";
 import { PLAY_MODE_ORDER, playModeInfo, singerDisplayName } from "../../shared/playerHelpers";
 import { useLibrarySelectionStore } from "../../shared/selection";
+import { useOutsidePress } from "../../shared/useOutsidePress";
 import type { Theme } from "../../skins/theme";
 import { startAudioEngine, type AudioEngine } from "../engine/audioEngine";
 import { isFetchableCloudSong } from "../engine/audioSource";
@@ -71,10 +73,10 @@ export function PlayerBar({ theme = "dark", onPageChange }: PlayerBarProps = {})
   const immersiveOpen = usePlayerStore((s) => s.immersiveOpen);
   const lyricText = usePlayerStore((s) => s.currentSong?.lyricText);
   const actions = usePlayerStore.getState;
-  const addRecord = useDownloadHistoryStore((s) => s.addRecord);
   const openSinger = useLibrarySelectionStore((s) => s.openSinger);
   const spaceId = useCurrentSpaceId();
-  const queryClient = useQueryClient();
+  const toggleFavoriteMark = useToggleFavorite();
+  const downloadSong = useDownloadCloudSong();
 
   useEffect(() => {
     const audio = audioRef.current;
@@ -111,45 +113,20 @@ export function PlayerBar({ theme = "dark", onPageChange }: PlayerBarProps = {})
   }, []);
 
   // Presses outside close the pop-overs and the drawer.
-  useEffect(() => {
-    const onPress = (event: MouseEvent) => {
-      const target = event.target as Node | null;
-      if (!target) return;
-      if (volumeGroup.current && !volumeGroup.current.contains(target)) setVolumeOpen(false);
-      if (modeGroup.current && !modeGroup.current.contains(target)) setModeOpen(false);
-      const state = usePlayerStore.getState();
-      if (
-        state.queueOpen &&
-        !state.immersiveOpen &&
-        !drawerRef.current?.contains(target) &&
-        !queueButtonRef.current?.contains(target)
-      ) {
-        state.toggleQueue(false);
-      }
-    };
-    document.addEventListener("mousedown", onPress);
-    return () => document.removeEventListener("mousedown", onPress);
-  }, []);
+  useOutsidePress(volumeOpen, [volumeGroup], () => setVolumeOpen(false));
+  useOutsidePress(modeOpen, [modeGroup], () => setModeOpen(false));
+  useOutsidePress(queueOpen && !immersiveOpen, [drawerRef, queueButtonRef], () => usePlayerStore.getState().toggleQueue(false));
 
   const cloudId = isFetchableCloudSong(currentSong) ? currentSong.id : null;
   // A cloud song restored at start asks for its mark once the restored sign-in is there.
   const hasToken = useAuthStore((s) => s.accessToken !== "");
-  const favoriteQuery = useQuery({
-    queryKey: queryKeys.favorites.status(spaceId, cloudId),
-    queryFn: () => FavoriteApi.status(cloudId as number),
-    enabled: cloudId !== null && hasToken,
-  });
+  const favoriteQuery = useQuery(favoriteStatusQuery(spaceId, cloudId, hasToken));
   const favorited = !!favoriteQuery.data?.favorited;
 
   const toggleFavorite = async () => {
     if (cloudId === null) return;
     try {
-      if (favorited) await FavoriteApi.remove(cloudId);
-      else await FavoriteApi.add(cloudId);
-      await Promise.all([
-        queryClient.invalidateQueries({ queryKey: queryKeys.favorites.all }),
-        queryClient.invalidateQueries({ queryKey: queryKeys.favorites.status(spaceId, cloudId) }),
-      ]);
+      await toggleFavoriteMark.mutateAsync({ songId: cloudId, favorited });
     } catch {
       // The button stays as it was.
     }
@@ -158,13 +135,7 @@ export function PlayerBar({ theme = "dark", onPageChange }: PlayerBarProps = {})
   const download = async () => {
     if (!currentSong || cloudId === null) return;
     try {
-      const record = await downloadCloudSong(currentSong);
-      if (record) {
-        addRecord(record);
-        showNotice("已保存到本地");
-      } else {
-        showNotice(isDesktopShell() ? "已取消下载" : "已开始下载");
-      }
+      showNotice(downloadNotice(await downloadSong.mutateAsync(currentSong)));
     } catch (error) {
       showNotice(`下载失败：${formatErrorMessage(error)}`);
     }
@@ -180,8 +151,9 @@ export function PlayerBar({ theme = "dark", onPageChange }: PlayerBarProps = {})
   const title = currentSong ? String(currentSong.title ?? "") : "";
 
   let meta: React.ReactNode;
-  if (!currentSong) meta = "从云端或本地音乐库选择一首歌";
-  else if (notice) meta = <span className="player-notice">{notice}</span>;
+  // A notice goes first: it may speak of a song that has just left the queue.
+  if (notice) meta = <span className="player-notice">{notice}</span>;
+  else if (!currentSong) meta = "从云端或本地音乐库选择一首歌";
   else if (singerId !== undefined && singerId !== null && singerName) {
     meta = (
       <button

@@ -1,20 +1,12 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { getBaseUrl } from "../../api";
+import { installFakeShell, removeFakeShell } from "../../native/testing";
 import type { PlayableSong } from "../store/songs";
 import { elementSource, isFetchableCloudSong, songAudioSource, songIdentity } from "./audioSource";
 
-type ShellWindow = Window & { __ORVALE_SHELL__?: unknown };
-
 function inShell(on: boolean) {
-  if (on) {
-    (window as ShellWindow).__ORVALE_SHELL__ = {
-      label: "main",
-      invoke: () => Promise.resolve(null),
-      convertFileSrc: (path: string) => `asset://localhost/${encodeURIComponent(path)}`,
-    };
-  } else {
-    delete (window as ShellWindow).__ORVALE_SHELL__;
-  }
+  if (on) installFakeShell({ convertFileSrc: (path) => `asset://localhost/${encodeURIComponent(path)}` });
+  else removeFakeShell();
 }
 
 afterEach(() => inShell(false));

@@ -1,14 +1,12 @@
 // The three records the player keeps in local storage, and how they are read back.
 import { DEFAULT_PLAY_MODE, isNearSongEnd, isPlayMode, type PlayMode } from "./queueRules";
 import { isSameSong, stripRuntimeFields, type PlayableSong } from "./songs";
-import { readItem, removeItem, writeItem } from "../../shared/storage";
-
-export { readItem, removeItem, writeItem };
+import { storedSpaceId } from "../../auth/spaceStorage";
+import { readItem, readJson, removeItem, writeItem } from "../../shared/storage";
 
 export const PREFERENCES_KEY = "music.player.preferences";
 export const SNAPSHOT_KEY = "music.player.snapshot";
 export const RECENT_KEY = "music.player.recent";
-export const SPACE_ID_KEY = "music.spaceId";
 export const RESUME_PLAYBACK_KEY = "music.settings.resumePlayback";
 export const RESUME_PROGRESS_KEY = "music.settings.resumeProgress";
 export const AUTO_OPEN_QUEUE_KEY = "music.settings.autoOpenQueue";
@@ -39,16 +37,6 @@ export interface RecentPlay {
   spaceId: number;
 }
 
-function readJson(key: string): unknown {
-  const text = readItem(key);
-  if (text === null) return undefined;
-  try {
-    return JSON.parse(text) as unknown;
-  } catch {
-    return undefined;
-  }
-}
-
 function isRecord(value: unknown): value is Record<string, unknown> {
   return value !== null && typeof value === "object" && !Array.isArray(value);
 }
@@ -64,12 +52,6 @@ function finiteOr(value: unknown, fallback: number): number {
 export function clampVolume(value: unknown): number {
   if (typeof value !== "number" || !Number.isFinite(value)) return DEFAULT_VOLUME;
   return Math.min(1, Math.max(0, value));
-}
-
-/** The current space id as the space state stored it; 0 when none. */
-export function storedSpaceId(): number {
-  const value = Number(readItem(SPACE_ID_KEY));
-  return Number.isFinite(value) ? value : 0;
 }
 
 export function settingIsOff(key: string): boolean {

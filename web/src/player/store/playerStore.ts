@@ -9,7 +9,6 @@ import {
   clampVolume,
   readPreferences,
   readRecentPlays,
-  removeItem,
   resetSnapshotThrottle,
   restorePlayback,
   savePlayerSnapshot,
@@ -18,6 +17,7 @@ import {
   settingIsOn,
   type RecentPlay,
 } from "./persistence";
+import { removeItem } from "../../shared/storage";
 import { nextPlayMode, nextQueueIndex, placePlayNext, previousQueueIndex, type PlayMode } from "./queueRules";
 import { isCloudSong, isLocalSong, isSameSong, stripRuntimeFields, type PlayableSong } from "./songs";
 

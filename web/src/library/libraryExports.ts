@@ -1,2 +1,0 @@
-export { invalidateCatalogue, setPendingLibraryTab, takePendingLibraryTab } from "./libraryRules";
-export { listItems, listTotal } from "../api";
