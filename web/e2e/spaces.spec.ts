@@ -58,6 +58,10 @@ async function secondAccount(browser: Browser, base: string): Promise<Page> {
   return page;
 }
 
+// Each test signs in through the page and walks several dialogs, some with a second browser
+// context: allow for a busy machine.
+test.beforeEach(() => test.slow());
+
 const card = (page: Page, name: string) => page.locator(".user-space-card", { has: page.locator(".user-space-name", { hasText: name }) });
 const memberCard = (page: Page, name: string) => page.locator(".space-member-card", { has: page.locator("strong", { hasText: name }) });
 
@@ -137,8 +141,6 @@ test.describe("spaces list", () => {
 
 test.describe("members and invitations", () => {
   test("a code made by the owner is joined by the second account, who then shows in the owner's list", async ({ app, page, browser, standIn }) => {
-    // Two browser contexts (or forty requests) against one stand-in: allow for a busy machine.
-    test.slow();
     const owner = await tokenOf(standIn.url, SEEDED_PHONE, SEEDED_PASSWORD);
     await api(standIn.url, owner, "POST", "/api/spaces", { name: "协作空间", storageLimit: GIB });
     await app.open();
@@ -184,8 +186,6 @@ test.describe("members and invitations", () => {
   });
 
   test("a role change and a removal, each confirmed, are seen by the member too", async ({ app, page, browser, standIn }) => {
-    // Two browser contexts (or forty requests) against one stand-in: allow for a busy machine.
-    test.slow();
     await app.open();
     await app.signIn();
     await toSpaces(page);
@@ -234,8 +234,6 @@ test.describe("members and invitations", () => {
   });
 
   test("a transfer makes the owner an editor, and leaving with no other space says so", async ({ app, page, browser, standIn }) => {
-    // Two browser contexts (or forty requests) against one stand-in: allow for a busy machine.
-    test.slow();
     // The owner first leaves the two spaces owned by the second account.
     const owner = await tokenOf(standIn.url, SEEDED_PHONE, SEEDED_PASSWORD);
     await api(standIn.url, owner, "DELETE", "/api/spaces/2/members/me");
@@ -315,6 +313,46 @@ test.describe("members and invitations", () => {
     await expect(page.getByRole("button", { name: "生成邀请码" })).toHaveCount(0);
     await page.getByRole("tab", { name: "成员", exact: true }).last().click();
     await app.screenshot("space-members-viewer-light");
+
+    // A song entry of a space that is not current switches to it first, then plays the song alone.
+    await page.getByRole("tab", { name: "概览" }).click();
+    const entry = page.locator(".space-overview-activity-item", { hasText: "上传了歌曲" });
+    await expect(entry).toContainText("播放 · ");
+    await entry.click();
+    await expect(page.locator(".success-panel")).toHaveText("已开始播放《远方的歌》。", { timeout: 15_000 });
+    await expect(page.locator(".space-detail-mark")).toHaveText("当前空间");
+    await expect(page.locator(".player-bar")).toContainText("远方的歌");
+    const switched = (await page.evaluate(() => localStorage.getItem("music.spaceId")));
+    expect(switched).toBe("2");
+  });
+
+  test("the owner renames the space and changes its cover", async ({ app, page }) => {
+    await app.open();
+    await app.signIn();
+    await toSpaces(page);
+    await openDetail(page, "我的音乐空间");
+    await page.getByRole("button", { name: "编辑空间资料" }).click();
+    const dialog = page.locator(".space-profile-dialog");
+    await expect(dialog.getByPlaceholder("输入空间名称")).toHaveValue("我的音乐空间");
+    await dialog.getByPlaceholder("输入空间名称").fill("   ");
+    await dialog.getByRole("button", { name: "保存" }).click();
+    await expect(page.locator(".error-panel")).toHaveText("空间名称不能为空。");
+    await dialog.getByPlaceholder("输入空间名称").fill("  全家的歌 ");
+    await dialog.getByRole("button", { name: "保存" }).click();
+    await expect(dialog).toHaveCount(0);
+    await expect(page.locator(".success-panel")).toHaveText("空间名称已更新。");
+    await expect(page.locator(".space-detail-title")).toHaveText("全家的歌");
+    // The sidebar follows at once.
+    await expect(page.getByRole("button", { name: "切换空间" }).first()).toContainText("全家的歌");
+
+    await page.getByRole("button", { name: "编辑空间资料" }).click();
+    const png = Buffer.from(
+      "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR4nGP436AARAwQCgAw7gZ9vw2nHQAAAABJRU5ErkJggg==",
+      "base64",
+    );
+    await dialog.getByTestId("space-cover-input").setInputFiles({ name: "cover.png", mimeType: "image/png", buffer: png });
+    await expect(page.locator(".success-panel")).toHaveText("空间封面已更新。");
+    await expect(page.locator(".space-detail-cover img")).toHaveAttribute("src", /^blob:/);
   });
 });
 
@@ -355,8 +393,6 @@ test.describe("capacity", () => {
 
 test.describe("activity", () => {
   test("pages with 加载更多动态 and picks up a new entry on its poll", async ({ app, page, standIn }) => {
-    // Two browser contexts (or forty requests) against one stand-in: allow for a busy machine.
-    test.slow();
     const owner = await tokenOf(standIn.url, SEEDED_PHONE, SEEDED_PASSWORD);
     // Seven seeded entries and 35 renames: 42 in all.
     for (let i = 1; i <= 35; i++) await api(standIn.url, owner, "PUT", "/api/spaces/1", { name: `我的音乐空间 ${i}` });
