@@ -54,3 +54,28 @@ export function peerBuildSnapshot(state: {
     savedAt: Date.now(),
   };
 }
+
+// The upload queue's matching written as a nested loop: every entry scans the songs, singers and
+// albums of the catalogue with the same comparisons.
+interface PeerCatalogue {
+  singers: { id: number; name: string }[];
+  albums: { id: number; title: string; singerId?: number }[];
+  songs: { id: number; title: string; singerName?: string; albumTitle?: string; albumName?: string }[];
+}
+
+const same = (a: string | undefined, b: string | undefined) => (a ?? "").trim().toLowerCase() === (b ?? "").trim().toLowerCase();
+
+export function peerMatchAll(entries: { path: string }[], catalogue: PeerCatalogue): string[] {
+  return entries.map((entry) => {
+    const stem = entry.path.split("/").pop()!.replace(/\.[^.]*$/, "");
+    const [singer = "", album = "", title = ""] = stem.split(/\s*-\s*/);
+    if (!title.trim() || !singer.trim()) return "conflict";
+    for (const song of catalogue.songs) {
+      if (same(song.title, title) && same(song.singerName, singer) && (!album || same(song.albumTitle || song.albumName, album))) return "skip";
+    }
+    const found = catalogue.singers.find((s) => same(s.name, singer));
+    if (!found) return "create";
+    if (!album) return "reuse";
+    return catalogue.albums.some((a) => same(a.title, album) && a.singerId === found.id) ? "reuse" : "create";
+  });
+}

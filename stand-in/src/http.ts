@@ -231,13 +231,13 @@ export function idParam(ctx: Ctx, name: string): number {
   return n;
 }
 
-/** Page parameters: pageNum from 1, pageSize from 1 to 500. */
+/** Page parameters: pageNum from 1, pageSize from 1 to 5000 (the upload page checks against 5000 songs at once). */
 export function paging(ctx: Ctx, defaultSize: number): { pageNum: number; pageSize: number } {
   const num = wholeNumber(ctx.query.get('pageNum') ?? undefined);
   const size = wholeNumber(ctx.query.get('pageSize') ?? undefined);
   return {
     pageNum: num !== undefined && num >= 1 ? num : 1,
-    pageSize: size !== undefined && size >= 1 ? Math.min(size, 500) : defaultSize,
+    pageSize: size !== undefined && size >= 1 ? Math.min(size, 5000) : defaultSize,
   };
 }
 

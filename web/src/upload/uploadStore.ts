@@ -246,14 +246,19 @@ async function probeOne(item: UploadQueueItem): Promise<number | undefined> {
   return undefined;
 }
 
+/**
+ * Probes run a few at a time: a folder of thousands of files would otherwise put thousands of
+ * media elements into one task and freeze the window.
+ */
+const PROBES_AT_ONCE = 6;
+
 async function probeUploadDurations(added: readonly UploadQueueItem[]): Promise<void> {
   const session = get().session;
-  await Promise.all(
-    added.map(async (item) => {
-      const seconds = Math.round((await probeOne(item).catch(() => undefined)) ?? 0);
-      if (seconds > 0 && get().session === session) updateById(item.id, (current) => ({ ...current, duration: seconds }));
-    }),
-  );
+  await mapWithConcurrency(added, PROBES_AT_ONCE, async (item) => {
+    if (get().session !== session) return;
+    const seconds = Math.round((await probeOne(item).catch(() => undefined)) ?? 0);
+    if (seconds > 0 && get().session === session) updateById(item.id, (current) => ({ ...current, duration: seconds }));
+  });
 }
 
 async function readUploadTags(added: readonly UploadQueueItem[]): Promise<void> {
