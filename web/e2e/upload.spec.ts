@@ -204,6 +204,30 @@ test.describe("upload page", () => {
     expect(JSON.parse(stored["music.uploadQueue.1"]).items).toEqual([]);
   });
 
+  test("a switch of space during a run stops it: nothing goes into the other space", async ({ app, page, standIn }) => {
+    await app.open();
+    await app.signIn();
+    await openUploadPage(page);
+    await pickFiles(page, Array.from({ length: 12 }, (_, i) => `林乔 - 换空间${i + 1}.mp3`));
+    await standIn.faults([{ method: "POST", path: "/api/songs/upload", delayMs: 2000, times: 12 }]);
+    await page.getByRole("button", { name: "上传入库" }).click();
+    await expect(page.locator(".upload-progress-panel")).toContainText("正在上传");
+    await page.getByRole("button", { name: "切换空间" }).click();
+    await page.getByRole("option", { name: "工作室" }).click();
+    await expect(page.getByRole("button", { name: "切换空间" })).toHaveText("工作室");
+    await expect(page.getByText("整理队列还是空的。先选择几首歌、一个文件夹，或者扫描资料包工作区。")).toBeVisible();
+    // Let the uploads that were in flight finish.
+    await expect.poll(async () => ((await standIn.log()) as unknown as UploadSpan[]).filter((e) => e.path === "/api/songs/upload").every((e) => e.endedAt > 0), { timeout: 10_000 }).toBe(true);
+    await page.waitForTimeout(2000);
+    const log = (await standIn.log()) as unknown as Array<UploadSpan & { headers: Record<string, string> }>;
+    const uploads = log.filter((e) => e.method === "POST" && e.path === "/api/songs/upload");
+    expect(uploads.length).toBeGreaterThan(0);
+    expect(uploads.length).toBeLessThan(12);
+    // Every upload went out with the first space's token.
+    expect(new Set(uploads.map((e) => e.headers.authorization)).size).toBe(1);
+    expect(await serviceSongs(standIn.url, "换空间")).toHaveLength(uploads.length);
+  });
+
   test("a viewer sees the read-only view", async ({ app, page }) => {
     await app.open();
     await app.signIn();
