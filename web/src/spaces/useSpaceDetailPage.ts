@@ -51,7 +51,7 @@ export function useSpaceDetailPage(onPageChange: (page: PageId) => void) {
   const [openingId, setOpeningId] = useState<number | null>(null);
 
   const listQuery = useQuery(spaceListQuery(currentSpaceId));
-  const spaces = listQuery.data ?? (listQuery.isFetched ? [] : heldSpaces);
+  const spaces = listQuery.data ?? heldSpaces;
   const { space, clearHeld: heldIsStale } = shownSpaceOf(spaces, heldId, currentSpaceId, listQuery.isSuccess);
   useEffect(() => {
     if (heldIsStale) clearHeld();
@@ -261,7 +261,7 @@ export function useSpaceDetailPage(onPageChange: (page: PageId) => void) {
   return {
     space,
     spaces,
-    listAnswered: listQuery.data !== undefined || heldSpaces.length > 0,
+    listAnswered: listQuery.data !== undefined || heldSpaces.length > 0 || listQuery.isError,
     currentSpaceId,
     isCurrent,
     owner,

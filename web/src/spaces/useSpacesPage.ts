@@ -48,7 +48,9 @@ export function useSpacesPage(onPageChange: (page: PageId) => void) {
   const acceptMutation = useAcceptInvitation();
   const defaultMutation = useSetDefaultSpace();
 
-  const spaces: Space[] | undefined = listQuery.data ?? (listQuery.isFetched ? undefined : heldSpaces.length ? heldSpaces : undefined);
+  // Before the first answer, and after a failed fetch, the last list the store holds stays on screen.
+  const spaces: Space[] | undefined =
+    listQuery.data ?? (heldSpaces.length > 0 ? heldSpaces : listQuery.isError ? [] : undefined);
   const list = spaces ?? [];
   const capacity = subscriptionQuery.data ? newSpaceCapacity(list, planStorageOf(subscriptionQuery.data)) : null;
   const current = list.find((space) => space.spaceId === currentSpaceId);
