@@ -64,6 +64,14 @@ function brotliSize(dir) {
   return total;
 }
 
+/** The Brotli size of what the first screen loads: the HTML and the scripts and styles it names. */
+function firstScreenBrotliSize(dir) {
+  const html = readFileSync(join(dir, "index.html"));
+  const named = [...html.toString().matchAll(/(?:src|href)="\/?([^"]+\.(?:js|css))"/g)].map((m) => m[1]);
+  const size = (data) => brotliCompressSync(data, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }).length;
+  return size(html) + named.reduce((total, file) => total + size(readFileSync(join(dir, file))), 0);
+}
+
 const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
 function serve(dir) {
   return new Promise((done) => {
@@ -118,6 +126,7 @@ async function measure(browser, url) {
 try {
   const [pageDir, peerDir] = [await buildPage(), await buildPeer()];
   const sizes = { page: brotliSize(pageDir), peer: brotliSize(peerDir) };
+  const firstScreen = { page: firstScreenBrotliSize(pageDir), peer: firstScreenBrotliSize(peerDir) };
   const browser = await chromium.launch({
     executablePath: process.env.ORVALE_CHROMIUM ?? "/usr/bin/chromium",
     args: ["--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync", "--no-first-run"],
@@ -137,6 +146,7 @@ try {
   row("first contentful paint", page.fcp, peer.fcp, "ms");
   row("login form takes input", page.ready, peer.ready, "ms");
   row("brotli size (all assets)", sizes.page / 1024, sizes.peer / 1024, "KiB");
+  row("brotli size (first screen)", firstScreen.page / 1024, firstScreen.peer / 1024, "KiB");
 } finally {
   rmSync(scratch, { recursive: true, force: true });
 }

@@ -72,11 +72,10 @@ ipc_reply write_ipc_reply(result<payload> value) {
     out += '}';
     return {"application/json", std::vector<std::uint8_t>(out.begin(), out.end())};
   }
-  ipc_reply reply{"application/octet-stream", {}};
-  reply.body.reserve(4 + p.json.size() + p.bytes->size());
+  ipc_reply reply{"application/octet-stream", {}, std::move(*p.bytes)};
+  reply.body.reserve(4 + p.json.size());
   put_u32(reply.body, static_cast<std::uint32_t>(p.json.size()));
   reply.body.insert(reply.body.end(), p.json.begin(), p.json.end());
-  reply.body.insert(reply.body.end(), p.bytes->begin(), p.bytes->end());
   return reply;
 }
 

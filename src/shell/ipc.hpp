@@ -24,9 +24,12 @@ bool is_ipc_invoke_address(std::string_view uri);
 // The arguments of one request: the JSON text and, when the address asks for it, the raw bytes.
 result<payload> read_ipc_arguments(std::string_view uri, std::vector<std::uint8_t> body);
 
+// A reply on the wire: `body`, then `tail`. A byte reply keeps the command's bytes in `tail` as
+// they came (moved, never copied behind the header), and the transport sends the two parts as one.
 struct ipc_reply {
   std::string content_type;
   std::vector<std::uint8_t> body;
+  std::vector<std::uint8_t> tail;
 };
 ipc_reply write_ipc_reply(result<payload> value);
 ipc_reply write_ipc_error(std::string_view text);

@@ -89,7 +89,11 @@ TEST(ShellIpc, Replies) {
   auto binary = write_ipc_reply(payload{R"({"fileName":"a.mp3"})", std::vector<std::uint8_t>{7, 8, 9}});
   EXPECT_EQ(binary.content_type, "application/octet-stream");
   const std::vector<std::uint8_t> expected = frame(R"({"fileName":"a.mp3"})", {7, 8, 9});
-  EXPECT_EQ(binary.body, expected);
+  std::vector<std::uint8_t> wire = binary.body;
+  wire.insert(wire.end(), binary.tail.begin(), binary.tail.end());
+  EXPECT_EQ(wire, expected);
+  EXPECT_EQ(binary.tail, (std::vector<std::uint8_t>{7, 8, 9}));
+  EXPECT_TRUE(value.tail.empty());
 }
 
 TEST(ShellMime, ContentTypes) {

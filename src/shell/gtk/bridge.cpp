@@ -32,7 +32,8 @@ struct gtk_application::pending_reply {
     if (!alive || !app->find_window(alive.get())) return;
     auto wire = write_ipc_reply(std::move(value));
     finish_request(request.get(), 200, wire.content_type, std::move(wire.body),
-                   {{"Access-Control-Allow-Origin", std::string(app_origin)}, {"Cache-Control", "no-store"}});
+                   {{"Access-Control-Allow-Origin", std::string(app_origin)}, {"Cache-Control", "no-store"}},
+                   std::move(wire.tail));
   }
 };
 
@@ -58,7 +59,8 @@ void gtk_application::handle_ipc(WebKitURISchemeRequest* request) {
   }
   auto answer_now = [&](ipc_reply wire, std::string_view allow_origin) {
     finish_request(request, 200, wire.content_type, std::move(wire.body),
-                   {{"Access-Control-Allow-Origin", std::string(allow_origin)}, {"Cache-Control", "no-store"}});
+                   {{"Access-Control-Allow-Origin", std::string(allow_origin)}, {"Cache-Control", "no-store"}},
+                   std::move(wire.tail));
   };
 
   // The sender must be a page of ours, checked for every request: the Origin of the request

@@ -17,13 +17,24 @@ namespace orvale::shell::gtk {
 // ---------------------------------------------------------------------------------------------
 // Scheme answers
 
+namespace {
+
+// A GBytes that owns the vector's buffer: the bytes are not copied.
+g_bytes_ptr adopt_bytes(std::vector<std::uint8_t> data) {
+  auto* heap = new std::vector<std::uint8_t>(std::move(data));
+  return g_bytes_ptr(g_bytes_new_with_free_func(
+      heap->data(), heap->size(), [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, heap));
+}
+
+}  // namespace
+
 void finish_request(WebKitURISchemeRequest* request, int status, std::string_view content_type,
-                    std::vector<std::uint8_t> body, const header_list& headers) {
-  auto* heap = new std::vector<std::uint8_t>(std::move(body));
-  const gsize size = heap->size();
-  g_bytes_ptr bytes(g_bytes_new_with_free_func(
-      heap->data(), size, [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, heap));
-  auto stream = g_object_ptr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+                    std::vector<std::uint8_t> body, const header_list& headers, std::vector<std::uint8_t> tail) {
+  const gsize size = body.size() + tail.size();
+  auto stream = g_object_ptr<GInputStream>::adopt(g_memory_input_stream_new());
+  auto* memory = G_MEMORY_INPUT_STREAM(stream.get());
+  g_memory_input_stream_add_bytes(memory, adopt_bytes(std::move(body)).get());
+  if (!tail.empty()) g_memory_input_stream_add_bytes(memory, adopt_bytes(std::move(tail)).get());
   auto response = g_object_ptr<WebKitURISchemeResponse>::adopt(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
   webkit_uri_scheme_response_set_status(response.get(), status, nullptr);

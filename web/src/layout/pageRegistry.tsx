@@ -1,17 +1,10 @@
 // Which component shows each page id. Pages that are still to come show their id.
-import type { ReactNode } from "react";
+//
+// Only the first screen's page (the library) is in the start script. Every other page is a chunk of
+// its own, loaded the first time the page is shown (`lazyPage`), so that pages added later do not
+// slow the start. The chunks are embedded in the program with the rest of the page build.
+import { lazy, Suspense, type ComponentType, type ReactNode } from "react";
 import { CloudLibraryPage } from "../library/CloudLibraryPage";
-import { LibraryDetailPage } from "../library/detail/LibraryDetailPage";
-import { LocalDownloadsPage } from "../local/LocalDownloadsPage";
-import { MyMusicPage } from "../mymusic/MyMusicPage";
-import { PlaylistDetailPage } from "../mymusic/PlaylistDetailPage";
-import { SearchResultsPage } from "../search/SearchResultsPage";
-import { UploadPage } from "../upload/UploadPage";
-import { SettingsPage } from "../settings/SettingsPage";
-import { SkinManagementPage } from "../skins/SkinManagementPage";
-import { SpaceDetailPage } from "../spaces/SpaceDetailPage";
-import { SpacesPage } from "../spaces/SpacesPage";
-import { UserCenterPage } from "../user/UserCenterPage";
 import type { Theme } from "../skins/theme";
 import type { PageId } from "./navigation";
 
@@ -34,6 +27,23 @@ function PagePlaceholder({ page }: { page: string }) {
 
 const placeholder = (page: PageId): PageRenderer => () => <PagePlaceholder page={page} />;
 
+/** A page whose code is loaded the first time it is shown: `load` imports its module. */
+function lazyPage<P extends object>(load: () => Promise<ComponentType<P>>) {
+  return lazy(() => load().then((component) => ({ default: component })));
+}
+
+const LibraryDetailPage = lazyPage(() => import("../library/detail/LibraryDetailPage").then((m) => m.LibraryDetailPage));
+const LocalDownloadsPage = lazyPage(() => import("../local/LocalDownloadsPage").then((m) => m.LocalDownloadsPage));
+const MyMusicPage = lazyPage(() => import("../mymusic/MyMusicPage").then((m) => m.MyMusicPage));
+const PlaylistDetailPage = lazyPage(() => import("../mymusic/PlaylistDetailPage").then((m) => m.PlaylistDetailPage));
+const SearchResultsPage = lazyPage(() => import("../search/SearchResultsPage").then((m) => m.SearchResultsPage));
+const UploadPage = lazyPage(() => import("../upload/UploadPage").then((m) => m.UploadPage));
+const SettingsPage = lazyPage(() => import("../settings/SettingsPage").then((m) => m.SettingsPage));
+const SkinManagementPage = lazyPage(() => import("../skins/SkinManagementPage").then((m) => m.SkinManagementPage));
+const SpaceDetailPage = lazyPage(() => import("../spaces/SpaceDetailPage").then((m) => m.SpaceDetailPage));
+const SpacesPage = lazyPage(() => import("../spaces/SpacesPage").then((m) => m.SpacesPage));
+const UserCenterPage = lazyPage(() => import("../user/UserCenterPage").then((m) => m.UserCenterPage));
+
 export const pageRegistry: Record<PageId, PageRenderer> = {
   library: ({ onPageChange }) => <CloudLibraryPage onPageChange={onPageChange} />,
   "library-singer-detail": ({ onPageChange }) => <LibraryDetailPage key="singer" type="singer" onPageChange={onPageChange} />,
@@ -54,5 +64,9 @@ export const pageRegistry: Record<PageId, PageRenderer> = {
 /** The page for an id; an unknown id shows the settings page. */
 export function renderPage(page: string, context: PageContext): ReactNode {
   const renderer = (pageRegistry as Record<string, PageRenderer | undefined>)[page] ?? pageRegistry.settings;
-  return <div className="page-frame" data-page-id={page}>{renderer(context)}</div>;
+  return (
+    <div className="page-frame" data-page-id={page}>
+      <Suspense fallback={<div className="page-loading" aria-busy="true" />}>{renderer(context)}</Suspense>
+    </div>
+  );
 }
