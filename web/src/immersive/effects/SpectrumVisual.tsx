@@ -16,6 +16,8 @@ export function SpectrumVisual({ audioElement, playing }: { audioElement: HTMLAu
     const levels = new Float32Array(SPECTRUM_BARS).fill(SPECTRUM_FLOOR_LEVEL);
     const targets = new Float32Array(SPECTRUM_BARS);
     let frame = 0;
+    let reported = 0;
+    canvas.dataset.source = record ? "analyser" : "synthetic";
     const draw = () => {
       const { ratio: d } = fitCanvas(canvas);
       if (context) {
@@ -26,6 +28,12 @@ export function SpectrumVisual({ audioElement, playing }: { audioElement: HTMLAu
         if (record) {
           record.analyser.getByteFrequencyData(record.bins);
           spectrumTargetsFromBins(record.bins, targets);
+          // The loudest bin, for anyone checking that sound reaches the analyser; written twice a second.
+          const now = performance.now();
+          if (now - reported > 500) {
+            reported = now;
+            canvas.dataset.peak = String(Math.max(...record.bins));
+          }
         } else {
           syntheticSpectrumTargets(Date.now(), playing, targets);
         }

@@ -3,7 +3,7 @@ import { useAuthStore } from "../../auth";
 import { buildLocalMetadataKey, getCachedLocalMetadata } from "../../tags";
 import { PLAYER_STOP_AUDIO_EVENT, usePlayerStore, type PlayerStore } from "../store/playerStore";
 import type { PlayableSong } from "../store/songs";
-import { elementSource, isFetchableCloudSong, songIdentity } from "./audioSource";
+import { crossOriginFor, elementSource, isFetchableCloudSong, songIdentity } from "./audioSource";
 
 export const UNPLAYABLE_SOURCE_TEXT = "无法播放当前歌曲";
 
@@ -162,6 +162,9 @@ export function startAudioEngine(audio: HTMLAudioElement, options: AudioEngineOp
       actions().setDuration(0);
       return;
     }
+    const mode = crossOriginFor(source, window.location.origin);
+    if (mode) audio.crossOrigin = mode;
+    else audio.removeAttribute("crossorigin");
     audio.src = source;
     audio.load();
     if (state.playing) requestPlay(source);

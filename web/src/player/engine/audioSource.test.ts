@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { getBaseUrl } from "../../api";
 import { installFakeShell, removeFakeShell } from "../../native/testing";
 import type { PlayableSong } from "../store/songs";
-import { elementSource, isFetchableCloudSong, songAudioSource, songIdentity } from "./audioSource";
+import { crossOriginFor, elementSource, isFetchableCloudSong, songAudioSource, songIdentity } from "./audioSource";
 
 function inShell(on: boolean) {
   if (on) installFakeShell({ convertFileSrc: (path) => `asset://localhost/${encodeURIComponent(path)}` });
@@ -53,5 +53,19 @@ describe("the element's source", () => {
     expect(songIdentity({ id: 5, sourceType: "cloud" })).not.toBe(songIdentity({ id: "5", sourceType: "cloud" }));
     expect(songIdentity({ id: 5, sourceType: "cloud" })).not.toBe(songIdentity({ id: 5, sourceType: "local" }));
     expect(songIdentity(null)).toBe("");
+  });
+});
+
+describe("crossOriginFor", () => {
+  const page = "orvale://localhost";
+  it.each([
+    ["a stream of the service", "http://127.0.0.1:18080/api/songs/3/stream", page, "anonymous"],
+    ["an https address", "https://music.example/a.mp3", page, "anonymous"],
+    ["a blob of fetched audio", "blob:orvale://localhost/1234", page, null],
+    ["a local file", "file:///home/u/a%20b.mp3", page, null],
+    ["the page's own origin", "http://localhost:5173/a.mp3", "http://localhost:5173", null],
+    ["a data address", "data:audio/wav;base64,AAAA", page, null],
+  ])("%s", (_name, source, origin, mode) => {
+    expect(crossOriginFor(source, origin)).toBe(mode);
   });
 });

@@ -35,3 +35,20 @@ export function songIdentity(song: PlayableSong | null | undefined): string {
   if (!song) return "";
   return `${song.sourceType ?? "cloud"}\u0000${typeof song.id}\u0000${String(song.id)}`;
 }
+
+/**
+ * The CORS mode the element needs for `source`. Sound that an audio graph reads must be
+ * CORS-clean or the graph outputs silence, so an address of another web origin is fetched
+ * anonymously (its server answers with the CORS headers); object, file and same-origin
+ * addresses need no mode.
+ */
+export function crossOriginFor(source: string, pageOrigin: string): "anonymous" | null {
+  let url: URL;
+  try {
+    url = new URL(source, pageOrigin);
+  } catch {
+    return null;
+  }
+  if (url.protocol !== "http:" && url.protocol !== "https:") return null;
+  return url.origin === pageOrigin ? null : "anonymous";
+}

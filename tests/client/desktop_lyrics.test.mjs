@@ -1,0 +1,199 @@
+// The desktop lyrics windows on the real client with a real window manager: the window the main
+// window opens, what it shows and where it docks, its buttons, its settings window, the system
+// close of the main window, and the immersive view's spectrum on a local song.
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync, spawn } from "node:child_process";
+import { copyFileSync, mkdirSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import { startClient, tempDir } from "./harness.mjs";
+import { cleanupTempSettled, clickButton, forgetSignIn, sleep, waitFor } from "./support.mjs";
+
+let xwindows = "";
+
+before(() => {
+  const dir = tempDir("orvale-xwindows-");
+  xwindows = path.join(dir, "xwindows");
+  execFileSync("cc", ["-O1", "-o", xwindows, path.resolve("tests/client/xwindows.c"), "-lX11"]);
+});
+
+after(async () => {
+  await cleanupTempSettled();
+});
+
+/** The windows the window manager manages, read back from the X server. */
+function managedWindows() {
+  return execFileSync(xwindows, ["list"], { encoding: "utf8" })
+    .split("\n")
+    .filter(Boolean)
+    .map((line) => JSON.parse(line));
+}
+
+async function xWindow(title, what, ok = () => true, timeoutMs = 15000) {
+  const until = Date.now() + timeoutMs;
+  for (;;) {
+    const found = managedWindows().find((w) => w.title === title && w.mapped);
+    if (found && ok(found)) return found;
+    if (Date.now() > until) throw new Error(`timed out waiting for ${what}; windows: ${JSON.stringify(managedWindows())}`);
+    await sleep(100);
+  }
+}
+
+async function noXWindow(title, timeoutMs = 10000) {
+  const until = Date.now() + timeoutMs;
+  while (managedWindows().some((w) => w.title === title)) {
+    if (Date.now() > until) throw new Error(`the window ${title} is still there`);
+    await sleep(100);
+  }
+}
+
+const warp = (x, y) => execFileSync(xwindows, ["warp", String(Math.round(x)), String(Math.round(y))]);
+
+function musicFolder() {
+  const dir = tempDir("orvale-lyrics-music-");
+  const lines = ["[00:00.00]第一行歌词", "[00:02.50]第二行歌词", "[00:05.00]第三行歌词"].join("\n");
+  for (const name of ["a-harbour", "b-harbour"]) {
+    copyFileSync(path.resolve("stand-in/fixtures/harbour-lights.flac"), path.join(dir, `${name}.flac`));
+    writeFileSync(path.join(dir, `${name}.lrc`), lines);
+  }
+  mkdirSync(path.join(dir, "empty"), { recursive: true });
+  return dir;
+}
+
+const audioState = `async () => {
+  const audio = document.querySelector(".player-bar audio");
+  return audio ? { src: audio.getAttribute("src") || "", time: audio.currentTime, paused: audio.paused } : null;
+}`;
+
+const clickTitle = (title) => `async () => {
+  const button = document.querySelector('[title="${title}"]');
+  if (!button || button.disabled) return false;
+  button.click();
+  return true;
+}`;
+
+test("the desktop lyrics window: opened kept above and docked, follows the song, its buttons, settings and the system close", async () => {
+  const music = musicFolder();
+  const script = path.join(tempDir("orvale-dialogs-"), "dialogs.json");
+  writeFileSync(script, JSON.stringify([{ paths: [music] }]));
+  const client = await startClient({ env: { ORVALE_DIALOG_SCRIPT: script } });
+  let watcher = null;
+  try {
+    await forgetSignIn(client);
+    await client.run(`async () => { localStorage.clear(); localStorage.setItem("music.currentPage", "local-downloads"); }`);
+    await client.gotoApp();
+    await waitFor(client, `async () => Boolean(document.querySelector(".local-downloads-page"))`, "the local page");
+    await clickButton(client, "选择目录");
+    await waitFor(client, `async () => document.querySelectorAll(".local-row:not(.table-head)").length === 2`, "two scanned songs");
+    await client.run(`async () => document.querySelector(".local-row:not(.table-head)").dispatchEvent(new MouseEvent("dblclick", { bubbles: true }))`);
+    const first = await waitFor(client, `async () => { const s = await (${audioState})(); return s && s.time > 0.2 ? s : null; }`, "the first song to play");
+
+    // Switching on opens the lyrics window: 760 × 118, no frame, kept above, not in the taskbar.
+    await waitFor(client, clickTitle("桌面歌词"), "the desktop lyrics switch");
+    const lyrics = await xWindow("桌面歌词", "the lyrics window");
+    assert.equal(lyrics.width, 760);
+    assert.equal(lyrics.height, 118);
+    assert.ok(lyrics.state.includes("_NET_WM_STATE_ABOVE"), `kept above: ${lyrics.state}`);
+    assert.ok(lyrics.state.includes("_NET_WM_STATE_SKIP_TASKBAR"), `no taskbar entry: ${lyrics.state}`);
+    assert.ok(lyrics.frame.every((extent) => extent === 0), `undecorated: frame ${lyrics.frame}`);
+
+    // Docked at the bottom of the work area by default, then at the top and the centre.
+    const monitor = (await client.invoke("plugin:window|current_monitor", { label: "main" })).value;
+    const area = monitor.workArea;
+    const x = area.position.x + Math.round((area.size.width - 760) / 2);
+    const expected = {
+      bottom: area.position.y + area.size.height - 118 - 32,
+      top: area.position.y + 32,
+      center: area.position.y + Math.floor((area.size.height - 118) / 2 + 0.5),
+    };
+    await xWindow("桌面歌词", "the window docked at the bottom", (w) => w.x === x && w.y === expected.bottom);
+    for (const position of ["top", "center", "bottom"]) {
+      await client.run(`async (p) => localStorage.setItem("music.settings.lyricPosition", p)`, position);
+      await xWindow("桌面歌词", `the window docked ${position}`, (w) => w.x === x && w.y === expected[position]);
+    }
+
+    // It shows the playing song's current line and follows it.
+    await client.switchTo("desktop-lyrics");
+    const line = `async () => document.querySelector(".desktop-lyrics-line")?.textContent ?? ""`;
+    const shown = await waitFor(client, `async () => { const t = await (${line})(); return t.endsWith("行歌词") ? t : null; }`, "a lyric line");
+    const next = { 第一行歌词: "第二行歌词", 第二行歌词: "第三行歌词", 第三行歌词: "第一行歌词" }[shown];
+    await waitFor(client, `async (want) => (await (${line})()) === want`, `the line after ${shown}`, 15000, next);
+
+    // The pointer on the line wakes the window and its toolbar.
+    const box = await client.run(`async () => { const r = document.querySelector(".desktop-lyrics-line").getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; }`);
+    const placed = await xWindow("桌面歌词", "the lyrics window");
+    warp(placed.x + box.x, placed.y + box.y);
+    await waitFor(client, `async () => document.querySelector(".desktop-lyrics-window")?.dataset.interactive === "true"`, "the window to take the pointer");
+
+    // "Next" moves the main window's queue on by one.
+    await waitFor(client, clickTitle("下一曲"), "the next button");
+    await client.switchTo("main");
+    await waitFor(client, `async (was) => { const s = await (${audioState})(); return s && s.src !== was && s.time > 0.1; }`, "the next song", 15000, first.src);
+
+    // The settings window opens from the toolbar and closes once the pointer leaves it.
+    await client.switchTo("desktop-lyrics");
+    await waitFor(client, clickTitle("桌面歌词设置"), "the settings button");
+    const settings = await xWindow("桌面歌词设置", "the settings window");
+    assert.ok(settings.state.includes("_NET_WM_STATE_ABOVE"), `settings kept above: ${settings.state}`);
+    warp(settings.x + settings.width / 2, settings.y + settings.height / 2);
+    await sleep(300);
+    assert.ok(managedWindows().some((w) => w.title === "桌面歌词设置"), "the settings window stays while the pointer is on it");
+    warp(5, 5);
+    await noXWindow("桌面歌词设置", 5000);
+
+    // Its close button switches the lyrics off in the main window.
+    warp(placed.x + box.x, placed.y + box.y);
+    await waitFor(client, `async () => document.querySelector(".desktop-lyrics-window")?.dataset.interactive === "true"`, "the window to take the pointer again");
+    await client
+      .driver("POST", "/execute/sync", { script: `document.querySelector('[title="关闭桌面歌词"]').click(); return null;`, args: [] })
+      .catch(() => null);
+    await client.switchTo("main");
+    await noXWindow("桌面歌词");
+    await waitFor(client, `async () => !document.querySelector('.player-bar [title="桌面歌词"]').classList.contains("active")`, "the switch off in the main window");
+    assert.equal(JSON.parse(await client.run(`async () => localStorage.getItem("music.desktopLyrics.snapshot")`)).open, false);
+
+    // The spectrum on a local song: the song keeps playing and the analyser hears it.
+    await waitFor(client, clickTitle("打开沉浸播放页"), "the cover button");
+    await waitFor(client, clickTitle("视觉效果"), "the effect button");
+    await clickButton(client, "频谱图");
+    const canvas = await waitFor(client, `async () => { const c = document.querySelector("canvas.spectrum-visual"); return c && c.dataset.source ? c.dataset.source : null; }`, "the spectrum");
+    assert.equal(canvas, "analyser");
+    await waitFor(client, `async () => Number(document.querySelector("canvas.spectrum-visual")?.dataset.peak ?? 0) > 0`, "non-zero analyser bins");
+    const before = (await client.run(audioState)).time;
+    await waitFor(client, `async (t) => { const s = await (${audioState})(); return s && !s.paused && s.time > t + 0.3; }`, "the song to keep playing", 10000, before);
+    await client.run(`async () => document.querySelector('[title="收起沉浸页"]').click()`);
+
+    // A system close of the main window closes the settings window, the lyrics window, then the main window.
+    await waitFor(client, clickTitle("桌面歌词"), "the desktop lyrics switch again");
+    await xWindow("桌面歌词", "the lyrics window again");
+    await client.switchTo("desktop-lyrics");
+    const again = await xWindow("桌面歌词", "the lyrics window");
+    warp(again.x + box.x, again.y + box.y);
+    await waitFor(client, `async () => document.querySelector(".desktop-lyrics-window")?.dataset.interactive === "true"`, "the window to take the pointer");
+    await waitFor(client, clickTitle("桌面歌词设置"), "the settings button");
+    const open = await xWindow("桌面歌词设置", "the settings window");
+    warp(open.x + open.width / 2, open.y + open.height / 2);
+    const main = managedWindows().find((w) => w.title === "Orvale");
+    assert.ok(main, `the main window: ${JSON.stringify(managedWindows())}`);
+    let seen = "";
+    watcher = spawn(xwindows, ["watch", "8000"]);
+    watcher.stdout.on("data", (chunk) => (seen += chunk));
+    await sleep(100);
+    execFileSync(xwindows, ["close", String(main.id)]);
+    const exit = await client.exitStatus(15000);
+    assert.equal(exit, 0, "the client ends when its main window closes");
+    watcher.kill();
+    const snapshots = seen
+      .split("\n")
+      .filter((l) => l !== "")
+      .map((l) => l.split("\t").filter(Boolean));
+    for (const titles of snapshots) {
+      if (titles.includes("桌面歌词设置")) assert.ok(titles.includes("桌面歌词"), `settings closed first: ${JSON.stringify(snapshots)}`);
+      if (titles.includes("桌面歌词")) assert.ok(titles.includes("Orvale"), `lyrics closed before the main window: ${JSON.stringify(snapshots)}`);
+    }
+    assert.deepEqual(snapshots.at(-1) ?? [], [], `every window closed: ${JSON.stringify(snapshots)}`);
+  } finally {
+    watcher?.kill();
+    await client.close().catch(() => undefined);
+  }
+});
