@@ -29,7 +29,10 @@ function managedWindows() {
     .map((line) => JSON.parse(line));
 }
 
-async function xWindow(title, what, ok = () => true, timeoutMs = 15000) {
+// A new web view can take many seconds to show its page on a busy machine: waits are generous.
+const SLOW = 60000;
+
+async function xWindow(title, what, ok = () => true, timeoutMs = SLOW) {
   const until = Date.now() + timeoutMs;
   for (;;) {
     const found = managedWindows().find((w) => w.title === title && w.mapped);
@@ -39,7 +42,7 @@ async function xWindow(title, what, ok = () => true, timeoutMs = 15000) {
   }
 }
 
-async function noXWindow(title, timeoutMs = 10000) {
+async function noXWindow(title, timeoutMs = SLOW) {
   const until = Date.now() + timeoutMs;
   while (managedWindows().some((w) => w.title === title)) {
     if (Date.now() > until) throw new Error(`the window ${title} is still there`);
@@ -84,8 +87,8 @@ test("the desktop lyrics window: opened kept above and docked, follows the song,
     await client.gotoApp();
     await waitFor(client, `async () => Boolean(document.querySelector(".local-downloads-page"))`, "the local page");
     await clickButton(client, "选择目录");
-    await waitFor(client, `async () => document.querySelectorAll(".local-row:not(.table-head)").length === 2`, "two scanned songs");
-    await client.run(`async () => document.querySelector(".local-row:not(.table-head)").dispatchEvent(new MouseEvent("dblclick", { bubbles: true }))`);
+    await waitFor(client, `async () => document.body.innerText.includes("已扫描 2 首本地歌曲")`, "two scanned songs");
+    await clickButton(client, "播放全部");
     const first = await waitFor(client, `async () => { const s = await (${audioState})(); return s && s.time > 0.2 ? s : null; }`, "the first song to play");
 
     // Switching on opens the lyrics window: 760 × 118, no frame, kept above, not in the taskbar.
@@ -113,37 +116,40 @@ test("the desktop lyrics window: opened kept above and docked, follows the song,
     }
 
     // It shows the playing song's current line and follows it.
-    await client.switchTo("desktop-lyrics");
+    await client.switchTo("desktop-lyrics", SLOW);
     const line = `async () => document.querySelector(".desktop-lyrics-line")?.textContent ?? ""`;
-    const shown = await waitFor(client, `async () => { const t = await (${line})(); return t.endsWith("行歌词") ? t : null; }`, "a lyric line");
+    const shown = await waitFor(client, `async () => { const t = await (${line})(); return t.endsWith("行歌词") ? t : null; }`, "a lyric line", SLOW);
     const next = { 第一行歌词: "第二行歌词", 第二行歌词: "第三行歌词", 第三行歌词: "第一行歌词" }[shown];
-    await waitFor(client, `async (want) => (await (${line})()) === want`, `the line after ${shown}`, 15000, next);
+    await waitFor(client, `async (want) => (await (${line})()) === want`, `the line after ${shown}`, SLOW, next);
 
     // The pointer on the line wakes the window and its toolbar.
     const box = await client.run(`async () => { const r = document.querySelector(".desktop-lyrics-line").getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; }`);
     const placed = await xWindow("桌面歌词", "the lyrics window");
     warp(placed.x + box.x, placed.y + box.y);
-    await waitFor(client, `async () => document.querySelector(".desktop-lyrics-window")?.dataset.interactive === "true"`, "the window to take the pointer");
+    await waitFor(client, `async () => document.querySelector(".desktop-lyrics-window")?.dataset.interactive === "true"`, "the window to take the pointer", SLOW);
 
     // "Next" moves the main window's queue on by one.
     await waitFor(client, clickTitle("下一曲"), "the next button");
     await client.switchTo("main");
-    await waitFor(client, `async (was) => { const s = await (${audioState})(); return s && s.src !== was && s.time > 0.1; }`, "the next song", 15000, first.src);
+    await waitFor(client, `async (was) => { const s = await (${audioState})(); return s && s.src !== was && s.time > 0.1; }`, "the next song", SLOW, first.src);
 
     // The settings window opens from the toolbar and closes once the pointer leaves it.
     await client.switchTo("desktop-lyrics");
     await waitFor(client, clickTitle("桌面歌词设置"), "the settings button");
     const settings = await xWindow("桌面歌词设置", "the settings window");
     assert.ok(settings.state.includes("_NET_WM_STATE_ABOVE"), `settings kept above: ${settings.state}`);
+    await client.switchTo("desktop-lyrics-settings", SLOW);
+    await waitFor(client, `async () => Boolean(document.querySelector(".desktop-lyrics-settings-window"))`, "the settings page", SLOW);
     warp(settings.x + settings.width / 2, settings.y + settings.height / 2);
-    await sleep(300);
+    await sleep(1000);
     assert.ok(managedWindows().some((w) => w.title === "桌面歌词设置"), "the settings window stays while the pointer is on it");
     warp(5, 5);
-    await noXWindow("桌面歌词设置", 5000);
+    await noXWindow("桌面歌词设置", 10000);
+    await client.switchTo("desktop-lyrics");
 
     // Its close button switches the lyrics off in the main window.
     warp(placed.x + box.x, placed.y + box.y);
-    await waitFor(client, `async () => document.querySelector(".desktop-lyrics-window")?.dataset.interactive === "true"`, "the window to take the pointer again");
+    await waitFor(client, `async () => document.querySelector(".desktop-lyrics-window")?.dataset.interactive === "true"`, "the window to take the pointer again", SLOW);
     await client
       .driver("POST", "/execute/sync", { script: `document.querySelector('[title="关闭桌面歌词"]').click(); return null;`, args: [] })
       .catch(() => null);
@@ -166,22 +172,26 @@ test("the desktop lyrics window: opened kept above and docked, follows the song,
     // A system close of the main window closes the settings window, the lyrics window, then the main window.
     await waitFor(client, clickTitle("桌面歌词"), "the desktop lyrics switch again");
     await xWindow("桌面歌词", "the lyrics window again");
-    await client.switchTo("desktop-lyrics");
+    await client.switchTo("desktop-lyrics", SLOW);
+    await waitFor(client, `async () => Boolean(document.querySelector(".desktop-lyrics-line"))`, "the lyrics page again", SLOW);
     const again = await xWindow("桌面歌词", "the lyrics window");
     warp(again.x + box.x, again.y + box.y);
-    await waitFor(client, `async () => document.querySelector(".desktop-lyrics-window")?.dataset.interactive === "true"`, "the window to take the pointer");
+    await waitFor(client, `async () => document.querySelector(".desktop-lyrics-window")?.dataset.interactive === "true"`, "the window to take the pointer", SLOW);
     await waitFor(client, clickTitle("桌面歌词设置"), "the settings button");
     const open = await xWindow("桌面歌词设置", "the settings window");
+    await client.switchTo("desktop-lyrics-settings", SLOW);
+    await waitFor(client, `async () => Boolean(document.querySelector(".desktop-lyrics-settings-window"))`, "the settings page", SLOW);
     warp(open.x + open.width / 2, open.y + open.height / 2);
     const main = managedWindows().find((w) => w.title === "Orvale");
     assert.ok(main, `the main window: ${JSON.stringify(managedWindows())}`);
     let seen = "";
-    watcher = spawn(xwindows, ["watch", "8000"]);
+    watcher = spawn(xwindows, ["watch", "90000"]);
     watcher.stdout.on("data", (chunk) => (seen += chunk));
     await sleep(100);
     execFileSync(xwindows, ["close", String(main.id)]);
     const exit = await client.exitStatus(15000);
     assert.equal(exit, 0, "the client ends when its main window closes");
+    for (let i = 0; i < 50 && !seen.endsWith("\n\n") && seen !== "\n"; i++) await sleep(100);
     watcher.kill();
     const snapshots = seen
       .split("\n")

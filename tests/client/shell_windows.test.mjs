@@ -114,7 +114,7 @@ describe("windows and events", () => {
   test("lyrics windows: created by the page, grants by label, events between windows, close rule", async () => {
     const lyrics = {
       label: "desktop-lyrics",
-      url: "index.html?view=desktop-lyrics",
+      url: "index.html?view=shell-probe",
       title: "桌面歌词",
       width: 640,
       height: 180,
@@ -136,10 +136,11 @@ describe("windows and events", () => {
       assert.equal((await client.invoke(`plugin:window|${name}`, { label: "desktop-lyrics" })).value, value, name);
     assert.equal((await client.invoke("plugin:window|title", { label: "desktop-lyrics" })).value, "桌面歌词");
 
-    await client.run(recordEvents, ["desktop-lyrics-close"]);
+    // The main window's own page listens for this event too: only the test's listener is looked at.
+    const [closeListener] = await client.run(recordEvents, ["desktop-lyrics-close"]);
 
     await client.switchTo("desktop-lyrics");
-    assert.equal(await client.driver("GET", "/url"), "orvale://localhost/index.html?view=desktop-lyrics");
+    assert.equal(await client.driver("GET", "/url"), "orvale://localhost/index.html?view=shell-probe");
     assert.deepEqual((await client.invoke("plugin:window|inner_size", { label: "desktop-lyrics" })).value, { width: 640, height: 180 });
     // Docking moves the window to the place asked for.
     for (const [value, expected] of [
@@ -166,7 +167,7 @@ describe("windows and events", () => {
 
     await client.switchTo("main");
     await pause(200);
-    const received = await client.run(takeEvents);
+    const received = (await client.run(takeEvents)).filter((e) => e.id === closeListener);
     assert.equal(received.length, 1);
     assert.equal(received[0].event, "desktop-lyrics-close");
     assert.deepEqual(received[0].payload, { reason: "user" });
@@ -192,7 +193,7 @@ describe("windows and events", () => {
 
     // Without a listener a close request closes.
     await client.invoke("plugin:webview|create_webview_window", {
-      options: { label: "desktop-lyrics-settings", url: "index.html?view=desktop-lyrics-settings", width: 400, height: 300 },
+      options: { label: "desktop-lyrics-settings", url: "index.html?view=shell-probe", width: 400, height: 300 },
     });
     assert.deepEqual((await client.invoke("plugin:window|get_all_windows")).value, ["main", "desktop-lyrics-settings"]);
     await client.invoke("plugin:window|close", { label: "desktop-lyrics-settings" });
@@ -213,7 +214,7 @@ describe("windows and events", () => {
     for (const visible of [true, false]) {
       const title = `click-through probe ${visible ? "shown" : "hidden"}`;
       const created = await client.invoke("plugin:webview|create_webview_window", {
-        options: { label: "desktop-lyrics", url: "index.html?view=desktop-lyrics", title, width: 300, height: 100, visible },
+        options: { label: "desktop-lyrics", url: "index.html?view=shell-probe", title, width: 300, height: 100, visible },
       });
       assert.equal(created.ok, true, JSON.stringify(created));
       assert.equal((await client.invoke("plugin:window|set_ignore_cursor_events", { label: "desktop-lyrics", value: true })).ok, true);
@@ -250,15 +251,20 @@ describe("windows and events", () => {
     await client.run(recordEvents, ["shell://focus-changed"]);
     await client.run(takeEvents);
     await client.invoke("plugin:webview|create_webview_window", {
-      options: { label: "desktop-lyrics-settings", url: "index.html?view=desktop-lyrics-settings", width: 200, height: 200, focus: true },
+      options: { label: "desktop-lyrics-settings", url: "index.html?view=shell-probe", width: 200, height: 200, focus: true },
     });
     await pause(300);
     await client.invoke("plugin:window|set_focus", { label: "desktop-lyrics-settings" });
     await pause(300);
     await client.invoke("plugin:window|set_focus", { label: "main" });
-    await pause(300);
-    const all = await client.run(takeEvents);
-    const seen = all.filter((e) => e.event === "shell://focus-changed").map((e) => e.payload);
+    // A window manager hands the focus over in its own time.
+    const all = [];
+    let seen = [];
+    for (let i = 0; i < 50 && !(seen.includes(false) && seen.at(-1) === true); i++) {
+      await pause(200);
+      all.push(...(await client.run(takeEvents)));
+      seen = all.filter((e) => e.event === "shell://focus-changed").map((e) => e.payload);
+    }
     const focused = (await client.invoke("plugin:window|is_focused", { label: "main" })).value;
     assert.ok(seen.includes(false) && seen.at(-1) === true, JSON.stringify({ all, focused }));
     await client.invoke("plugin:window|destroy", { label: "desktop-lyrics-settings" });
@@ -270,7 +276,7 @@ describe("windows and events", () => {
     writeFileSync(big, "");
     truncateSync(big, 256 * 1024 * 1024);
     await client.invoke("plugin:webview|create_webview_window", {
-      options: { label: "desktop-lyrics", url: "index.html?view=desktop-lyrics", width: 300, height: 100 },
+      options: { label: "desktop-lyrics", url: "index.html?view=shell-probe", width: 300, height: 100 },
     });
     await client.switchTo("desktop-lyrics");
     await client.run((p) => {
@@ -285,11 +291,16 @@ describe("windows and events", () => {
     assert.doesNotMatch(client.stderrText(), /CRITICAL|WARNING \*\*: .*orvale/);
   });
 
-  test("a close request on the main window goes to its page when it listens", async () => {
-    await client.run(recordEvents, ["shell://close-requested"]);
-    await client.invoke("plugin:window|close", { label: "main" });
-    await pause(200);
-    assert.deepEqual((await client.run(takeEvents)).map((e) => e.event), ["shell://close-requested"]);
-    assert.equal((await client.invoke("plugin:window|is_visible", { label: "main" })).value, true);
+  test("a close request on the main window goes to its page, which closes the other windows and then itself", async () => {
+    await client.invoke("plugin:webview|create_webview_window", {
+      options: { label: "desktop-lyrics-settings", url: "index.html?view=shell-probe", width: 200, height: 200 },
+    });
+    assert.deepEqual((await client.invoke("plugin:window|get_all_windows")).value, ["main", "desktop-lyrics-settings"]);
+    // Closed by the shell alone, the main window would go and the other window keep the client
+    // running; the page that listens closes the other window first, so the client ends.
+    await client
+      .driver("POST", "/execute/sync", { script: `window.__ORVALE_SHELL__.invoke("plugin:window|close", { label: "main" }).catch(() => {}); return null;`, args: [] })
+      .catch(() => null);
+    assert.equal(await client.exitStatus(15000), 0);
   });
 });

@@ -100,7 +100,14 @@ static int watch(Display* d, long ms) {
   }
 }
 
+// A window may go while it is being read: that is no failure here.
+static int ignore_errors(Display* d, XErrorEvent* e) {
+  (void)d, (void)e;
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  XSetErrorHandler(ignore_errors);
   Display* d = XOpenDisplay(NULL);
   if (!d || argc < 2) return 2;
   int status = 2;

@@ -30,6 +30,7 @@ import { usePlayerStore } from "../player/store";
 import type { PlayMode } from "../player/store/queueRules";
 import { ArtworkImage } from "../shared/components/ArtworkImage";
 import { formatDuration } from "../shared/format";
+import { useOutsidePress } from "../shared/useOutsidePress";
 import { cachedMediaUrl } from "../shared/media/useCachedMediaUrl";
 import { PLAY_MODE_ORDER, playModeInfo, singerDisplayName, songCoverPath, songCoverUrl } from "../shared/playerHelpers";
 import { resolveImmersiveStyle, useImmersiveStyleStore } from "../skins/immersiveStyle";
@@ -99,10 +100,8 @@ export function ImmersivePage({ theme, audioElement, onSeek }: ImmersivePageProp
   const [effect, setEffect] = useState<ImmersiveEffect>("none");
   const [fullscreen, setFullscreen] = useState(false);
   const [message, showMessage] = useActionMessage();
-  const popoverRefs = useRef<Record<string, HTMLDivElement | null>>({});
   const queuePanelRef = useRef<HTMLElement | null>(null);
   const queueButtonRef = useRef<HTMLButtonElement | null>(null);
-  const stageRef = useRef<HTMLDivElement | null>(null);
 
   const cloudId = isImmersiveCloudSong(song) ? song.id : null;
   const favorite = useQuery({ ...favoriteStatusQuery(spaceId, cloudId), enabled: cloudId !== null && hasToken });
@@ -121,21 +120,17 @@ export function ImmersivePage({ theme, audioElement, onSeek }: ImmersivePageProp
     if (isDesktopShell()) readFullscreen().then(setFullscreen, () => undefined);
   }, []);
 
-  // Presses outside a pop-over close it; presses outside the queue panel close the queue.
-  useEffect(() => {
-    const onPress = (event: MouseEvent) => {
-      const target = event.target as Node | null;
-      if (!target) return;
-      setPopover((open) => (open && !popoverRefs.current[open]?.contains(target) ? null : open));
-      const state = usePlayerStore.getState();
-      if (!state.queueOpen) return;
-      const inStage = !!stageRef.current?.contains(target);
-      const outside = !queuePanelRef.current?.contains(target) && !queueButtonRef.current?.contains(target);
-      if (inStage || outside) state.toggleQueue(false);
-    };
-    document.addEventListener("mousedown", onPress);
-    return () => document.removeEventListener("mousedown", onPress);
-  }, []);
+  // Presses outside the open pop-over close it; presses outside the queue panel and its button
+  // close the queue, and so do presses on the stage.
+  const groupRefs = {
+    mode: useRef<HTMLDivElement | null>(null),
+    volume: useRef<HTMLDivElement | null>(null),
+    effect: useRef<HTMLDivElement | null>(null),
+    playlist: useRef<HTMLDivElement | null>(null),
+  };
+  const noRef = useRef<HTMLDivElement | null>(null);
+  useOutsidePress(popover !== null, [popover ? groupRefs[popover] : noRef], () => setPopover(null));
+  useOutsidePress(queueOpen, [queuePanelRef, queueButtonRef], () => player.toggleQueue(false));
 
   if (!song) return null;
 
@@ -145,9 +140,6 @@ export function ImmersivePage({ theme, audioElement, onSeek }: ImmersivePageProp
   const ModeIcon = modeInfo.icon;
   const shownDuration = duration > 0 ? duration : 0;
   const togglePopover = (name: Exclude<Popover, null>) => setPopover((open) => (open === name ? null : name));
-  const holdPopover = (name: string) => (element: HTMLDivElement | null) => {
-    popoverRefs.current[name] = element;
-  };
 
   const download = async () => {
     if (cloudId === null) return;
@@ -201,7 +193,13 @@ export function ImmersivePage({ theme, audioElement, onSeek }: ImmersivePageProp
       </div>
 
       <div className="immersive-page" {...DRAG}>
-        <div className="immersive-stage" ref={stageRef} {...DRAG}>
+        <div
+          className="immersive-stage"
+          {...DRAG}
+          onMouseDown={() => {
+            if (usePlayerStore.getState().queueOpen) player.toggleQueue(false);
+          }}
+        >
           <div className="immersive-main" {...DRAG}>
             <section className="immersive-record-section" {...DRAG}>
               <div className="immersive-plinth" {...DRAG}>
@@ -264,7 +262,7 @@ export function ImmersivePage({ theme, audioElement, onSeek }: ImmersivePageProp
                 <Heart size={18} fill={favorited ? "currentColor" : "none"} />
               </button>
             )}
-            <div className="immersive-popover-group" ref={holdPopover("playlist")}>
+            <div className="immersive-popover-group" ref={groupRefs.playlist}>
               <button type="button" className="immersive-icon-button" title="加入歌单" aria-label="加入歌单" disabled={cloudId === null} onClick={() => togglePopover("playlist")}>
                 <ListPlus size={18} />
               </button>
@@ -310,7 +308,7 @@ export function ImmersivePage({ theme, audioElement, onSeek }: ImmersivePageProp
           </div>
 
           <div className="immersive-bar-center">
-            <div className="immersive-popover-group" ref={holdPopover("mode")}>
+            <div className="immersive-popover-group" ref={groupRefs.mode}>
               <button type="button" className="immersive-icon-button" title={modeInfo.label} aria-label={modeInfo.label} onClick={() => togglePopover("mode")}>
                 <ModeIcon size={18} />
               </button>
@@ -348,7 +346,7 @@ export function ImmersivePage({ theme, audioElement, onSeek }: ImmersivePageProp
             <button type="button" className="immersive-icon-button" title="下一曲" aria-label="下一曲" onClick={() => player.playNext()}>
               <SkipForward size={20} />
             </button>
-            <div className="immersive-popover-group" ref={holdPopover("volume")}>
+            <div className="immersive-popover-group" ref={groupRefs.volume}>
               <button type="button" className="immersive-icon-button" title="音量" aria-label="音量" onClick={() => togglePopover("volume")}>
                 <Volume2 size={18} />
               </button>
@@ -371,7 +369,7 @@ export function ImmersivePage({ theme, audioElement, onSeek }: ImmersivePageProp
           </div>
 
           <div className="immersive-bar-right">
-            <div className="immersive-popover-group" ref={holdPopover("effect")}>
+            <div className="immersive-popover-group" ref={groupRefs.effect}>
               <button
                 type="button"
                 className={`immersive-icon-button${effect !== "none" ? " active" : ""}`}

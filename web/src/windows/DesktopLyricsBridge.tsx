@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from "react";
-import { currentShellWindow, isDesktopShell, listenShellEvent, onCloseRequested, shellWindow, type Unlisten } from "../native";
+import { currentShellWindow, currentWindowLabel, isDesktopShell, listenShellEvent, onCloseRequested, shellWindow, type Unlisten } from "../native";
 import { usePlayerStore, type PlayerStore } from "../player/store";
 import {
   CHANNEL_POLL_MS,
@@ -57,6 +57,11 @@ function carryOut(command: DesktopLyricsCommandName): void {
   }
 }
 
+/** Only the main window runs the bridge: a copy of the application in another window stays out of it. */
+function isMainWindow(): boolean {
+  return currentWindowLabel() === MAIN_WINDOW_LABEL;
+}
+
 /** The main window's side of the desktop lyrics: publishes the player, obeys the lyrics window. */
 export function DesktopLyricsBridge() {
   const [error, setError] = useState("");
@@ -73,6 +78,7 @@ export function DesktopLyricsBridge() {
 
   // Publish on every change that the lyrics window shows.
   useEffect(() => {
+    if (!isMainWindow()) return;
     publish(usePlayerStore.getState());
     return usePlayerStore.subscribe((state, previous) => {
       if (
@@ -88,6 +94,7 @@ export function DesktopLyricsBridge() {
 
   // The lyrics window's commands. One left over from an earlier run is not carried out.
   useEffect(() => {
+    if (!isMainWindow()) return;
     let handled = initialHandledCommandId();
     const timer = setInterval(() => {
       const next = takeDesktopLyricsCommand(handled, readDesktopLyricsCommand());
@@ -99,7 +106,7 @@ export function DesktopLyricsBridge() {
 
   // Follow the switch: open or close the lyric windows, only the latest run acting.
   useEffect(() => {
-    if (!isDesktopShell()) return;
+    if (!isDesktopShell() || !isMainWindow()) return;
     const run = ++generation.current;
     const current = () => mounted.current && run === generation.current;
     const switchOff = (text: string) => {
@@ -124,7 +131,7 @@ export function DesktopLyricsBridge() {
 
   // The lyrics window's close button, and the main window's system close.
   useEffect(() => {
-    if (!isDesktopShell()) return;
+    if (!isDesktopShell() || !isMainWindow()) return;
     const stops: Array<Promise<Unlisten>> = [
       listenShellEvent(LYRICS_CLOSE_EVENT, () => usePlayerStore.getState().toggleDesktopLyrics(false)),
       onCloseRequested(() => {
