@@ -21,8 +21,6 @@ import { useEffect, useRef, useState, type CSSProperties } from "react";
 import { formatErrorMessage } from "../api";
 import { useAuthStore, useCurrentSpaceId } from "../auth";
 import { minimizeWindow, quitApplication, readFullscreen, startWindowDrag, toggleFullscreen } from "../layout/windowControls";
-import { useDownloadHistoryStore } from "../local/DownloadHistoryStore";
-import { downloadCloudSong } from "../local/downloads";
 import { isDesktopShell } from "../native";
 import { QueueCover } from "../player/components/QueueDrawer";
 import { queueBadge, queueRowTitle } from "../player/engine/queueBadges";
@@ -40,7 +38,10 @@ import { DEFAULT_COVER_ACCENT, cssUrl, progressPercent, type CoverAccent } from 
 import { AquariumVisual } from "./effects/AquariumVisual";
 import { CityNeonVisual } from "./effects/CityNeonVisual";
 import { SpectrumVisual } from "./effects/SpectrumVisual";
-import { favoriteStatusQuery, immersivePlaylistsQuery, useAddToPlaylist, useToggleFavorite } from "./immersiveQueries";
+import { favoriteStatusQuery, useToggleFavorite } from "../favorites/favoriteQueries";
+import { downloadNotice } from "../local/downloadRules";
+import { useDownloadCloudSong } from "../local/localQueries";
+import { immersivePlaylistsQuery, useAddToPlaylist } from "./immersiveQueries";
 import { ACTION_MESSAGE_MS, IMMERSIVE_EFFECTS, immersiveLyricLines, isImmersiveCloudSong, type ImmersiveEffect } from "./immersiveRules";
 import "./immersive.css";
 
@@ -95,7 +96,6 @@ export function ImmersivePage({ theme, audioElement, onSeek }: ImmersivePageProp
   const reducedMotion = useImmersiveStyleStore((s) => s.immersiveReducedMotion);
   const spaceId = useCurrentSpaceId();
   const hasToken = useAuthStore((s) => s.accessToken !== "");
-  const addRecord = useDownloadHistoryStore((s) => s.addRecord);
   const [popover, setPopover] = useState<Popover>(null);
   const [effect, setEffect] = useState<ImmersiveEffect>("none");
   const [fullscreen, setFullscreen] = useState(false);
@@ -104,10 +104,11 @@ export function ImmersivePage({ theme, audioElement, onSeek }: ImmersivePageProp
   const queueButtonRef = useRef<HTMLButtonElement | null>(null);
 
   const cloudId = isImmersiveCloudSong(song) ? song.id : null;
-  const favorite = useQuery({ ...favoriteStatusQuery(spaceId, cloudId), enabled: cloudId !== null && hasToken });
+  const favorite = useQuery(favoriteStatusQuery(spaceId, cloudId, hasToken));
   const favorited = !!favorite.data?.favorited;
   const playlists = useQuery(immersivePlaylistsQuery(spaceId, cloudId !== null && popover === "playlist"));
-  const toggleFavorite = useToggleFavorite(spaceId, cloudId);
+  const toggleFavorite = useToggleFavorite();
+  const downloadSong = useDownloadCloudSong();
   const addToPlaylist = useAddToPlaylist();
 
   const coverPath = songCoverPath(song);
@@ -144,11 +145,7 @@ export function ImmersivePage({ theme, audioElement, onSeek }: ImmersivePageProp
   const download = async () => {
     if (cloudId === null) return;
     try {
-      const record = await downloadCloudSong(song);
-      if (record) {
-        addRecord(record);
-        showMessage("已保存到本地");
-      } else showMessage(isDesktopShell() ? "已取消下载" : "已开始下载");
+      showMessage(downloadNotice(await downloadSong.mutateAsync(song)));
     } catch (error) {
       showMessage(`下载失败：${formatErrorMessage(error)}`);
     }
@@ -257,7 +254,7 @@ export function ImmersivePage({ theme, audioElement, onSeek }: ImmersivePageProp
                 className={`immersive-icon-button${favorited ? " active" : ""}`}
                 title={favorited ? "取消收藏" : "收藏"}
                 aria-label={favorited ? "取消收藏" : "收藏"}
-                onClick={() => toggleFavorite.mutate(favorited)}
+                onClick={() => cloudId !== null && toggleFavorite.mutate({ songId: cloudId, favorited })}
               >
                 <Heart size={18} fill={favorited ? "currentColor" : "none"} />
               </button>
