@@ -1,12 +1,19 @@
+import { availableParallelism } from "node:os";
+
 import { defineConfig } from "@playwright/test";
 
-// The built page in Debian Chromium against the stand-in service. The global set-up
-// builds the page, serves it statically and starts a stand-in unless ORVALE_STAND_IN_URL
-// names a running one; tests share the stand-in, so they run one at a time.
+// The built page in Debian Chromium against the stand-in service. The global set-up builds
+// the page and serves it statically; every worker starts a stand-in of its own (fixtures.ts),
+// so test files run side by side, the tests of one file in order. ORVALE_E2E_WORKERS sets the
+// number of workers (default: half the cores, at most 4); with one worker, ORVALE_STAND_IN_URL
+// may name a running stand-in.
+const cores = availableParallelism();
+const workers = Number(process.env.ORVALE_E2E_WORKERS) || Math.max(1, Math.min(4, Math.floor(cores / 2)));
+
 export default defineConfig({
   testDir: "./e2e",
   testMatch: "**/*.spec.ts",
-  workers: 1,
+  workers,
   fullyParallel: false,
   retries: 0,
   timeout: 30_000,

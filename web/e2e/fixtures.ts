@@ -13,7 +13,7 @@
 //   storage once per tab (`storage`), then loads the built page (`path`, default "/").
 // - `app.signIn()`: signs in with the seeded account through the login form.
 import { test as base, expect, type Page } from "@playwright/test";
-import { addFaults, readLog, resetStandIn, standInUrl, type StandInFault } from "./support/standIn";
+import { addFaults, readLog, resetStandIn, startStandIn, type StandInFault } from "./support/standIn";
 
 export { expect };
 
@@ -144,10 +144,35 @@ export interface StandInHelpers {
   log(): Promise<Awaited<ReturnType<typeof readLog>>>;
 }
 
-export const test = base.extend<{ standIn: StandInHelpers; fakeShell: { shell: FakeShell; invoke: Invoke }; shell: FakeShell; app: AppHelpers }>({
+export const test = base.extend<
+  { standIn: StandInHelpers; fakeShell: { shell: FakeShell; invoke: Invoke }; shell: FakeShell; app: AppHelpers },
+  { standInService: string }
+>({
+  // Each worker has a stand-in of its own, so that tests running side by side never see each
+  // other's accounts, faults or log. A run with one worker may name a running one instead
+  // (ORVALE_STAND_IN_URL).
+  standInService: [
+    async ({}, use, workerInfo) => {
+      const given = process.env.ORVALE_STAND_IN_URL;
+      if (given && workerInfo.config.workers === 1) {
+        await use(given.replace(/\/$/, ""));
+        return;
+      }
+      const own = await startStandIn();
+      // Helpers that read the address from the environment find this worker's own.
+      process.env.ORVALE_STAND_IN_URL = own.url;
+      try {
+        await use(own.url);
+      } finally {
+        await own.stop();
+      }
+    },
+    { scope: "worker" },
+  ],
+
   standIn: [
-    async ({}, use) => {
-      const url = standInUrl();
+    async ({ standInService }, use) => {
+      const url = standInService;
       await resetStandIn(url);
       await use({ url, faults: (faults) => addFaults(faults, url), log: () => readLog(url) });
     },

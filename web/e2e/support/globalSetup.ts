@@ -1,4 +1,4 @@
-// Builds the page once, serves it, and provides a stand-in for the whole run.
+// Builds the page once and serves it for the whole run; each worker starts its own stand-in.
 import { execFileSync } from "node:child_process";
 import { rmSync } from "node:fs";
 import { dirname, resolve } from "node:path";
@@ -6,19 +6,18 @@ import { fileURLToPath } from "node:url";
 
 const HERE = dirname(fileURLToPath(import.meta.url));
 import { serveStatic } from "./staticServer";
-import { startStandIn, waitForHealth } from "./standIn";
+import { waitForHealth } from "./standIn";
+import type { FullConfig } from "@playwright/test";
 
 const WEB_DIR = resolve(HERE, "../..");
 
-export default async function globalSetup(): Promise<() => Promise<void>> {
+export default async function globalSetup(config: FullConfig): Promise<() => Promise<void>> {
   const stops: Array<() => Promise<void>> = [];
 
-  if (process.env.ORVALE_STAND_IN_URL) {
+  // The workers start their stand-ins themselves (fixtures.ts); one named here is checked only
+  // when it is the one a single worker will use.
+  if (process.env.ORVALE_STAND_IN_URL && config.workers === 1) {
     await waitForHealth(process.env.ORVALE_STAND_IN_URL.replace(/\/$/, ""));
-  } else {
-    const standIn = await startStandIn();
-    process.env.ORVALE_STAND_IN_URL = standIn.url;
-    stops.push(standIn.stop);
   }
 
   // ORVALE_E2E_DIST names an already built page; otherwise build one for this run only. The
