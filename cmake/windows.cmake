@@ -1,0 +1,42 @@
+# The Windows build (cross-compiled with mingw-w64, run under wine by scripts/test-windows): the
+# toolkit-free code that has its Windows implementations, and its native unit tests. The window
+# and web view backend is not part of it.
+include_guard(GLOBAL)
+
+# Header-only libraries of the build machine, without the rest of its /usr/include.
+set(ORVALE_HOST_HEADERS "${CMAKE_BINARY_DIR}/host-headers")
+file(MAKE_DIRECTORY "${ORVALE_HOST_HEADERS}")
+file(CREATE_LINK /usr/include/nlohmann "${ORVALE_HOST_HEADERS}/nlohmann" SYMBOLIC)
+
+# Static runtime: the programs run from any folder of a wine prefix.
+add_link_options(-static -static-libgcc -static-libstdc++)
+add_compile_options(-Wall -Wextra)
+
+# The portable helpers with their Windows platform files.
+set(ORVALE_WINDOWS_CORE_SOURCES
+  src/core/args.cpp src/core/json_bytes.cpp src/core/paths.cpp src/core/result.cpp src/core/text.cpp)
+file(GLOB ORVALE_WINDOWS_PLATFORM_SOURCES CONFIGURE_DEPENDS src/core/windows/*.cpp)
+add_library(orvale_core STATIC ${ORVALE_WINDOWS_CORE_SOURCES} ${ORVALE_WINDOWS_PLATFORM_SOURCES})
+target_include_directories(orvale_core PUBLIC src)
+target_include_directories(orvale_core SYSTEM PUBLIC "${ORVALE_HOST_HEADERS}")
+
+add_library(orvale_shell STATIC src/shell/uri.cpp src/shell/ipc.cpp src/shell/options.cpp)
+target_link_libraries(orvale_shell PUBLIC orvale_core)
+
+if(ORVALE_BUILD_TESTS)
+  # GoogleTest from Debian's source package, built with this toolchain.
+  set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
+  # The units whose code the Windows build has; expectations that differ by platform come from
+  # the platform inside the tests.
+  set(ORVALE_WINDOWS_TESTS json_bytes text paths unicode_case shell_uri shell_ipc)
+  set(ORVALE_WINDOWS_TEST_SOURCES)
+  foreach(unit IN LISTS ORVALE_WINDOWS_TESTS)
+    list(APPEND ORVALE_WINDOWS_TEST_SOURCES tests/native/${unit}_test.cpp)
+  endforeach()
+  file(GLOB ORVALE_WINDOWS_ONLY_TESTS CONFIGURE_DEPENDS tests/native/windows/*_test.cpp)
+  add_executable(orvale_tests ${ORVALE_WINDOWS_TEST_SOURCES} ${ORVALE_WINDOWS_ONLY_TESTS})
+  target_include_directories(orvale_tests PRIVATE tests/native)
+  target_link_libraries(orvale_tests PRIVATE orvale_shell gtest gtest_main gmock)
+endif()
