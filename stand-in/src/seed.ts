@@ -2,7 +2,7 @@
 // and lyrics, plans and a few orders for the operations console.
 import { gradientPng, readFixture, silentMp3, toneWav } from './media.ts';
 import type { MediaBody, Plan, Song, SpaceRole, State } from './state.ts';
-import { dateTime } from './state.ts';
+import { dateTime, defaultPaymentSettings } from './state.ts';
 
 /** The demonstration account that every test suite signs in with. */
 export const SEED_ACCOUNT = {
@@ -16,6 +16,13 @@ export const SECOND_ACCOUNT = {
   phone: '13800138001',
   password: 'orvale-demo-2',
   nickname: '乐队主唱',
+} as const;
+
+/** The operators' account: an administrator of the payment console with a space of its own. */
+export const ADMIN_ACCOUNT = {
+  phone: '13800138009',
+  password: 'orvale-admin-9',
+  nickname: '运营管理员',
 } as const;
 
 /** Every verification code the stand-in sends. */
@@ -131,6 +138,7 @@ export function createSeedState(): State {
     subscriptions: [],
     orders: [],
     callbackLogs: [],
+    payment: defaultPaymentSettings(),
     reports: [],
     feedback: [],
     tokens: new Map(),
@@ -142,6 +150,7 @@ export function createSeedState(): State {
   state.users.push(
     { id: 1, phone: SEED_ACCOUNT.phone, password: SEED_ACCOUNT.password, nickname: SEED_ACCOUNT.nickname, systemRole: 'ADMIN', avatar: null, avatarUrl: '', createTime: at(0) },
     { id: 2, phone: SECOND_ACCOUNT.phone, password: SECOND_ACCOUNT.password, nickname: SECOND_ACCOUNT.nickname, systemRole: 'USER', avatar: null, avatarUrl: '', createTime: at(1) },
+    { id: 3, phone: ADMIN_ACCOUNT.phone, password: ADMIN_ACCOUNT.password, nickname: ADMIN_ACCOUNT.nickname, systemRole: 'ADMIN', avatar: null, avatarUrl: '', createTime: at(5) },
   );
   state.subscriptions.push(
     { userId: 1, planId: 1, status: 'ACTIVE', startTime: at(0), endTime: null, autoRenew: false, permanent: true },
@@ -157,12 +166,14 @@ export function createSeedState(): State {
   addSpace(1, '我的音乐空间', 1, 2 * GIB, 2);
   addSpace(2, '乐队共享空间', 2, 10 * GIB, 3);
   addSpace(3, '工作室', 2, 5 * GIB, 4);
+  addSpace(4, '运营空间', 3, 5 * GIB, 6);
   join(1, 1, 'OWNER', 2);
   join(1, 2, 'EDITOR', 10);
   join(2, 2, 'OWNER', 3);
   join(2, 1, 'VIEWER', 11);
   join(3, 2, 'OWNER', 4);
   join(3, 1, 'EDITOR', 12);
+  join(4, 3, 'OWNER', 6);
   state.defaults.set(1, 1);
   state.defaults.set(2, 2);
 

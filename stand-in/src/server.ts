@@ -4,7 +4,7 @@ import { createServer, type IncomingMessage, type Server, type ServerResponse } 
 import type { AddressInfo } from 'node:net';
 import { ApiError, RawBody, Router, readBody, type Ctx, type LoggedPart, type RequestBody } from './http.ts';
 import { createSeedState } from './seed.ts';
-import type { State } from './state.ts';
+import type { PaymentSettings, State } from './state.ts';
 import { setPublicBase } from './views.ts';
 import { registerAuth } from './routes/auth.ts';
 import { registerSpaces } from './routes/spaces.ts';
@@ -203,6 +203,20 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
     return fault;
   }
 
+  /** The payment configuration with the given fields replaced; unknown or ill-typed fields are refused. */
+  function paymentSettingsFrom(current: PaymentSettings, json: unknown): PaymentSettings {
+    if (!json || typeof json !== 'object' || Array.isArray(json)) throw new ApiError(400, 'payment-config takes an object');
+    const next = { ...current };
+    for (const [key, value] of Object.entries(json as Record<string, unknown>)) {
+      if ((key === 'mockEnabled' || key === 'devConfirmEnabled') && typeof value === 'boolean') next[key] = value;
+      else if (key === 'defaultPayMethod' && typeof value === 'string') next.defaultPayMethod = value;
+      else if (key === 'availablePayMethods' && Array.isArray(value) && value.every((v) => typeof v === 'string')) next.availablePayMethods = [...value];
+      else if (key === 'orderLifetimeMs' && typeof value === 'number' && Number.isFinite(value)) next.orderLifetimeMs = value;
+      else throw new ApiError(400, `payment-config: bad field ${key}`);
+    }
+    return next;
+  }
+
   async function control(req: IncomingMessage, res: ServerResponse, rawPath: string, body: RequestBody): Promise<void> {
     const method = req.method ?? 'GET';
     if (rawPath === '/__stand-in/reset' && method === 'POST') {
@@ -225,6 +239,9 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
       res.setHeader('Connection', 'close');
       sendJson(res, 200, envelope(200, 'ok', { downMs }));
       res.on('finish', () => restart(downMs));
+    } else if (rawPath === '/__stand-in/payment-config' && method === 'POST') {
+      state.payment = paymentSettingsFrom(state.payment, body.json);
+      sendJson(res, 200, envelope(200, 'ok', state.payment));
     } else if (rawPath === '/__stand-in/log' && method === 'GET') {
       sendJson(res, 200, envelope(200, 'ok', log));
     } else if (rawPath === '/__stand-in/log' && method === 'DELETE') {

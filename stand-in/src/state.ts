@@ -188,6 +188,22 @@ export interface CallbackLog {
   headers: string;
 }
 
+/** The payment configuration the service reports and obeys; the test control can change it. */
+export interface PaymentSettings {
+  availablePayMethods: string[];
+  defaultPayMethod: string;
+  /** Quick confirmation of "MOCK" orders. */
+  mockEnabled: boolean;
+  /** A buyer may confirm the transfer of their own manual order from the client. */
+  devConfirmEnabled: boolean;
+  /** How long a new order may be paid. */
+  orderLifetimeMs: number;
+}
+
+export function defaultPaymentSettings(): PaymentSettings {
+  return { availablePayMethods: ['MOCK', 'MANUAL'], defaultPayMethod: 'MOCK', mockEnabled: true, devConfirmEnabled: false, orderLifetimeMs: 30 * 60_000 };
+}
+
 export interface Session {
   userId: number;
   spaceId: number;
@@ -212,6 +228,7 @@ export interface State {
   subscriptions: Subscription[];
   orders: Order[];
   callbackLogs: CallbackLog[];
+  payment: PaymentSettings;
   reports: Record<string, unknown>[];
   feedback: Record<string, unknown>[];
   /** Access tokens: each names one user and one space. */

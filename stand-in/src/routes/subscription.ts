@@ -7,9 +7,23 @@ import { activePlanOf, dateTime, nextId } from '../state.ts';
 import { formatBytes } from '../views.ts';
 
 export const PAY_METHODS = ['MOCK', 'MANUAL', 'WECHAT', 'ALIPAY', 'APPLE'] as const;
-/** The methods this service can actually complete; the others need a provider it does not have. */
-export const AVAILABLE_PAY_METHODS = ['MOCK', 'MANUAL'];
-const ORDER_LIFETIME_MS = 30 * 60_000;
+const CALLBACK_CHANNELS = ['WECHAT', 'ALIPAY', 'APPLE'];
+
+/** The payment step an order of each method asks for, with its hint. */
+function paymentStepOf(payMethod: string, orderNo: string): Pick<Order, 'paymentAction' | 'paymentHint' | 'paymentUrl' | 'qrCodeUrl'> {
+  switch (payMethod) {
+    case 'MANUAL':
+      return { paymentAction: 'MANUAL_TRANSFER', paymentHint: '请完成转账后，把订单号发给管理员核对到账。', paymentUrl: '', qrCodeUrl: '' };
+    case 'WECHAT':
+      return { paymentAction: 'OPEN_URL', paymentHint: '', paymentUrl: `https://pay.stand-in.invalid/wechat?orderNo=${orderNo}`, qrCodeUrl: '' };
+    case 'ALIPAY':
+      return { paymentAction: 'SHOW_QR', paymentHint: '', paymentUrl: '', qrCodeUrl: `https://pay.stand-in.invalid/alipay/qr?orderNo=${orderNo}` };
+    case 'APPLE':
+      return { paymentAction: 'WAIT_PROVIDER', paymentHint: '', paymentUrl: '', qrCodeUrl: '' };
+    default:
+      return { paymentAction: 'MOCK_CONFIRM', paymentHint: '点击确认支付即可完成模拟支付。', paymentUrl: '', qrCodeUrl: '' };
+  }
+}
 
 function planView(plan: Plan): Record<string, unknown> {
   return {
@@ -125,7 +139,8 @@ function closeExpired(state: State): number {
 export function registerSubscription(router: Router): void {
   router.get('/api/subscription/payment-config', (ctx: Ctx) => {
     requireUser(ctx);
-    return { availablePayMethods: AVAILABLE_PAY_METHODS, defaultPayMethod: 'MOCK', mockEnabled: true, devConfirmEnabled: true };
+    const { availablePayMethods, defaultPayMethod, mockEnabled, devConfirmEnabled } = ctx.state.payment;
+    return { availablePayMethods: [...availablePayMethods], defaultPayMethod, mockEnabled, devConfirmEnabled };
   });
 
   router.get('/api/subscription/plans', (ctx: Ctx) => {
@@ -178,20 +193,18 @@ export function registerSubscription(router: Router): void {
     if (plan.price <= 0) throw new ApiError(400, '免费套餐无需下单');
     const payMethod = text(body.payMethod).toUpperCase() || 'MOCK';
     if (!(PAY_METHODS as readonly string[]).includes(payMethod)) throw new ApiError(400, `不支持的支付方式：${payMethod}`);
-    if (!AVAILABLE_PAY_METHODS.includes(payMethod)) throw new ApiError(461, '该支付方式暂未开放');
+    if (!state.payment.availablePayMethods.includes(payMethod)) throw new ApiError(461, '该支付方式暂未开放');
+    const orderNo = orderNoOf(state);
     const order: Order = {
-      orderNo: orderNoOf(state),
+      orderNo,
       userId: caller.user.id,
       spaceId: caller.spaceId,
       planId: plan.id,
       amount: plan.price,
       payMethod,
       payStatus: 'PENDING',
-      paymentAction: payMethod === 'MANUAL' ? 'MANUAL_TRANSFER' : 'MOCK_CONFIRM',
-      paymentHint: payMethod === 'MANUAL' ? '请完成转账后，把订单号发给管理员核对到账。' : '点击确认支付即可完成模拟支付。',
-      paymentUrl: '',
-      qrCodeUrl: '',
-      expireTime: dateTime(Date.now() + ORDER_LIFETIME_MS),
+      ...paymentStepOf(payMethod, orderNo),
+      expireTime: dateTime(Date.now() + state.payment.orderLifetimeMs),
       createTime: dateTime(),
       payTime: null,
       confirmOperatorName: null,
@@ -213,6 +226,7 @@ export function registerSubscription(router: Router): void {
     const state = ctx.state;
     const order = ownOrder(state, user, orderNoFrom(jsonObject(ctx)));
     if (order.payMethod !== 'MOCK') throw new ApiError(400, '该订单不是快捷确认订单');
+    if (!state.payment.mockEnabled) throw new ApiError(403, '当前配置不支持快捷确认');
     if (isExpired(order)) {
       order.payStatus = 'CLOSED';
       throw new ApiError(409, '订单已过期，请重新下单');
@@ -288,8 +302,7 @@ export function registerSubscription(router: Router): void {
     const state = ctx.state;
     const orders = state.orders;
     const logs = state.callbackLogs;
-    const paidOnline = orders.filter((o) => o.payStatus === 'PAID' && ['WECHAT', 'ALIPAY', 'APPLE'].includes(o.payMethod));
-    const missing = paidOnline.filter((o) => !logs.some((l) => l.orderNo === o.orderNo)).length;
+    const missing = logs.filter((l) => !orders.some((o) => o.orderNo === l.orderNo)).length;
     const issues: string[] = [];
     for (const l of logs.filter((x) => x.processStatus === 'DUPLICATE' || x.processStatus === 'UNSUPPORTED' || x.processStatus === 'FAILED')) {
       issues.push(`${l.channel} 回调 ${l.orderNo || '-'}：${l.message}`);
@@ -311,10 +324,15 @@ export function registerSubscription(router: Router): void {
     return closeExpired(ctx.state);
   });
 
+  // An administrator confirms any manual order; with client confirmation switched on a buyer
+  // may also confirm their own.
   router.post('/api/subscription/admin/manual-orders/confirm', (ctx: Ctx) => {
-    const admin = requireAdmin(ctx);
     const state = ctx.state;
+    const caller = requireUser(ctx);
     const order = anyOrder(state, orderNoFrom(jsonObject(ctx)));
+    const isAdmin = caller.user.systemRole === 'ADMIN' || caller.user.systemRole === 'SUPER_ADMIN';
+    if (!isAdmin && !(state.payment.devConfirmEnabled && order.userId === caller.user.id)) throw new ApiError(403, '需要管理员权限');
+    const admin = caller;
     if (order.payMethod !== 'MANUAL') throw new ApiError(400, '该订单不是人工确认订单');
     if (isExpired(order)) {
       order.payStatus = 'CLOSED';
@@ -353,6 +371,38 @@ export function registerSubscription(router: Router): void {
     if (order.invoiceStatus !== 'REQUESTED') throw new ApiError(409, '该订单没有待处理的发票申请');
     order.invoiceStatus = body.approved ? 'ISSUED' : 'REJECTED';
     return orderView(ctx.state, order, true);
+  });
+
+  // A payment channel's notice. The stand-in has no channel keys, so it records the notice
+  // and settles nothing: unknown orders and repeated trade numbers are marked as such.
+  router.post('/api/payment/callback/:channel', (ctx: Ctx) => {
+    const state = ctx.state;
+    const channel = (ctx.params.channel ?? '').toUpperCase();
+    const known = CALLBACK_CHANNELS.includes(channel) ? channel : 'UNKNOWN';
+    let body: Record<string, unknown> = {};
+    try {
+      body = jsonObject(ctx);
+    } catch {
+      body = {};
+    }
+    const orderNo = text(body.orderNo ?? body.out_trade_no);
+    const tradeNo = text(body.tradeNo ?? body.transaction_id ?? body.trade_no);
+    const order = orderNo ? state.orders.find((o) => o.orderNo === orderNo) : undefined;
+    const duplicate = tradeNo !== '' && state.callbackLogs.some((l) => l.channel === known && l.platformTradeNo === tradeNo);
+    const log = {
+      id: nextId(state),
+      channel: known,
+      orderNo,
+      platformTradeNo: tradeNo,
+      signatureStatus: 'UNVERIFIED',
+      processStatus: duplicate ? 'DUPLICATE' : 'UNSUPPORTED',
+      message: duplicate ? '重复通知' : order ? '渠道尚未接入，未处理订单' : '回调订单号未匹配系统订单',
+      createTime: dateTime(),
+      rawBody: JSON.stringify(body).slice(0, 4000),
+      headers: `content-type: ${ctx.req.headers['content-type'] ?? ''}`,
+    };
+    state.callbackLogs.push(log);
+    return { id: log.id, processStatus: log.processStatus };
   });
 
   router.get('/api/payment/callback/admin/logs', (ctx: Ctx) => {
