@@ -265,6 +265,8 @@ test("the user centre shows the songs just played", async ({ app, page }) => {
     await page.locator(".cloud-song-row.dblclick-play-row", { hasText: title }).dblclick();
     await expect(page.locator(".player-bar .song-title")).toHaveText(title);
   }
+  // Paused, the short song cannot run out and move the queue on while the test looks.
+  await page.locator(".player-bar .play-button").click();
   await page.getByTitle("用户中心").click();
   await page.getByRole("menuitem", { name: "用户中心" }).click();
   await expect(page.locator(".user-profile-header h1")).not.toBeEmpty();

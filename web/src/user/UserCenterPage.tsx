@@ -33,6 +33,7 @@ import {
   useUpdateProfile,
   useUploadAvatar,
 } from "./userQueries";
+import "../settings/settings.css";
 import "./userCenter.css";
 
 const TAB_ICONS = { overview: Disc3, listening: Clock3, favorites: Heart, playlists: ListMusic } as const;
@@ -165,7 +166,7 @@ export function UserCenterPage({ onPageChange }: { onPageChange: (page: PageId) 
           {busy ? "刷新中" : "刷新"}
         </button>
       </header>
-      <div className="user-center-tabs" role="tablist" aria-label="用户中心内容">
+      <div className="settings-tabs user-center-tabs" role="tablist" aria-label="用户中心内容">
         {USER_CENTER_TABS.map(({ id, label }) => {
           const Icon = TAB_ICONS[id];
           return (
