@@ -88,20 +88,26 @@ print("Chromium", chromiumResults);
 
 // WebKitGTK: a plain window of the engine the client embeds.
 const webkit = values.webkit;
+// The engine's web processes of one window: its descendants (a sandbox may sit in between).
 function webProcessesOf(pid) {
-  const found = [];
+  const parents = new Map();
+  const names = new Map();
   for (const entry of readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
       const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      const comm = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
-      if (Number(fields[1]) === pid && comm.startsWith("WebKitWebProces")) found.push(Number(entry));
+      parents.set(Number(entry), Number(fields[1]));
+      names.set(Number(entry), stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")")));
     } catch {
       // gone
     }
   }
-  return found;
+  const descends = (p) => {
+    for (let at = parents.get(p), steps = 0; at && steps < 10; at = parents.get(at), steps++) if (at === pid) return true;
+    return false;
+  };
+  return [...names].filter(([p, name]) => name.startsWith("WebKitWebProces") && descends(p)).map(([p]) => p);
 }
 function cpuTicks(pids) {
   let total = 0;

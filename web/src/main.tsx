@@ -1,8 +1,6 @@
-import { StrictMode } from "react";
+import { StrictMode, Suspense, lazy } from "react";
 import { createRoot } from "react-dom/client";
 import { App } from "./App";
-import { DesktopLyricsSettingsWindow } from "./windows/DesktopLyricsSettingsWindow";
-import { DesktopLyricsWindow } from "./windows/DesktopLyricsWindow";
 import "./styles/base.css";
 import "./styles/light.css";
 
@@ -14,8 +12,14 @@ export function windowView(search: string): WindowView {
   return view === "desktop-lyrics" || view === "desktop-lyrics-settings" ? view : "main";
 }
 
+// The lyric windows are chunks of their own, kept out of the main window's first screen.
+const DesktopLyricsWindow = lazy(() => import("./windows/DesktopLyricsWindow").then((m) => ({ default: m.DesktopLyricsWindow })));
+const DesktopLyricsSettingsWindow = lazy(() =>
+  import("./windows/DesktopLyricsSettingsWindow").then((m) => ({ default: m.DesktopLyricsSettingsWindow })),
+);
+
 function LyricsWindow({ view }: { view: Exclude<WindowView, "main"> }) {
-  return view === "desktop-lyrics" ? <DesktopLyricsWindow /> : <DesktopLyricsSettingsWindow />;
+  return <Suspense fallback={null}>{view === "desktop-lyrics" ? <DesktopLyricsWindow /> : <DesktopLyricsSettingsWindow />}</Suspense>;
 }
 
 const view = windowView(window.location.search);

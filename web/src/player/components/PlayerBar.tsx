@@ -1,6 +1,6 @@
 import { useQuery } from "@tanstack/react-query";
 import { Captions, Download, Heart, ListMusic, Pause, Play, SkipBack, SkipForward, Volume2 } from "lucide-react";
-import { useCallback, useEffect, useRef, useState } from "react";
+import { Suspense, lazy, useCallback, useEffect, useRef, useState } from "react";
 import { formatErrorMessage } from "../../api";
 import { useAuthStore, useCurrentSpaceId } from "../../auth";
 import { favoriteStatusQuery, useToggleFavorite } from "../../favorites/favoriteQueries";
@@ -19,8 +19,10 @@ import { handlePlayerKey } from "../engine/keyboard";
 import { usePlayerStore } from "../store/playerStore";
 import type { PlayMode } from "../store/queueRules";
 import { QueueCover, QueueDrawer } from "./QueueDrawer";
-import { ImmersivePage } from "../../immersive/ImmersivePage";
 import "./playerBar.css";
+
+// The immersive view loads the first time it is opened.
+const ImmersivePage = lazy(() => import("../../immersive/ImmersivePage").then((m) => ({ default: m.ImmersivePage })));
 
 const NOTICE_MS = 2200;
 
@@ -308,7 +310,11 @@ export function PlayerBar({ theme = "dark", onPageChange }: PlayerBarProps = {})
 
       {queueOpen && !immersiveOpen && <QueueDrawer ref={drawerRef} />}
 
-      {immersiveOpen && currentSong && <ImmersivePage theme={theme} audioElement={audioRef.current} onSeek={seekTo} />}
+      {immersiveOpen && currentSong && (
+        <Suspense fallback={null}>
+          <ImmersivePage theme={theme} audioElement={audioRef.current} onSeek={seekTo} />
+        </Suspense>
+      )}
 
       {!isDesktopShell() && desktopLyricsOpen && (
         <div className="desktop-lyrics-preview" role="status">
