@@ -70,11 +70,15 @@ export const queryKeys = {
     recentSongs: (spaceId: number) => ["space", "recent-songs", spaceId] as const,
   },
   subscription: {
+    all: ["subscription"] as const,
     current: ["subscription", "current"] as const,
     orders: ["subscription", "orders"] as const,
     plans: ["subscription", "plans"] as const,
     paymentConfig: ["subscription", "payment-config"] as const,
     pendingManualOrders: ["subscription", "admin", "manual-orders", "pending"] as const,
+    pendingRefundOrders: ["subscription", "admin", "refund-orders", "pending"] as const,
+    pendingInvoiceOrders: ["subscription", "admin", "invoice-orders", "pending"] as const,
+    reconciliation: ["subscription", "admin", "reconciliation"] as const,
   },
   userMe: {
     all: ["user-me"] as const,
@@ -90,6 +94,8 @@ export const queryKeys = {
   },
   paymentCallback: {
     adminLogsAll: ["payment-callback", "admin", "logs"] as const,
+    adminLogs: (channel: string, status: string, keyword: string) =>
+      ["payment-callback", "admin", "logs", channel, status, keyword] as const,
   },
 };
 

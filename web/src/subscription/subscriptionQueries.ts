@@ -1,0 +1,207 @@
+// Cached replies and changes of the subscription centre: plans, payment configuration,
+// the current subscription, the user's orders, and the administrators' work lists.
+import { queryOptions, useMutation, useQueryClient, type QueryClient } from "@tanstack/react-query";
+import { queryKeys, SpaceApi, SubscriptionApi, type SubscriptionOrder } from "../api";
+
+type Key = readonly unknown[];
+
+function invalidateAll(queryClient: QueryClient, keys: readonly Key[]): Promise<unknown> {
+  return Promise.all(keys.map((queryKey) => queryClient.invalidateQueries({ queryKey })));
+}
+
+const ORDER_CHANGE: readonly Key[] = [
+  queryKeys.subscription.orders,
+  queryKeys.subscription.pendingManualOrders,
+  queryKeys.subscription.reconciliation,
+];
+const PLAN_CHANGE: readonly Key[] = [
+  queryKeys.subscription.all,
+  queryKeys.subscription.orders,
+  queryKeys.subscription.pendingManualOrders,
+  queryKeys.subscription.reconciliation,
+  queryKeys.space.all,
+  queryKeys.userMe.all,
+];
+
+export function plansQuery() {
+  return queryOptions({ queryKey: queryKeys.subscription.plans, queryFn: () => SubscriptionApi.listPlans() });
+}
+
+export function paymentConfigQuery() {
+  return queryOptions({ queryKey: queryKeys.subscription.paymentConfig, queryFn: () => SubscriptionApi.paymentConfig() });
+}
+
+export { currentSubscriptionQuery } from "../spaces/spaceQueries";
+
+export function ordersQuery() {
+  return queryOptions({ queryKey: queryKeys.subscription.orders, queryFn: () => SubscriptionApi.listOrders() });
+}
+
+export function currentSpaceUsageQuery() {
+  return queryOptions({ queryKey: queryKeys.space.current, queryFn: () => SpaceApi.current() });
+}
+
+// ---- Administrators (enabled only for them) ----
+
+export function pendingManualOrdersQuery(enabled: boolean, poll: boolean) {
+  return queryOptions({
+    queryKey: queryKeys.subscription.pendingManualOrders,
+    queryFn: () => SubscriptionApi.listPendingManualOrders(),
+    enabled,
+    refetchInterval: enabled && poll ? 10_000 : false,
+  });
+}
+
+export function pendingRefundOrdersQuery(enabled: boolean, poll: boolean) {
+  return queryOptions({
+    queryKey: queryKeys.subscription.pendingRefundOrders,
+    queryFn: () => SubscriptionApi.listPendingRefundOrders(),
+    enabled,
+    refetchInterval: enabled && poll ? 10_000 : false,
+  });
+}
+
+export function pendingInvoiceOrdersQuery(enabled: boolean, poll: boolean) {
+  return queryOptions({
+    queryKey: queryKeys.subscription.pendingInvoiceOrders,
+    queryFn: () => SubscriptionApi.listPendingInvoiceOrders(),
+    enabled,
+    refetchInterval: enabled && poll ? 10_000 : false,
+  });
+}
+
+export function reconciliationQuery(enabled: boolean, poll: boolean) {
+  return queryOptions({
+    queryKey: queryKeys.subscription.reconciliation,
+    queryFn: () => SubscriptionApi.paymentReconciliation(),
+    enabled,
+    refetchInterval: enabled && poll ? 15_000 : false,
+  });
+}
+
+export function callbackLogsQuery(enabled: boolean, poll: boolean, channel: string, status: string, keyword: string) {
+  const trimmed = keyword.trim();
+  return queryOptions({
+    queryKey: queryKeys.paymentCallback.adminLogs(channel, status, trimmed),
+    queryFn: () =>
+      SubscriptionApi.listPaymentCallbackLogs({
+        limit: 50,
+        channel: channel === "ALL" ? undefined : channel,
+        processStatus: status === "ALL" ? undefined : status,
+        keyword: trimmed || undefined,
+      }),
+    enabled,
+    refetchInterval: enabled && poll ? 15_000 : false,
+  });
+}
+
+// ---- Changes ----
+
+export function useCreateOrder() {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: ({ planId, payMethod }: { planId: number; payMethod: string }) => SubscriptionApi.createOrder(planId, payMethod),
+    onSuccess: () => void invalidateAll(queryClient, ORDER_CHANGE),
+  });
+}
+
+export function useMockPay() {
+  return useMutation({ mutationFn: (orderNo: string) => SubscriptionApi.mockPay(orderNo) });
+}
+
+export function useCancelOrder() {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: (orderNo: string) => SubscriptionApi.cancelOrder(orderNo),
+    onSuccess: () => void invalidateAll(queryClient, ORDER_CHANGE),
+  });
+}
+
+export function useConfirmManualOrder() {
+  return useMutation({ mutationFn: (orderNo: string) => SubscriptionApi.confirmManualOrder(orderNo) });
+}
+
+/** After a payment took effect: the plan, the orders, the lists and the space all change. */
+export function refreshAfterPlanChange(queryClient: QueryClient): Promise<unknown> {
+  return invalidateAll(queryClient, PLAN_CHANGE);
+}
+
+/** When a watched order leaves "PENDING". */
+export function refreshAfterSettled(queryClient: QueryClient): Promise<unknown> {
+  return invalidateAll(queryClient, [
+    queryKeys.subscription.all,
+    queryKeys.subscription.pendingManualOrders,
+    queryKeys.space.all,
+    queryKeys.userMe.all,
+  ]);
+}
+
+export function useRequestAfterSales() {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: ({ type, orderNo, text }: { type: "refund" | "invoice"; orderNo: string; text: string }) =>
+      type === "refund" ? SubscriptionApi.requestRefund(orderNo, text) : SubscriptionApi.requestInvoice(orderNo, text),
+    onSuccess: (_reply, { type }) =>
+      invalidateAll(queryClient, [
+        queryKeys.subscription.orders,
+        type === "refund" ? queryKeys.subscription.pendingRefundOrders : queryKeys.subscription.pendingInvoiceOrders,
+        queryKeys.subscription.reconciliation,
+      ]),
+  });
+}
+
+export function useReviewRefund() {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: ({ orderNo, approved }: { orderNo: string; approved: boolean }) => SubscriptionApi.reviewRefundOrder(orderNo, approved),
+    onSuccess: (_reply, { approved }) =>
+      invalidateAll(queryClient, [
+        queryKeys.subscription.orders,
+        queryKeys.subscription.pendingRefundOrders,
+        queryKeys.subscription.reconciliation,
+        ...(approved ? [queryKeys.subscription.all, queryKeys.space.all, queryKeys.userMe.all] : []),
+      ]),
+  });
+}
+
+export function useReviewInvoice() {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: ({ orderNo, approved }: { orderNo: string; approved: boolean }) => SubscriptionApi.reviewInvoiceOrder(orderNo, approved),
+    onSuccess: () =>
+      invalidateAll(queryClient, [
+        queryKeys.subscription.orders,
+        queryKeys.subscription.pendingInvoiceOrders,
+        queryKeys.subscription.reconciliation,
+      ]),
+  });
+}
+
+export function useCloseExpiredOrders() {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: () => SubscriptionApi.closeExpiredPendingOrders(),
+    onSuccess: () =>
+      invalidateAll(queryClient, [
+        queryKeys.subscription.orders,
+        queryKeys.subscription.reconciliation,
+        queryKeys.subscription.pendingManualOrders,
+      ]),
+  });
+}
+
+export function useIgnoreCallbackLog() {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: (logId: number) => SubscriptionApi.ignorePaymentCallbackLog(logId),
+    onSuccess: () => invalidateAll(queryClient, [queryKeys.paymentCallback.adminLogsAll, queryKeys.subscription.reconciliation]),
+  });
+}
+
+export function fetchAdminOrder(orderNo: string): Promise<SubscriptionOrder> {
+  return SubscriptionApi.getAdminOrder(orderNo);
+}
+
+export function fetchOrder(orderNo: string): Promise<SubscriptionOrder> {
+  return SubscriptionApi.getOrder(orderNo);
+}
