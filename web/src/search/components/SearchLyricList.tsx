@@ -1,4 +1,5 @@
 import type { LyricSearchHit } from "../../api";
+import { useProgressiveCount } from "../../shared/useProgressiveCount";
 import { highlightKeyword, lyricHitLines, stripLyricTags } from "../searchRules";
 
 function Highlighted({ text, keyword }: { text: string; keyword: string }) {
@@ -10,10 +11,11 @@ function Highlighted({ text, keyword }: { text: string; keyword: string }) {
 }
 
 export function SearchLyricList({ hits, keyword, loadingSongId, onPlay }: { hits: LyricSearchHit[]; keyword: string; loadingSongId: number | null; onPlay: (hit: LyricSearchHit) => void }) {
+  const shown = useProgressiveCount(hits.length, 40);
   if (hits.length === 0) return <div className="empty-panel">没有匹配的歌词。</div>;
   return (
     <div className="search-lyric-list">
-      {hits.map((hit, index) => {
+      {hits.slice(0, shown).map((hit, index) => {
         const lines = lyricHitLines(hit);
         return (
           <div
