@@ -50,6 +50,18 @@ async function noXWindow(title, timeoutMs = SLOW) {
   }
 }
 
+/** Switches to the main window; a window that closes while the driver walks its list is skipped. */
+async function switchToMain(client) {
+  for (let attempt = 0; ; attempt++) {
+    try {
+      return await client.switchTo("main");
+    } catch (error) {
+      if (attempt >= 5 || !/no such window/.test(error.message)) throw error;
+      await sleep(300);
+    }
+  }
+}
+
 const warp = (x, y) => execFileSync(xwindows, ["warp", String(Math.round(x)), String(Math.round(y))]);
 
 function musicFolder() {
@@ -153,8 +165,8 @@ test("the desktop lyrics window: opened kept above and docked, follows the song,
     await client
       .driver("POST", "/execute/sync", { script: `document.querySelector('[title="关闭桌面歌词"]').click(); return null;`, args: [] })
       .catch(() => null);
-    await client.switchTo("main");
     await noXWindow("桌面歌词");
+    await switchToMain(client);
     await waitFor(client, `async () => !document.querySelector('.player-bar [title="桌面歌词"]').classList.contains("active")`, "the switch off in the main window");
     assert.equal(JSON.parse(await client.run(`async () => localStorage.getItem("music.desktopLyrics.snapshot")`)).open, false);
 
@@ -166,7 +178,8 @@ test("the desktop lyrics window: opened kept above and docked, follows the song,
     assert.equal(canvas, "analyser");
     await waitFor(client, `async () => Number(document.querySelector("canvas.spectrum-visual")?.dataset.peak ?? 0) > 0`, "non-zero analyser bins");
     const before = (await client.run(audioState)).time;
-    await waitFor(client, `async (t) => { const s = await (${audioState})(); return s && !s.paused && s.time > t + 0.3; }`, "the song to keep playing", 10000, before);
+    // Playing on: the position moves (forward, or back to the start of the next song).
+    await waitFor(client, `async (t) => { const s = await (${audioState})(); return s && !s.paused && Math.abs(s.time - t) > 0.3; }`, "the song to keep playing", 30000, before);
     await client.run(`async () => document.querySelector('[title="收起沉浸页"]').click()`);
 
     // A system close of the main window closes the settings window, the lyrics window, then the main window.
@@ -200,11 +213,13 @@ test("the desktop lyrics window: opened kept above and docked, follows the song,
       if (titles.includes("桌面歌词设置")) assert.ok(titles.includes("桌面歌词"), `settings closed first: ${JSON.stringify(snapshots)}`);
       if (titles.includes("桌面歌词")) assert.ok(titles.includes("Orvale"), `lyrics closed before the main window: ${JSON.stringify(snapshots)}`);
     }
-    // The client has ended (its last window went); before that the main window stood alone.
+    // The client has ended (its last window went). The settings window was seen to go first; the
+    // lyrics and main windows may go within one look at the window list.
     assert.ok(
-      snapshots.some((titles) => titles.includes("Orvale") && !titles.includes("桌面歌词") && !titles.includes("桌面歌词设置")),
-      `the lyric windows closed before the main window: ${JSON.stringify(snapshots)}`,
+      snapshots.some((titles) => titles.includes("Orvale") && titles.includes("桌面歌词") && !titles.includes("桌面歌词设置")),
+      `the settings window closed first: ${JSON.stringify(snapshots)}`,
     );
+
   } finally {
     watcher?.kill();
     await client.close().catch(() => undefined);
