@@ -42,6 +42,7 @@ const SettingsPage = lazyPage(() => import("../settings/SettingsPage").then((m) 
 const SkinManagementPage = lazyPage(() => import("../skins/SkinManagementPage").then((m) => m.SkinManagementPage));
 const SpaceDetailPage = lazyPage(() => import("../spaces/SpaceDetailPage").then((m) => m.SpaceDetailPage));
 const SpacesPage = lazyPage(() => import("../spaces/SpacesPage").then((m) => m.SpacesPage));
+const SubscriptionPage = lazyPage(() => import("../subscription/SubscriptionPage").then((m) => m.SubscriptionPage));
 const UserCenterPage = lazyPage(() => import("../user/UserCenterPage").then((m) => m.UserCenterPage));
 
 export const pageRegistry: Record<PageId, PageRenderer> = {
@@ -53,7 +54,7 @@ export const pageRegistry: Record<PageId, PageRenderer> = {
   "playlist-detail": () => <PlaylistDetailPage />,
   "search-results": ({ onPageChange }) => <SearchResultsPage onPageChange={onPageChange} />,
   "local-downloads": () => <LocalDownloadsPage />,
-  subscription: placeholder("subscription"),
+  subscription: () => <SubscriptionPage />,
   spaces: ({ onPageChange }) => <SpacesPage onPageChange={onPageChange} />,
   "user-center": ({ onPageChange }) => <UserCenterPage onPageChange={onPageChange} />,
   "space-detail": ({ onPageChange }) => <SpaceDetailPage onPageChange={onPageChange} />,

@@ -1,0 +1,164 @@
+// The subscription centre against the stand-in: buying, the pending-order watch, cancelling,
+// after-sales decided by the operators' account in a browser context of its own, and an
+// ordinary user's session that never asks for the operators' data.
+import type { Browser, Page } from "@playwright/test";
+import { test, expect } from "./fixtures";
+
+const BUYER_PHONE = "13800138001";
+const BUYER_PASSWORD = "orvale-demo-2";
+const ADMIN_PHONE = "13800138009";
+const ADMIN_PASSWORD = "orvale-admin-9";
+
+async function toSubscription(page: Page) {
+  await page.locator(".user-chip").click();
+  await page.getByRole("menuitem", { name: "订阅中心" }).click();
+  await expect(page.locator(".subscription-page")).toBeVisible();
+}
+
+async function openTab(page: Page, name: string) {
+  await page.getByRole("tablist", { name: "订阅中心" }).getByRole("tab", { name }).click();
+}
+
+/** The operators' account, signed in on the console in a browser context of its own. */
+async function operator(browser: Browser, base: string): Promise<Page> {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 860 }, locale: "zh-CN" });
+  const page = await context.newPage();
+  await page.addInitScript((url) => {
+    if (sessionStorage.getItem("__e2eSeeded") === null) {
+      sessionStorage.setItem("__e2eSeeded", "1");
+      localStorage.setItem("music.baseUrl", url);
+    }
+  }, base);
+  await page.goto(`${process.env.ORVALE_E2E_PAGE_URL}/`);
+  await page.getByPlaceholder("请输入手机号").fill(ADMIN_PHONE);
+  await page.getByPlaceholder("请输入密码").fill(ADMIN_PASSWORD);
+  await page.getByRole("button", { name: "登录", exact: true }).click();
+  await expect(page.locator(".login-page")).toHaveCount(0);
+  await toSubscription(page);
+  await openTab(page, "运营处理");
+  return page;
+}
+
+async function buyer(app: { open: () => Promise<void>; signIn: (p?: string, w?: string) => Promise<void> }, page: Page) {
+  await app.open();
+  await app.signIn(BUYER_PHONE, BUYER_PASSWORD);
+  await toSubscription(page);
+}
+
+async function startCheckout(page: Page, level: string, method: string) {
+  await openTab(page, "套餐");
+  await page.locator(`.subscription-plan[data-plan-level="${level}"] button`).click();
+  const dialog = page.locator(".subscription-checkout-dialog");
+  await dialog.getByRole("radio", { name: new RegExp(method) }).click();
+  await dialog.getByRole("button", { name: "创建订单" }).click();
+  await expect(dialog.locator(".subscription-order-no")).toHaveText(/ORV/);
+  return dialog;
+}
+
+test.describe("subscription centre", () => {
+  // Two signed-in pages and a 5-second watch: allow for a busy machine.
+  test.beforeEach(() => test.slow());
+
+  test("a quick-confirmation purchase shows the new plan", async ({ app, page, standIn }) => {
+    await buyer(app, page);
+    await expect(page.locator(".header-stats")).toContainText("VIP");
+    const dialog = await startCheckout(page, "FAMILY", "快捷确认");
+    await dialog.getByRole("button", { name: "确认支付成功" }).click();
+    await expect(dialog.locator(".success-panel")).toHaveText("支付已确认，套餐已生效。");
+    await expect(dialog.locator(".order-status")).toHaveText("已支付");
+    await dialog.getByRole("button", { name: "关闭", exact: true }).last().click();
+    await expect(page.locator(".header-stats")).toContainText("FAMILY");
+    await openTab(page, "概览");
+    await expect(page.locator(".subscription-status-grid")).toContainText("FAMILY");
+    expect((await standIn.log()).filter((entry) => entry.path.includes("/admin/"))).toEqual([]);
+  });
+
+  test("a manual order stays pending until the operator confirms it; the watch picks it up and stops", async ({ app, page, standIn, browser }) => {
+    await buyer(app, page);
+    const dialog = await startCheckout(page, "FAMILY", "人工确认");
+    const orderNo = (await dialog.locator(".subscription-order-no").textContent())!.trim();
+    await expect(dialog.locator(".order-status")).toHaveText("待支付");
+    await expect(dialog.getByRole("button", { name: "等待管理员确认" })).toBeDisabled();
+
+    const ops = await operator(browser, standIn.url);
+    await ops.getByRole("tablist", { name: "运营处理分类" }).getByRole("tab", { name: /支付确认/ }).click();
+    const card = ops.locator(`.subscription-order-card[data-order-no="${orderNo}"]`);
+    await card.getByRole("button", { name: "确认到账" }).click();
+    await ops.locator(".subscription-manual-confirm-dialog").getByRole("button", { name: "确认已到账" }).click();
+    await expect(card).toHaveCount(0);
+    await expect(ops.locator(".subscription-message")).toHaveText("到账已确认，套餐已生效。");
+    await expect(ops.locator(".header-stats")).not.toContainText("FAMILY");
+
+    await expect(dialog.locator(".order-status")).toHaveText("已支付", { timeout: 15_000 });
+    await expect(page.locator(".header-stats")).toContainText("FAMILY");
+    const polls = async () => (await standIn.log()).filter((entry) => entry.method === "GET" && entry.path === `/api/subscription/orders/${orderNo}`).length;
+    const seen = await polls();
+    await page.waitForTimeout(6_000);
+    expect(await polls()).toBe(seen);
+    await ops.context().close();
+  });
+
+  test("a pending order is cancelled from the order list", async ({ app, page }) => {
+    await buyer(app, page);
+    await openTab(page, "订单与支付");
+    const callout = page.locator(".subscription-pending-callout");
+    await expect(callout).toContainText("下一步：处理待支付订单");
+    await callout.getByRole("button", { name: "查看确认说明" }).click();
+    const dialog = page.locator(".subscription-checkout-dialog");
+    await expect(dialog.locator(".success-panel")).toHaveText("已载入人工确认订单。");
+    await dialog.getByRole("button", { name: "取消订单" }).click();
+    await expect(dialog.locator(".success-panel")).toHaveText("待支付订单已取消。");
+    await expect(dialog.locator(".order-status")).toHaveText("已关闭");
+    await dialog.getByRole("button", { name: "关闭", exact: true }).last().click();
+    await expect(page.locator(".subscription-pending-callout")).toHaveCount(0);
+    await expect(page.locator('.subscription-order-card[data-order-no="ORV202611010001"] .order-status')).toHaveText("已关闭");
+  });
+
+  test("a refund filed by the buyer is approved by the operator and both see its state", async ({ app, page, standIn, browser }) => {
+    await buyer(app, page);
+    const checkout = await startCheckout(page, "FAMILY", "快捷确认");
+    const orderNo = (await checkout.locator(".subscription-order-no").textContent())!.trim();
+    await checkout.getByRole("button", { name: "确认支付成功" }).click();
+    await expect(checkout.locator(".order-status")).toHaveText("已支付");
+    await checkout.getByRole("button", { name: "关闭", exact: true }).last().click();
+
+    await openTab(page, "订单与支付");
+    await page.locator(`.subscription-order-card[data-order-no="${orderNo}"]`).getByRole("button", { name: "详情" }).click();
+    const detail = page.locator(".subscription-order-detail");
+    await detail.getByRole("button", { name: "申请退款" }).click();
+    const form = page.locator(".subscription-after-sales-dialog");
+    await form.getByRole("button", { name: "提交申请" }).click();
+    await expect(form.locator(".error-panel")).toHaveText("请填写退款原因。");
+    await form.getByLabel("退款原因").fill("  误购套餐  ");
+    await form.getByRole("button", { name: "提交申请" }).click();
+    await expect(form).toHaveCount(0);
+    await expect(detail.locator(".success-panel")).toHaveText("退款申请已提交，将由管理员审核。");
+    await expect(detail.getByRole("button", { name: "退款处理中" })).toBeDisabled();
+    await detail.getByRole("button", { name: "关闭", exact: true }).last().click();
+
+    const ops = await operator(browser, standIn.url);
+    await ops.getByRole("tablist", { name: "运营处理分类" }).getByRole("tab", { name: /退款审核/ }).click();
+    const card = ops.locator(`.subscription-order-card[data-order-no="${orderNo}"]`);
+    await expect(card).toContainText("误购套餐");
+    await card.getByRole("button", { name: "通过退款" }).click();
+    await ops.locator(".subscription-manual-confirm-dialog").getByRole("button", { name: "通过退款" }).click();
+    await expect(card).toHaveCount(0);
+    await expect(ops.locator(".subscription-message")).toContainText("退款申请已通过");
+
+    await page.getByRole("button", { name: /刷新/ }).first().click();
+    const mine = page.locator(`.subscription-order-card[data-order-no="${orderNo}"]`);
+    await expect(mine.locator(".order-status")).toHaveText("已退款");
+    await expect(mine).toContainText("退款通过");
+    await ops.context().close();
+  });
+
+  test("an ordinary user's session sends nothing to the operators' endpoints", async ({ app, page, standIn }) => {
+    await buyer(app, page);
+    await expect(page.getByRole("tab", { name: /运营处理/ })).toHaveCount(0);
+    for (const tab of ["套餐", "订单与支付", "概览"]) await openTab(page, tab);
+    await expect(page.locator(".subscription-overview")).toBeVisible();
+    const log = await standIn.log();
+    expect(log.some((entry) => entry.path === "/api/user/me")).toBe(true);
+    expect(log.filter((entry) => entry.path.includes("/admin/")).map((entry) => entry.path)).toEqual([]);
+  });
+});
