@@ -1,64 +1,48 @@
-import { queryOptions } from "@tanstack/react-query";
+import { queryOptions, useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query";
 import { AlbumApi, EnumApi, FavoriteApi, PlaylistApi, queryKeys, SingerApi, SongApi } from "../api";
 import {
   CARD_PAGE_SIZE,
   FAVORITE_MARKS_PAGE_SIZE,
   PLAYLIST_PICKER_PAGE_SIZE,
   presentOrUndefined,
+  scopeIds,
   SONG_PAGE_SIZE,
   type LibraryFilters,
+  type LibraryTab,
   type SongScope,
 } from "./libraryRules";
 
-export function scopeIds(scope: SongScope): { singerId?: number; albumId?: number } {
-  if (!scope) return {};
-  return "singer" in scope ? { singerId: scope.singer.id } : { albumId: scope.album.id };
+/** The keyword and the filters as request parameters; empty ones are not sent. */
+function filterParams(keyword: string, filters: Partial<LibraryFilters>) {
+  return {
+    keyword: presentOrUndefined(keyword) as string | undefined,
+    genre: presentOrUndefined(filters.genre) as string | undefined,
+    language: presentOrUndefined(filters.language) as string | undefined,
+    initial: presentOrUndefined(filters.initial) as string | undefined,
+  };
 }
 
 export function librarySongsQuery(spaceId: number, keyword: string, scope: SongScope, filters: LibraryFilters) {
   const { singerId, albumId } = scopeIds(scope);
   return queryOptions({
     queryKey: queryKeys.cloud.songs(spaceId, keyword, singerId, albumId, filters.genre, filters.language, filters.initial),
-    queryFn: () =>
-      SongApi.list({
-        keyword: presentOrUndefined(keyword) as string | undefined,
-        genre: presentOrUndefined(filters.genre) as string | undefined,
-        language: presentOrUndefined(filters.language) as string | undefined,
-        initial: presentOrUndefined(filters.initial) as string | undefined,
-        singerId,
-        albumId,
-        pageNum: 1,
-        pageSize: SONG_PAGE_SIZE,
-      }),
+    queryFn: () => SongApi.list({ ...filterParams(keyword, filters), singerId, albumId, pageNum: 1, pageSize: SONG_PAGE_SIZE }),
   });
 }
 
 export function librarySingersQuery(spaceId: number, keyword: string, filters: LibraryFilters) {
   return queryOptions({
     queryKey: queryKeys.cloud.singers(spaceId, keyword, filters.genre, filters.language, filters.initial),
-    queryFn: () =>
-      SingerApi.list({
-        keyword: presentOrUndefined(keyword) as string | undefined,
-        genre: presentOrUndefined(filters.genre) as string | undefined,
-        language: presentOrUndefined(filters.language) as string | undefined,
-        initial: presentOrUndefined(filters.initial) as string | undefined,
-        pageNum: 1,
-        pageSize: CARD_PAGE_SIZE,
-      }),
+    queryFn: () => SingerApi.list({ ...filterParams(keyword, filters), pageNum: 1, pageSize: CARD_PAGE_SIZE }),
   });
 }
 
 export function libraryAlbumsQuery(spaceId: number, keyword: string, filters: LibraryFilters) {
+  // Albums have no language.
+  const { genre, initial } = filters;
   return queryOptions({
-    queryKey: queryKeys.cloud.albums(spaceId, keyword, filters.genre, filters.initial),
-    queryFn: () =>
-      AlbumApi.list({
-        keyword: presentOrUndefined(keyword) as string | undefined,
-        genre: presentOrUndefined(filters.genre) as string | undefined,
-        initial: presentOrUndefined(filters.initial) as string | undefined,
-        pageNum: 1,
-        pageSize: CARD_PAGE_SIZE,
-      }),
+    queryKey: queryKeys.cloud.albums(spaceId, keyword, genre, initial),
+    queryFn: () => AlbumApi.list({ ...filterParams(keyword, { genre, initial }), pageNum: 1, pageSize: CARD_PAGE_SIZE }),
   });
 }
 
@@ -77,4 +61,46 @@ export function playlistPickerQuery(spaceId: number) {
     queryKey: queryKeys.playlists.libraryPicker(spaceId),
     queryFn: () => PlaylistApi.list(undefined, 1, PLAYLIST_PICKER_PAGE_SIZE),
   });
+}
+
+/** Marks every cached songs, singers and albums list stale, in any space and with any filter. */
+export async function invalidateCatalogue(queryClient: QueryClient): Promise<void> {
+  await Promise.all([
+    queryClient.invalidateQueries({ queryKey: queryKeys.cloud.songsAll }),
+    queryClient.invalidateQueries({ queryKey: queryKeys.cloud.singersAll }),
+    queryClient.invalidateQueries({ queryKey: queryKeys.cloud.albumsAll }),
+  ]);
+}
+
+/**
+ * Every list the library page shows. The albums are not asked for on the singers tab; a reply
+ * cached for the same filters still counts in the header there.
+ */
+export function useLibraryLists(spaceId: number, tab: LibraryTab, keyword: string, scope: SongScope, filters: LibraryFilters) {
+  const queryClient = useQueryClient();
+  const songs = useQuery(librarySongsQuery(spaceId, keyword, scope, filters));
+  const singers = useQuery(librarySingersQuery(spaceId, keyword, filters));
+  const albums = useQuery({ ...libraryAlbumsQuery(spaceId, keyword, filters), enabled: tab !== "singers" });
+  const albumsData = albums.data ?? queryClient.getQueryData(libraryAlbumsQuery(spaceId, keyword, filters).queryKey);
+  const genres = useQuery(genresQuery());
+  const languages = useQuery(languagesQuery());
+  const marks = useQuery(favoriteMarksQuery(spaceId));
+  // The add-to-playlist dialog opens on a list already at hand.
+  useQuery(playlistPickerQuery(spaceId));
+
+  const refreshing =
+    songs.isFetching || singers.isFetching || albums.isFetching || genres.isFetching || languages.isFetching || marks.isFetching;
+
+  const refresh = () => {
+    void Promise.all([
+      songs.refetch(),
+      singers.refetch(),
+      queryClient.fetchQuery(libraryAlbumsQuery(spaceId, keyword, filters)).catch(() => undefined),
+      genres.refetch(),
+      languages.refetch(),
+      marks.refetch(),
+    ]);
+  };
+
+  return { songs, singers, albums, albumsData, genres, languages, marks, refreshing, refresh };
 }

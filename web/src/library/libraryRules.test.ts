@@ -1,14 +1,11 @@
-import { QueryClient } from "@tanstack/react-query";
 import { describe, expect, it } from "vitest";
-import { queryKeys } from "../api";
-import { scopeIds } from "./libraryQueries";
 import {
   albumCoverImagePath,
   canEditCatalogue,
   favoriteIdSet,
   INITIAL_LETTERS,
-  invalidateCatalogue,
   presentOrUndefined,
+  scopeIds,
   setPendingLibraryTab,
   singerAvatarImagePath,
   takePendingLibraryTab,
@@ -94,22 +91,5 @@ describe("player entries and favourite marks", () => {
     const ids = favoriteIdSet([{ id: 5 }, { id: "6" }, { id: "x" }] as never);
     expect([...ids].sort()).toEqual([5, 6]);
     expect(favoriteIdSet(undefined).size).toBe(0);
-  });
-});
-
-describe("invalidateCatalogue", () => {
-  it("marks every songs, singers and albums list stale in any space, and nothing else", async () => {
-    const client = new QueryClient({ defaultOptions: { queries: { staleTime: Infinity } } });
-    const keys = [
-      queryKeys.cloud.songs(1, "", undefined, undefined, "", "", ""),
-      queryKeys.cloud.songs(2, "夜", 3, undefined, "pop", "", "A"),
-      queryKeys.cloud.singers(1, "", "", "", ""),
-      queryKeys.cloud.albums(2, "x", "", ""),
-    ];
-    const untouched = [queryKeys.enums.genres, queryKeys.favorites.libraryStatus(1)];
-    for (const key of [...keys, ...untouched]) client.setQueryData(key, { list: [] });
-    await invalidateCatalogue(client);
-    for (const key of keys) expect(client.getQueryState(key)?.isInvalidated, JSON.stringify(key)).toBe(true);
-    for (const key of untouched) expect(client.getQueryState(key)?.isInvalidated, JSON.stringify(key)).toBe(false);
   });
 });

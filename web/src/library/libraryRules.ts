@@ -1,5 +1,4 @@
-import type { QueryClient } from "@tanstack/react-query";
-import { AlbumApi, queryKeys, SingerApi, type Album, type Singer, type Song } from "../api";
+import { AlbumApi, listTotal, SingerApi, type Album, type EnumOption, type ListOrPage, type PageResult, type Singer, type Song } from "../api";
 import type { PlayableSong } from "../player/store/songs";
 
 export type LibraryTab = "songs" | "singers" | "albums";
@@ -38,15 +37,6 @@ export function takePendingLibraryTab(): LibraryTab | null {
 /** Every role but a viewer may change the catalogue; the service has the last word. */
 export function canEditCatalogue(role: string | null | undefined): boolean {
   return role !== "VIEWER";
-}
-
-/** Marks every cached songs, singers and albums list stale, in any space and with any filter. */
-export async function invalidateCatalogue(queryClient: QueryClient): Promise<void> {
-  await Promise.all([
-    queryClient.invalidateQueries({ queryKey: queryKeys.cloud.songsAll }),
-    queryClient.invalidateQueries({ queryKey: queryKeys.cloud.singersAll }),
-    queryClient.invalidateQueries({ queryKey: queryKeys.cloud.albumsAll }),
-  ]);
 }
 
 export function singerAvatarUrl(singer: Singer): string {
@@ -88,3 +78,92 @@ export function favoriteIdSet(songs: readonly Song[] | undefined): Set<number> {
 export function presentOrUndefined(value: string | number | null | undefined): string | number | undefined {
   return value === "" || value === null || value === undefined ? undefined : value;
 }
+
+export function scopeIds(scope: SongScope): { singerId?: number; albumId?: number } {
+  if (!scope) return {};
+  return "singer" in scope ? { singerId: scope.singer.id } : { albumId: scope.album.id };
+}
+
+/** The chip over a song list narrowed to one singer or album. */
+export function scopeLabel(scope: NonNullable<SongScope>): string {
+  return "singer" in scope ? `歌手：${scope.singer.name}` : `专辑：${scope.album.title}`;
+}
+
+export const READ_ONLY_TEXT = "当前空间为只读权限，可以浏览、播放、收藏、下载和维护歌单，但不能修改音乐库内容。";
+
+export function hasAnyFilter(filters: LibraryFilters): boolean {
+  return filters.genre !== "" || filters.language !== "" || filters.initial !== "";
+}
+
+export interface FilterOption {
+  value: string;
+  label: string;
+}
+
+/** A filter's choices: "all" first, then the service's options. */
+export function enumFilterOptions(allLabel: string, options: readonly EnumOption[] | undefined): FilterOption[] {
+  return [{ value: "", label: allLabel }, ...(options ?? []).map((o) => ({ value: String(o.value), label: String(o.label) }))];
+}
+
+export const INITIAL_OPTIONS: FilterOption[] = [
+  { value: "", label: "全部首字母" },
+  ...INITIAL_LETTERS.map((letter) => ({ value: letter, label: letter })),
+];
+
+/** The header's counts: the songs' total (or the shown count), the others' total or "-" before a reply. */
+export function libraryTotals(
+  songs: PageResult<Song> | undefined,
+  singers: ListOrPage<Singer> | undefined,
+  albums: ListOrPage<Album> | undefined,
+): { songs: number; singers: string; albums: string } {
+  const shownSongs = songs?.list?.length ?? 0;
+  return {
+    songs: songs && typeof songs.total === "number" ? songs.total : shownSongs,
+    singers: singers !== undefined ? String(listTotal(singers)) : "-",
+    albums: albums !== undefined ? String(listTotal(albums)) : "-",
+  };
+}
+
+/** What the page shows of the current tab's list. */
+export type ListView = "error" | "loading" | "list";
+
+export function listView(isError: boolean, data: unknown): ListView {
+  if (isError) return "error";
+  return data === undefined ? "loading" : "list";
+}
+
+export type CatalogueTarget = { type: "singer"; item: Singer } | { type: "album"; item: Album };
+
+/** What a report of a singer or an album names. */
+export function reportTargetOf(target: CatalogueTarget): { type: "SINGER" | "ALBUM"; id: number; name: string } {
+  return target.type === "singer"
+    ? { type: "SINGER", id: target.item.id, name: target.item.name }
+    : { type: "ALBUM", id: target.item.id, name: target.item.title };
+}
+
+/** What a deletion of a singer or an album names. */
+export function deleteTargetOf(target: CatalogueTarget): { type: "singer" | "album"; id: number; name: string } {
+  return target.type === "singer"
+    ? { type: "singer", id: target.item.id, name: target.item.name }
+    : { type: "album", id: target.item.id, name: target.item.title };
+}
+
+/** The catalogue dialogs the page hosts; their forms come with the dialogs themselves. */
+export type LibraryDialogState =
+  | { kind: "add-to-playlist"; song: Song }
+  | { kind: "report"; target: { type: "SONG" | "SINGER" | "ALBUM"; id: number; name: string } }
+  | { kind: "rename"; song: Song }
+  | { kind: "edit-song"; song: Song }
+  | { kind: "delete"; target: { type: "song" | "singer" | "album"; id: number; name: string } }
+  | { kind: "singer"; singer: Singer | null }
+  | { kind: "album"; album: Album | null };
+
+export const DIALOG_TITLES: Record<LibraryDialogState["kind"], string> = {
+  "add-to-playlist": "加入歌单",
+  report: "举报",
+  rename: "重命名",
+  "edit-song": "编辑歌曲",
+  delete: "删除确认",
+  singer: "歌手",
+  album: "专辑",
+};

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { downloadCloudSong, downloadDirectory } from "./downloads";
+import { downloadCloudSong, downloadDirectory, downloadFileName } from "./downloads";
 
 describe("downloadCloudSong", () => {
   it.each([
@@ -21,5 +21,20 @@ describe("downloadDirectory", () => {
     if (stored === null) localStorage.removeItem("music.settings.downloadDir");
     else localStorage.setItem("music.settings.downloadDir", stored);
     expect(downloadDirectory()).toBe(expected);
+  });
+});
+
+describe("downloadFileName", () => {
+  it.each([
+    ["晴天", "mp3", "晴天.mp3"],
+    ["", "", "music.mp3"],
+    [null, null, "music.mp3"],
+    ['\\/:*?"<>|', "flac", "_________.flac"],
+    ["a/b", ".flac", "a_b.flac"],
+    ["  spaced  ", " .wav", "spaced..wav"],
+    ["   ", "ogg", "music.ogg"],
+    ["x", " ", "x.mp3"],
+  ])("(%j, %j) gives %j", (title, format, expected) => {
+    expect(downloadFileName(title, format)).toBe(expected);
   });
 });

@@ -1,126 +1,89 @@
-import { afterEach, describe, expect, it } from "vitest";
-import { downloadFileName } from "./downloads";
-import { buildLocalSong, formatFileSize, formatFolder, playableSource } from "./localSong";
-import { decodeLyricBytes } from "./lyricBytes";
-import { mapWithConcurrency } from "./mapWithConcurrency";
-import { installFakeShell, removeFakeShell } from "../native/testing";
+import { describe, expect, it } from "vitest";
+import {
+  browserFileRef,
+  browserImportText,
+  filterSongs,
+  formatDownloadedAt,
+  pickedFolderText,
+  playIndex,
+  rescanText,
+  searchQuery,
+  songMatches,
+  totalSize,
+} from "./localRules";
+import { localSong } from "../player/store/testing";
+import type { LocalSong } from "./localSong";
 
-afterEach(() => {
-  removeFakeShell();
-});
+const song = (path: string, extra: Partial<LocalSong> = {}) => localSong(path, { singerName: "歌手", albumTitle: "专辑", ...extra }) as LocalSong;
 
-describe("buildLocalSong without tags", () => {
+describe("the search", () => {
+  const tagged = song("/m/周杰伦/晴天.FLAC", { title: "晴天", singerName: "周杰伦", albumTitle: "叶惠美", fileFormat: "FLAC" });
   it.each([
-    ["singer - title in an album folder", "周杰伦 - 晴天.mp3", "/music/周杰伦/叶惠美/周杰伦 - 晴天.mp3", "晴天", "周杰伦", "叶惠美"],
-    ["the same file in a folder named like the title", "周杰伦 - 晴天.mp3", "/music/x/晴天/周杰伦 - 晴天.mp3", "晴天", "周杰伦", "本地音乐"],
-    ["no dash, two segments", "song.mp3", "/music/song.mp3", "song", "本地音乐", "music"],
-    ["no dash, three or more segments", "song.flac", "D:\\歌手\\专辑\\song.flac", "song", "歌手", "专辑"],
-    ["a dash at the start belongs to the stem", "-intro.mp3", "/a/b/c/-intro.mp3", "-intro", "b", "c"],
-    ["a dash at the end belongs to the stem", "intro-.mp3", "/intro-.mp3", "intro-", "本地音乐", "本地音乐"],
-    ["blank around the dash", "A  -  B-C.mp3", "/x/A  -  B-C.mp3", "B-C", "A", "x"],
-  ])("%s", (_name, fileName, path, title, singer, album) => {
-    const song = buildLocalSong(fileName, path, 10, "mp3", 5, undefined, undefined, "k", undefined);
-    expect({ title: song.title, singer: song.singerName, album: song.albumTitle }).toEqual({ title, singer, album });
-    expect(song).toMatchObject({ id: path, localPath: path, sourceType: "local", localMetadataKey: "k" });
+    ["the title", "晴天", true],
+    ["the singer", "周杰伦", true],
+    ["the album", "叶惠美", true],
+    ["the format in any case", "flac", true],
+    ["the path", "/m/周", true],
+    ["nothing of it", "夜曲", false],
+  ])("finds a song by %s", (_name, query, found) => {
+    expect(songMatches(tagged, query)).toBe(found);
   });
 
-  it("prefers trimmed tags, then the lyric file, and takes the cover address", () => {
-    const song = buildLocalSong("a - b.mp3", "/x/y/a - b.mp3", 1, "mp3", 0, undefined, "sidecar", "k", {
-      title: " 标题 ",
-      singer: " ",
-      album: "专辑",
-      lyrics: "  ",
-      coverUrl: "blob:c",
-    });
-    expect(song).toMatchObject({ title: "标题", singerName: "a", albumTitle: "专辑", lyricText: "sidecar", coverUrl: "blob:c" });
+  it("reads the typed text trimmed and in lower case, and keeps the list when empty", () => {
+    const songs = [tagged, song("/m/other.mp3")];
+    expect(searchQuery("  FLAC ")).toBe("flac");
+    expect(filterSongs(songs, searchQuery(" FLAC "))).toEqual([tagged]);
+    expect(filterSongs(songs, searchQuery("   "))).toBe(songs);
   });
 
-  it("plays inside the shell from the shell's address, outside only from an object address", () => {
-    const outside = buildLocalSong("a.mp3", "/m/a.mp3", 1, "mp3", 0, undefined, undefined, undefined, undefined);
-    expect(playableSource(outside)).toBe("");
-    expect(playableSource({ ...outside, browserObjectUrl: "blob:x" })).toBe("blob:x");
-    installFakeShell();
-    const inside = buildLocalSong("a.mp3", "/m/a.mp3", 1, "mp3", 0, undefined, undefined, undefined, undefined);
-    expect(inside.localAssetUrl).toBe("file:///m/a.mp3");
-    expect(playableSource({ ...outside })).toBe("file:///m/a.mp3");
+  it("an album name counts where the album title is missing", () => {
+    expect(songMatches(song("/a.mp3", { albumTitle: undefined, albumName: "夜航" }), "夜航")).toBe(true);
   });
 });
 
-describe("decodeLyricBytes", () => {
-  const gbk = [0xc4, 0xe3, 0xba, 0xc3]; // 你好 in GBK
+describe("sums and times", () => {
   it.each([
-    ["nothing", null, undefined],
-    ["UTF-8 with a mark", [0xef, 0xbb, 0xbf, 0xe4, 0xbd, 0xa0], "你"],
-    ["UTF-16LE with FF FE", [0xff, 0xfe, 0x60, 0x4f], "你"],
-    ["UTF-16BE with FE FF", [0xfe, 0xff, 0x4f, 0x60], "你"],
-    ["plain UTF-8", Array.from(new TextEncoder().encode("[00:01]歌")), "[00:01]歌"],
-    ["GBK without a mark, through GB18030", gbk, "你好"],
-    ["a Uint8Array", new Uint8Array(gbk), "你好"],
-  ])("%s", (_name, bytes, expected) => {
-    expect(decodeLyricBytes(bytes as number[] | null)).toBe(expected);
+    ["nothing", [], "0 MB"],
+    ["two files", [{ fileSize: 1_048_576 }, { fileSize: 1_048_576 }], "2.0 MB"],
+    ["files without a size", [{ fileSize: null }, {}], "-"],
+    ["a size that is no number", [{ fileSize: Number.NaN }, { fileSize: 1_048_576 }], "1.0 MB"],
+  ])("total size of %s", (_name, items: Array<{ fileSize?: number | null }>, text) => {
+    expect(totalSize(items)).toBe(text);
+  });
+
+  it("a record without a time shows a dash", () => {
+    expect(formatDownloadedAt(undefined)).toBe("-");
+    expect(formatDownloadedAt(0)).toBe("-");
+    expect(formatDownloadedAt(1_700_000_000_000)).toBe(new Date(1_700_000_000_000).toLocaleString());
   });
 });
 
-describe("downloadFileName", () => {
+describe("playIndex", () => {
+  const list = [song("/a.mp3"), song("/b.mp3"), { ...song("x"), localPath: undefined, id: "x" }];
   it.each([
-    ["晴天", "mp3", "晴天.mp3"],
-    ["", "", "music.mp3"],
-    [null, null, "music.mp3"],
-    ['\\/:*?"<>|', "flac", "_________.flac"],
-    ["a/b", ".flac", "a_b.flac"],
-    ["  spaced  ", " .wav", "spaced..wav"],
-    ["   ", "ogg", "music.ogg"],
-    ["x", " ", "x.mp3"],
-  ])("(%j, %j) gives %j", (title, format, expected) => {
-    expect(downloadFileName(title, format)).toBe(expected);
+    ["a song of the list, by its path", song("/b.mp3", { title: "改名" }), 1],
+    ["a song without a path, by its id", { ...song("y"), localPath: undefined, id: "x" }, 2],
+    ["a song that left the list", song("/c.mp3"), -1],
+    ["no row", undefined, -1],
+  ])("%s", (_name, picked, index) => {
+    expect(playIndex(list, picked)).toBe(index);
   });
 });
 
-describe("mapWithConcurrency", () => {
-  it("keeps list order, runs at most `limit` at once and takes items in order", async () => {
-    let running = 0;
-    let peak = 0;
-    const started: number[] = [];
-    const delays = [30, 5, 20, 1, 10, 2];
-    const out = await mapWithConcurrency(delays, 2, async (ms, i) => {
-      started.push(i);
-      running++;
-      peak = Math.max(peak, running);
-      await new Promise((r) => setTimeout(r, ms));
-      running--;
-      return ms * 2;
-    });
-    expect(out).toEqual(delays.map((d) => d * 2));
-    expect(peak).toBe(2);
-    expect(started).toEqual([0, 1, 2, 3, 4, 5]);
-  });
-
-  it("rejects with the first failure and resolves [] for no items", async () => {
-    await expect(mapWithConcurrency([1, 2, 3], 4, async (n) => {
-      if (n === 2) throw new Error("two");
-      return n;
-    })).rejects.toThrow("two");
-    expect(await mapWithConcurrency([], 4, async () => 1)).toEqual([]);
-  });
-});
-
-describe("page rules", () => {
-  it.each([
-    [0, "-"],
-    [undefined, "-"],
-    [1_048_576, "1.0 MB"],
-    [5_500_000, "5.2 MB"],
-  ])("size of %j is %j", (bytes, text) => {
-    expect(formatFileSize(bytes)).toBe(text);
+describe("texts and files of the scans", () => {
+  it("counts the songs a scan or an import found", () => {
+    expect([pickedFolderText(3), rescanText(0), browserImportText(2)]).toEqual([
+      "已扫描 3 首本地歌曲。",
+      "重新扫描完成，共 0 首本地歌曲。",
+      "已导入 2 首本地歌曲。当前是浏览器预览模式，桌面版会读取真实文件路径。",
+    ]);
   });
 
   it.each([
-    ["", "未选择目录"],
-    ["/a/b", "/a/b"],
-    ["/a/b/c", "/a/b/c"],
-    ["/home/u/Music/x.mp3", ".../u/Music/x.mp3"],
-    ["C:\\Users\\u\\Music\\x.mp3", ".../u/Music/x.mp3"],
-  ])("folder of %j is %j", (path, text) => {
-    expect(formatFolder(path)).toBe(text);
+    ["a.b.mp3", 0, "mp3", 0],
+    ["noextension", 1_700_000_000_000, "noextension", 1_700_000_000_000],
+  ])("a browser file %s", (name, lastModified, format, modifiedAt) => {
+    const file = new File([new Uint8Array(3)], name, { lastModified });
+    expect(browserFileRef(file)).toEqual({ path: name, fileName: name, fileSize: 3, modifiedAt, fileFormat: format, browserFile: file });
   });
 });

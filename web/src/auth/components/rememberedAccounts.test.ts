@@ -2,11 +2,14 @@ import { installFakeShell, removeFakeShell } from "../../native/testing";
 import {
   forgetRememberedPhone,
   isValidPhone,
+  readLastAccount,
   readRememberedAccounts,
+  readRememberPasswordFlag,
   rememberAccount,
   removeRememberedAccount,
   saveRememberedAccounts,
   updateRememberedPassword,
+  writeLastAccount,
   type RememberedAccount,
 } from "./rememberedAccounts";
 
@@ -170,5 +173,22 @@ describe("remembered accounts", () => {
     await rememberAccount([], "13800000001", "p1", () => 1);
     expect(await readRememberedAccounts()).toHaveLength(1);
     expect(JSON.stringify({ ...localStorage })).not.toContain("p1");
+  });
+});
+
+describe("the form's start from the last sign-in", () => {
+  it.each([
+    ["nothing stored", {}, "", false],
+    ["a phone with blanks, password kept", { "music.login.account": " 13800138000 ", "music.login.rememberPassword": "true" }, "13800138000", true],
+    ["a phone, password not kept", { "music.login.account": "13800138000", "music.login.rememberPassword": "false" }, "13800138000", false],
+  ])("%s", (_name, stored: Record<string, string>, phone, remember) => {
+    for (const [key, value] of Object.entries(stored)) localStorage.setItem(key, value);
+    expect([readLastAccount(), readRememberPasswordFlag()]).toEqual([phone, remember]);
+  });
+
+  it("keeps the phone written last", () => {
+    writeLastAccount("13900139000");
+    expect(readLastAccount()).toBe("13900139000");
+    expect(localStorage.getItem("music.login.account")).toBe("13900139000");
   });
 });

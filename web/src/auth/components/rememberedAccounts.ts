@@ -141,6 +141,20 @@ export async function updateRememberedPassword(phone: string, newPassword: strin
 }
 
 /** The phone rule of the sign-in form: 11 digits, "1" first, 3 to 9 second. */
+/** The phone last signed in with (or typed at a sign-in that kept no password), for the form's start. */
+export function readLastAccount(): string {
+  return (readItem(LOGIN_ACCOUNT_KEY) ?? "").trim();
+}
+
+export function writeLastAccount(phone: string): void {
+  writeItem(LOGIN_ACCOUNT_KEY, phone);
+}
+
+/** Whether the last sign-in kept its password (the form starts with the box ticked). */
+export function readRememberPasswordFlag(): boolean {
+  return readItem(REMEMBER_PASSWORD_KEY) === "true";
+}
+
 export function isValidPhone(text: string): boolean {
   return /^1[3-9]\d{9}$/.test(text.trim());
 }

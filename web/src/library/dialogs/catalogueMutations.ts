@@ -15,7 +15,7 @@ import {
   type Song,
   type SongUpdateFields,
 } from "../../api";
-import { invalidateCatalogue } from "../libraryRules";
+import { invalidateCatalogue } from "../libraryQueries";
 import { cropAvatarImage, type AvatarCrop } from "./avatarCrop";
 import { renameBody, type DeleteType } from "./songDialogRules";
 

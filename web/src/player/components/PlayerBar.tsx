@@ -1,9 +1,10 @@
 import { useQuery } from "@tanstack/react-query";
 import { Captions, Download, Heart, ListMusic, Pause, Play, SkipBack, SkipForward, Volume2 } from "lucide-react";
-import { Suspense, lazy, useCallback, useEffect, useRef, useState } from "react";
+import { Suspense, lazy, useEffect, useRef, useState } from "react";
 import { formatErrorMessage } from "../../api";
 import { useAuthStore, useCurrentSpaceId } from "../../auth";
 import { favoriteStatusQuery, useToggleFavorite } from "../../favorites/favoriteQueries";
+import { useTimedText } from "../../layout/useTimedText";
 import { currentLyricText } from "../../lyrics/lrc";
 import { isDesktopShell } from "../../native";
 import { downloadNotice } from "../../local/downloadRules";
@@ -40,22 +41,10 @@ export function seekTo(seconds: number): void {
   else usePlayerStore.getState().setCurrentTime(seconds);
 }
 
-function useNotice(): [string, (text: string) => void] {
-  const [notice, setNotice] = useState("");
-  const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-  const show = useCallback((text: string) => {
-    clearTimeout(timer.current);
-    setNotice(text);
-    timer.current = setTimeout(() => setNotice(""), NOTICE_MS);
-  }, []);
-  useEffect(() => () => clearTimeout(timer.current), []);
-  return [notice, show];
-}
-
 export function PlayerBar({ theme = "dark", onPageChange }: PlayerBarProps = {}) {
   const audioRef = useRef<HTMLAudioElement | null>(null);
   const engineRef = useRef<AudioEngine | null>(null);
-  const [notice, showNotice] = useNotice();
+  const [notice, showNotice] = useTimedText(NOTICE_MS);
   const [modeOpen, setModeOpen] = useState(false);
   const [volumeOpen, setVolumeOpen] = useState(false);
   const modeGroup = useRef<HTMLDivElement | null>(null);

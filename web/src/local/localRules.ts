@@ -1,0 +1,63 @@
+// What the local page shows and picks: the search, the sums, the texts of its scans.
+import type { LocalFileRef } from "../tags";
+import { formatFileSize, type LocalSong } from "./localSong";
+
+export type LocalTab = "local" | "downloads";
+/** What the page is busy with: a folder pick, a rescan, or a background pass over the list. */
+export type LocalBusy = "none" | "pick" | "rescan" | "metadata";
+
+/** Rows put on screen at a time; the page answers between batches. */
+export const ROW_BATCH = 400;
+export const BROWSER_AUDIO_ACCEPT = ".mp3,.flac,.wav,.m4a,.aac,.ogg";
+export const GUEST_TIP = "当前是未登录模式。你可以先试听和整理本地音乐，云端空间、歌单和上传能力登录后再接入。";
+
+/** The search: `query` (lower case, trimmed) within the title, singer, album, format or path. */
+export function songMatches(song: LocalSong, query: string): boolean {
+  return [song.title, song.singerName, song.albumTitle, song.albumName, song.fileFormat, song.localPath].some(
+    (field) => typeof field === "string" && field.toLowerCase().includes(query),
+  );
+}
+
+/** The songs the search keeps; an empty query keeps the same list. */
+export function filterSongs(songs: LocalSong[], query: string): LocalSong[] {
+  return query ? songs.filter((song) => songMatches(song, query)) : songs;
+}
+
+/** The typed search as the filter reads it. */
+export function searchQuery(text: string): string {
+  return text.trim().toLowerCase();
+}
+
+export function totalSize(items: ReadonlyArray<{ fileSize?: number | null }>): string {
+  if (items.length === 0) return "0 MB";
+  return formatFileSize(items.reduce((sum, item) => sum + (Number(item.fileSize) || 0), 0));
+}
+
+export function formatDownloadedAt(time?: number): string {
+  if (!time) return "-";
+  return new Date(time).toLocaleString();
+}
+
+/** Where the song of a shown row stands in the list that plays; -1 when it is no longer there. */
+export function playIndex(list: readonly LocalSong[], picked: LocalSong | undefined): number {
+  if (!picked) return -1;
+  const identity = picked.localPath ?? picked.id;
+  return list.findIndex((song) => (song.localPath ?? song.id) === identity);
+}
+
+export const pickedFolderText = (count: number) => `已扫描 ${count} 首本地歌曲。`;
+export const rescanText = (count: number) => `重新扫描完成，共 ${count} 首本地歌曲。`;
+export const browserImportText = (count: number) => `已导入 ${count} 首本地歌曲。当前是浏览器预览模式，桌面版会读取真实文件路径。`;
+
+/** A file the browser picked, as the tag reader and the song builder take it. */
+export function browserFileRef(file: File): LocalFileRef & { fileSize: number; modifiedAt: number; fileFormat: string } {
+  const dot = file.name.lastIndexOf(".");
+  return {
+    path: file.name,
+    fileName: file.name,
+    fileSize: file.size,
+    modifiedAt: file.lastModified || 0,
+    fileFormat: dot >= 0 ? file.name.slice(dot + 1) : file.name,
+    browserFile: file,
+  };
+}
