@@ -57,7 +57,7 @@ async function startCheckout(page: Page, level: string, method: string) {
 
 test.describe("subscription centre", () => {
   // Two signed-in pages and a 5-second watch: allow for a busy machine.
-  test.beforeEach(() => test.slow());
+  test.beforeEach(() => test.setTimeout(180_000));
 
   test("a quick-confirmation purchase shows the new plan", async ({ app, page, standIn }) => {
     await buyer(app, page);
@@ -145,9 +145,9 @@ test.describe("subscription centre", () => {
     await expect(card).toHaveCount(0);
     await expect(ops.locator(".subscription-message")).toContainText("退款申请已通过");
 
-    await page.getByRole("button", { name: /刷新/ }).first().click();
+    await page.locator(".header-stats").getByRole("button", { name: /刷新/ }).click();
     const mine = page.locator(`.subscription-order-card[data-order-no="${orderNo}"]`);
-    await expect(mine.locator(".order-status")).toHaveText("已退款");
+    await expect(mine.locator(".order-status")).toHaveText("已退款", { timeout: 15_000 });
     await expect(mine).toContainText("退款通过");
     await ops.context().close();
   });
