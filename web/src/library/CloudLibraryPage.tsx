@@ -10,13 +10,15 @@ import { usePlayerStore } from "../player/store/playerStore";
 import { useLibrarySelectionStore } from "../shared/selection";
 import { useOutsidePress } from "../shared/useOutsidePress";
 import { LibraryContextMenu, type LibraryMenuState } from "./components/LibraryContextMenu";
-import { LibraryDialog } from "./components/LibraryDialog";
 import { LibraryFilterBar } from "./components/LibraryFilterBar";
 import { LibraryHeader } from "./components/LibraryHeader";
 import { LibraryToast } from "./components/LibraryToast";
 import { LibraryToolbar } from "./components/LibraryToolbar";
 import { MediaCardGrid } from "./components/MediaCardGrid";
 import { SongTable } from "./components/SongTable";
+import { LibraryDialogs } from "./dialogs/LibraryDialogs";
+import { openLibraryDialog, type LibraryDialog } from "./dialogs/libraryDialogStore";
+import { canAddToPlaylist } from "./dialogs/songDialogRules";
 import { useLibraryLists } from "./libraryQueries";
 import {
   canEditCatalogue,
@@ -29,7 +31,6 @@ import {
   takePendingLibraryTab,
   toPlayerEntries,
   type CatalogueTarget,
-  type LibraryDialogState,
   type LibraryFilters,
   type LibraryTab,
   type SongScope,
@@ -53,7 +54,6 @@ export function CloudLibraryPage({ onPageChange }: CloudLibraryPageProps = {}) {
   const [menu, setMenu] = useState<LibraryMenuState | null>(null);
   const [notice, setNotice] = useTimedText(NOTICE_MS);
   const [actionFailure, setActionFailure] = useState("");
-  const [dialog, setDialog] = useState<LibraryDialogState | null>(null);
   const menuRef = useRef<HTMLDivElement | null>(null);
 
   const lists = useLibraryLists(spaceId, tab, keyword, scope, filters);
@@ -105,9 +105,11 @@ export function CloudLibraryPage({ onPageChange }: CloudLibraryPageProps = {}) {
     }
   };
 
-  const openDialog = (next: LibraryDialogState) => {
-    setActionFailure("");
-    setDialog(next);
+  const openDialog = (next: LibraryDialog) => {
+    // A song without a numeric id cannot join a playlist.
+    if (next.kind === "add-to-playlist" && !canAddToPlaylist(next.song)) return;
+    clearTexts();
+    openLibraryDialog(next);
   };
 
   const openDetail = (target: CatalogueTarget) => {
@@ -205,7 +207,12 @@ export function CloudLibraryPage({ onPageChange }: CloudLibraryPageProps = {}) {
         />
       )}
 
-      {dialog && <LibraryDialog dialog={dialog} onClose={() => setDialog(null)} />}
+      <LibraryDialogs
+        singers={listItems(lists.singers.data)}
+        albums={listItems(lists.albumsData)}
+        playlists={listItems(lists.playlists.data)}
+        onNotice={setNotice}
+      />
     </section>
   );
 }

@@ -86,7 +86,7 @@ export function useLibraryLists(spaceId: number, tab: LibraryTab, keyword: strin
   const languages = useQuery(languagesQuery());
   const marks = useQuery(favoriteMarksQuery(spaceId));
   // The add-to-playlist dialog opens on a list already at hand.
-  useQuery(playlistPickerQuery(spaceId));
+  const playlists = useQuery(playlistPickerQuery(spaceId));
 
   const refreshing =
     songs.isFetching || singers.isFetching || albums.isFetching || genres.isFetching || languages.isFetching || marks.isFetching;
@@ -102,5 +102,5 @@ export function useLibraryLists(spaceId: number, tab: LibraryTab, keyword: strin
     ]);
   };
 
-  return { songs, singers, albums, albumsData, genres, languages, marks, refreshing, refresh };
+  return { songs, singers, albums, albumsData, genres, languages, marks, playlists, refreshing, refresh };
 }

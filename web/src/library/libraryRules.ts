@@ -147,23 +147,3 @@ export function deleteTargetOf(target: CatalogueTarget): { type: "singer" | "alb
     ? { type: "singer", id: target.item.id, name: target.item.name }
     : { type: "album", id: target.item.id, name: target.item.title };
 }
-
-/** The catalogue dialogs the page hosts; their forms come with the dialogs themselves. */
-export type LibraryDialogState =
-  | { kind: "add-to-playlist"; song: Song }
-  | { kind: "report"; target: { type: "SONG" | "SINGER" | "ALBUM"; id: number; name: string } }
-  | { kind: "rename"; song: Song }
-  | { kind: "edit-song"; song: Song }
-  | { kind: "delete"; target: { type: "song" | "singer" | "album"; id: number; name: string } }
-  | { kind: "singer"; singer: Singer | null }
-  | { kind: "album"; album: Album | null };
-
-export const DIALOG_TITLES: Record<LibraryDialogState["kind"], string> = {
-  "add-to-playlist": "加入歌单",
-  report: "举报",
-  rename: "重命名",
-  "edit-song": "编辑歌曲",
-  delete: "删除确认",
-  singer: "歌手",
-  album: "专辑",
-};

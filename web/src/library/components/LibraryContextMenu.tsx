@@ -2,7 +2,8 @@ import { Download, Flag, ListPlus, Music2, PenLine, Pencil, Play, SkipForward, T
 import type { ReactNode, RefObject } from "react";
 import type { Song } from "../../api";
 import type { PlayableSong } from "../../player/store/songs";
-import { deleteTargetOf, reportTargetOf, type CatalogueTarget, type LibraryDialogState } from "../libraryRules";
+import type { LibraryDialog } from "../dialogs/libraryDialogStore";
+import { deleteTargetOf, reportTargetOf, type CatalogueTarget } from "../libraryRules";
 
 export type LibraryMenuState =
   | { type: "song"; item: Song; queue: PlayableSong[]; index: number; x: number; y: number }
@@ -17,7 +18,7 @@ export interface LibraryContextMenuProps {
   onPlay: (queue: PlayableSong[], index: number) => void;
   onPlayNext: (song: Song) => void;
   onDownload: (song: Song) => void;
-  onDialog: (dialog: LibraryDialogState) => void;
+  onDialog: (dialog: LibraryDialog) => void;
   onOpenDetail: (target: CatalogueTarget) => void;
   onShowSongs: (target: CatalogueTarget) => void;
 }
