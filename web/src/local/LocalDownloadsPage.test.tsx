@@ -2,7 +2,7 @@
 import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { act, render, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { useDownloadHistoryStore } from "./DownloadHistoryStore";
@@ -67,11 +67,20 @@ describe("LocalDownloadsPage", () => {
     expect(screen.getByText("二.mp3").closest('[role="row"]')).not.toHaveClass("active");
   });
 
-  it("puts every row of a long library on screen, batch after batch, and plays from the right one", async () => {
+  it("puts every row of a long library on screen as the table scrolls, and plays from the right one", async () => {
     const many = Array.from({ length: 900 }, (_, i) => song(`/m/${String(i).padStart(3, "0")}.mp3`, { duration: 60 }));
     useLocalLibraryStore.getState().setSongs(many);
     render(<LocalDownloadsPage />);
-    await waitFor(() => expect(document.querySelectorAll(".local-row:not(.table-head)")).toHaveLength(900), { timeout: 10_000 });
+    // The table puts on screen the rows in view: scroll it from top to bottom and gather every row met.
+    const scroller = await waitFor(() => document.querySelector<HTMLElement>(".local-table-body")!);
+    const met = new Set<string>();
+    const gather = () => document.querySelectorAll(".local-row:not(.table-head) strong").forEach((cell) => met.add(cell.textContent ?? ""));
+    for (let top = 0; top <= 900 * 52; top += 520) {
+      scroller.scrollTop = top;
+      fireEvent.scroll(scroller);
+      gather();
+    }
+    expect(met.size).toBe(900);
     await userEvent.dblClick(screen.getByText("899.mp3"));
     expect(usePlayerStore.getState().currentSong?.id).toBe("/m/899.mp3");
     expect(usePlayerStore.getState().queue).toHaveLength(900);

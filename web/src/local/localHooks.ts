@@ -1,5 +1,5 @@
 // The local page's state that outlives a render: what it is busy with, its background passes over
-// the list, its folder scans and the rows it has put on screen so far.
+// the list, its folder scans and the list the table shows.
 import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from "react";
 import { formatErrorMessage } from "../api";
 import { invokeCommand, isDesktopShell, type AudioDirectoryScan } from "../native";
@@ -13,7 +13,6 @@ import {
   pickedFolderText,
   playIndex,
   rescanText,
-  ROW_BATCH,
   searchQuery,
   type LocalBusy,
 } from "./localRules";
@@ -24,8 +23,8 @@ const NO_SONGS: LocalSong[] = [];
 
 /**
  * The list as the table shows it. The table follows the list and the search a step behind,
- * rendered in slices that let the page answer between them: a library of thousands of songs
- * replaced by a scan or a background pass would otherwise be rebuilt in one long task.
+ * so that a library of thousands of songs replaced by a scan or a background pass does not hold
+ * up typing in the search; the table puts on screen only the rows in view.
  */
 export function useShownSongs(songs: LocalSong[], search: string, onPlay: (list: LocalSong[], index: number) => void) {
   const query = searchQuery(search);
@@ -34,14 +33,6 @@ export function useShownSongs(songs: LocalSong[], search: string, onPlay: (list:
   const shownQuery = useDeferredValue(query);
   const shown = useMemo(() => filterSongs(shownSongs, shownQuery), [shownSongs, shownQuery]);
   const settled = shownSongs === songs && shownQuery === query;
-  // A long table is put on screen a batch of rows at a time, the page answering between batches.
-  const [rowLimit, setRowLimit] = useState(ROW_BATCH);
-  useEffect(() => {
-    if (rowLimit >= shown.length) return;
-    const timer = setTimeout(() => setRowLimit((limit) => limit + ROW_BATCH), 0);
-    return () => clearTimeout(timer);
-  }, [rowLimit, shown.length]);
-
   const filteredRef = useRef(filtered);
   filteredRef.current = filtered;
   const shownRef = useRef(shown);
@@ -55,7 +46,7 @@ export function useShownSongs(songs: LocalSong[], search: string, onPlay: (list:
     if (at >= 0) onPlayRef.current(list, at);
   }, []);
 
-  return { query, filtered, rows: shown.slice(0, rowLimit), anyShown: shown.length > 0, settled, playShownAt };
+  return { query, filtered, rows: shown, anyShown: shown.length > 0, settled, playShownAt };
 }
 
 /** What the page is busy with, readable at once by passes that resume later. */

@@ -6,8 +6,6 @@ export type LocalTab = "local" | "downloads";
 /** What the page is busy with: a folder pick, a rescan, or a background pass over the list. */
 export type LocalBusy = "none" | "pick" | "rescan" | "metadata";
 
-/** Rows put on screen at a time; the page answers between batches. */
-export const ROW_BATCH = 400;
 export const BROWSER_AUDIO_ACCEPT = ".mp3,.flac,.wav,.m4a,.aac,.ogg";
 export const GUEST_TIP = "当前是未登录模式。你可以先试听和整理本地音乐，云端空间、歌单和上传能力登录后再接入。";
 

@@ -1,9 +1,13 @@
-import { memo } from "react";
+import { memo, useRef } from "react";
 import type { PlayableSong } from "../../player/store/songs";
 import { ArtworkImage } from "../../shared/components/ArtworkImage";
 import { TableHead } from "../../shared/components/TableHead";
 import { formatDuration } from "../../shared/format";
+import { useFixedRows } from "../../shared/useFixedRows";
 import { formatFileSize, type LocalSong } from "../localSong";
+
+/** The height of a body row of the local table (`.local-table-body .local-row` in localDownloads.css). */
+const ROW_HEIGHT = 52;
 
 function LocalCover({ song }: { song: LocalSong }) {
   return (
@@ -20,11 +24,14 @@ function LocalCover({ song }: { song: LocalSong }) {
 const LocalRow = memo(function LocalRow({
   song,
   index,
+  start,
   active,
   onPlay,
 }: {
   song: LocalSong;
   index: number;
+  /** Where the row sits in the scrolled list, in pixels. */
+  start: number;
   active: boolean;
   onPlay: (index: number) => void;
 }) {
@@ -33,6 +40,7 @@ const LocalRow = memo(function LocalRow({
       role="row"
       className={`local-row${active ? " active" : ""}`}
       title={`${song.localPath || song.title}\n双击播放`}
+      style={{ transform: `translateY(${start}px)` }}
       onDoubleClick={() => onPlay(index)}
     >
       <span className="local-title-cell">
@@ -62,19 +70,31 @@ export interface LocalSongTableProps {
 }
 
 export function LocalSongTable({ empty, rows, anyShown, settled, currentSong, onPlay }: LocalSongTableProps) {
+  const scroller = useRef<HTMLDivElement>(null);
+  const list = useFixedRows(rows.length, ROW_HEIGHT, (index) => String(rows[index].localPath ?? rows[index].id), scroller);
   let body;
   if (empty) body = <div className="empty-panel">暂无本地音乐，请先选择音乐文件夹。</div>;
   else if (!anyShown) body = settled ? <div className="empty-panel">没有匹配的本地音乐。</div> : null;
   else {
-    body = rows.map((song, index) => (
-      <LocalRow
-        key={String(song.localPath ?? song.id)}
-        song={song}
-        index={index}
-        active={currentSong?.sourceType === "local" && currentSong.id === song.id}
-        onPlay={onPlay}
-      />
-    ));
+    body = (
+      <div className="local-table-body" role="rowgroup" ref={scroller}>
+        <div style={{ height: list.getTotalSize(), position: "relative" }}>
+          {list.getVirtualItems().map((item) => {
+            const song = rows[item.index];
+            return (
+              <LocalRow
+                key={item.key}
+                song={song}
+                index={item.index}
+                start={item.start}
+                active={currentSong?.sourceType === "local" && currentSong.id === song.id}
+                onPlay={onPlay}
+              />
+            );
+          })}
+        </div>
+      </div>
+    );
   }
   return (
     <div className="local-table" role="table">
