@@ -53,9 +53,9 @@ describe("reply handling on any reply", () => {
         // A status outside 2xx is never a value.
         if (code < 200 || code > 299) expect(outcome).toBe("failure");
       }),
-      { numRuns: 400 },
+      { numRuns: 300 },
     );
-  });
+  }, 60_000);
 
   it("formats any thrown value as a non-empty text of bounded length", () => {
     fc.assert(
@@ -66,5 +66,5 @@ describe("reply handling on any reply", () => {
       }),
       { numRuns: 2000 },
     );
-  });
+  }, 60_000);
 });

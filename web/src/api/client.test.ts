@@ -347,6 +347,8 @@ describe("formatErrorMessage", () => {
     ["native text of 80 characters", "文".repeat(80), "文".repeat(80)],
     ["native text of 81 characters", long81, `${"文".repeat(80)}...`],
     ["an object with a message", { message: "目录不存在" }, "目录不存在"],
+    ["a value with no text form", Object.create(null), "未知错误"],
+    ["a value whose text form throws", { toString: () => { throw new Error("no"); } }, "未知错误"],
   ])("%s", (_name, failure, expected) => {
     expect(formatErrorMessage(failure)).toBe(expected);
   });

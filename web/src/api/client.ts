@@ -368,7 +368,13 @@ function failureText(failure: unknown): string {
   if (typeof failure === "string") return failure;
   const message = fieldOf(failure, "message");
   if (typeof message === "string") return message;
-  return String(failure);
+  // Some values cannot be turned into text at all (no toString, or one that throws): say nothing
+  // rather than fail while showing a failure.
+  try {
+    return String(failure);
+  } catch {
+    return "";
+  }
 }
 
 export function formatErrorMessage(failure: unknown): string {

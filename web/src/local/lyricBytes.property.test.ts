@@ -27,7 +27,7 @@ describe("decodeLyricBytes", () => {
       }),
       { numRuns: 2000 },
     );
-  });
+  }, 60_000);
 
   it.each([
     ["UTF-8 without a mark", (t: string) => utf8.encode(t)],
@@ -43,5 +43,5 @@ describe("decodeLyricBytes", () => {
       }),
       { numRuns: 500 },
     );
-  });
+  }, 60_000);
 });

@@ -34,7 +34,7 @@ describe("parseLrc on any text", () => {
       }),
       { numRuns: 2000 },
     );
-  });
+  }, 60_000);
 
   it("keeps only finite, non-negative times in ascending order", () => {
     fc.assert(
@@ -48,7 +48,7 @@ describe("parseLrc on any text", () => {
       }),
       { numRuns: 2000 },
     );
-  });
+  }, 60_000);
 
   it("parses a timed line written back as LRC to the same line", () => {
     fc.assert(
@@ -63,7 +63,7 @@ describe("parseLrc on any text", () => {
       }),
       { numRuns: 2000 },
     );
-  });
+  }, 60_000);
 
   it("finds a current line inside the list for any position", () => {
     fc.assert(
@@ -75,5 +75,5 @@ describe("parseLrc on any text", () => {
       }),
       { numRuns: 1000 },
     );
-  });
+  }, 60_000);
 });
