@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/json_bytes.hpp"
+#include "core/text.hpp"
 
 namespace {
 
@@ -77,9 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto members = json::split_object(input);
   auto full = nlohmann::json::parse(input, nullptr, false);
   bool full_object = !full.is_discarded() && full.is_object();
-  // The road reads the grammar; an escaped lone surrogate is grammatical JSON that the full reader
-  // refuses, and the road refuses it too once the text is decoded.
-  if (members.ok() != full_object && !(members.ok() && has_surrogate_escape(input)))
+  // The road reads the grammar and checks a text's content when it decodes it: an escaped lone
+  // surrogate or bytes that are no UTF-8 inside a string pass the split (the full reader refuses
+  // them at once) and are refused when that value is read.
+  if (members.ok() != full_object && !(members.ok() && (has_surrogate_escape(input) || !is_valid_utf8(input))))
     broken(members.ok() ? "took what is no JSON object" : "refused a JSON object", input);
   if (!members) {
     if (members.error_text().empty()) broken("a refusal without a text", input);
