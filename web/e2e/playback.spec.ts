@@ -240,6 +240,11 @@ test.describe("play modes and the queue drawer", () => {
     const rows = page.locator(".cloud-song-row.dblclick-play-row");
     const total = await rows.count();
     await rows.first().dblclick();
+    // The first song is a few seconds long: paused, it cannot end and move the queue on while a busy
+    // machine takes its time over the steps below.
+    await expect.poll(() => audioTime(page), { timeout: 10_000 }).toBeGreaterThan(0);
+    await page.getByTitle("播放/暂停").click();
+    await expect.poll(() => audioPaused(page)).toBe(true);
     for (const title of ["北方的风", "City Lights"]) {
       await songRow(page, title).click({ button: "right" });
       await page.getByRole("menuitem", { name: "下一曲播放" }).click();
