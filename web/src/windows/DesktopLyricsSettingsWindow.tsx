@@ -56,6 +56,7 @@ export function DesktopLyricsSettingsWindow() {
   return (
     <div
       className="desktop-lyrics-settings-window"
+      data-view="desktop-lyrics-settings"
       onMouseLeave={() => {
         clearTimeout(leaveTimer.current);
         leaveTimer.current = setTimeout(closeThisWindow, SETTINGS_LEAVE_CLOSE_MS);

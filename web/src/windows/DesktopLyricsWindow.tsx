@@ -309,6 +309,7 @@ export function DesktopLyricsWindow() {
   return (
     <div
       className={`desktop-lyrics-window${snapshot.playing ? " playing" : ""}${locked ? " locked" : ""}`}
+      data-view="desktop-lyrics"
       data-interactive={interactive ? "true" : "false"}
       style={windowStyle}
       {...drag}
