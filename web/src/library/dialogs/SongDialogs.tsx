@@ -38,7 +38,21 @@ export interface DialogNoticeProps {
   onNotice: (text: string) => void;
 }
 
-const begin = () => useLibraryDialogStore.getState().begin();
+/**
+ * One request of the open dialog: closes it when `work` succeeds, shows the failure text in it
+ * otherwise (only if it is still the dialog that started the request).
+ */
+async function runRequest(work: () => Promise<void>, failureText: (error: unknown) => string = formatErrorMessage) {
+  const ticket = useLibraryDialogStore.getState().begin();
+  try {
+    await work();
+    ticket.close();
+  } catch (error) {
+    ticket.fail(failureText(error));
+  } finally {
+    ticket.end();
+  }
+}
 const validationFailure = (text: string) => useLibraryDialogStore.getState().setFailure(text);
 
 export function RenameSongDialog({ song, onNotice }: { song: Song } & DialogNoticeProps) {
@@ -52,16 +66,10 @@ export function RenameSongDialog({ song, onNotice }: { song: Song } & DialogNoti
     if (!canRename(song, name)) return;
     const newName = name.trim();
     onNotice("");
-    const ticket = begin();
-    try {
+    await runRequest(async () => {
       await rename.mutateAsync({ song, name: newName });
-      ticket.close();
       onNotice(`已重命名为「${newName}」`);
-    } catch (error) {
-      ticket.fail(formatErrorMessage(error));
-    } finally {
-      ticket.end();
-    }
+    });
   };
 
   return (
@@ -114,23 +122,20 @@ export function EditSongDialog({ song, singers, albums, onNotice }: { song: Song
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
-    if (form.id === undefined) return;
+    const id = form.id;
+    if (id === undefined) return;
     const body = songEditBody(form);
     if (!body.ok) {
       validationFailure(body.failure);
       return;
     }
     onNotice("");
-    const ticket = begin();
-    try {
-      await edit.mutateAsync({ id: form.id, body: body.value, audioFile, lyricFile });
-      ticket.close();
+    await runRequest(async () => {
+      await edit.mutateAsync({ id, body: body.value, audioFile, lyricFile });
       onNotice("歌曲信息已更新");
-    } catch (error) {
-      ticket.fail(error instanceof PartlySavedError ? fileReplaceFailure(formatErrorMessage(error.reason)) : formatErrorMessage(error));
-    } finally {
-      ticket.end();
-    }
+    }, (error) =>
+      error instanceof PartlySavedError ? fileReplaceFailure(formatErrorMessage(error.reason)) : formatErrorMessage(error),
+    );
   };
 
   return (
@@ -180,16 +185,10 @@ export function DeleteRecordDialog({ target, onNotice }: { target: { type: Delet
   const submit = async (event: FormEvent) => {
     event.preventDefault();
     onNotice("");
-    const ticket = begin();
-    try {
+    await runRequest(async () => {
       await remove.mutateAsync({ type: target.type, id: target.id });
-      ticket.close();
       onNotice(texts.notice);
-    } catch (error) {
-      ticket.fail(formatErrorMessage(error));
-    } finally {
-      ticket.end();
-    }
+    });
   };
 
   return (
@@ -223,16 +222,10 @@ export function ReportDialog({ target, onNotice }: { target: ReportTarget } & Di
       validationFailure(refused);
       return;
     }
-    const ticket = begin();
-    try {
+    await runRequest(async () => {
       await report.mutateAsync({ targetType: target.type, targetId: target.id, targetName: target.name, reason, description: description.trim() });
-      ticket.close();
       onNotice("举报已提交，我们会保留线索并进入人工处理。");
-    } catch (error) {
-      ticket.fail(formatErrorMessage(error));
-    } finally {
-      ticket.end();
-    }
+    });
   };
 
   return (
@@ -293,16 +286,10 @@ export function AddToPlaylistDialog({ song, playlists, onNotice }: { song: Song;
       return;
     }
     onNotice("");
-    const ticket = begin();
-    try {
+    await runRequest(async () => {
       await add.mutateAsync({ playlistId, songId: song.id });
       onNotice(`已将「${song.title ?? ""}」加入歌单`);
-      ticket.close();
-    } catch (error) {
-      ticket.fail(formatErrorMessage(error));
-    } finally {
-      ticket.end();
-    }
+    });
   };
 
   return (
