@@ -22,15 +22,15 @@ import { formatErrorMessage } from "../api";
 import { useAuthStore, useCurrentSpaceId } from "../auth";
 import { minimizeWindow, quitApplication, readFullscreen, startWindowDrag, toggleFullscreen } from "../layout/windowControls";
 import { isDesktopShell } from "../native";
-import { QueueCover } from "../player/components/QueueDrawer";
+import { PlayModeMenu } from "../player/components/PlayModeMenu";
+import { QueueCover, QueueRemoveButton } from "../player/components/QueueDrawer";
 import { queueBadge, queueRowTitle } from "../player/engine/queueBadges";
 import { usePlayerStore } from "../player/store";
-import type { PlayMode } from "../player/store/queueRules";
 import { ArtworkImage } from "../shared/components/ArtworkImage";
 import { formatDuration } from "../shared/format";
 import { useOutsidePress } from "../shared/useOutsidePress";
 import { cachedMediaUrl } from "../shared/media/useCachedMediaUrl";
-import { PLAY_MODE_ORDER, playModeInfo, singerDisplayName, songCoverPath, songCoverUrl } from "../shared/playerHelpers";
+import { playModeInfo, singerDisplayName, songCoverPath, songCoverUrl } from "../shared/playerHelpers";
 import { resolveImmersiveStyle, useImmersiveStyleStore } from "../skins/immersiveStyle";
 import type { Theme } from "../skins/theme";
 import { coverAccentFromImage } from "./coverAccent";
@@ -310,28 +310,14 @@ export function ImmersivePage({ theme, audioElement, onSeek }: ImmersivePageProp
                 <ModeIcon size={18} />
               </button>
               {popover === "mode" && (
-                <div className="immersive-popover" role="menu">
-                  {PLAY_MODE_ORDER.map((mode) => {
-                    const info = playModeInfo(mode);
-                    const Icon = info.icon;
-                    return (
-                      <button
-                        key={mode}
-                        type="button"
-                        role="menuitemradio"
-                        aria-checked={mode === playMode}
-                        className={mode === playMode ? "active" : undefined}
-                        onClick={() => {
-                          player.setPlayMode(mode as PlayMode);
-                          setPopover(null);
-                        }}
-                      >
-                        <Icon size={15} />
-                        <span>{info.label}</span>
-                      </button>
-                    );
-                  })}
-                </div>
+                <PlayModeMenu
+                  className="immersive-popover"
+                  current={playMode}
+                  onChoose={(mode) => {
+                    player.setPlayMode(mode);
+                    setPopover(null);
+                  }}
+                />
               )}
             </div>
             <button type="button" className="immersive-icon-button" title="上一曲" aria-label="上一曲" onClick={() => player.playPrev()}>
@@ -464,19 +450,7 @@ export function ImmersivePage({ theme, audioElement, onSeek }: ImmersivePageProp
                       <span className="queue-item-singer">{singerDisplayName(entry)}</span>
                     </span>
                     {badge && <span className="queue-badge">{badge}</span>}
-                    <button
-                      type="button"
-                      className="row-icon-button queue-remove"
-                      title="移出队列"
-                      aria-label="移出队列"
-                      onClick={(event) => {
-                        event.stopPropagation();
-                        player.removeFromQueue(index);
-                      }}
-                      onDoubleClick={(event) => event.stopPropagation()}
-                    >
-                      <X size={14} />
-                    </button>
+                    <QueueRemoveButton onRemove={() => player.removeFromQueue(index)} />
                   </li>
                 );
               })}

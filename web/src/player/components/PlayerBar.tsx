@@ -10,7 +10,7 @@ import { isDesktopShell } from "../../native";
 import { downloadNotice } from "../../local/downloadRules";
 import { useDownloadCloudSong } from "../../local/localQueries";
 import { formatDuration } from "../../shared/format";
-import { PLAY_MODE_ORDER, playModeInfo, singerDisplayName } from "../../shared/playerHelpers";
+import { playModeInfo, singerDisplayName } from "../../shared/playerHelpers";
 import { useLibrarySelectionStore } from "../../shared/selection";
 import { useOutsidePress } from "../../shared/useOutsidePress";
 import type { Theme } from "../../skins/theme";
@@ -18,7 +18,7 @@ import { startAudioEngine, type AudioEngine } from "../engine/audioEngine";
 import { isFetchableCloudSong } from "../engine/audioSource";
 import { handlePlayerKey } from "../engine/keyboard";
 import { usePlayerStore } from "../store/playerStore";
-import type { PlayMode } from "../store/queueRules";
+import { PlayModeMenu } from "./PlayModeMenu";
 import { QueueCover, QueueDrawer } from "./QueueDrawer";
 import "./playerBar.css";
 
@@ -187,28 +187,15 @@ export function PlayerBar({ theme = "dark", onPageChange }: PlayerBarProps = {})
                 <ModeIcon size={18} />
               </button>
               {modeOpen && (
-                <div className="mode-popover" role="menu">
-                  {PLAY_MODE_ORDER.map((mode) => {
-                    const info = playModeInfo(mode);
-                    const Icon = info.icon;
-                    return (
-                      <button
-                        key={mode}
-                        type="button"
-                        role="menuitemradio"
-                        aria-checked={mode === playMode}
-                        className={`mode-option${mode === playMode ? " active" : ""}`}
-                        onClick={() => {
-                          actions().setPlayMode(mode as PlayMode);
-                          setModeOpen(false);
-                        }}
-                      >
-                        <Icon size={15} />
-                        <span>{info.label}</span>
-                      </button>
-                    );
-                  })}
-                </div>
+                <PlayModeMenu
+                  className="mode-popover"
+                  optionClassName="mode-option"
+                  current={playMode}
+                  onChoose={(mode) => {
+                    actions().setPlayMode(mode);
+                    setModeOpen(false);
+                  }}
+                />
               )}
             </div>
             <button type="button" className="icon-button" title="上一曲" aria-label="上一曲" disabled={queueLength === 0} onClick={() => actions().playPrev()}>

@@ -8,6 +8,25 @@ import { queueBadge, queueRowTitle } from "../engine/queueBadges";
 import { usePlayerStore } from "../store/playerStore";
 import type { PlayableSong } from "../store/songs";
 
+/** Takes a row out of the queue without playing it (the row's own click and double click stay out). */
+export function QueueRemoveButton({ onRemove }: { onRemove: () => void }) {
+  return (
+    <button
+      type="button"
+      className="row-icon-button queue-remove"
+      title="移出队列"
+      aria-label="移出队列"
+      onClick={(event) => {
+        event.stopPropagation();
+        onRemove();
+      }}
+      onDoubleClick={(event) => event.stopPropagation()}
+    >
+      <X size={14} />
+    </button>
+  );
+}
+
 export function QueueCover({ song }: { song: PlayableSong | null }) {
   const cached = cachedMediaUrl(songCoverPath(song));
   const src = cached || songCoverUrl(song);
@@ -55,19 +74,7 @@ export const QueueDrawer = forwardRef<HTMLElement>(function QueueDrawer(_props, 
                   </span>
                   {badge && <span className="queue-badge">{badge}</span>}
                 </div>
-                <button
-                  type="button"
-                  className="row-icon-button queue-remove"
-                  title="移出队列"
-                  aria-label="移出队列"
-                  onClick={(event) => {
-                    event.stopPropagation();
-                    removeFromQueue(index);
-                  }}
-                  onDoubleClick={(event) => event.stopPropagation()}
-                >
-                  <X size={14} />
-                </button>
+                <QueueRemoveButton onRemove={() => removeFromQueue(index)} />
               </li>
             );
           })}
