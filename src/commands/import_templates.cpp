@@ -143,10 +143,9 @@ std::vector<std::string> workspace_templates::template_errors() const {
 }
 
 std::string join_workspace_path(std::string_view workspace, std::string_view field) {
-  std::string text = slashes_forward(trim_white_space(field));
+  std::string text = paths::native_separators(trim_white_space(field));
   if (text.empty()) return text;
-  if (text.front() == '/') return text;
-  return paths::join(workspace, text);
+  return paths::resolve(workspace, text);
 }
 
 std::optional<std::string> resolve_workspace_file(std::string_view workspace,
@@ -256,8 +255,9 @@ std::vector<std::string> apply_song_rows(std::string_view workspace,
     if (!paths::has_nul(first)) lyric = read_lyric_file(first);
     constexpr std::string_view songs_prefix = "songs/";
     if (!lyric && norm.starts_with(songs_prefix)) {
-      std::string second = paths::join(paths::join(workspace, "lyrics"),
-                                       std::string_view(norm).substr(songs_prefix.size()));
+      std::string second = paths::join(
+          paths::join(workspace, "lyrics"),
+          paths::native_separators(std::string_view(norm).substr(songs_prefix.size())));
       if (!paths::has_nul(second)) lyric = read_lyric_file(second);
     }
     if (lyric) {

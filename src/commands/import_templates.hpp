@@ -139,9 +139,10 @@ void apply_album_row(std::string_view workspace, std::uint64_t record_index,
                      const ImportAlbumRow& row, std::vector<ImportAlbum>& albums,
                      std::vector<std::string>& problems);
 
-// A path that a template names, joined to the workspace: trimmed of white space, "\" taken as
-// "/", an absolute path replacing the workspace folder and a relative one joined under it.
-// Nothing is normalised ("." and ".." stay). Empty for an empty text.
+// A path that a template names, joined to the workspace: trimmed of white space, its separators
+// written as the platform's own, then resolved against the workspace folder (paths::resolve: an
+// absolute path replaces it, a relative one is joined under it). Nothing is normalised ("." and
+// ".." stay). Empty for an empty text.
 std::string join_workspace_path(std::string_view workspace, std::string_view field);
 
 // The path text of the existing regular file (links followed) that `field` names, or nullopt
