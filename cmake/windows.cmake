@@ -23,6 +23,13 @@ target_include_directories(orvale_core SYSTEM PUBLIC "${ORVALE_HOST_HEADERS}")
 add_library(orvale_shell STATIC src/shell/uri.cpp src/shell/ipc.cpp src/shell/options.cpp)
 target_link_libraries(orvale_shell PUBLIC orvale_core)
 
+# The page's secrets in the credential store (one library name with the Linux store), and the
+# secret commands' bodies on their own until the rest of src/commands builds here.
+add_library(orvale_secret STATIC src/shell/secret/windows/credential_store.cpp)
+target_link_libraries(orvale_secret PUBLIC orvale_core advapi32)
+add_library(orvale_secret_commands STATIC src/commands/secrets.cpp)
+target_link_libraries(orvale_secret_commands PUBLIC orvale_core)
+
 if(ORVALE_BUILD_TESTS)
   # GoogleTest from Debian's source package, built with this toolchain.
   set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
@@ -39,4 +46,11 @@ if(ORVALE_BUILD_TESTS)
   add_executable(orvale_tests ${ORVALE_WINDOWS_TEST_SOURCES} ${ORVALE_WINDOWS_ONLY_TESTS})
   target_include_directories(orvale_tests PRIVATE tests/native)
   target_link_libraries(orvale_tests PRIVATE orvale_shell gtest gtest_main gmock)
+
+  # The secret commands, one per process, for the tests of secrets kept between runs; built
+  # beside orvale_tests.exe, which starts it.
+  add_executable(orvale_secret_command tests/native/windows/secret_command.cpp)
+  target_link_libraries(orvale_secret_command PRIVATE orvale_secret_commands orvale_secret)
+  target_link_libraries(orvale_tests PRIVATE orvale_secret)
+  add_dependencies(orvale_tests orvale_secret_command)
 endif()

@@ -24,7 +24,7 @@
 #include "shell/scripted/logging_opener.hpp"
 #include "shell/scripted/scripted_dialogs.hpp"
 #include "shell/scripted/thread_pool.hpp"
-#include "shell/secret/libsecret_store.hpp"
+#include "shell/secret/platform_store.hpp"
 
 namespace {
 
@@ -111,10 +111,10 @@ int main(int argc, char** argv) {
   std::promise<void> done;
   auto finished = done.get_future();
 
-  shell::libsecret_store secrets;
+  auto secrets = shell::make_platform_secret_store();
   invoke_app app;
   shell::thread_pool pool(4);
-  shell::services services{*dialogs, *opener, secrets, app, pool};
+  shell::services services{*dialogs, *opener, *secrets, app, pool};
   shell::reply answer([&done](result<payload> value) {
     std::string line;
     try {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "shell/glib/glib_ptr.hpp"
+#include "shell/secret/platform_store.hpp"
 
 namespace orvale::shell {
 
@@ -77,5 +78,7 @@ result<void> libsecret_store::remove(const std::string& key) {
   if (e) return failure(e, "could not delete the secret");
   return {};
 }
+
+std::unique_ptr<secret_store> make_platform_secret_store() { return std::make_unique<libsecret_store>(); }
 
 }  // namespace orvale::shell
