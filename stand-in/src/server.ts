@@ -37,6 +37,8 @@ export interface LogEntry {
   parts?: LoggedPart[];
   /** Milliseconds since 1970 when the request arrived and when its reply was finished (0 until then). */
   startedAt: number;
+  /** The reply's status, once it is finished. */
+  status?: number;
   endedAt: number;
 }
 
@@ -291,6 +293,7 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
     const entry: LogEntry = { method, path: rawPath, query: queryRecord(query), headers: headerRecord(req), startedAt, endedAt: 0 };
     res.once('finish', () => {
       entry.endedAt = Date.now();
+      entry.status = res.statusCode;
     });
     if (body.parts) entry.parts = body.parts;
     else if (body.json !== undefined) entry.body = body.json;

@@ -186,12 +186,14 @@ test("a service restart in the middle of playback lets the next song play", asyn
     }
 
     await click(client, '.player-bar [title="下一曲"]');
-    const next = await waitFor(
-      client,
-      `async (src) => { const s = await (${audioState})(); return s && s.src !== src && s.time > 0.3 && !s.paused ? s : null; }`,
-      "the next song to play",
-      20000,
-      first.src,
+    const next = await standIn.explained(() =>
+      waitFor(
+        client,
+        `async (src) => { const s = await (${audioState})(); return s && s.src !== src && s.time > 0.3 && !s.paused ? s : null; }`,
+        "the next song to play",
+        20000,
+        first.src,
+      ),
     );
     assert.equal(next.error, null);
     const title = await client.run(`async () => document.querySelector(".player-bar .song-title")?.textContent || ""`);

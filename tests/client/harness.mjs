@@ -44,6 +44,11 @@ export function cleanupTemp() {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// Every client of a run shares one GStreamer plugin registry. Each client has a fresh cache home,
+// where the engine would otherwise rebuild the registry (scanning every plugin) at its first
+// audio element: seconds on a busy machine, longer than the page's duration probe waits.
+const GST_REGISTRY = process.env.GST_REGISTRY ?? path.join(tmpdir(), `orvale-client-tests-gstreamer-${process.getuid?.() ?? 0}.bin`);
+
 async function freePort() {
   return new Promise((resolve, reject) => {
     const server = createServer();
@@ -108,6 +113,7 @@ export async function startClient({
     XDG_CACHE_HOME: path.join(home, "cache"),
     XDG_CONFIG_HOME: path.join(home, "config"),
     NO_AT_BRIDGE: "1",
+    GST_REGISTRY,
     ...env,
     ORVALE_TEST_BIN: path.resolve(binary),
     ORVALE_TEST_DIR: dir,

@@ -52,12 +52,13 @@ test("a remembered sign-in survives a restart through the keyring", async () => 
 
   client = await startClient({ dataHome });
   try {
-    await waitFor(client, signedIn, "the restored sign-in after the restart");
+    await standIn.explained(() => waitFor(client, signedIn, "the restored sign-in after the restart"));
     const access = await client.invoke("read_secret", { key: "music.accessToken" });
     const refresh = await client.invoke("read_secret", { key: "music.refreshToken" });
     const storage = await client.run(`async () => JSON.stringify({ ...localStorage })`);
     assert.match(storage, /music\.login\.rememberedAccounts/);
-    assert.ok(access.value, "the access token is still in the keyring");
+    assert.equal(access.ok, true, `the keyring read: ${access.error}`);
+    await standIn.explained(async () => assert.ok(access.value, "the access token is still in the keyring"));
     assert.ok(!storage.includes(access.value), "no access token in local storage");
     if (refresh.value) assert.ok(!storage.includes(refresh.value), "no refresh token in local storage");
     assert.ok(!storage.includes(PASSWORD), "no password in local storage");

@@ -54,6 +54,21 @@ export async function startStandIn() {
   await fetch(`${url}/__stand-in/reset`, { method: "POST" });
   return {
     url,
+    /** The service's last requests, oldest first, as "METHOD path status" lines (for failure messages). */
+    async trail(count = 40) {
+      const reply = await fetch(`${url}/__stand-in/log`).then((r) => r.json(), () => null);
+      const entries = Array.isArray(reply?.data) ? reply.data.slice(-count) : [];
+      return entries.map((e) => `${e.method} ${e.path} ${e.status ?? "(no reply)"}`).join("\n");
+    },
+    /** Runs `body`; when it fails, the service's last requests are added to the error's message. */
+    async explained(body) {
+      try {
+        return await body();
+      } catch (error) {
+        error.message += `\nthe service's last requests:\n${await this.trail()}`;
+        throw error;
+      }
+    },
     stop() {
       if (!child?.pid) return;
       try {
