@@ -28,7 +28,7 @@ using namespace orvale;
 bool has_surrogate_escape(std::string_view text) {
   for (std::size_t i = 0; i + 3 < text.size(); ++i) {
     if (text[i] == '\\' && text[i + 1] == 'u' && (text[i + 2] == 'd' || text[i + 2] == 'D') &&
-        std::string_view("89abAB").find(text[i + 3]) != std::string_view::npos)
+        std::string_view("89abcdefABCDEF").find(text[i + 3]) != std::string_view::npos)
       return true;
   }
   return false;
@@ -77,11 +77,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto members = json::split_object(input);
   auto full = nlohmann::json::parse(input, nullptr, false);
-  bool full_object = !full.is_discarded() && full.is_object();
+  // The full reader takes a NUL byte for the end of the text, as in a C string, so "{}" followed by a
+  // NUL and anything reads as an object there; in JSON text a NUL byte is never valid.
+  bool has_nul = input.find('\0') != std::string_view::npos;
+  bool full_object = !has_nul && !full.is_discarded() && full.is_object();
   // The road reads the grammar and checks a text's content when it decodes it: an escaped lone
-  // surrogate or bytes that are no UTF-8 inside a string pass the split (the full reader refuses
-  // them at once) and are refused when that value is read.
-  if (members.ok() != full_object && !(members.ok() && (has_surrogate_escape(input) || !is_valid_utf8(input))))
+  // surrogate, a NUL byte or bytes that are no UTF-8 inside a string pass the split (the full reader
+  // refuses them at once) and are refused when that value is read.
+  if (members.ok() != full_object &&
+      !(members.ok() && (has_surrogate_escape(input) || has_nul || !is_valid_utf8(input))))
     broken(members.ok() ? "took what is no JSON object" : "refused a JSON object", input);
   if (!members) {
     if (members.error_text().empty()) broken("a refusal without a text", input);
