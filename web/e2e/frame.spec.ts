@@ -1,5 +1,6 @@
 import { test, expect } from "./fixtures";
 import type { Page } from "@playwright/test";
+import { holdRequests } from "./support/heldRequests";
 
 const shownPage = (page: Page) => page.locator("[data-page-id]");
 
@@ -112,17 +113,20 @@ test.describe("sidebar", () => {
     const select = page.getByRole("button", { name: "切换空间" });
     await expect(select).toHaveText("我的音乐空间");
     await expect(select).toBeEnabled();
-    await standIn.faults([{ method: "GET", path: "/api/spaces", delayMs: 2500, times: 2 }]);
+    // The list asked for again after the switch is held back until the select has been looked at.
+    const spaces = await holdRequests(page, "GET", "/api/spaces");
     await select.click();
     await page.getByRole("option", { name: "乐队共享空间" }).click();
     await expect(select).toHaveText("乐队共享空间");
     // The refetch is still under way, yet the select stays usable with every space.
+    await spaces.waitForHeld();
     await expect(page.getByRole("button", { name: "刷新空间列表" })).toBeDisabled();
     await expect(select).toBeEnabled();
     await select.click();
     await expect(page.getByRole("option")).toHaveText(["我的音乐空间", "乐队共享空间", "工作室"]);
     await page.keyboard.press("Escape");
-    await expect(page.getByRole("button", { name: "刷新空间列表" })).toBeEnabled({ timeout: 6000 });
+    await spaces.release();
+    await expect(page.getByRole("button", { name: "刷新空间列表" })).toBeEnabled();
     expect((await standIn.log()).filter((entry) => entry.method === "GET" && entry.path === "/api/spaces").length).toBeGreaterThanOrEqual(2);
   });
 
@@ -222,13 +226,20 @@ test.describe("access events", () => {
 
 test.describe("global search", () => {
   test("waits out its pause, shows that it is searching, then the hits", async ({ app, page, standIn }) => {
+    await page.clock.install();
     await app.open();
     await app.signIn();
     await standIn.faults([{ method: "GET", path: "/api/search", delayMs: 600 }]);
     const input = page.getByPlaceholder("搜索音乐、歌手、专辑、歌单");
+    // The page's clock stands still while the keys are typed, so every key comes within the pause
+    // after the one before however slowly the machine runs; then the pause runs out.
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
     await input.pressSequentially("  晨光 ", { delay: 30 });
     const panel = page.getByRole("region", { name: "搜索结果预览" });
     await expect(panel).toHaveText("搜索中...");
+    expect((await standIn.log()).filter((entry) => entry.path === "/api/search")).toHaveLength(0);
+    await page.clock.runFor(1000);
+    await page.clock.resume();
     await expect(panel.getByRole("button", { name: /晨光/ })).toBeVisible();
     await expect(panel.getByRole("region", { name: "歌曲" })).toBeVisible();
     await app.screenshot("search-panel");

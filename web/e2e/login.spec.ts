@@ -1,4 +1,5 @@
 import { test, expect, SEEDED_CODE, SEEDED_PASSWORD, SEEDED_PHONE } from "./fixtures";
+import { holdRequests, settled } from "./support/heldRequests";
 
 test.describe("sign-in", () => {
   test("by password shows the library and the user chip", async ({ app, page }) => {
@@ -149,8 +150,9 @@ test.describe("code cooldown", () => {
   }
 });
 
-test("an answer of the phone check for a phone no longer typed is dropped", async ({ app, page, standIn }) => {
-  await standIn.faults([{ method: "GET", path: "/api/auth/phone/registered", delayMs: 800, times: 1 }]);
+test("an answer of the phone check for a phone no longer typed is dropped", async ({ app, page }) => {
+  // The check's answer is held back until another phone has been typed.
+  const check = await holdRequests(page, "GET", "/api/auth/phone/registered");
   await app.open();
   await page.getByRole("button", { name: "没有账号？注册" }).click();
   const phone = page.getByPlaceholder("请输入手机号");
@@ -158,7 +160,8 @@ test("an answer of the phone check for a phone no longer typed is dropped", asyn
   await phone.blur();
   await expect(page.getByLabel("正在检查手机号")).toBeVisible();
   await phone.fill("13912345678");
-  await page.waitForTimeout(1200);
+  await check.release();
+  await settled(page);
   await expect(page.locator(".login-inline-status")).toHaveCount(0);
   await expect(page.locator(".login-error-box")).toHaveCount(0);
 });
