@@ -2,6 +2,7 @@
 // its failure text, its busy state and the refreshed lists.
 import type { Page } from "@playwright/test";
 import { test, expect } from "./fixtures";
+import { holdRequests, settled } from "./support/heldRequests";
 
 // Sign-in, picture encoding and scripted delays take a while on a shared machine.
 test.describe.configure({ timeout: 90_000 });
@@ -83,10 +84,13 @@ test.describe("song dialogs", () => {
     await save.click();
     await expect(dialog.locator(".error-panel")).toHaveText("重命名服务繁忙");
 
-    await standIn.faults([{ method: "PUT", path: "/api/songs/502", delayMs: 1200, times: 1 }]);
+    // The update is held back while the busy dialog is looked at.
+    const update = await holdRequests(page, "PUT", "/api/songs/502");
     await save.click();
+    await update.waitForHeld();
     await expect(dialog.getByRole("button", { name: "保存中..." })).toBeDisabled();
     await expect(dialog.getByRole("button", { name: "关闭" })).toBeDisabled();
+    await update.release();
     await expect(dialog).toHaveCount(0, { timeout: 10_000 });
     await expect(notice(page)).toContainText("已重命名为「晨光（现场）」");
     await expect(row(page, "晨光（现场）")).toBeVisible();
@@ -129,11 +133,14 @@ test.describe("song dialogs", () => {
     await standIn.faults([{ method: "DELETE", path: "/api/songs/506", status: 403, message: "当前空间角色没有编辑权限", times: 1 }]);
     await dialog.getByRole("button", { name: "确认删除" }).click();
     await expect(dialog.locator(".error-panel")).toHaveText("当前空间角色没有编辑权限");
-    await standIn.faults([{ method: "DELETE", path: "/api/songs/506", delayMs: 1200, times: 1 }]);
+    // The removal is held back while the busy dialog is looked at.
+    const removal = await holdRequests(page, "DELETE", "/api/songs/506");
     await dialog.getByRole("button", { name: "确认删除" }).click();
+    await removal.waitForHeld();
     await expect(dialog.getByRole("button", { name: "删除中..." })).toBeDisabled();
     await page.mouse.click(5, 5);
     await expect(dialog).toBeVisible();
+    await removal.release();
     await expect(notice(page)).toContainText("歌曲已删除", { timeout: 10_000 });
     await expect(row(page, "Slow River")).toHaveCount(0);
   });
@@ -171,16 +178,20 @@ test.describe("song dialogs", () => {
 
   test("a failure that arrives after its dialog was closed shows in no later dialog, which is not busy", async ({ app, page, standIn }) => {
     await library(app, page);
-    await standIn.faults([{ method: "POST", path: "/api/reports", status: 500, message: "举报服务故障", delayMs: 1500, times: 1 }]);
+    await standIn.faults([{ method: "POST", path: "/api/reports", status: 500, message: "举报服务故障", times: 1 }]);
+    // The report is held back until its dialog is closed and the next one open.
+    const report = await holdRequests(page, "POST", "/api/reports");
     await songMenu(page, "港口灯火", "举报");
     await page.getByRole("dialog", { name: "举报内容" }).getByRole("button", { name: "提交举报" }).click();
+    await report.waitForHeld();
     await page.getByRole("dialog", { name: "举报内容" }).getByRole("button", { name: "取消" }).click();
     await songMenu(page, "晨光", "举报");
     const next = page.getByRole("dialog", { name: "举报内容" });
     await expect(next).toContainText("晨光 · 歌曲");
     await expect(next.getByRole("button", { name: "提交举报" })).toBeEnabled();
+    await report.release();
     await expect.poll(async () => (await entries(standIn, "POST", "/api/reports")).length).toBe(1);
-    await page.waitForTimeout(1800);
+    await settled(page);
     await expect(next.locator(".error-panel")).toHaveCount(0);
     await expect(next.getByRole("button", { name: "提交举报" })).toBeEnabled();
   });

@@ -1,6 +1,7 @@
 // The search results, detail, my-music and playlist pages against the stand-in.
 import type { Page } from "@playwright/test";
 import { test, expect } from "./fixtures";
+import { holdRequests, settled } from "./support/heldRequests";
 
 type LogEntry = { method: string; path: string; query?: Record<string, unknown>; body?: unknown };
 
@@ -96,7 +97,8 @@ test.describe("search results", () => {
   });
 
   test("a lyric play overtaken by a new tab is dropped, not played late", async ({ app, page, standIn }) => {
-    await standIn.faults([{ method: "GET", path: "/api/songs/501", delayMs: 1500 }]);
+    // The song's details are held back until another tab has been chosen.
+    const detail = await holdRequests(page, "GET", "/api/songs/501");
     await signedIn(app, page);
     await search(page, "灯火");
     await page.getByRole("tab", { name: "歌词" }).click();
@@ -104,8 +106,9 @@ test.describe("search results", () => {
     await hit.dblclick();
     await expect(hit.locator(".search-lyric-play")).toHaveText("加载中");
     await page.getByRole("tab", { name: "歌曲" }).click();
+    await detail.release();
+    await settled(page);
     await expect.poll(async () => (await standIn.log()).some((e: { path: string }) => e.path === "/api/songs/501"), { timeout: 5000 }).toBe(true);
-    await page.waitForResponse((r) => r.url().endsWith("/api/songs/501"), { timeout: 5000 }).catch(() => undefined);
     await expect(page.locator(".player-bar .song-title")).not.toHaveText("港口灯火");
   });
 });

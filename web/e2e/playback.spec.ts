@@ -3,6 +3,7 @@ import { dirname, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import type { Page } from "@playwright/test";
 import { test, expect } from "./fixtures";
+import { holdRequests, settled } from "./support/heldRequests";
 
 const HERE = dirname(fileURLToPath(import.meta.url));
 const FLAC_FIXTURE = resolve(HERE, "../../stand-in/fixtures/harbour-lights.flac");
@@ -331,13 +332,18 @@ test.describe("library tabs", () => {
     await openLibrary(app, page);
     await page.getByRole("tab", { name: "歌手" }).click();
     await expect(page.locator(".artist-card").first()).toBeVisible();
-    await standIn.faults([{ method: "GET", path: "/api/albums", delayMs: 2000, times: 1 }]);
+    // The albums are held back until the tab's own list has come in again.
+    const albums = await holdRequests(page, "GET", "/api/albums");
+    const singers = page.waitForResponse((r) => new URL(r.url()).pathname === "/api/singers" && r.request().method() === "GET");
     const button = page.locator(".library-search-actions .ghost-button");
     await button.click();
     await expect(button).toHaveText("刷新中");
     await expect(button).toBeDisabled();
-    await page.waitForTimeout(1000);
+    await (await singers).finished();
+    await albums.waitForHeld();
+    await settled(page);
     await expect(button).toHaveText("刷新中");
+    await albums.release();
     await expect(button).toHaveText("刷新", { timeout: 5000 });
     // The album count of the header follows the refreshed reply.
     await expect(page.locator(".header-stats > div").nth(2).locator("strong")).not.toHaveText("-");
