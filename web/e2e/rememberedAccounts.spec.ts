@@ -17,6 +17,7 @@ async function signInRemembering(page: Page, phone: string, password: string) {
 }
 
 test("six remembered sign-ins keep five, newest first, and forget the oldest password", async ({ app, page, shell, standIn }) => {
+  test.slow(); // six sign-ins and sign-outs through the form, each loading the library: six tests' worth of steps
   const others = ["13900000001", "13900000002", "13900000003", "13900000004", "13900000005"];
   for (const phone of others) await registerAccount(standIn.url, phone, `pass-${phone}`);
   await app.open({ shell: true });
