@@ -14,7 +14,8 @@ add_compile_options(-Wall -Wextra)
 
 # The portable helpers with their Windows platform files.
 set(ORVALE_WINDOWS_CORE_SOURCES
-  src/core/args.cpp src/core/json_bytes.cpp src/core/paths.cpp src/core/result.cpp src/core/text.cpp)
+  src/core/args.cpp src/core/csv.cpp src/core/csv_file.cpp src/core/file.cpp src/core/fs_walk.cpp
+  src/core/json_bytes.cpp src/core/paths.cpp src/core/result.cpp src/core/text.cpp)
 file(GLOB ORVALE_WINDOWS_PLATFORM_SOURCES CONFIGURE_DEPENDS src/core/windows/*.cpp)
 add_library(orvale_core STATIC ${ORVALE_WINDOWS_CORE_SOURCES} ${ORVALE_WINDOWS_PLATFORM_SOURCES})
 target_include_directories(orvale_core PUBLIC src)
@@ -29,6 +30,11 @@ add_library(orvale_secret STATIC src/shell/secret/windows/credential_store.cpp)
 target_link_libraries(orvale_secret PUBLIC orvale_core advapi32)
 add_library(orvale_secret_commands STATIC src/commands/secrets.cpp)
 target_link_libraries(orvale_secret_commands PUBLIC orvale_core)
+
+# The command bodies and the dispatcher, with their Windows platform files.
+file(GLOB ORVALE_COMMAND_SOURCES CONFIGURE_DEPENDS src/commands/*.cpp src/commands/windows/*.cpp)
+add_library(orvale_commands STATIC ${ORVALE_COMMAND_SOURCES})
+target_link_libraries(orvale_commands PUBLIC orvale_core)
 
 if(ORVALE_BUILD_TESTS)
   # GoogleTest from Debian's source package, built with this toolchain.

@@ -1,19 +1,14 @@
 #include "commands/audio_scan.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <memory>
 #include <unordered_map>
 
 #include "core/json_bytes.hpp"
 #include "core/paths.hpp"
 #include "core/text.hpp"
-#include "core/unique_fd.hpp"
+#include "core/file.hpp"
 
 namespace orvale::commands {
 
@@ -31,19 +26,20 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Reads the lyric file `name` relative to `dir_fd` (AT_FDCWD for a plain path); `path` is the
-// path as the lookup built it, which is what the entry reports.
-std::optional<lyric_file> read_lyric_at(int dir_fd, std::string_view name, std::string_view path) {
-  auto meta = fs::stat_at(dir_fd, name);
+// Reads the lyric file `name` in `dir` (a plain `dir`: `name` is the path); `path` is the path as
+// the lookup built it, which is what the entry reports.
+std::optional<lyric_file> read_lyric_at(fs::dir_ref dir, std::string_view name, std::string_view path) {
+  auto meta = fs::stat_at(dir, name);
   if (!meta.ok() || meta->is_dir) return std::nullopt;
   lyric_file found{paths::to_text(path), std::nullopt};
   // Only a regular file is read: a pipe, a socket or a device named like a lyric file is never
   // opened, so it cannot hold the scan.
   if (!meta->is_regular || meta->size > max_lyric_bytes) return found;
 
-  // Non-blocking all the same, should the name be swapped for a pipe after the look above.
-  unique_fd fd(::openat(dir_fd, std::string(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (!fd) return found;
+  // The open does not wait all the same, should the name be swapped for a pipe after the look above.
+  auto opened = fs::open_read_at(dir, name);
+  if (!opened) return found;
+  fs::file fd = std::move(opened).value();
   // Never more than one byte past the cap: a file that grew since the size test (or was swapped
   // for something endless) is refused instead of read whole.
   std::vector<std::uint8_t> bytes(std::min<std::uint64_t>(meta->size, max_lyric_bytes) + 1);
@@ -54,14 +50,13 @@ std::optional<lyric_file> read_lyric_at(int dir_fd, std::string_view name, std::
       if (bytes.size() > max_lyric_bytes) break;
       bytes.resize(std::min<std::size_t>(bytes.size() * 2, max_lyric_bytes + 1));
     }
-    ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
-    if (got < 0) {
-      if (errno == EINTR) continue;
+    auto got = fd.read_some(bytes.data() + filled, bytes.size() - filled);
+    if (!got) {
       failed = true;
       break;
     }
-    if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
+    if (*got == 0) break;
+    filled += *got;
   }
   fd.reset();
   if (failed || filled > max_lyric_bytes) return found;
@@ -70,10 +65,10 @@ std::optional<lyric_file> read_lyric_at(int dir_fd, std::string_view name, std::
   return found;
 }
 
-// The three candidates <folder>/<stem>.{lrc,txt,krc}; `dir_fd`, when not AT_FDCWD, is `folder`
-// already open (the walks), so each look is one call, and `listing`, when given, is what that
+// The three candidates <folder>/<stem>.{lrc,txt,krc}; `dir`, when not plain, is `folder` as a
+// walk holds it open, so each look is one call, and `listing`, when given, is what that
 // folder held when it was listed: a candidate that cannot be among those names is not looked up.
-std::optional<lyric_file> find_lyric_in(int dir_fd, std::string_view folder, std::string_view stem,
+std::optional<lyric_file> find_lyric_in(fs::dir_ref dir, std::string_view folder, std::string_view stem,
                                         const fs::folder_listing* listing = nullptr) {
   for (std::string_view ext : lyric_extensions) {
     std::string name;
@@ -81,22 +76,22 @@ std::optional<lyric_file> find_lyric_in(int dir_fd, std::string_view folder, std
     name.append(stem).append(".").append(ext);
     if (listing && !listing->may_hold(name)) continue;
     std::string path = paths::join(folder, name);
-    auto found = dir_fd == AT_FDCWD ? read_lyric_at(AT_FDCWD, path, path) : read_lyric_at(dir_fd, name, path);
+    auto found = dir.plain ? read_lyric_at(dir, path, path) : read_lyric_at(dir, name, path);
     if (found) return found;
   }
   return std::nullopt;
 }
 
-std::optional<lyric_file> sidecar_lyric(std::string_view audio_path, int dir_fd,
+std::optional<lyric_file> sidecar_lyric(std::string_view audio_path, fs::dir_ref dir,
                                         const fs::folder_listing* listing) {
   auto stem = paths::stem(audio_path);
   if (!stem || !is_valid_utf8(*stem)) return std::nullopt;
   auto folder = paths::parent(audio_path);
   if (!folder) return std::nullopt;
-  return find_lyric_in(dir_fd, *folder, *stem, listing);
+  return find_lyric_in(dir, *folder, *stem, listing);
 }
 
-local_audio_entry build_entry(std::string_view path, const fs::metadata& meta, int dir_fd,
+local_audio_entry build_entry(std::string_view path, const fs::metadata& meta, fs::dir_ref dir,
                               const fs::folder_listing* listing = nullptr) {
   local_audio_entry entry;
   entry.path = paths::to_text(path);
@@ -104,7 +99,7 @@ local_audio_entry build_entry(std::string_view path, const fs::metadata& meta, i
   entry.file_name = name && is_valid_utf8(*name) ? std::string(*name) : entry.path;
   auto ext = paths::extension(path);
   if (ext && is_valid_utf8(*ext)) entry.file_format = std::string(*ext);
-  if (auto lyric = sidecar_lyric(path, dir_fd, listing)) {
+  if (auto lyric = sidecar_lyric(path, dir, listing)) {
     entry.lyric_path = std::move(lyric->path);
     entry.lyric_bytes = std::move(lyric->bytes);
   }
@@ -121,7 +116,7 @@ result<void> collect(std::string_view folder, std::vector<local_audio_entry>& ou
     const fs::metadata* meta = item.meta();
     if (!meta) return;
     std::string path = item.path();
-    local_audio_entry entry = build_entry(path, *meta, item.dir_fd(), item.listing());
+    local_audio_entry entry = build_entry(path, *meta, item.dir(), item.listing());
     if (!entry.lyric_path) more_lyrics(item, path, entry);
     out.push_back(std::move(entry));
   });
@@ -137,7 +132,7 @@ class lyric_folders {
     auto& slot = cache_[folder];
     if (!slot) slot = load(folder);
     if (slot->missing) return std::nullopt;
-    return find_lyric_in(AT_FDCWD, folder, stem, slot->listing ? &*slot->listing : nullptr);
+    return find_lyric_in(fs::dir_ref::plain_paths(), folder, stem, slot->listing ? &*slot->listing : nullptr);
   }
 
  private:
@@ -229,15 +224,15 @@ bool is_audio_file(std::string_view path) {
 }
 
 std::optional<lyric_file> read_lyric_file(std::string_view path) {
-  return read_lyric_at(AT_FDCWD, path, path);
+  return read_lyric_at(fs::dir_ref::plain_paths(), path, path);
 }
 
 std::optional<lyric_file> find_sidecar_lyric(std::string_view audio_path) {
-  return sidecar_lyric(audio_path, AT_FDCWD, nullptr);
+  return sidecar_lyric(audio_path, fs::dir_ref::plain_paths(), nullptr);
 }
 
 local_audio_entry build_audio_entry(std::string_view path, const fs::metadata& meta) {
-  return build_entry(path, meta, AT_FDCWD);
+  return build_entry(path, meta, fs::dir_ref::plain_paths());
 }
 
 result<void> collect_audio_entries(std::string_view folder, std::vector<local_audio_entry>& out) {
@@ -253,13 +248,15 @@ result<void> collect_workspace_audio_entries(std::string_view root, std::string_
   if (folder != root && folder.size() > root.size() && folder.substr(0, root.size()) == root) {
     std::string_view rest = folder.substr(root.size());
     while (!rest.empty()) {
-      std::size_t start = rest.find_first_not_of('/');
-      if (start == std::string_view::npos) break;
+      std::size_t start = 0;
+      while (start < rest.size() && paths::is_separator(rest[start])) ++start;
+      if (start == rest.size()) break;
       rest.remove_prefix(start);
-      std::size_t end = rest.find('/');
+      std::size_t end = 0;
+      while (end < rest.size() && !paths::is_separator(rest[end])) ++end;
       std::string_view part = rest.substr(0, end);
       if (part != ".") lead.emplace_back(part);
-      rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
+      rest.remove_prefix(end);
     }
   }
   // Asked once for the scan: the walk sees the workspace as it was when the scan started.

@@ -1,19 +1,9 @@
 #include "commands/downloads.hpp"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
-#include <climits>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <mutex>
-#include <set>
 
+#include "commands/downloads_platform.hpp"
+#include "core/file.hpp"
 #include "core/fs_walk.hpp"
 #include "core/os_error.hpp"
 #include "core/paths.hpp"
@@ -59,15 +49,6 @@ std::uint64_t system_clock_ms() {
 
 namespace {
 
-// Exclusive creation: fails with EEXIST for any entry of that name, links not followed.
-unique_fd create_new(const std::string& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return unique_fd(fd);
-}
-
 std::string candidate(const name_parts& parts, const std::string& suffix) {
   std::string name = parts.stem + suffix;
   if (parts.extension) {
@@ -81,40 +62,37 @@ std::string candidate(const name_parts& parts, const std::string& suffix) {
 
 result<created_file> unique_target_path(std::string_view folder, std::string_view cleaned,
                                         const clock_ms& now) {
+  // Exclusive creation: fails as `exists` for any entry of that name, links not followed.
+  fs::failure_kind kind = fs::failure_kind::other;
   std::string path = paths::join(folder, cleaned);
-  unique_fd fd = create_new(path);
-  if (fd) return created_file(std::move(path), std::move(fd));
-  if (errno != EEXIST) return os_error(errno);
+  auto created = fs::create_new(path, &kind);
+  if (created) return created_file(std::move(path), std::move(created).value());
+  if (kind != fs::failure_kind::exists) return std::move(created).take_error();
 
   name_parts parts = split_file_name(cleaned);
   for (int number = 1; number <= 999; ++number) {
     path = paths::join(folder, candidate(parts, " (" + std::to_string(number) + ")"));
-    fd = create_new(path);
-    if (fd) return created_file(std::move(path), std::move(fd));
-    if (errno != EEXIST) return os_error(errno);
+    created = fs::create_new(path, &kind);
+    if (created) return created_file(std::move(path), std::move(created).value());
+    if (kind != fs::failure_kind::exists) return std::move(created).take_error();
   }
   path = paths::join(folder, candidate(parts, "-" + std::to_string(now())));
-  fd = create_new(path);
-  if (fd) return created_file(std::move(path), std::move(fd));
-  return os_error(errno);
+  created = fs::create_new(path, &kind);
+  if (created) return created_file(std::move(path), std::move(created).value());
+  return std::move(created).take_error();
 }
 
 namespace {
 
 // Writes the new file completely or not at all: what a failed write created is removed.
 result<void> write_and_close(created_file& file, const std::vector<std::uint8_t>& bytes) {
-  auto written = write_all(file.fd(), bytes.data(), bytes.size());
+  auto written = file.file().write_all(bytes.data(), bytes.size());
   if (written) written = file.close();
   if (!written) {
     (void)file.close();
-    ::unlink(file.path().c_str());
+    fs::remove_file(file.path());
   }
   return written;
-}
-
-bool is_folder(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 }  // namespace
@@ -124,13 +102,11 @@ result<nlohmann::ordered_json> save_downloaded_file_to_directory(
     const std::vector<std::uint8_t>& bytes, const clock_ms& now) {
   if (paths::has_nul(directory) || paths::has_nul(file_name)) return make_error(nul_in_path_text);
 
-  struct stat info;
-  if (!directory.empty() && ::stat(directory.c_str(), &info) != 0) {
-    std::error_code ec;
-    std::filesystem::create_directories(directory, ec);
-    if (ec) return os_error(ec.value());
+  if (!directory.empty() && !fs::exists(directory)) {
+    auto made = platform::make_download_folder(directory);
+    if (!made) return std::move(made).take_error();
   }
-  if (directory.empty() || !is_folder(directory)) return make_error(not_a_folder_text);
+  if (directory.empty() || !fs::is_dir(directory)) return make_error(not_a_folder_text);
 
   std::string cleaned = clean_file_name(file_name);
   auto file = unique_target_path(directory, cleaned, now);
@@ -140,171 +116,6 @@ result<nlohmann::ordered_json> save_downloaded_file_to_directory(
   return nlohmann::ordered_json(file->path());
 }
 
-namespace {
-
-// The file a save over `target` finally replaces: a link to a file is written through, as an
-// ordinary open for writing would.
-std::string replacement_target(const std::string& target) {
-  struct stat info;
-  if (::lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    std::unique_ptr<char, decltype(&::free)> real(::realpath(target.c_str(), nullptr), &::free);
-    if (real) return real.get();
-  }
-  return target;
-}
-
-// The permission bits a newly created file gets under the process's umask. Read from /proc:
-// setting the umask to learn it would race with files created meanwhile on other threads.
-mode_t default_file_mode() {
-  static const mode_t mode = [] {
-    mode_t mask = 022;
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-      if (line.rfind("Umask:", 0) == 0) {
-        mask = static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
-        break;
-      }
-    }
-    return static_cast<mode_t>(0666 & ~mask);
-  }();
-  return mode;
-}
-
-// Writes `bytes` straight into `destination`, created or emptied first. A file this call
-// created is removed again when the write fails.
-result<void> write_in_place(const std::string& destination, const std::vector<std::uint8_t>& bytes) {
-  bool existed = ::access(destination.c_str(), F_OK) == 0;
-  unique_fd place(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
-  if (!place) return os_error(errno);
-  created_file file(destination, std::move(place));
-  auto written = write_all(file.fd(), bytes.data(), bytes.size());
-  if (written) written = file.close();
-  if (!written && !existed) {
-    (void)file.close();
-    ::unlink(destination.c_str());
-  }
-  return written;
-}
-
-// The new content waits beside the target as ".{name}.part-XXXXXX" (the last six made unique
-// by mkostemp); a long name is cut, at a character boundary, so that the whole still fits.
-constexpr std::size_t name_max = NAME_MAX;
-constexpr std::string_view part_suffix = ".part-";
-constexpr std::size_t unique_letters = 6;
-
-std::string temporary_prefix(std::string_view name) {
-  const std::size_t room = name_max - 1 - part_suffix.size() - unique_letters;
-  if (name.size() > room) {
-    std::size_t cut = room;
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-    name = name.substr(0, cut);
-  }
-  std::string prefix = ".";
-  prefix.append(name).append(part_suffix);
-  return prefix;
-}
-
-// The temporaries this process is writing now: never taken for leftovers.
-std::mutex in_flight_mutex;
-std::set<std::string> in_flight;
-
-class in_flight_temporary {
- public:
-  explicit in_flight_temporary(std::string path) : path_(std::move(path)) {
-    std::lock_guard lock(in_flight_mutex);
-    in_flight.insert(path_);
-  }
-  in_flight_temporary(const in_flight_temporary&) = delete;
-  in_flight_temporary& operator=(const in_flight_temporary&) = delete;
-  ~in_flight_temporary() {
-    std::lock_guard lock(in_flight_mutex);
-    in_flight.erase(path_);
-  }
-
- private:
-  std::string path_;
-};
-
-bool is_unique_letters(std::string_view text) {
-  if (text.size() != unique_letters) return false;
-  for (char c : text)
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
-  return true;
-}
-
-// A save that ended before its rename (a crash, a lost power) left its temporary beside the
-// target; the next save of that name removes it. Only regular files of exactly that form go.
-void remove_left_temporaries(const std::string& folder, const std::string& prefix) {
-  auto names = fs::list_names(folder);
-  if (!names) return;
-  std::lock_guard lock(in_flight_mutex);
-  for (const std::string& name : names.value()) {
-    if (name.size() != prefix.size() + unique_letters || name.compare(0, prefix.size(), prefix) != 0) continue;
-    if (!is_unique_letters(std::string_view(name).substr(prefix.size()))) continue;
-    const std::string path = paths::join(folder, name);
-    struct stat info;
-    if (in_flight.count(path) || ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    ::unlink(path.c_str());
-  }
-}
-
-// Writes `bytes` to `target`, replacing what is there only after the whole content is on disk:
-// the content goes to a new file beside it, which is then renamed over the target. Only where
-// the folder refuses that (a shared folder with the sticky bit, a folder the user may not
-// write) is the file written in place; any other failure (a full disk, an exhausted quota)
-// leaves the old file as it was.
-result<void> replace_file(const std::string& target, const std::vector<std::uint8_t>& bytes) {
-  std::string destination = replacement_target(target);
-  // Renaming over a file needs only the folder's permission: a file the user may not write is
-  // refused here, as writing to it in place would be.
-  struct stat existing;
-  if (::stat(destination.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
-      ::faccessat(AT_FDCWD, destination.c_str(), W_OK, AT_EACCESS) != 0) {
-    return os_error(errno);
-  }
-  std::string folder = std::string(paths::parent(destination).value_or("."));
-  if (folder.empty()) folder = ".";
-  auto name = paths::final_name(destination);
-  const std::string prefix = temporary_prefix(name.value_or("download"));
-  remove_left_temporaries(folder, prefix);
-  std::string temp = paths::join(folder, prefix + std::string(unique_letters, 'X'));
-  unique_fd fd(::mkostemp(temp.data(), O_CLOEXEC));
-  if (!fd) {
-    const int code = errno;
-    // The folder takes no new names, so no rename into it could succeed either.
-    if (code == EACCES || code == EPERM) return write_in_place(destination, bytes);
-    return os_error(code);
-  }
-  in_flight_temporary writing(temp);
-  created_file file(temp, std::move(fd));
-  struct stat old;
-  mode_t mode = ::stat(destination.c_str(), &old) == 0 && S_ISREG(old.st_mode)
-                    ? (old.st_mode & 07777)
-                    : default_file_mode();
-  ::fchmod(file.fd(), mode);
-  // On disk before it takes the old file's place, so that a crash cannot leave it empty.
-  auto written = write_all(file.fd(), bytes.data(), bytes.size());
-  if (written && ::fsync(file.fd()) != 0) written = os_error(errno);
-  if (written) written = file.close();
-  if (!written) {
-    (void)file.close();
-    ::unlink(temp.c_str());
-  }
-  if (!written) return written;
-  if (::rename(temp.c_str(), destination.c_str()) != 0) {
-    int code = errno;
-    ::unlink(temp.c_str());
-    // A file of someone else in a shared folder with the sticky bit may be written but not
-    // renamed over: write it in place, as the user asked.
-    if (code == EPERM || code == EACCES) return write_in_place(destination, bytes);
-    return os_error(code);
-  }
-  return {};
-}
-
-}  // namespace
-
 result<nlohmann::ordered_json> save_downloaded_file(shell::file_dialogs& dialogs,
                                                     const std::string& file_name,
                                                     const std::vector<std::uint8_t>& bytes) {
@@ -312,8 +123,8 @@ result<nlohmann::ordered_json> save_downloaded_file(shell::file_dialogs& dialogs
   if (paths::has_nul(cleaned)) return make_error(nul_in_path_text);
   auto chosen = dialogs.save_file(cleaned);
   if (!chosen) return nlohmann::ordered_json(nullptr);
-  std::string target = lossy_utf8(chosen->string());
-  auto saved = replace_file(target, bytes);
+  std::string target = paths::text_of(*chosen);
+  auto saved = platform::replace_file(target, bytes);
   if (!saved) return std::move(saved).take_error();
   return nlohmann::ordered_json(target);
 }

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
-#include "core/unique_fd.hpp"
+#include "core/file.hpp"
 #include "shell/services.hpp"
 
 namespace orvale::commands {
@@ -38,15 +38,15 @@ name_parts split_file_name(std::string_view cleaned);
 // A file created by this call, open for writing; closed on destruction.
 class created_file {
  public:
-  created_file(std::string path, unique_fd fd) : path_(std::move(path)), fd_(std::move(fd)) {}
+  created_file(std::string path, fs::file file) : path_(std::move(path)), file_(std::move(file)) {}
   const std::string& path() const { return path_; }
-  int fd() const { return fd_.get(); }
+  fs::file& file() { return file_; }
   // Closes the file, reporting a failure of the close itself.
-  result<void> close() { return fd_.close(); }
+  result<void> close() { return file_.close(); }
 
  private:
   std::string path_;
-  unique_fd fd_;
+  fs::file file_;
 };
 
 // The milliseconds since 1970 for the last candidate (0 before 1970). Replaceable in tests.

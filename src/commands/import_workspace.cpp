@@ -1,11 +1,6 @@
 #include "commands/import_workspace.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <utility>
 
 #include "commands/audio_scan.hpp"
@@ -15,7 +10,7 @@
 #include "core/os_error.hpp"
 #include "core/paths.hpp"
 #include "core/text.hpp"
-#include "core/unique_fd.hpp"
+#include "core/file.hpp"
 
 namespace orvale::commands {
 
@@ -59,53 +54,24 @@ bool ascii_iequals_any(std::string_view ext, std::initializer_list<std::string_v
   return false;
 }
 
-// mkdir with every missing parent. An existing folder at the end is no failure; anything else
-// that is already there is.
-result<void> create_dir_with_parents(const std::string& path) {
-  std::vector<std::string> pending;
-  std::string current = path;
-  for (;;) {
-    if (::mkdir(current.c_str(), 0777) == 0) break;
-    int code = errno;
-    if (code == ENOENT) {
-      auto up = paths::parent(current);
-      if (!up || up->empty()) return os_error(code);
-      // The parent is copied out before the path is moved away: `up` views into it.
-      std::string parent(*up);
-      pending.push_back(std::move(current));
-      current = std::move(parent);
-      continue;
-    }
-    if (fs::is_dir(current)) break;
-    return os_error(code);
-  }
-  while (!pending.empty()) {
-    const std::string& next = pending.back();
-    if (::mkdir(next.c_str(), 0777) != 0) {
-      int code = errno;
-      if (!fs::is_dir(next)) return os_error(code);
-    }
-    pending.pop_back();
-  }
-  return {};
-}
-
 // Creates `path` with `bytes` only when no entry of that name exists. The create is exclusive,
 // so an entry that appears meanwhile, or a link (dangling or not), is left untouched: set-up never
 // replaces or writes through anything.
 result<void> write_if_missing(const std::string& path, std::string_view bytes) {
   if (fs::exists(path)) return {};
-  unique_fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
-  if (!fd) {
-    if (errno == EEXIST) return {};
-    return os_error(errno);
+  fs::failure_kind kind = fs::failure_kind::other;
+  auto created = fs::create_new(path, &kind);
+  if (!created) {
+    if (kind == fs::failure_kind::exists) return {};
+    return std::move(created).take_error();
   }
-  auto written = write_all(fd.get(), bytes);
+  fs::file fd = std::move(created).value();
+  auto written = fd.write_all(bytes);
   if (written) written = fd.close();
   // Only our own half-written file: leaving it would make every later set-up skip it.
   if (!written) {
     fd.reset();
-    ::unlink(path.c_str());
+    fs::remove_file(path);
   }
   return written;
 }
@@ -231,17 +197,16 @@ result<payload> initialize_import_workspace(const std::string& directory) {
   if (!fs::exists(directory)) {
     // A text with a NUL would create a shorter path than the one asked for.
     if (paths::has_nul(directory)) return fs::stat_path(directory).take_error();
-    auto created = create_dir_with_parents(directory);
+    auto created = fs::make_dirs(directory);
     if (!created.ok()) return std::move(created).take_error();
   }
   if (!fs::is_dir(directory)) return make_error(std::string(not_a_workspace));
 
   for (std::string_view name : workspace_dirs) {
     std::string sub = paths::join(directory, name);
-    if (::mkdir(sub.c_str(), 0777) != 0) {
-      int code = errno;
-      if (!(code == EEXIST && fs::is_dir(sub))) return os_error(code);
-    }
+    fs::failure_kind kind = fs::failure_kind::other;
+    auto made = fs::make_dir(sub, &kind);
+    if (!made.ok() && !(kind == fs::failure_kind::exists && fs::is_dir(sub))) return std::move(made).take_error();
   }
 
   const std::pair<std::string_view, std::string_view> files[] = {

@@ -20,7 +20,7 @@ shell::file_filter audio_filter() { return {"Audio", {"mp3", "flac", "wav", "m4a
 shell::file_filter lyric_filter() { return {"Lyric", {"lrc", "txt", "krc"}}; }
 
 // From here on a chosen path is its page text: what the page gets is what the command reads.
-std::string text_of(const std::filesystem::path& chosen) { return paths::to_text(chosen.native()); }
+std::string text_of(const std::filesystem::path& chosen) { return paths::text_of(chosen); }
 
 std::vector<std::string> texts_of(const std::vector<std::filesystem::path>& chosen) {
   std::vector<std::string> out;

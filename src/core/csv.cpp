@@ -1,38 +1,17 @@
 #include "core/csv.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <utility>
 
 #include "core/os_error.hpp"
 #include "core/text.hpp"
-#include "core/unique_fd.hpp"
 
 namespace orvale::csv {
 
 namespace {
 
 constexpr std::size_t buffer_size = 64 * 1024;
-
-class file_source final : public byte_source {
- public:
-  explicit file_source(unique_fd fd) : fd_(std::move(fd)) {}
-
-  result<std::size_t> read(std::span<char> out) override {
-    for (;;) {
-      ssize_t n = ::read(fd_.get(), out.data(), out.size());
-      if (n >= 0) return static_cast<std::size_t>(n);
-      if (errno != EINTR) return os_error(errno);
-    }
-  }
-
- private:
-  unique_fd fd_;
-};
 
 // The number of bytes at the start of `bytes` that form valid UTF-8.
 std::size_t valid_utf8_prefix(std::string_view bytes) {
@@ -78,15 +57,6 @@ std::string deserialize_error(const position& pos, const std::string& detail) {
 }
 
 }  // namespace
-
-result<std::unique_ptr<byte_source>> open_file(const std::string& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return os_error(errno);
-  return std::unique_ptr<byte_source>(std::make_unique<file_source>(unique_fd(fd)));
-}
 
 // The reader's stream: a buffer over the source, the place of the next byte (byte offset and
 // line), and what is known about the end.

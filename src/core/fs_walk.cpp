@@ -1,92 +1,20 @@
+// The folder walk and the file-system tests over the platform's file layer.
 #include "core/fs_walk.hpp"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <limits>
-#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
 
-#include "core/os_error.hpp"
+#include "core/fs_platform.hpp"
 #include "core/paths.hpp"
-#include "core/unique_fd.hpp"
 
 namespace orvale::fs {
 
-namespace {
-
-// A text with a NUL byte cannot name anything here; the file layer refuses it before any call.
-constexpr const char* nul_text = "file name contained an unexpected NUL byte";
-
-metadata from_stat(const struct stat& st) {
-  metadata m;
-  m.is_dir = S_ISDIR(st.st_mode);
-  m.is_regular = S_ISREG(st.st_mode);
-  m.size = st.st_size < 0 ? 0 : static_cast<std::uint64_t>(st.st_size);
-  m.mtime_sec = st.st_mtim.tv_sec;
-  m.mtime_nsec = st.st_mtim.tv_nsec;
-  m.dev = static_cast<std::uint64_t>(st.st_dev);
-  m.ino = static_cast<std::uint64_t>(st.st_ino);
-  return m;
-}
-
-struct listed {
-  std::string name;
-  unsigned char type;
-};
-
-struct dir_closer {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using dir_handle = std::unique_ptr<DIR, dir_closer>;
-
-// Reads the whole listing of the open folder `fd`. A failure part-way ends the listing; what was
-// read stays, and `complete` turns false. False when the folder cannot be listed at all.
-bool read_listing(unique_fd fd, std::vector<listed>& out, bool& complete) {
-  complete = false;
-  dir_handle dir(::fdopendir(fd.get()));
-  if (!dir) return false;
-  fd.release();  // the listing owns it now
-  for (;;) {
-    errno = 0;
-    struct dirent* ent = ::readdir(dir.get());
-    if (!ent) {  // the end of the listing, or a failure that ends it
-      complete = errno == 0;
-      break;
-    }
-    std::string_view name(ent->d_name);
-    if (name == "." || name == "..") continue;
-    out.push_back(listed{std::string(name), ent->d_type});
-  }
-  return true;
-}
-
-// A second descriptor of the open folder `fd` for its listing, which moves the offset and
-// closes what it is given.
-unique_fd for_listing(int fd) { return unique_fd(::fcntl(fd, F_DUPFD_CLOEXEC, 0)); }
-
-using identity = std::pair<std::uint64_t, std::uint64_t>;
-
-}  // namespace
-
-result<metadata> stat_path(std::string_view path) {
-  if (paths::has_nul(path)) return make_error(nul_text);
-  struct stat st;
-  if (::stat(std::string(path).c_str(), &st) != 0) return os_error(errno);
-  return from_stat(st);
-}
-
-result<metadata> stat_at(int dir_fd, std::string_view name) {
-  if (paths::has_nul(name)) return make_error(nul_text);
-  struct stat st;
-  if (::fstatat(dir_fd, std::string(name).c_str(), &st, 0) != 0) return os_error(errno);
-  return from_stat(st);
-}
+using platform::identity;
+using platform::listed;
+using platform::listed_type;
+using platform::open_folder;
 
 bool exists(std::string_view path) { return stat_path(path).ok(); }
 
@@ -160,11 +88,10 @@ bool folder_listing::may_hold(std::string_view name) const {
   return false;
 }
 
-walk_item::walk_item(int dir_fd, std::string_view folder, std::string_view name,
-                     std::span<const std::string> branch, std::optional<metadata> known,
-                     bool known_failed, const folder_listing* listing)
-    : dir_fd_(dir_fd),
-      folder_(folder),
+walk_item::walk_item(dir_ref dir, std::string_view name, std::span<const std::string> branch,
+                     std::optional<metadata> known, bool known_failed, const folder_listing* listing)
+    : dir_(dir),
+      folder_(dir.path),
       name_(name),
       branch_(branch),
       meta_(std::move(known)),
@@ -176,7 +103,7 @@ std::string walk_item::path() const { return paths::join(folder_, name_); }
 const metadata* walk_item::meta() const {
   if (!tried_) {
     tried_ = true;
-    auto m = stat_at(dir_fd_, name_);
+    auto m = stat_at(dir_, name_);
     if (m.ok()) meta_ = *m;
   }
   return meta_ ? &*meta_ : nullptr;
@@ -189,11 +116,9 @@ result<std::vector<std::string>> list_names(std::string_view folder) {
 
 result<std::vector<std::string>> list_names(std::string_view folder, bool& complete) {
   complete = false;
-  if (paths::has_nul(folder)) return make_error(nul_text);
-  unique_fd fd(::open(std::string(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd) return os_error(errno);
   std::vector<listed> names;
-  read_listing(std::move(fd), names, complete);
+  auto listed_ok = platform::list_path(folder, names, complete);
+  if (!listed_ok.ok()) return std::move(listed_ok).take_error();
   std::vector<std::string> out;
   out.reserve(names.size());
   for (auto& item : names) out.push_back(std::move(item.name));
@@ -201,12 +126,11 @@ result<std::vector<std::string>> list_names(std::string_view folder, bool& compl
 }
 
 result<void> walk_files(std::string_view start, const walk_visitor& visit) {
-  // Each folder on the current branch stays open, and a sub-folder is opened relative to its
-  // parent: the length of the full path never matters, however deep the tree goes.
+  // Each folder on the current branch stays open (on Linux a sub-folder is opened relative to
+  // its parent, so that the length of the full path never matters there).
   struct frame {
     std::string path;
-    identity id;
-    unique_fd fd;
+    open_folder folder;
     std::vector<std::string> folders;  // sub-folders still to enter, in listing order
     std::size_t next = 0;
   };
@@ -216,68 +140,61 @@ result<void> walk_files(std::string_view start, const walk_visitor& visit) {
   std::vector<std::string> branch;  // names from the start folder down to the top frame
 
   // Lists the opened folder, visits its files and pushes its frame.
-  auto enter = [&](std::string path, unique_fd fd, identity id) {
+  auto enter = [&](std::string path, open_folder folder) {
     std::vector<listed> names;
     bool complete = false;
-    frame f{std::move(path), id, std::move(fd), {}, 0};
-    const int dfd = f.fd.get();
-    if (read_listing(for_listing(dfd), names, complete)) {
+    frame f{std::move(path), std::move(folder), {}, 0};
+    const dir_ref dir = platform::as_dir(f.folder, f.path);
+    if (platform::read_listing(f.folder, f.path, names, complete)) {
       std::vector<std::string_view> all_names;
       all_names.reserve(names.size());
       for (const listed& item : names) all_names.push_back(item.name);
       folder_listing listing(all_names);
       // A listing that ended early cannot tell which names are missing: lookups then ask the disk.
       const folder_listing* known_names = complete ? &listing : nullptr;
-      for (const listed& item : names) {
-        if (item.type == DT_DIR) {
+      for (listed& item : names) {
+        if (item.type == listed_type::folder) {
           f.folders.push_back(item.name);
           continue;
         }
-        if (item.type == DT_REG) {
-          visit(walk_item(dfd, f.path, item.name, branch, std::nullopt, false, known_names));
+        if (item.type == listed_type::regular) {
+          visit(walk_item(dir, item.name, branch, std::move(item.meta), false, known_names));
           continue;
         }
         // A link, or a file system that does not report types: look with links followed.
-        auto m = stat_at(dfd, item.name);
+        auto m = stat_at(dir, item.name);
         if (m.ok() && m->is_dir) {
           f.folders.push_back(item.name);
           continue;
         }
         std::optional<metadata> known;
         if (m.ok()) known = *m;
-        visit(walk_item(dfd, f.path, item.name, branch, std::move(known), !m.ok(), known_names));
+        visit(walk_item(dir, item.name, branch, std::move(known), !m.ok(), known_names));
       }
     }
-    open_branch.insert(id);
+    open_branch.insert(f.folder.id);
     stack.push_back(std::move(f));
   };
 
-  if (paths::has_nul(start)) return make_error(nul_text);
-  std::string start_text(start);
-  unique_fd fd(::open(start_text.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd) return os_error(errno);
-  struct stat st;
-  if (::fstat(fd.get(), &st) != 0) return os_error(errno);
-  enter(std::move(start_text), std::move(fd),
-        {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
+  auto first = platform::open_start(start);
+  if (!first.ok()) return std::move(first).take_error();
+  enter(std::string(start), std::move(first).value());
 
   while (!stack.empty()) {
     frame& top = stack.back();
     if (top.next == top.folders.size()) {
-      open_branch.erase(top.id);
+      open_branch.erase(top.folder.id);
       stack.pop_back();
       if (!branch.empty()) branch.pop_back();
       continue;
     }
     const std::string& name = top.folders[top.next++];
-    unique_fd sub_fd(::openat(top.fd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!sub_fd) continue;  // cannot be listed: contributes nothing
-    if (::fstat(sub_fd.get(), &st) != 0) continue;
-    identity id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-    if (open_branch.count(id)) continue;  // a link back up the branch
     std::string sub = paths::join(top.path, name);
+    auto sub_folder = platform::open_sub(top.folder, top.path, name, sub);
+    if (!sub_folder) continue;  // cannot be listed: contributes nothing
+    if (open_branch.count(sub_folder->id)) continue;  // a link back up the branch
     branch.push_back(name);
-    enter(std::move(sub), std::move(sub_fd), id);  // may reallocate `stack`: `top` is dead now
+    enter(std::move(sub), std::move(*sub_folder));  // may reallocate `stack`: `top` is dead now
   }
   return {};
 }

@@ -2,7 +2,7 @@
 //
 // Every test follows symbolic links; an entry whose metadata cannot be read counts as missing.
 // The walk keeps its pending folders in a list of its own (depth is not bounded by the thread's
-// stack), never enters a folder whose identity (st_dev, st_ino) is already open on the current
+// stack), never enters a folder whose identity (device and file number) is already open on the current
 // branch, passes over sub-folders that cannot be listed and ends a listing quietly where reading
 // it fails; only the starting folder's listing can fail the walk.
 #pragma once
@@ -17,24 +17,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/file.hpp"
 #include "core/result.hpp"
 
 namespace orvale::fs {
-
-struct metadata {
-  bool is_dir = false;
-  bool is_regular = false;
-  std::uint64_t size = 0;
-  std::int64_t mtime_sec = 0;   // last-write time, seconds since 1970 (may be negative)
-  std::int64_t mtime_nsec = 0;  // 0..999,999,999
-  std::uint64_t dev = 0;
-  std::uint64_t ino = 0;
-};
-
-// Metadata with links followed; the error is the system's text ("... (os error N)").
-// `dir_fd` other than AT_FDCWD makes a relative `path` relative to that open folder.
-result<metadata> stat_path(std::string_view path);
-result<metadata> stat_at(int dir_fd, std::string_view name);
 
 bool exists(std::string_view path);
 bool is_dir(std::string_view path);
@@ -64,7 +50,8 @@ class folder_listing {
 // One name of a walked folder that is not a folder (links followed).
 class walk_item {
  public:
-  walk_item(int dir_fd, std::string_view folder, std::string_view name,
+  // `dir.path` is the item's folder.
+  walk_item(dir_ref dir, std::string_view name,
             std::span<const std::string> branch, std::optional<metadata> known, bool known_failed,
             const folder_listing* listing = nullptr);
 
@@ -76,8 +63,8 @@ class walk_item {
   std::string path() const;
   // The folder names between the start folder and this item's folder, in order.
   std::span<const std::string> branch() const { return branch_; }
-  // The open folder, valid during the visit: for lookups beside the item (openat, fstatat).
-  int dir_fd() const { return dir_fd_; }
+  // The item's folder, valid during the visit: for lookups beside the item.
+  dir_ref dir() const { return dir_; }
   // Metadata with links followed, read at most once; nullptr when it cannot be read.
   const metadata* meta() const;
   // The listing of the item's folder; nullptr when the item was not produced by a walk, or when
@@ -85,7 +72,7 @@ class walk_item {
   const folder_listing* listing() const { return listing_; }
 
  private:
-  int dir_fd_;
+  dir_ref dir_;
   std::string_view folder_;
   std::string_view name_;
   std::span<const std::string> branch_;

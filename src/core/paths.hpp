@@ -12,6 +12,7 @@
 // Final name, stem and extension build on the platform's final name the same way everywhere.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +60,11 @@ std::optional<std::string_view> parent(std::string_view path);
 // The page's text of a path: invalid UTF-8 sequences become U+FFFD, one per maximal invalid
 // subpart (the lossy decoding of core/text.hpp).
 std::string to_text(std::string_view path_bytes);
+
+// The file-system path a path text names (Windows: the text's UTF-16), and the page's text of a
+// file-system path (every part that is not valid Unicode as U+FFFD).
+std::filesystem::path native_path(std::string_view text);
+std::string text_of(const std::filesystem::path& path);
 
 // True when `path` contains a NUL byte: such a text names nothing.
 bool has_nul(std::string_view path);

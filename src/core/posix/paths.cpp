@@ -1,6 +1,8 @@
 // Path component rules on Linux: "/" separates, a leading "/" is the root.
 #include "core/paths.hpp"
 
+#include "core/text.hpp"
+
 namespace orvale::paths {
 
 namespace {
@@ -45,6 +47,10 @@ std::string resolve(std::string_view base, std::string_view text) {
   if (!text.empty() && text.front() == '/') return std::string(text);
   return join(base, text);
 }
+
+std::filesystem::path native_path(std::string_view text) { return std::filesystem::path(std::string(text)); }
+
+std::string text_of(const std::filesystem::path& path) { return lossy_utf8(path.native()); }
 
 std::optional<std::string_view> final_name(std::string_view path) {
   std::string_view s = strip_tail(path);

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "core/windows/wide.hpp"
+
 namespace orvale::paths {
 
 namespace {
@@ -142,6 +144,10 @@ std::string resolve(std::string_view base, std::string_view text) {
   }
   return join(base, text);
 }
+
+std::filesystem::path native_path(std::string_view text) { return std::filesystem::path(windows::widen(text)); }
+
+std::string text_of(const std::filesystem::path& path) { return windows::narrow_lossy(path.native()); }
 
 std::optional<std::string_view> final_name(std::string_view path) {
   const parsed p = parse(path);

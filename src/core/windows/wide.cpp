@@ -25,3 +25,16 @@ std::optional<std::string> narrow(std::wstring_view text) {
 }
 
 }  // namespace orvale::windows
+
+namespace orvale::windows {
+
+std::string narrow_lossy(std::wstring_view text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  const int length = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(length), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data(), length, nullptr, nullptr);
+  return out;
+}
+
+}  // namespace orvale::windows

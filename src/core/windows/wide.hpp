@@ -13,3 +13,10 @@ std::wstring widen(std::string_view text);
 std::optional<std::string> narrow(std::wstring_view text);
 
 }  // namespace orvale::windows
+
+namespace orvale::windows {
+
+// `text` as UTF-8, a lone surrogate written as U+FFFD.
+std::string narrow_lossy(std::wstring_view text);
+
+}  // namespace orvale::windows

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/paths.hpp"
+
 namespace orvale::shell {
 
 scripted_dialogs::scripted_dialogs(std::vector<answer> script)
@@ -38,7 +40,7 @@ result<std::vector<scripted_dialogs::answer>> scripted_dialogs::parse(const std:
     std::vector<std::filesystem::path> chosen;
     for (const auto& p : *paths) {
       if (!p.is_string()) return make_error("paths must be texts");
-      chosen.emplace_back(p.get<std::string>());
+      chosen.push_back(paths::native_path(p.get<std::string>()));
     }
     answers.emplace_back(std::move(chosen));
   }
