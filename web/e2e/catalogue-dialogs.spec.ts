@@ -32,7 +32,11 @@ async function cardMenu(page: Page, tab: "歌手" | "专辑", name: string, item
   await page.getByRole("menuitem", { name: item }).click();
 }
 
-/** A picture of the given size made by the page's own canvas, as a PNG file to choose. */
+/**
+ * A picture of the given size made by the page's own canvas, as a PNG file to choose. It is drawn
+ * in flat quarters: at 4000 × 3000 that is a PNG of a few hundred KB, where a gradient made one of
+ * 11 MB whose encoding and round trip through the browser took most of a loaded machine's budget.
+ */
 async function picture(page: Page, width: number, height: number, name: string) {
   const base64 = await page.evaluate(
     async ([w, h]) => {
@@ -40,11 +44,11 @@ async function picture(page: Page, width: number, height: number, name: string) 
       canvas.width = w;
       canvas.height = h;
       const context = canvas.getContext("2d")!;
-      const gradient = context.createLinearGradient(0, 0, w, h);
-      gradient.addColorStop(0, "#2a6f97");
-      gradient.addColorStop(1, "#f4a261");
-      context.fillStyle = gradient;
+      context.fillStyle = "#2a6f97";
       context.fillRect(0, 0, w, h);
+      context.fillStyle = "#f4a261";
+      context.fillRect(w / 2, 0, w - w / 2, h / 2);
+      context.fillRect(0, h / 2, w / 2, h - h / 2);
       const blob = await new Promise<Blob>((done) => canvas.toBlob((b) => done(b!), "image/png"));
       const bytes = new Uint8Array(await blob.arrayBuffer());
       let text = "";
