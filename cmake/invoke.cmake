@@ -11,7 +11,7 @@ file(GLOB ORVALE_SCRIPTED_SOURCES CONFIGURE_DEPENDS src/shell/scripted/*.cpp)
 add_library(orvale_scripted STATIC ${ORVALE_SCRIPTED_SOURCES})
 target_link_libraries(orvale_scripted PUBLIC orvale_core Threads::Threads)
 
-add_executable(orvale-invoke tools/orvale_invoke.cpp)
+add_executable(orvale-invoke tools/orvale_invoke.cpp tools/invoke_console_posix.cpp)
 target_link_libraries(orvale-invoke PRIVATE orvale_commands orvale_secret orvale_scripted)
 set_target_properties(orvale-invoke PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
@@ -24,7 +24,7 @@ if(ORVALE_BUILD_TESTS)
   file(GLOB ORVALE_BLACKBOX_SOURCES CONFIGURE_DEPENDS tests/blackbox/*_test.cpp)
   if(ORVALE_BLACKBOX_SOURCES)
     add_executable(orvale_blackbox_tests ${ORVALE_BLACKBOX_SOURCES})
-    target_include_directories(orvale_blackbox_tests PRIVATE tests/blackbox)
+    target_include_directories(orvale_blackbox_tests PRIVATE tests/blackbox tests/native)
     target_link_libraries(orvale_blackbox_tests PRIVATE orvale_core GTest::gtest GTest::gtest_main
                                                         GTest::gmock)
     target_compile_definitions(orvale_blackbox_tests PRIVATE

@@ -7,6 +7,8 @@ include_guard(GLOBAL)
 set(ORVALE_HOST_HEADERS "${CMAKE_BINARY_DIR}/host-headers")
 file(MAKE_DIRECTORY "${ORVALE_HOST_HEADERS}")
 file(CREATE_LINK /usr/include/nlohmann "${ORVALE_HOST_HEADERS}/nlohmann" SYMBOLIC)
+file(CREATE_LINK /usr/include/asio "${ORVALE_HOST_HEADERS}/asio" SYMBOLIC)
+file(CREATE_LINK /usr/include/asio.hpp "${ORVALE_HOST_HEADERS}/asio.hpp" SYMBOLIC)
 
 # Static runtime: the programs run from any folder of a wine prefix.
 add_link_options(-static -static-libgcc -static-libstdc++)
@@ -36,6 +38,13 @@ file(GLOB ORVALE_COMMAND_SOURCES CONFIGURE_DEPENDS src/commands/*.cpp src/comman
 add_library(orvale_commands STATIC ${ORVALE_COMMAND_SOURCES})
 target_link_libraries(orvale_commands PUBLIC orvale_core)
 
+# File dialogs answered from a script and an opener that logs, and orvale-invoke over them.
+file(GLOB ORVALE_SCRIPTED_SOURCES CONFIGURE_DEPENDS src/shell/scripted/*.cpp)
+add_library(orvale_scripted STATIC ${ORVALE_SCRIPTED_SOURCES})
+target_link_libraries(orvale_scripted PUBLIC orvale_core ws2_32 mswsock)
+add_executable(orvale-invoke tools/orvale_invoke.cpp tools/invoke_console_windows.cpp)
+target_link_libraries(orvale-invoke PRIVATE orvale_commands orvale_secret orvale_scripted shell32)
+
 if(ORVALE_BUILD_TESTS)
   # GoogleTest from Debian's source package, built with this toolchain.
   set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
@@ -59,4 +68,19 @@ if(ORVALE_BUILD_TESTS)
   target_link_libraries(orvale_secret_command PRIVATE orvale_secret_commands orvale_secret)
   target_link_libraries(orvale_tests PRIVATE orvale_secret)
   add_dependencies(orvale_tests orvale_secret_command)
+
+  # The black-box command tests: orvale-invoke.exe started as a child process on real files in
+  # the wine prefix (Z: is the build machine's root there).
+  set(ORVALE_WINDOWS_BLACKBOX_TESTS own_paths)
+  set(ORVALE_WINDOWS_BLACKBOX_SOURCES)
+  foreach(unit IN LISTS ORVALE_WINDOWS_BLACKBOX_TESTS)
+    list(APPEND ORVALE_WINDOWS_BLACKBOX_SOURCES tests/blackbox/${unit}_test.cpp)
+  endforeach()
+  add_executable(orvale_blackbox_tests ${ORVALE_WINDOWS_BLACKBOX_SOURCES})
+  target_include_directories(orvale_blackbox_tests PRIVATE tests/blackbox tests/native)
+  target_link_libraries(orvale_blackbox_tests PRIVATE orvale_core gtest gtest_main gmock)
+  target_compile_definitions(orvale_blackbox_tests PRIVATE
+    ORVALE_INVOKE_PATH="Z:${CMAKE_BINARY_DIR}/orvale-invoke.exe"
+    ORVALE_BUILD_DIR="Z:${CMAKE_BINARY_DIR}")
+  add_dependencies(orvale_blackbox_tests orvale-invoke)
 endif()

@@ -8,8 +8,6 @@
 // (without --opener-log it records nothing and refuses). Secrets use the real Secret Service.
 // quit_app prints its reply and then ends the process with status 0, as the client would.
 // Exit status 0 once a line is printed, 2 on a usage error.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <future>
@@ -18,13 +16,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/json_bytes.hpp"
+#include "core/paths.hpp"
 #include "commands/dispatch.hpp"
 #include "shell/scripted/logging_opener.hpp"
 #include "shell/scripted/scripted_dialogs.hpp"
 #include "shell/scripted/thread_pool.hpp"
 #include "shell/secret/platform_store.hpp"
+#include "invoke_console.hpp"
 
 namespace {
 
@@ -52,7 +53,7 @@ class invoke_app final : public shell::app_control {
     std::fflush(stdout);
     std::fflush(stderr);
     // Workers may still be running; end now, as the client's event loop would.
-    ::_exit(status);
+    invoke::end_process(status);
   }
 };
 
@@ -66,14 +67,18 @@ class no_opener final : public shell::opener {
 }  // namespace
 
 int main(int argc, char** argv) {
+  invoke::binary_standard_output();
+  const std::vector<std::string> argv_text = invoke::arguments(argc, argv);
+  argc = static_cast<int>(argv_text.size()) + 1;
+  auto arg_at = [&](int index) -> const std::string& { return argv_text[static_cast<std::size_t>(index - 1)]; };
   std::optional<std::string> dialog_script;
   std::optional<std::string> opener_log;
   int i = 1;
   for (; i < argc; ++i) {
-    std::string_view arg = argv[i];
+    std::string_view arg = arg_at(i);
     if (arg == "--dialog-script" || arg == "--opener-log") {
       if (i + 1 >= argc) usage(std::string(arg) + " needs a file");
-      (arg == "--dialog-script" ? dialog_script : opener_log) = argv[++i];
+      (arg == "--dialog-script" ? dialog_script : opener_log) = arg_at(++i);
     } else if (arg == "--help" || arg == "-h") {
       std::cout << usage_text;
       return 0;
@@ -87,14 +92,14 @@ int main(int argc, char** argv) {
     }
   }
   if (i >= argc) usage("missing command name");
-  std::string name = argv[i++];
+  std::string name = arg_at(i++);
   std::string args = "{}";
-  if (i < argc) args = argv[i++];
+  if (i < argc) args = arg_at(i++);
   if (i < argc) usage("too many arguments");
 
   std::unique_ptr<shell::scripted_dialogs> dialogs;
   if (dialog_script) {
-    auto script = shell::scripted_dialogs::load(*dialog_script);
+    auto script = shell::scripted_dialogs::load(paths::native_path(*dialog_script));
     if (!script) usage(script.error_text());
     dialogs = std::make_unique<shell::scripted_dialogs>(std::move(script.value()));
   } else {
@@ -102,7 +107,7 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<shell::opener> opener;
   if (opener_log) {
-    opener = std::make_unique<shell::logging_opener>(*opener_log);
+    opener = std::make_unique<shell::logging_opener>(paths::native_path(*opener_log));
   } else {
     opener = std::make_unique<no_opener>();
   }

@@ -7,13 +7,6 @@
 // a fixture holding one as `dir`.
 #pragma once
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +15,7 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -34,12 +28,19 @@
 
 #include "core/json_bytes.hpp"
 
-extern char** environ;
-
 namespace orvale::blackbox {
 
-inline std::filesystem::path invoke_path() { return ORVALE_INVOKE_PATH; }
-inline std::filesystem::path build_dir() { return ORVALE_BUILD_DIR; }
+// A file-system path from a UTF-8 text, and the UTF-8 text of a path, the same on every platform.
+inline std::filesystem::path fs_path(std::string_view text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+inline std::string text_of(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+inline std::filesystem::path invoke_path() { return fs_path(ORVALE_INVOKE_PATH); }
+inline std::filesystem::path build_dir() { return fs_path(ORVALE_BUILD_DIR); }
 
 struct invoke_options {
   std::optional<std::filesystem::path> dialog_script;
@@ -95,86 +96,29 @@ struct invoke_result {
   }
 };
 
+}  // namespace orvale::blackbox
+
+// Starting the child and collecting what it prints: run_child(program, argv, options).
+#ifdef _WIN32
+#include "child_windows.hpp"
+#else
+#include "child_posix.hpp"
+#endif
+
+namespace orvale::blackbox {
+
 // Runs orvale-invoke with exactly `argv` after the program name.
 inline invoke_result invoke_argv(const std::vector<std::string>& argv,
                                  const invoke_options& options = {}) {
-  std::vector<std::string> env_text;
-  for (char** e = environ; *e; ++e) {
-    std::string_view entry = *e;
-    std::string key(entry.substr(0, entry.find('=')));
-    if (!options.env.count(key)) env_text.emplace_back(entry);
-  }
-  for (const auto& [key, value] : options.env) {
-    if (value) env_text.push_back(key + "=" + *value);
-  }
-  std::vector<char*> envp;
-  for (auto& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  std::string program = invoke_path().string();
-  std::vector<std::string> args_text{program};
-  args_text.insert(args_text.end(), argv.begin(), argv.end());
-  std::vector<char*> args;
-  for (auto& a : args_text) args.push_back(a.data());
-  args.push_back(nullptr);
-
-  int out_pipe[2], err_pipe[2];
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0)
-    throw std::runtime_error("pipe failed");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  std::string cwd = options.cwd.string();
-  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  pid_t pid;
-  int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out_pipe[1]);
-  ::close(err_pipe[1]);
-  if (spawned != 0) {
-    ::close(out_pipe[0]);
-    ::close(err_pipe[0]);
-    throw std::runtime_error("cannot start " + program + ": " + std::strerror(spawned));
-  }
-
-  invoke_result r;
-  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-  std::string* sinks[2] = {&r.out, &r.err};
-  int open_count = 2;
-  std::vector<char> chunk(1 << 20);
-  while (open_count > 0) {
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      ssize_t n = ::read(fds[i].fd, chunk.data(), chunk.size());
-      if (n > 0) {
-        sinks[i]->append(chunk.data(), static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
-        --open_count;
-      }
-    }
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  if (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
-  return r;
+  return run_child(text_of(invoke_path()), argv, options);
 }
 
 // Runs one command: NAME and ARGS-JSON, after the options' flags.
 inline invoke_result invoke(std::string_view name, std::string_view args_json = "{}",
                             const invoke_options& options = {}) {
   std::vector<std::string> argv;
-  if (options.dialog_script) argv.insert(argv.end(), {"--dialog-script", options.dialog_script->string()});
-  if (options.opener_log) argv.insert(argv.end(), {"--opener-log", options.opener_log->string()});
+  if (options.dialog_script) argv.insert(argv.end(), {"--dialog-script", text_of(*options.dialog_script)});
+  if (options.opener_log) argv.insert(argv.end(), {"--opener-log", text_of(*options.opener_log)});
   argv.emplace_back(name);
   argv.emplace_back(args_json);
   return invoke_argv(argv, options);
@@ -191,9 +135,17 @@ inline std::string args(std::initializer_list<std::pair<std::string, nlohmann::o
 class temp_folder {
  public:
   temp_folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvale-test.XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
+    std::random_device random;
+    const auto base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string name = "orvale-test.";
+      for (int i = 0; i < 6; ++i) name.push_back("abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36]);
+      if (std::filesystem::create_directory(base / name)) {
+        root_ = base / name;
+        return;
+      }
+    }
+    throw std::runtime_error("no fresh temporary folder");
   }
   temp_folder(const temp_folder&) = delete;
   temp_folder& operator=(const temp_folder&) = delete;
@@ -203,12 +155,12 @@ class temp_folder {
   }
 
   const std::filesystem::path& path() const { return root_; }
-  std::filesystem::path operator/(std::string_view relative) const { return root_ / relative; }
-  std::string text() const { return root_.string(); }
+  std::filesystem::path operator/(std::string_view relative) const { return root_ / fs_path(relative); }
+  std::string text() const { return text_of(root_); }
 
   // Writes `content` to `relative` (parents created) and returns its path.
   std::filesystem::path write(std::string_view relative, std::string_view content) const {
-    auto target = root_ / relative;
+    auto target = root_ / fs_path(relative);
     std::filesystem::create_directories(target.parent_path());
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
