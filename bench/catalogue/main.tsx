@@ -56,14 +56,20 @@ function installService(replies: Record<string, unknown>) {
   };
 }
 
+/**
+ * The longest task that was still running at or after `from` (the moment the reply is released):
+ * the page's or the peer's mount, the previous round's unmount and the bench's own data come
+ * before it and are not counted.
+ */
 function watchLongTasks() {
-  let longest = 0;
-  const observer = new PerformanceObserver((list) => {
-    for (const entry of list.getEntries()) longest = Math.max(longest, entry.duration);
-  });
+  const entries: PerformanceEntry[] = [];
+  const observer = new PerformanceObserver((list) => entries.push(...list.getEntries()));
   observer.observe({ type: "longtask" });
-  return () => {
+  return (from: number) => {
+    entries.push(...observer.takeRecords());
     observer.disconnect();
+    let longest = 0;
+    for (const entry of entries) if (entry.startTime + entry.duration > from) longest = Math.max(longest, entry.duration);
     return longest;
   };
 }
@@ -89,11 +95,25 @@ async function releaseReplies(): Promise<number> {
 }
 
 let root: Root | null = null;
-function mount(element: React.ReactNode) {
-  root?.unmount();
+function unmount() {
+  flushSync(() => root?.unmount());
+  root = null;
   document.getElementById("root")!.innerHTML = "";
+}
+
+function mount(element: React.ReactNode) {
   root = createRoot(document.getElementById("root")!);
   root.render(element);
+}
+
+/** The song rows are on screen: every row, or (a table that shows only the rows in view) rows down to its box's bottom edge. */
+function songRowsShown(count: number): boolean {
+  const rows = document.querySelectorAll(".search-song-row.dblclick-play-row");
+  if (rows.length === count) return true;
+  const box = document.querySelector(".catalogue-song-table-body");
+  if (!box || rows.length === 0) return false;
+  const bottom = Math.max(...Array.from(rows, (row) => row.getBoundingClientRect().bottom));
+  return bottom >= box.getBoundingClientRect().bottom;
 }
 
 async function oursOnce(songCount: number, hitCount: number) {
@@ -101,6 +121,7 @@ async function oursOnce(songCount: number, hitCount: number) {
   installService({ "/api/songs": { list: songs(songCount), total: songCount }, "/api/search/lyrics": hits(hitCount, keyword) });
   useSearchKeywordStore.getState().setKeyword(keyword);
   const client = new QueryClient({ defaultOptions: { queries: { retry: false, staleTime: Infinity } } });
+  unmount();
   const stop = watchLongTasks();
   mount(
     <QueryClientProvider client={client}>
@@ -108,12 +129,12 @@ async function oursOnce(songCount: number, hitCount: number) {
     </QueryClientProvider>,
   );
   const songsReply = await releaseReplies();
-  const songsShown = await waitFor(() => document.querySelectorAll(".search-song-row.dblclick-play-row").length === songCount);
+  const songsShown = await waitFor(() => songRowsShown(songCount));
   (document.querySelectorAll(".search-results-tabs button")[3] as HTMLButtonElement).click();
   const lyricsReply = await releaseReplies();
   const lyricsShown = await waitFor(() => document.querySelectorAll(".search-lyric-item").length === hitCount);
   await new Promise((r) => setTimeout(r, 100));
-  return { songsMs: songsShown - songsReply, lyricsMs: lyricsShown - lyricsReply, longestTaskMs: stop() };
+  return { songsMs: songsShown - songsReply, lyricsMs: lyricsShown - lyricsReply, longestTaskMs: stop(songsReply) };
 }
 
 type PeerSong = ReturnType<typeof songs>[number];
@@ -145,11 +166,13 @@ function PeerList() {
 }
 
 async function peerOnce(songCount: number, hitCount: number) {
+  unmount();
   const stop = watchLongTasks();
   mount(<PeerList />);
   await new Promise((r) => setTimeout(r, 20));
   const songData = songs(songCount);
-  let start = performance.now();
+  const songsStart = performance.now();
+  let start = songsStart;
   setPeer({ songs: songData });
   const songsShown = await waitFor(() => document.querySelectorAll(".peer-song").length === songCount);
   const songsMs = songsShown - start;
@@ -158,7 +181,7 @@ async function peerOnce(songCount: number, hitCount: number) {
   setPeer({ hits: hitData });
   const lyricsShown = await waitFor(() => document.querySelectorAll(".peer-hit").length === hitCount);
   await new Promise((r) => setTimeout(r, 100));
-  return { songsMs, lyricsMs: lyricsShown - start, longestTaskMs: stop() };
+  return { songsMs, lyricsMs: lyricsShown - start, longestTaskMs: stop(songsStart) };
 }
 
 async function benchSearch(songCount: number, hitCount: number, rounds: number) {
@@ -173,8 +196,7 @@ async function benchSearch(songCount: number, hitCount: number, rounds: number) 
     lyricsMs: median(xs.map((x) => x.lyricsMs)),
     longestTaskMs: Math.max(...xs.map((x) => x.longestTaskMs)),
   });
-  flushSync(() => root?.unmount());
-  root = null;
+  unmount();
   return { ours: pick(ours), peer: pick(peer) };
 }
 

@@ -28,24 +28,28 @@ export function cachedMediaUrl(path: string | null | undefined, enabled = true):
     url: key ? (mediaBlobCache.peek(key) ?? "") : "",
   }));
 
+  // The same key and URL keep the state as it is: a row whose picture is not there yet does not
+  // render again on mount only to show the same nothing.
+  const show = (nextKey: string, url: string) => setState((now) => (now.key === nextKey && now.url === url ? now : { key: nextKey, url }));
+
   useEffect(() => {
     if (!key) {
-      setState({ key, url: "" });
+      show(key, "");
       return;
     }
     const cached = mediaBlobCache.peek(key);
     if (cached !== undefined) {
-      setState({ key, url: cached });
+      show(key, cached);
       return;
     }
-    setState({ key, url: "" });
+    show(key, "");
     let current = true;
     mediaBlobCache.load(key).then(
       (url) => {
-        if (current) setState({ key, url });
+        if (current) show(key, url);
       },
       () => {
-        if (current) setState({ key, url: "" });
+        if (current) show(key, "");
       },
     );
     return () => {
