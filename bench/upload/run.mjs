@@ -35,10 +35,26 @@ const freePort = () =>
   });
 
 const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml", ".png": "image/png", ".json": "application/json" };
+// The fake shell's commands are answered by this server, on the road the desktop host's bridge
+// takes: a POST whose reply is JSON text that the page parses itself. (A Playwright binding would
+// carry a 2,000-entry reply through the debugging protocol and cost the page a second or more of
+// deserialising in one task, a cost of the harness that the host's bridge does not have.)
+let shellCommands = null;
 function serve(dir) {
   return new Promise((done) => {
     const server = createServer((req, res) => {
       const path = decodeURIComponent(new URL(req.url, "http://x").pathname);
+      if (path.startsWith("/__shell/") && req.method === "POST") {
+        const chunks = [];
+        req.on("data", (chunk) => chunks.push(chunk));
+        req.on("end", () => {
+          const command = path.slice("/__shell/".length);
+          const reply = shellCommands ? shellCommands(command, JSON.parse(Buffer.concat(chunks).toString() || "{}")) : { error: "no shell" };
+          res.setHeader("Content-Type", "application/json");
+          res.end(JSON.stringify(reply));
+        });
+        return;
+      }
       let file = join(dir, path);
       if (!file.startsWith(dir) || !existsSync(file) || path === "/") file = join(dir, "index.html");
       res.setHeader("Content-Type", TYPES[extname(file)] ?? "application/octet-stream");
@@ -100,15 +116,16 @@ const browser = await chromium.launch({
 async function openSignedIn({ shell } = {}) {
   const context = await browser.newContext({ viewport: { width: 1400, height: 900 }, locale: "zh-CN" });
   const tab = await context.newPage();
+  shellCommands = shell ?? null;
   if (shell) {
-    await tab.exposeFunction("__benchShell", (command) => shell(command));
     await tab.addInitScript(() => {
       window.__ORVALE_SHELL__ = {
         label: "main",
-        invoke: async (command) => {
-          const reply = await window.__benchShell(command);
-          if (reply && reply.error) throw reply.error;
-          return reply?.ok ?? null;
+        invoke: async (command, args) => {
+          const response = await fetch(`/__shell/${encodeURIComponent(command)}`, { method: "POST", body: JSON.stringify(args ?? {}), cache: "no-store" });
+          const reply = await response.json();
+          if (Object.prototype.hasOwnProperty.call(reply, "error")) throw String(reply.error);
+          return reply.ok ?? null;
         },
         convertFileSrc: (path) => `file://${path}`,
       };
@@ -152,8 +169,13 @@ try {
     const button = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "选择音频文件");
     const start = performance.now();
     button.click();
+    // On screen: the notice and the first rows are in the document and a frame with them has been
+    // drawn (the next animation frame after they appear).
     await new Promise((done) => {
-      const check = () => (document.body.innerText.includes("已加入 2000 个音频文件") ? done() : setTimeout(check, 5));
+      const check = () =>
+        document.body.textContent.includes("已加入 2000 个音频文件") && document.querySelector(".upload-row-block")
+          ? requestAnimationFrame(() => setTimeout(done, 0))
+          : setTimeout(check, 5);
       check();
     });
     const shown = performance.now() - start;

@@ -7,7 +7,7 @@ import { useSpaceStore } from "../auth/spaceStore";
 import { installFakeShell, type FakeShell } from "../native/testing";
 import type { ImportWorkspaceScan, LocalAudioEntry } from "../native/types";
 import { UploadPage } from "./UploadPage";
-import { resetUploadStore } from "./uploadStore";
+import { addUploadEntries, openUploadSpace, resetUploadStore, useUploadStore } from "./uploadStore";
 import { uploadQueueKey } from "./uploadRules";
 
 function audioEntry(path: string, extra: Partial<LocalAudioEntry> = {}): LocalAudioEntry {
@@ -206,5 +206,29 @@ describe("UploadPage inside the desktop shell", { timeout: 20_000 }, () => {
     await userEvent.click(screen.getByRole("button", { name: "确认清空" }));
     await rowsShown(0);
     expect(JSON.parse(localStorage.getItem(uploadQueueKey(1))!).items).toEqual([]);
+  });
+});
+
+describe("the upload queue", () => {
+  // A pick of many files is taken in over several tasks; the queue must come out the same.
+  it.each([
+    ["runs to its end", false],
+    ["is cut short by the page going away", true],
+  ])("a pick of many files keeps every entry in its order when it %s", async (_, leaves) => {
+    const paths = Array.from({ length: 700 }, (_, i) => `/m/林乔 - 第 ${i + 1} 首.mp3`);
+    const picked = [...paths.slice(0, 400), paths[10], ...paths.slice(400)];
+    const stored = () => (JSON.parse(localStorage.getItem(uploadQueueKey(1)) ?? '{"items":[]}') as { items: { filePath: string }[] }).items;
+    openUploadSpace(1, new QueryClient());
+    const adding = addUploadEntries(picked.map((path) => audioEntry(path)));
+    if (leaves) {
+      window.dispatchEvent(new Event("pagehide"));
+      // Stored at once, the entries not yet taken in included.
+      expect(stored().map((item) => item.filePath)).toEqual(paths);
+    }
+    await adding;
+    expect(useUploadStore.getState().notice).toBe("已加入 700 个音频文件，跳过 1 个重复路径。");
+    expect(useUploadStore.getState().items.map((item) => item.filePath)).toEqual(paths);
+    expect(new Set(useUploadStore.getState().items.map((item) => item.id)).size).toBe(700);
+    await waitFor(() => expect(stored().map((item) => item.filePath)).toEqual(paths));
   });
 });

@@ -338,6 +338,21 @@ describe("persistence", () => {
     expect(back.items[0]).not.toHaveProperty("embeddedArtwork");
   });
 
+  it.each([
+    ["without a workspace", undefined],
+    ["with a workspace", "/work/space"],
+  ])("writes a queue again with its changed entries as they are now (%s)", (_, directory) => {
+    const first = item({ id: "1", title: "River" });
+    const second = item({ id: "2", title: "Sea" });
+    serializeUploadQueue([first, second], directory);
+    const changed = { ...first, title: "River (live)", status: "failed" as const, uploadError: "HTTP 500" };
+    const text = serializeUploadQueue([second, changed], directory);
+    expect(JSON.parse(text)).toEqual({
+      items: [JSON.parse(JSON.stringify(second)), JSON.parse(JSON.stringify(changed))],
+      ...(directory ? { workspaceDirectory: directory } : {}),
+    });
+  });
+
   it("an older stored entry with a lyric path counts its lyric as a file and gets source songs", () => {
     const back = parseStoredUploadQueue(JSON.stringify({ items: [{ id: "x", filePath: "/a.mp3", lyricPath: "/a.lrc" }] }))!;
     expect(back.items[0]).toMatchObject({ source: "songs", lyricSource: "file", fileName: "a", status: "ready" });

@@ -358,17 +358,24 @@ export function planUploadEntries(
       allowDuplicate: false,
     });
   }
-  let notice: string | null = null;
+  return { added, duplicates, notice: addedNotice(source, added.length, duplicates, entries.length, intent) };
+}
+
+/** The notice after entries were offered to the queue; null leaves the notice as it is. */
+export function addedNotice(
+  source: UploadSource,
+  added: number,
+  duplicates: number,
+  offered: number,
+  intent: AlbumIntentLike | null,
+): string | null {
   const dup = duplicates ? `，跳过 ${duplicates} 个重复路径` : "";
-  if (added.length > 0) {
-    notice =
-      source === "package"
-        ? `资料包扫描完成，已加入 ${added.length} 个音频到整理队列${dup}。`
-        : `已加入 ${added.length} 个音频文件${dup}${intent ? `，已填入专辑《${intent.albumTitle}》` : ""}。`;
-  } else if (entries.length > 0) {
-    notice = "这些文件已经在整理队列中。";
+  if (added > 0) {
+    return source === "package"
+      ? `资料包扫描完成，已加入 ${added} 个音频到整理队列${dup}。`
+      : `已加入 ${added} 个音频文件${dup}${intent ? `，已填入专辑《${intent.albumTitle}》` : ""}。`;
   }
-  return { added, duplicates, notice };
+  return offered > 0 ? "这些文件已经在整理队列中。" : null;
 }
 
 export interface UploadTags {
@@ -530,10 +537,27 @@ function storedItem(item: UploadQueueItem): UploadQueueItem {
   return { ...rest, status: item.status === "uploading" ? "ready" : item.status };
 }
 
+/**
+ * Each entry's stored text for as long as the entry lives. Entries are replaced, never changed in
+ * place, so writing a queue again only turns its new and changed entries into text.
+ */
+const storedTexts = new WeakMap<UploadQueueItem, string>();
+
+function storedText(item: UploadQueueItem): string {
+  let text = storedTexts.get(item);
+  if (text === undefined) {
+    text = JSON.stringify(storedItem(item));
+    storedTexts.set(item, text);
+  }
+  return text;
+}
+
+/** The stored form of a queue: `{"items":[…],"workspaceDirectory":…}`, files chosen in a browser left out. */
 export function serializeUploadQueue(items: readonly UploadQueueItem[], workspaceDirectory: string | undefined): string {
-  const state: StoredUploadQueue = { items: items.filter((item) => !item.browserFile).map(storedItem) };
-  if (workspaceDirectory) state.workspaceDirectory = workspaceDirectory;
-  return JSON.stringify(state);
+  const texts: string[] = [];
+  for (const item of items) if (!item.browserFile) texts.push(storedText(item));
+  const directory = workspaceDirectory ? `,"workspaceDirectory":${JSON.stringify(workspaceDirectory)}` : "";
+  return `{"items":[${texts.join(",")}]${directory}}`;
 }
 
 const STATUSES: UploadStatus[] = ["ready", "conflict", "skipped", "uploading", "uploaded", "failed"];

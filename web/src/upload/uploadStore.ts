@@ -10,7 +10,7 @@ import { SongApi } from "../api";
 import { listItems } from "../api/records";
 import { mapWithConcurrency } from "../local/mapWithConcurrency";
 import { probeAudioDuration } from "../local/localScan";
-import { invokeCommand, isDesktopShell, toAssetUrl } from "../native";
+import { CLOSE_REQUESTED_EVENT, SHELL_EVENT_DOM_NAME, invokeCommand, isDesktopShell, toAssetUrl } from "../native";
 import type { ImportWorkspaceScan, LocalAudioEntry } from "../native/types";
 import { usePlayerStore } from "../player/store";
 import { useLibrarySelectionStore, useUploadIntentStore } from "../shared/selection";
@@ -20,6 +20,7 @@ import type { PageId } from "../layout/navigation";
 import { readLocalImageFile, readUploadAudio, readUploadLyric } from "./uploadFiles";
 import { cachedCatalogue, fetchCatalogue, fetchSongsForRun, RUN_INVALIDATED_FAMILIES } from "./uploadQueries";
 import {
+  addedNotice,
   applyBatch,
   applyQueueTool,
   applyUploadTags,
@@ -161,19 +162,123 @@ function updateById(id: string, update: (item: UploadQueueItem) => UploadQueueIt
   updateItems((items) => items.map((item) => (item.id === id ? update(item) : item)));
 }
 
+/**
+ * Results that arrive entry by entry (durations, tags) are gathered and applied to the queue
+ * together a few times a second: one pass over the queue and one render for many entries, not
+ * one for each of thousands.
+ */
+const ITEM_UPDATE_DELAY_MS = 100;
+let itemUpdates = new Map<string, ((item: UploadQueueItem) => UploadQueueItem)[]>();
+let itemUpdateTimer: ReturnType<typeof setTimeout> | undefined;
+
+function applyItemUpdates(): void {
+  if (itemUpdateTimer !== undefined) clearTimeout(itemUpdateTimer);
+  itemUpdateTimer = undefined;
+  const updates = itemUpdates;
+  if (updates.size === 0) return;
+  itemUpdates = new Map();
+  updateItems((items) =>
+    items.map((item) => {
+      const list = updates.get(item.id);
+      return list ? list.reduce((current, update) => update(current), item) : item;
+    }),
+  );
+}
+
+function dropItemUpdates(): void {
+  if (itemUpdateTimer !== undefined) clearTimeout(itemUpdateTimer);
+  itemUpdateTimer = undefined;
+  itemUpdates = new Map();
+}
+
+/** Updates one entry with the next batch of results; an entry gone by then stays gone. */
+function updateByIdSoon(id: string, update: (item: UploadQueueItem) => UploadQueueItem): void {
+  const list = itemUpdates.get(id);
+  if (list) list.push(update);
+  else itemUpdates.set(id, [update]);
+  itemUpdateTimer ??= setTimeout(applyItemUpdates, ITEM_UPDATE_DELAY_MS);
+}
+
 function persist(state: UploadState): void {
   if (!state.restored || state.spaceId <= 0) return;
   writeItem(uploadQueueKey(state.spaceId), serializeUploadQueue(state.items, state.workspaceDirectory));
 }
 
+/**
+ * A long stored queue is written behind the changes: turning thousands of entries into text and
+ * storing it takes tens of milliseconds, too long to repeat inside every change (a pick, each tag
+ * read, each duration). Such a change is written in a task of its own right after it, and while
+ * changes keep coming at most once per interval; while files are still being added the write
+ * waits for the last of them. Whenever the page may go away (hidden, closed, left, another space
+ * shown) the queue is settled at once: adds still going are finished, gathered results applied
+ * and the queue written. A short queue costs next to nothing to write and is written with each
+ * change.
+ */
+const QUEUE_WRITE_AT_ONCE_MAX = 200;
+const QUEUE_WRITE_INTERVAL_MS = 500;
+let queueWriteTimer: ReturnType<typeof setTimeout> | undefined;
+let lastQueueWrite = Number.NEGATIVE_INFINITY;
+/** Whether the queue in memory has changes that are not stored yet. */
+let queueUnwritten = false;
+
+/** Adds taking in their entries over several tasks; `finish` takes in the rest at once. */
+const addsInProgress = new Set<{ finish: () => void }>();
+
+function writeQueueNow(): void {
+  if (queueWriteTimer !== undefined) clearTimeout(queueWriteTimer);
+  queueWriteTimer = undefined;
+  queueUnwritten = false;
+  lastQueueWrite = Date.now();
+  persist(get());
+}
+
+function scheduleQueueWrite(): void {
+  queueUnwritten = true;
+  if (queueWriteTimer !== undefined) return;
+  queueWriteTimer = setTimeout(
+    () => {
+      queueWriteTimer = undefined;
+      // An add still going schedules the write when it ends.
+      if (addsInProgress.size === 0) writeQueueNow();
+    },
+    Math.max(0, lastQueueWrite + QUEUE_WRITE_INTERVAL_MS - Date.now()),
+  );
+}
+
+/** Everything of the queue in memory goes to storage now: the page may be about to go away. */
+export function settleUploadQueue(): void {
+  for (const add of [...addsInProgress]) add.finish();
+  applyItemUpdates();
+  if (queueUnwritten) writeQueueNow();
+}
+
 useUploadStore.subscribe((state, before) => {
-  if (state.items !== before.items || state.workspaceDirectory !== before.workspaceDirectory || state.restored !== before.restored) {
+  if (state.restored !== before.restored) {
+    // A queue taken in (or let go) is written as it stands, nothing of the last one pending.
+    if (queueWriteTimer !== undefined) clearTimeout(queueWriteTimer);
+    queueWriteTimer = undefined;
+    queueUnwritten = false;
     persist(state);
+  } else if (state.items !== before.items || state.workspaceDirectory !== before.workspaceDirectory) {
+    if (state.items.length <= QUEUE_WRITE_AT_ONCE_MAX) writeQueueNow();
+    else scheduleQueueWrite();
   }
 });
 
+if (typeof window !== "undefined") {
+  window.addEventListener("pagehide", settleUploadQueue);
+  document.addEventListener("visibilitychange", () => {
+    if (document.visibilityState === "hidden") settleUploadQueue();
+  });
+  // The desktop window's close button: the page that takes the request destroys the window soon.
+  window.addEventListener(SHELL_EVENT_DOM_NAME, (event) => {
+    if ((event as CustomEvent<{ event?: string } | null>).detail?.event === CLOSE_REQUESTED_EVENT) settleUploadQueue();
+  });
+}
+
 /** The page's life with one space begins: everything of the queue starts afresh from storage. */
 export function openUploadSpace(spaceId: number, client: QueryClient): void {
+  settleUploadQueue();
   queryClient = client;
   tasks.clear();
   const session = get().session + 1;
@@ -199,6 +304,7 @@ export function openUploadSpace(spaceId: number, client: QueryClient): void {
 
 /** The page goes away: a run still going stops taking entries. */
 export function leaveUploadPage(): void {
+  settleUploadQueue();
   const state = get();
   set({ session: state.session + 1, cancelRequested: state.running || state.checking ? true : state.cancelRequested });
 }
@@ -214,23 +320,60 @@ function showFailure(failure: unknown): void {
   set({ error: formatErrorMessage(failure) });
 }
 
-export function addUploadEntries(entries: readonly UploadEntryInput[], source: UploadSource = "songs"): UploadQueueItem[] {
-  const state = get();
+/**
+ * Entries are planned and put into the queue this many at a time, with a yield to the page between
+ * batches: a pick of thousands of files never holds the window in one long task, and the first
+ * rows are on screen while the rest are still matched. The entries keep the order they came in.
+ */
+const ADD_BATCH_SIZE = 250;
+
+const yieldToPage = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+/**
+ * Adds entries to the queue and starts reading their durations and tags. A list of more than one
+ * batch is taken in over several tasks; settling the queue (the page going away) takes in the
+ * rest at once, so that a pick is never cut in half.
+ */
+export async function addUploadEntries(entries: readonly UploadEntryInput[], source: UploadSource = "songs"): Promise<UploadQueueItem[]> {
+  const start = get();
   const intent = useUploadIntentStore.getState().intent;
-  const planned = planUploadEntries(state.items, entries, {
-    source,
-    mode: state.mode,
-    intent: intent?.type === "album" ? intent : null,
-    catalogue: catalogue(),
-    now: Date.now(),
-  });
-  if (planned.added.length > 0) setItems([...state.items, ...planned.added]);
-  if (planned.notice !== null) set({ notice: planned.notice });
-  if (planned.added.length > 0) {
-    void probeUploadDurations(planned.added);
-    if (state.mode === "smart") void readUploadTags(planned.added);
+  const albumIntent = intent?.type === "album" ? intent : null;
+  const options = { source, mode: start.mode, intent: albumIntent, catalogue: catalogue(), now: Date.now() };
+  const added: UploadQueueItem[] = [];
+  let duplicates = 0;
+  let next = 0;
+  const take = (count: number) => {
+    const planned = planUploadEntries(get().items, entries.slice(next, next + count), options);
+    next += count;
+    duplicates += planned.duplicates;
+    if (planned.added.length > 0) {
+      added.push(...planned.added);
+      setItems([...get().items, ...planned.added]);
+    }
+  };
+  take(ADD_BATCH_SIZE);
+  if (next < entries.length) {
+    const progress = { finish: () => take(entries.length - next) };
+    addsInProgress.add(progress);
+    try {
+      while (next < entries.length) {
+        await yieldToPage();
+        if (!addsInProgress.has(progress)) return added;
+        if (next < entries.length) take(ADD_BATCH_SIZE);
+      }
+    } finally {
+      addsInProgress.delete(progress);
+    }
+    if (added.length > 0) scheduleQueueWrite();
   }
-  return planned.added;
+  if (get().session !== start.session) return added;
+  const notice = addedNotice(source, added.length, duplicates, entries.length, albumIntent);
+  if (notice !== null) set({ notice });
+  if (added.length > 0) {
+    void probeUploadDurations(added);
+    if (start.mode === "smart") void readUploadTags(added);
+  }
+  return added;
 }
 
 async function probeOne(item: UploadQueueItem): Promise<number | undefined> {
@@ -257,7 +400,7 @@ async function probeUploadDurations(added: readonly UploadQueueItem[]): Promise<
   await mapWithConcurrency(added, PROBES_AT_ONCE, async (item) => {
     if (get().session !== session) return;
     const seconds = Math.round((await probeOne(item).catch(() => undefined)) ?? 0);
-    if (seconds > 0 && get().session === session) updateById(item.id, (current) => ({ ...current, duration: seconds }));
+    if (seconds > 0 && get().session === session) updateByIdSoon(item.id, (current) => ({ ...current, duration: seconds }));
   });
 }
 
@@ -274,7 +417,7 @@ async function readUploadTags(added: readonly UploadQueueItem[]): Promise<void> 
     }).catch(() => undefined);
     if (!tags || get().session !== session || !get().items.some((current) => current.id === item.id)) return;
     const found = { title: tags.title, singer: tags.singer, album: tags.album, lyricBytes: lyricsToBytes(tags.lyrics), artwork: tags.artwork };
-    updateById(item.id, (current) => applyUploadTags(current, found, catalogue()));
+    updateByIdSoon(item.id, (current) => applyUploadTags(current, found, catalogue()));
   });
 }
 
@@ -286,7 +429,7 @@ export async function pickAudioFiles(): Promise<void> {
   set({ picking: true });
   try {
     const entries = await invokeCommand("select_audio_entries", {});
-    addUploadEntries(entries ?? [], "songs");
+    await addUploadEntries(entries ?? [], "songs");
   } catch (failure) {
     showFailure(failure);
   } finally {
@@ -295,18 +438,23 @@ export async function pickAudioFiles(): Promise<void> {
 }
 
 /** Files chosen in the browser's file input. */
-export function addBrowserFiles(files: readonly File[]): void {
-  addUploadEntries(
-    files.map((file) => ({
-      path: file.name,
-      fileName: file.name,
-      fileSize: file.size,
-      modifiedAt: file.lastModified || 0,
-      fileFormat: fileExtension(file.name),
-      browserFile: file,
-    })),
-    "songs",
-  );
+export async function addBrowserFiles(files: readonly File[]): Promise<void> {
+  set({ picking: true });
+  try {
+    await addUploadEntries(
+      files.map((file) => ({
+        path: file.name,
+        fileName: file.name,
+        fileSize: file.size,
+        modifiedAt: file.lastModified || 0,
+        fileFormat: fileExtension(file.name),
+        browserFile: file,
+      })),
+      "songs",
+    );
+  } finally {
+    set({ picking: false });
+  }
 }
 
 export async function pickAudioFolder(): Promise<void> {
@@ -319,7 +467,7 @@ export async function pickAudioFolder(): Promise<void> {
   try {
     const scan = await invokeCommand("select_audio_directory_entries", {});
     if (scan) {
-      addUploadEntries(scan.entries, "songs");
+      await addUploadEntries(scan.entries, "songs");
       if (scan.entries.length === 0) set({ notice: "这个文件夹里没有扫描到支持的音频文件。" });
     }
   } catch (failure) {
@@ -635,7 +783,8 @@ export function scanWorkspace(): Promise<void> {
     const scan = await invokeCommand("scan_import_workspace", { directory });
     if (get().session !== session) return;
     takeScan(scan);
-    addUploadEntries(scan.entries as LocalAudioEntry[], "package");
+    await addUploadEntries(scan.entries as LocalAudioEntry[], "package");
+    if (get().session !== session) return;
     if (scan.templateErrors.length > 0) set({ error: templateErrorText(scan.templateErrors) });
     if (scan.entries.length === 0) set({ notice: "资料包里还没有扫描到支持的音频文件。" });
   });
@@ -719,6 +868,12 @@ export function openLibraryTab(tab: "songs" | "singers", onPageChange: (page: Pa
 
 /** For tests: the store as a fresh page load has it. */
 export function resetUploadStore(): void {
+  if (queueWriteTimer !== undefined) clearTimeout(queueWriteTimer);
+  queueWriteTimer = undefined;
+  lastQueueWrite = Number.NEGATIVE_INFINITY;
+  queueUnwritten = false;
+  addsInProgress.clear();
+  dropItemUpdates();
   tasks.clear();
   queryClient = null;
   set(initialState());

@@ -69,7 +69,7 @@ export function UploadPickArea({ workspaceShown, onToggleWorkspace }: { workspac
             data-testid="upload-file-input"
             onChange={(event) => {
               const files = Array.from(event.target.files ?? []);
-              if (files.length > 0) addBrowserFiles(files);
+              if (files.length > 0) void addBrowserFiles(files);
               // Reset, so that the same files can be chosen again.
               event.target.value = "";
             }}
