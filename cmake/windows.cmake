@@ -71,7 +71,7 @@ if(ORVALE_BUILD_TESTS)
 
   # The black-box command tests: orvale-invoke.exe started as a child process on real files in
   # the wine prefix (Z: is the build machine's root there).
-  set(ORVALE_WINDOWS_BLACKBOX_TESTS own_paths)
+  set(ORVALE_WINDOWS_BLACKBOX_TESTS own_paths workspace templates)
   set(ORVALE_WINDOWS_BLACKBOX_SOURCES)
   foreach(unit IN LISTS ORVALE_WINDOWS_BLACKBOX_TESTS)
     list(APPEND ORVALE_WINDOWS_BLACKBOX_SOURCES tests/blackbox/${unit}_test.cpp)

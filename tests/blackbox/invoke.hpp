@@ -27,6 +27,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/json_bytes.hpp"
+#include "platform.hpp"
 
 namespace orvale::blackbox {
 
@@ -37,6 +38,19 @@ inline std::filesystem::path fs_path(std::string_view text) {
 inline std::string text_of(const std::filesystem::path& path) {
   const std::u8string text = path.u8string();
   return std::string(text.begin(), text.end());
+}
+
+// Why a test that makes symbolic links does not run in the Windows build.
+inline constexpr const char* symbolic_links_skip =
+    "needs symbolic links, which Windows makes only with the create-symbolic-link privilege (or in "
+    "developer mode), not held by an ordinary account";
+
+// `text` with every "/" written as the separator the platform's commands join with.
+inline std::string with_separators(std::string text) {
+  if (testing::windows_build)
+    for (char& c : text)
+      if (c == '/') c = '\\';
+  return text;
 }
 
 inline std::filesystem::path invoke_path() { return fs_path(ORVALE_INVOKE_PATH); }

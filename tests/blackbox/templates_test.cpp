@@ -25,7 +25,7 @@ std::vector<std::string> keys_of(const ojson& object) {
 
 class TemplateScan : public temp_folder_test {
  protected:
-  std::string ws() const { return (dir / "ws").string(); }
+  std::string ws() const { return text_of(dir / "ws"); }
 
   ojson scan() {
     auto r = invoke("scan_import_workspace", args({{"directory", ws()}}));
@@ -65,18 +65,18 @@ TEST_F(TemplateScan, FilledTemplatesDecorateEntriesAndListSingersAndAlbums) {
   ASSERT_EQ(reply["entries"].size(), 2u);
   EXPECT_EQ(reply["entries"][0]["title"], nullptr);
   const ojson& song = reply["entries"][1];
-  EXPECT_EQ(song["path"], ws() + "/songs/闻溪舟/潮汐信/01 雾中邮差.MP3");
+  EXPECT_EQ(song["path"], ws() + with_separators("/songs/闻溪舟/潮汐信/01 雾中邮差.MP3"));
   EXPECT_EQ(song["title"], "雾中邮差");
   EXPECT_EQ(song["singer"], "闻溪舟");
   EXPECT_EQ(song["album"], "潮汐信");
-  EXPECT_EQ(song["lyricPath"], ws() + "/lyrics/闻溪舟/雾中邮差-live.lrc");
+  EXPECT_EQ(song["lyricPath"], ws() + with_separators("/lyrics/闻溪舟/雾中邮差-live.lrc"));
   EXPECT_EQ(song["lyricBytes"].size(), std::string("[00:01]雾").size());
 
   ASSERT_EQ(reply["artists"].size(), 1u);
   const ojson& artist = reply["artists"][0];
   EXPECT_EQ(keys_of(artist), (std::vector<std::string>{"name", "alias", "language", "genre",
                                                        "region", "avatarPath", "intro"}));
-  EXPECT_EQ(artist["avatarPath"], ws() + "/artists/闻溪舟.jpg");
+  EXPECT_EQ(artist["avatarPath"], ws() + with_separators("/artists/闻溪舟.jpg"));
   EXPECT_EQ(artist["intro"], "写歌的人，\r\n也唱歌");
 
   ASSERT_EQ(reply["albums"].size(), 1u);
@@ -85,7 +85,7 @@ TEST_F(TemplateScan, FilledTemplatesDecorateEntriesAndListSingersAndAlbums) {
                                                       "genre", "language", "coverPath",
                                                       "description"}));
   EXPECT_EQ(album["publishYear"], 2021);
-  EXPECT_EQ(album["coverPath"], ws() + "/albums/潮汐信.jpg");
+  EXPECT_EQ(album["coverPath"], ws() + with_separators("/albums/潮汐信.jpg"));
   EXPECT_EQ(album["description"], "");
 }
 
