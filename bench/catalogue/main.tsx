@@ -106,11 +106,14 @@ function mount(element: React.ReactNode) {
   root.render(element);
 }
 
-/** The song rows are on screen: every row, or (a table that shows only the rows in view) rows down to its box's bottom edge. */
-function songRowsShown(count: number): boolean {
-  const rows = document.querySelectorAll(".search-song-row.dblclick-play-row");
+/**
+ * The rows of a list are on screen: every row, or (a list that shows only the rows in view) rows
+ * down to its scrolling box's bottom edge.
+ */
+function rowsShown(rowSelector: string, boxSelector: string, count: number): boolean {
+  const rows = document.querySelectorAll(rowSelector);
   if (rows.length === count) return true;
-  const box = document.querySelector(".catalogue-song-table-body");
+  const box = document.querySelector(boxSelector);
   if (!box || rows.length === 0) return false;
   const bottom = Math.max(...Array.from(rows, (row) => row.getBoundingClientRect().bottom));
   return bottom >= box.getBoundingClientRect().bottom;
@@ -129,10 +132,10 @@ async function oursOnce(songCount: number, hitCount: number) {
     </QueryClientProvider>,
   );
   const songsReply = await releaseReplies();
-  const songsShown = await waitFor(() => songRowsShown(songCount));
+  const songsShown = await waitFor(() => rowsShown(".search-song-row.dblclick-play-row", ".catalogue-song-table-body", songCount));
   (document.querySelectorAll(".search-results-tabs button")[3] as HTMLButtonElement).click();
   const lyricsReply = await releaseReplies();
-  const lyricsShown = await waitFor(() => document.querySelectorAll(".search-lyric-item").length === hitCount);
+  const lyricsShown = await waitFor(() => rowsShown(".search-lyric-item", ".search-lyric-list", hitCount));
   await new Promise((r) => setTimeout(r, 100));
   return { songsMs: songsShown - songsReply, lyricsMs: lyricsShown - lyricsReply, longestTaskMs: stop(songsReply) };
 }

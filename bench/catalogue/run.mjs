@@ -4,8 +4,8 @@
 // drawImage + toBlob of the same 512 px avatar crop of a 4000 × 3000 picture.
 // The search measures start when the service's reply is released: the longest task counts only
 // tasks still running then or later, not the page's mount, the bundle's start or the previous
-// round's unmount. Our songs tab shows only the rows in view; it counts as shown once its rows
-// reach the bottom of its scrolling box (the peer: once all its rows are in the page).
+// round's unmount. Our songs and lyrics tabs show only the rows in view; a tab counts as shown
+// once its rows reach the bottom of its scrolling box (the peer: once all its rows are in the page).
 import { execFileSync } from "node:child_process";
 import { createReadStream, existsSync } from "node:fs";
 import { createServer } from "node:http";
@@ -45,7 +45,7 @@ try {
   const s = await page.evaluate((n) => window.__bench.benchSearch(500, 200, n), rounds);
   console.log(`search results, 500 songs and 200 lyric hits (median of ${rounds}):`);
   console.log(`  songs tab, reply to rows on screen: ours ${s.ours.songsMs.toFixed(1)} ms, plain React list ${s.peer.songsMs.toFixed(1)} ms, ratio ${ratio(s.ours.songsMs, s.peer.songsMs)}`);
-  console.log(`  lyrics tab, reply to hits: ours ${s.ours.lyricsMs.toFixed(1)} ms, plain React list ${s.peer.lyricsMs.toFixed(1)} ms, ratio ${ratio(s.ours.lyricsMs, s.peer.lyricsMs)}`);
+  console.log(`  lyrics tab, reply to hits on screen: ours ${s.ours.lyricsMs.toFixed(1)} ms, plain React list ${s.peer.lyricsMs.toFixed(1)} ms, ratio ${ratio(s.ours.lyricsMs, s.peer.lyricsMs)}`);
   console.log(`  longest task from the reply on: ours ${s.ours.longestTaskMs.toFixed(0)} ms, plain React list ${s.peer.longestTaskMs.toFixed(0)} ms (target: none over 100 ms), ratio ${ratio(s.ours.longestTaskMs, s.peer.longestTaskMs)}`);
   const c = await page.evaluate((n) => window.__bench.benchCrop(n), rounds);
   console.log(`avatar crop and encode of a 4000 × 3000 picture to 512 × 384 JPEG (median of ${rounds}): ours ${c.oursMs.toFixed(1)} ms, plain canvas drawImage + toBlob ${c.peerMs.toFixed(1)} ms, ratio ${ratio(c.oursMs, c.peerMs)} (${c.bytes} bytes)`);

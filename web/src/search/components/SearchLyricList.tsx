@@ -1,6 +1,6 @@
+import { useVirtualizer } from "@tanstack/react-virtual";
 import { memo, useRef } from "react";
 import type { LyricSearchHit } from "../../api";
-import { useProgressiveCount } from "../../shared/useProgressiveCount";
 import { highlightKeyword, lyricHitLines, stripLyricTags } from "../searchRules";
 
 function Highlighted({ text, keyword }: { text: string; keyword: string }) {
@@ -52,18 +52,39 @@ const SearchLyricItem = memo(function SearchLyricItem({ hit, keyword, loading, o
   );
 });
 
+/** A first guess at a hit's height (three context lines); each hit is measured once shown. */
+const ESTIMATED_HIT = 120;
+
 export function SearchLyricList({ hits, keyword, loadingSongId, onPlay }: { hits: LyricSearchHit[]; keyword: string; loadingSongId: number | null; onPlay: (hit: LyricSearchHit) => void }) {
-  const shown = useProgressiveCount(hits.length, 40);
-  // The hits keep one handler for the list's life, so each further batch renders only its own hits.
+  // The hits keep one handler for the list's life, so a new page render does not render every hit.
   const latestPlay = useRef(onPlay);
   latestPlay.current = onPlay;
   const play = useRef((hit: LyricSearchHit) => latestPlay.current(hit)).current;
+  // Only the hits in view (plus a few either side) are on screen, inside the list's own scrolling box.
+  const scroller = useRef<HTMLDivElement>(null);
+  const list = useVirtualizer({
+    count: hits.length,
+    getScrollElement: () => scroller.current,
+    estimateSize: () => ESTIMATED_HIT,
+    getItemKey: (index) => `${hits[index]?.songId}-${index}`,
+    gap: 8,
+    overscan: 4,
+    // Before the first layout (and where nothing is laid out) a window's worth of hits is shown.
+    initialRect: { width: 1200, height: 720 },
+  });
   if (hits.length === 0) return <div className="empty-panel">没有匹配的歌词。</div>;
   return (
-    <div className="search-lyric-list">
-      {hits.slice(0, shown).map((hit, index) => (
-        <SearchLyricItem key={`${hit.songId}-${index}`} hit={hit} keyword={keyword} loading={loadingSongId === hit.songId} onPlay={play} />
-      ))}
+    <div className="search-lyric-list" ref={scroller}>
+      <div style={{ height: list.getTotalSize(), position: "relative" }}>
+        {list.getVirtualItems().map((item) => {
+          const hit = hits[item.index]!;
+          return (
+            <div key={item.key} data-index={item.index} ref={list.measureElement} className="search-lyric-slot" style={{ transform: `translateY(${item.start}px)` }}>
+              <SearchLyricItem hit={hit} keyword={keyword} loading={loadingSongId === hit.songId} onPlay={play} />
+            </div>
+          );
+        })}
+      </div>
     </div>
   );
 }
