@@ -32,6 +32,21 @@ async function cardMenu(page: Page, tab: "歌手" | "专辑", name: string, item
   await page.getByRole("menuitem", { name: item }).click();
 }
 
+/** Every text the library's notice shows from now on, however briefly (it clears itself after 3 s). */
+async function watchNotices(page: Page): Promise<() => Promise<string[]>> {
+  await page.evaluate(() => {
+    const seen: string[] = [];
+    (window as unknown as { __notices: string[] }).__notices = seen;
+    const note = () => {
+      const text = document.querySelector(".library-toast-text")?.textContent ?? "";
+      if (text && seen[seen.length - 1] !== text) seen.push(text);
+    };
+    new MutationObserver(note).observe(document.body, { childList: true, subtree: true, characterData: true });
+    note();
+  });
+  return () => page.evaluate(() => (window as unknown as { __notices: string[] }).__notices);
+}
+
 /**
  * A picture of the given size made by the page's own canvas, as a PNG file to choose. It is drawn
  * in flat quarters: at 4000 × 3000 that is a PNG of a few hundred KB, where a gradient made one of
@@ -300,10 +315,13 @@ test.describe("singer and album dialogs", () => {
     const cover = await picture(page, 64, 64, "cover.final.png");
     await dialog.getByLabel("专辑封面（可选）").setInputFiles(cover);
     await standIn.faults([{ method: "POST", path: "/api/albums/upload/cover", status: 500, message: "封面存储不可用", times: 1 }]);
+    // The notice comes when the album is made, before the cover fails, and clears itself after 3 s:
+    // it is read as it appears rather than raced against its own timer.
+    const notices = await watchNotices(page);
     await dialog.getByRole("button", { name: "创建专辑" }).click();
     const edited = page.getByRole("dialog", { name: "编辑专辑" });
     await expect(edited.locator(".error-panel")).toHaveText("专辑已创建，但封面上传失败：封面存储不可用。可以直接再次保存重试。");
-    await expect(notice(page)).toContainText("专辑已创建");
+    await expect.poll(async () => (await notices()).some((text) => text.includes("专辑已创建"))).toBe(true);
     await expect(edited.getByText("已选择：cover.final.png")).toBeVisible();
 
     await edited.getByRole("button", { name: "保存专辑" }).click();
