@@ -8,7 +8,7 @@
 //   - first render of the local page with 5,000 songs vs a plain DOM build of the same rows in the
 //     same web view, and the longest task while it renders
 // Prints medians and ratios. Not a test: nothing here fails on a slow figure.
-//   node bench/local-library/run.mjs --build build [--files 200] [--runs 3]
+//   node bench/local-library/run.mjs --build build [--files 200] [--runs 3] [--only scan|render]
 import { execFileSync } from "node:child_process";
 import { copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
@@ -23,6 +23,8 @@ const { values } = parseArgs({
     files: { type: "string", default: "200" },
     runs: { type: "string", default: "3" },
     rows: { type: "string", default: "5000" },
+    // One part only: "scan" (the folder scans and TagLib) or "render" (the first render, no files made).
+    only: { type: "string" },
     // A folder to make the songs in and keep for the next run (default: a temporary one).
     music: { type: "string" },
   },
@@ -336,36 +338,42 @@ async function renderRun() {
 }
 
 // ---------------------------------------------------------------- run
-const work = values.music ? path.resolve(values.music) : tempDir("orvale-bench-local-");
+const line = (name, value, ...against) =>
+  console.log(`  ${name.padEnd(44)} ${ms(value)}   ${against.map(([n, v]) => `${ratio(value, v)} of ${n}`).join(", ")}`);
 // Gigabytes of songs: never left behind, also when a step fails.
 process.on("exit", () => cleanupTemp());
 for (const signal of ["SIGINT", "SIGTERM"]) process.on(signal, () => process.exit(130));
-console.log(`making ${files} songs (half mp3 of 8 MB, half FLAC of 25 MB) and the same tags in small files ...`);
-const marker = path.join(work, `made-${files}`);
-let music;
-if (values.music && existsSync(marker)) music = JSON.parse(readFileSync(marker, "utf8"));
-else {
-  music = makeFolders(work);
-  if (values.music) writeFileSync(marker, JSON.stringify(music));
+if (values.only !== undefined && values.only !== "scan" && values.only !== "render") throw new Error(`--only takes "scan" or "render", not "${values.only}"`);
+if (values.only !== "render") {
+  const work = values.music ? path.resolve(values.music) : tempDir("orvale-bench-local-");
+  console.log(`making ${files} songs (half mp3 of 8 MB, half FLAC of 25 MB) and the same tags in small files ...`);
+  const marker = path.join(work, `made-${files}`);
+  let music;
+  if (values.music && existsSync(marker)) music = JSON.parse(readFileSync(marker, "utf8"));
+  else {
+    music = makeFolders(work);
+    if (values.music) writeFileSync(marker, JSON.stringify(music));
+  }
+
+  const big = await scanRuns(music.big);
+  const small = await scanRuns(music.small);
+  const floorBig = taglib(music.all.big);
+  const floorSmall = taglib(music.all.small);
+
+  console.log(`\nscan of ${files} songs in the client (native folder walk + tags + metadata cache), medians of ${runs}`);
+  line("first scan, real-size files (ours)", big.first, ["the small files", small.first], ["TagLib", floorBig]);
+  line("first scan, small files (peer)", small.first, ["TagLib on them", floorSmall]);
+  line("rescan after a restart, cache filled", big.restarted, ["the first scan", big.first], ["TagLib", floorBig]);
+  line("rescan in the same session", big.warm, ["the first scan", big.first], ["TagLib", floorBig]);
+  line("TagLib, real-size files (floor)", floorBig, ["TagLib on small files", floorSmall]);
+
 }
 
-const big = await scanRuns(music.big);
-const small = await scanRuns(music.small);
-const floorBig = taglib(music.all.big);
-const floorSmall = taglib(music.all.small);
-
-console.log(`\nscan of ${files} songs in the client (native folder walk + tags + metadata cache), medians of ${runs}`);
-const line = (name, value, ...against) =>
-  console.log(`  ${name.padEnd(44)} ${ms(value)}   ${against.map(([n, v]) => `${ratio(value, v)} of ${n}`).join(", ")}`);
-line("first scan, real-size files (ours)", big.first, ["the small files", small.first], ["TagLib", floorBig]);
-line("first scan, small files (peer)", small.first, ["TagLib on them", floorSmall]);
-line("rescan after a restart, cache filled", big.restarted, ["the first scan", big.first], ["TagLib", floorBig]);
-line("rescan in the same session", big.warm, ["the first scan", big.first], ["TagLib", floorBig]);
-line("TagLib, real-size files (floor)", floorBig, ["TagLib on small files", floorSmall]);
-
-const render = await renderRun();
-console.log(`\nfirst render of the local page with ${rowCount} songs, medians of ${runs}`);
-line("until shown (ours)", render.ours, ["plain DOM rows", render.peer]);
-line("longest task in the first 2 s", render.longest, ["plain DOM rows (one task)", render.peer]);
-line("plain DOM rows (peer)", render.peer);
+if (values.only !== "scan") {
+  const render = await renderRun();
+  console.log(`\nfirst render of the local page with ${rowCount} songs, medians of ${runs}`);
+  line("until shown (ours)", render.ours, ["plain DOM rows", render.peer]);
+  line("longest task in the first 2 s", render.longest, ["plain DOM rows (one task)", render.peer]);
+  line("plain DOM rows (peer)", render.peer);
+}
 cleanupTemp();

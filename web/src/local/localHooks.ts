@@ -50,9 +50,9 @@ export function useShownSongs(songs: LocalSong[], search: string, onPlay: (list:
 }
 
 /** What the page is busy with, readable at once by passes that resume later. */
-function useBusy() {
-  const [busy, setBusy] = useState<LocalBusy>("none");
-  const busyRef = useRef<LocalBusy>("none");
+function useBusy(initial: () => LocalBusy) {
+  const [busy, setBusy] = useState<LocalBusy>(initial);
+  const busyRef = useRef<LocalBusy>(busy);
   const changeBusy = useCallback((next: LocalBusy) => {
     busyRef.current = next;
     setBusy(next);
@@ -60,18 +60,26 @@ function useBusy() {
   return { busy, busyRef, changeBusy };
 }
 
+/** Which background passes a list needs: durations to probe, tags to bring up to date. */
+function backgroundWork(songs: LocalSong[], inShell: boolean) {
+  const needDurations = songs.some((song) => !song.duration && playableSource(song));
+  const needTags = inShell && songs.some(needsMetadataRefresh);
+  return { needDurations, needTags, any: needDurations || needTags };
+}
+
 /** The folder scans, the browser import and the background passes over the list, with their messages. */
 export function useLocalScans(songs: LocalSong[], currentDirectory: string) {
-  const { busy, busyRef, changeBusy } = useBusy();
+  const inShell = isDesktopShell();
+  // A page that opens on a list its passes must go over says so in its first render, instead of
+  // committing once idle and once more busy as soon as the pass starts.
+  const { busy, busyRef, changeBusy } = useBusy(() => (backgroundWork(songs, inShell).any ? "metadata" : "none"));
   const [error, setError] = useState("");
   const [success, setSuccess] = useState("");
   const fileInput = useRef<HTMLInputElement | null>(null);
-  const inShell = isDesktopShell();
 
   // Background passes: durations and tags, started again whenever the list changes.
   useEffect(() => {
-    const needDurations = songs.some((song) => !song.duration && playableSource(song));
-    const needTags = inShell && songs.some(needsMetadataRefresh);
+    const { needDurations, needTags } = backgroundWork(songs, inShell);
     if (!needDurations && !needTags) {
       // A pass dropped because the list changed leaves nothing to wait for.
       if (busyRef.current === "metadata") changeBusy("none");
