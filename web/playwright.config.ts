@@ -5,11 +5,11 @@ import { defineConfig } from "@playwright/test";
 // The built page in Debian Chromium against the stand-in service. The global set-up builds
 // the page and serves it statically; every worker starts a stand-in of its own (fixtures.ts),
 // so test files run side by side, the tests of one file in order. ORVALE_E2E_WORKERS sets the
-// number of workers (default: half the cores, at least 2 and at most 4); with one worker, ORVALE_STAND_IN_URL
-// may name a running stand-in. Two workers also on two cores: a test spends much of its time
-// waiting on the page and the service, and one worker left a two-core machine half idle.
+// number of workers (default: half the cores, at most 4); with one worker, ORVALE_STAND_IN_URL
+// may name a running stand-in. On two cores a second worker pushed the heaviest tests (the
+// screenshot pages, a failed upload run) past their time limits.
 const cores = availableParallelism();
-const workers = Number(process.env.ORVALE_E2E_WORKERS) || Math.min(4, Math.max(2, Math.floor(cores / 2)));
+const workers = Number(process.env.ORVALE_E2E_WORKERS) || Math.max(1, Math.min(4, Math.floor(cores / 2)));
 
 export default defineConfig({
   testDir: "./e2e",

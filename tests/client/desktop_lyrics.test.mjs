@@ -187,7 +187,8 @@ test("the desktop lyrics window: opened kept above and docked, follows the song,
     await xWindow("桌面歌词", "the lyrics window again");
     await client.switchTo("desktop-lyrics", SLOW);
     await waitFor(client, `async () => Boolean(document.querySelector(".desktop-lyrics-line"))`, "the lyrics page again", SLOW);
-    const again = await xWindow("桌面歌词", "the lyrics window");
+    // The page docks the reopened window after it has shown it: the pointer goes there once it is in place.
+    const again = await xWindow("桌面歌词", "the lyrics window docked again", (w) => w.x === x && w.y === expected.bottom);
     warp(again.x + box.x, again.y + box.y);
     await waitFor(client, `async () => document.querySelector(".desktop-lyrics-window")?.dataset.interactive === "true"`, "the window to take the pointer", SLOW);
     await waitFor(client, clickTitle("桌面歌词设置"), "the settings button");

@@ -192,7 +192,8 @@ describe("readEmbeddedTags", () => {
     expect(await readEmbeddedTags(ref)).toEqual({ title: "浏览器" });
     expect(slice.mock.calls).toEqual([[0, FIRST_HEAD_READ_BYTES]]);
     expect(reads).toHaveLength(0);
-  });
+    // A file past the 16 MiB head is built in the test environment's Blob: seconds on a busy machine.
+  }, 30_000);
 });
 
 describe("resolveLocalMetadata", () => {
