@@ -4,9 +4,6 @@ import type { Page } from "@playwright/test";
 import { test, expect } from "./fixtures";
 import { holdRequests, settled } from "./support/heldRequests";
 
-// Sign-in, picture encoding and scripted delays take a while on a shared machine.
-test.describe.configure({ timeout: 90_000 });
-
 type Part = { name: string; fileName?: string; contentType?: string; size?: number; value?: string };
 type LogEntry = { method: string; path: string; query?: Record<string, unknown>; headers?: Record<string, string>; body?: unknown; parts?: Part[] };
 

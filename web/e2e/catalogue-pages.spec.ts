@@ -108,7 +108,7 @@ test.describe("search results", () => {
     await page.getByRole("tab", { name: "歌曲" }).click();
     await detail.release();
     await settled(page);
-    await expect.poll(async () => (await standIn.log()).some((e: { path: string }) => e.path === "/api/songs/501"), { timeout: 5000 }).toBe(true);
+    await expect.poll(async () => (await standIn.log()).some((e: { path: string }) => e.path === "/api/songs/501")).toBe(true);
     await expect(page.locator(".player-bar .song-title")).not.toHaveText("港口灯火");
   });
 });

@@ -16,9 +16,6 @@ test.use({
   },
 });
 
-// Signing in and starting a cloud song take a while on a busy machine.
-test.describe.configure({ timeout: 60_000 });
-
 const audioTime = (page: Page) => page.evaluate(() => document.querySelector<HTMLAudioElement>(".player-bar audio")?.currentTime ?? 0);
 
 async function playCloudSong(app: { open(): Promise<void>; signIn(): Promise<void> }, page: Page, title = "夜航船") {
@@ -121,7 +118,6 @@ test.describe("immersive view", () => {
   });
 
   test("each effect draws while a cloud song plays, and the song keeps playing", async ({ app, page }) => {
-    test.setTimeout(90_000);
     await playCloudSong(app, page);
     await page.getByTitle("打开沉浸播放页").click();
     for (const [label, selector] of [

@@ -115,7 +115,7 @@ test.describe("cloud playback", () => {
     await remove.click();
     await expect(page.locator(".player-bar .song-title")).toHaveText("未选择歌曲");
     await expect(meta).toHaveText("无法播放当前歌曲");
-    await expect(meta).toHaveText("从云端或本地音乐库选择一首歌", { timeout: 5_000 });
+    await expect(meta).toHaveText("从云端或本地音乐库选择一首歌");
   });
 });
 
@@ -344,7 +344,7 @@ test.describe("library tabs", () => {
     await settled(page);
     await expect(button).toHaveText("刷新中");
     await albums.release();
-    await expect(button).toHaveText("刷新", { timeout: 5000 });
+    await expect(button).toHaveText("刷新");
     // The album count of the header follows the refreshed reply.
     await expect(page.locator(".header-stats > div").nth(2).locator("strong")).not.toHaveText("-");
   });

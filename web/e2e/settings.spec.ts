@@ -2,9 +2,6 @@ import type { Page } from "@playwright/test";
 import { createServer } from "node:net";
 import { test, expect, registerAccount, SEEDED_PHONE } from "./fixtures";
 
-// These walk through several screens each; the ceiling leaves room for a loaded machine.
-test.describe.configure({ timeout: 90_000 });
-
 const toast = (page: Page) => page.locator(".settings-toast");
 
 async function openSettings(page: Page, tab?: string) {

@@ -72,8 +72,6 @@ async function serviceSongs(url: string, keyword: string): Promise<Array<{ title
 }
 
 test.describe("upload page", () => {
-  // Runs go through slowed uploads; the machine may be shared.
-  test.describe.configure({ timeout: 90_000 });
   test("picked files become entries with what their names say, matched against the space", async ({ app, page }) => {
     await app.open();
     await app.signIn();
