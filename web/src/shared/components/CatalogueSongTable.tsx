@@ -5,6 +5,9 @@ import type { Song } from "../../api";
 import { formatDuration } from "../format";
 import { useFixedRows } from "../useFixedRows";
 import { SongCover } from "./SongCover";
+import { TableHead } from "./TableHead";
+
+const HEAD_COLUMNS = ["封面", "歌曲", "歌手", "专辑", "时长"] as const;
 
 export interface CatalogueSongTableProps {
   songs: Song[];
@@ -56,13 +59,7 @@ export function CatalogueSongTable({ songs, onPlay, variant, emptyText, rowClass
   const bodyRowClass = `${rowClass}${rowClassName ? ` ${rowClassName}` : ""} dblclick-play-row`;
   return (
     <div className={`song-table ${variant}-song-table`} role="table">
-      <div className={`${rowClass} table-head`} role="row">
-        <span>封面</span>
-        <span>歌曲</span>
-        <span>歌手</span>
-        <span>专辑</span>
-        <span>时长</span>
-      </div>
+      <TableHead className={`${rowClass} table-head`} columns={HEAD_COLUMNS} />
       {virtual ? (
         <div className="catalogue-song-table-body" role="rowgroup" ref={scroller}>
           <div style={{ height: list.getTotalSize(), position: "relative" }}>
