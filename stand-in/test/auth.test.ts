@@ -1,5 +1,5 @@
 import { after, before, beforeEach, describe, test } from 'node:test';
-import assert from 'node:assert/strict';
+import assert from './assert.ts';
 import { startClient, type Client } from './helpers.ts';
 import { SEED_ACCOUNT, VERIFICATION_CODE } from '../src/seed.ts';
 

@@ -1,7 +1,7 @@
 // The stand-in as a page on another origin sees it: Debian Chromium fetching with a
 // token, JSON, multipart, byte ranges and error bodies across origins.
 import { after, before, describe, test } from 'node:test';
-import assert from 'node:assert/strict';
+import assert from './assert.ts';
 import { createHash } from 'node:crypto';
 import { existsSync } from 'node:fs';
 import { createServer, type Server } from 'node:http';

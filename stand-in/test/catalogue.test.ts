@@ -1,5 +1,5 @@
 import { after, before, beforeEach, describe, test } from 'node:test';
-import assert from 'node:assert/strict';
+import assert from './assert.ts';
 import { startClient, type Client } from './helpers.ts';
 import { connect } from 'node:net';
 import { createHash } from 'node:crypto';
@@ -239,19 +239,20 @@ describe('uploads', () => {
 
   test('slowed uploads sent together show as overlapping spans in the log', async () => {
     await c.api('DELETE', '/__stand-in/log');
-    await c.api('POST', '/__stand-in/faults', { json: [{ method: 'POST', path: '/api/songs/upload', delayMs: 150, times: 3 }] });
+    await c.api('POST', '/__stand-in/faults', { json: [{ method: 'POST', path: '/api/songs/upload', delayMs: 400, times: 3 }] });
     const send = (n: number) => c.api('POST', '/api/songs/upload', { token, form: songForm({ title: `并行${n}`, singerId: '101' }, { bytes: new Uint8Array(64).fill(n), name: `p${n}.mp3` }) });
     const replies = await Promise.all([send(1), send(2), send(3)]);
     assert.deepEqual(replies.map((r) => r.status), [200, 200, 200]);
     // The fourth is not slowed: the fault was used up.
+    assert.deepEqual((await c.api('GET', '/__stand-in/faults')).body.data, []);
     assert.equal((await send(4)).status, 200);
     const spans = (await c.api('GET', '/__stand-in/log')).body.data.filter((e: any) => e.path === '/api/songs/upload');
     assert.equal(spans.length, 4);
     for (const s of spans) assert.ok(s.endedAt >= s.startedAt && s.startedAt > 0);
     const [a, b, d, last] = spans;
     const overlap = (x: any, y: any) => x.startedAt < y.endedAt && y.startedAt < x.endedAt;
-    assert.ok(overlap(a, b) && overlap(b, d) && overlap(a, d));
-    assert.ok(!overlap(last, a) && last.endedAt - last.startedAt < 150);
+    assert.ok(overlap(a, b) && overlap(b, d) && overlap(a, d), 'the three slowed uploads overlap');
+    assert.ok(!overlap(last, a) && !overlap(last, b) && !overlap(last, d), 'the fourth began after the three had ended');
   });
 
   test('a client that goes away mid-upload leaves nothing behind and the service answering', async () => {

@@ -1,6 +1,6 @@
 // What the catalogue's dialogs and pages send, as the stand-in stores, answers and logs it.
 import { after, before, beforeEach, describe, test } from 'node:test';
-import assert from 'node:assert/strict';
+import assert from './assert.ts';
 import { startClient, type Client } from './helpers.ts';
 
 let c: Client;

@@ -1,5 +1,5 @@
 import { describe, test } from 'node:test';
-import assert from 'node:assert/strict';
+import assert from './assert.ts';
 import { inflateSync } from 'node:zlib';
 import { createSeedState } from '../src/seed.ts';
 import { gradientPng, silentMp3, toneWav } from '../src/media.ts';

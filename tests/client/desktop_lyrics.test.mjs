@@ -2,7 +2,7 @@
 // window opens, what it shows and where it docks, its buttons, its settings window, the system
 // close of the main window, and the immersive view's spectrum on a local song.
 import { after, before, test } from "node:test";
-import assert from "node:assert/strict";
+import assert from "./assert.mjs";
 import { execFileSync, spawn } from "node:child_process";
 import { copyFileSync, mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";

@@ -2,7 +2,7 @@
 // into a full file system, a sign-in restored while the service is unreachable, and a service
 // restart in the middle of playback. Each checks what is on disk and what the page says.
 import { test, before, after } from "node:test";
-import assert from "node:assert/strict";
+import assert from "./assert.mjs";
 import { execFileSync } from "node:child_process";
 import { existsSync, readdirSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";

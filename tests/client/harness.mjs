@@ -280,7 +280,14 @@ class Client {
     const until = Date.now() + timeoutMs;
     for (;;) {
       try {
-        const state = await this.driver("POST", "/execute/sync", { script: "return document.readyState", args: [] });
+        // Loaded, and the page's first render is in: until then the page has not yet written
+        // what it stores at its start (its current page), which would overwrite a test's write.
+        const state = await this.driver("POST", "/execute/sync", {
+          script:
+            "const root = document.getElementById('root');" +
+            "return document.readyState === 'complete' && (!root || root.childElementCount > 0) ? 'complete' : document.readyState;",
+          args: [],
+        });
         if (state === "complete") return;
       } catch (e) {
         if (Date.now() > until) throw e;

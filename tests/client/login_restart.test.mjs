@@ -1,7 +1,7 @@
 // The real client keeps a sign-in across a restart: the tokens and the remembered password go to
 // the system keyring (never to the page's local storage) and are read back at the next start.
 import { test, before, after } from "node:test";
-import assert from "node:assert/strict";
+import assert from "./assert.mjs";
 import { startClient, tempDir } from "./harness.mjs";
 import { PASSWORD, PHONE, cleanupTempSettled, click, forgetSignIn, startStandIn, typeInto, waitFor } from "./support.mjs";
 

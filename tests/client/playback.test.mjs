@@ -3,7 +3,7 @@
 // download folder under its cleaned, unique name with its lyric, and plays again from disk with the
 // service refusing every stream.
 import { test, before, after } from "node:test";
-import assert from "node:assert/strict";
+import assert from "./assert.mjs";
 import { copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { startClient, tempDir } from "./harness.mjs";

@@ -1,7 +1,7 @@
 // The real client's settings page: the download folder chosen through the (scripted) folder
 // dialog is stored, and the next download from the library lands in it.
 import { test, before, after } from "node:test";
-import assert from "node:assert/strict";
+import assert from "./assert.mjs";
 import { readdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { startClient, tempDir } from "./harness.mjs";

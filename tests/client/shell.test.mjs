@@ -1,7 +1,7 @@
 // The desktop shell itself, on the real client: the embedded page, the main window, the bridge and
 // its origin rules, the asset scheme, local media, quitting and starting without a display.
 import { after, before, describe, test } from "node:test";
-import assert from "node:assert/strict";
+import assert from "./assert.mjs";
 import { spawnSync, execFileSync } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";

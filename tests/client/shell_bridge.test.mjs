@@ -1,7 +1,7 @@
 // The bridge's roads on the real client: byte arrays both ways, calls in flight together, the
 // test hooks of --automation, and what a page stored surviving a quit.
 import { after, before, describe, test } from "node:test";
-import assert from "node:assert/strict";
+import assert from "./assert.mjs";
 import { createHash } from "node:crypto";
 import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
@@ -212,9 +212,11 @@ describe("quitting keeps what the page stored", () => {
     const home = tempDir("orvale-home-");
     const first = await startClient({ dataHome: home });
     try {
+      // The second key is one the page never writes: the page keeps its current page itself, and
+      // on a busy machine its start could store that after this write.
       await first.run(() => {
         localStorage.setItem("music.closeBehavior", "quit");
-        localStorage.setItem("music.currentPage", "settings");
+        localStorage.setItem("orvale-test.written-before-quit", "kept");
         return null;
       });
       await first
@@ -229,8 +231,8 @@ describe("quitting keeps what the page stored", () => {
     }
     const second = await startClient({ dataHome: home });
     try {
-      const stored = await second.run(() => [localStorage.getItem("music.closeBehavior"), localStorage.getItem("music.currentPage")]);
-      assert.deepEqual(stored, ["quit", "settings"]);
+      const stored = await second.run(() => [localStorage.getItem("music.closeBehavior"), localStorage.getItem("orvale-test.written-before-quit")]);
+      assert.deepEqual(stored, ["quit", "kept"]);
     } finally {
       await second.close();
     }

@@ -1,6 +1,6 @@
 // Windows, window events and the close rule on the real client.
 import { after, before, describe, test } from "node:test";
-import assert from "node:assert/strict";
+import assert from "./assert.mjs";
 
 import { execFileSync } from "node:child_process";
 import { truncateSync, writeFileSync } from "node:fs";

@@ -3,7 +3,7 @@
 // entry joins the upload queue with the template's data, and the upload reaches the stand-in with
 // the file's bytes unchanged.
 import { test, before, after } from "node:test";
-import assert from "node:assert/strict";
+import assert from "./assert.mjs";
 import { createHash } from "node:crypto";
 import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import path from "node:path";
