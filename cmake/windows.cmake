@@ -71,14 +71,14 @@ if(ORVALE_BUILD_TESTS)
 
   # The black-box command tests: orvale-invoke.exe started as a child process on real files in
   # the wine prefix (Z: is the build machine's root there).
-  set(ORVALE_WINDOWS_BLACKBOX_TESTS own_paths workspace templates)
+  set(ORVALE_WINDOWS_BLACKBOX_TESTS own_paths workspace templates local_files downloads scan secrets dispatch pickers)
   set(ORVALE_WINDOWS_BLACKBOX_SOURCES)
   foreach(unit IN LISTS ORVALE_WINDOWS_BLACKBOX_TESTS)
     list(APPEND ORVALE_WINDOWS_BLACKBOX_SOURCES tests/blackbox/${unit}_test.cpp)
   endforeach()
   add_executable(orvale_blackbox_tests ${ORVALE_WINDOWS_BLACKBOX_SOURCES})
   target_include_directories(orvale_blackbox_tests PRIVATE tests/blackbox tests/native)
-  target_link_libraries(orvale_blackbox_tests PRIVATE orvale_core gtest gtest_main gmock)
+  target_link_libraries(orvale_blackbox_tests PRIVATE orvale_core gtest gtest_main gmock advapi32)
   target_compile_definitions(orvale_blackbox_tests PRIVATE
     ORVALE_INVOKE_PATH="Z:${CMAKE_BINARY_DIR}/orvale-invoke.exe"
     ORVALE_BUILD_DIR="Z:${CMAKE_BINARY_DIR}")

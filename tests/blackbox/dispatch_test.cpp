@@ -153,11 +153,11 @@ TEST_F(DispatchFiles, MaxBytesMustBeAnUnsignedIntegerWithoutFractionOrExponent) 
       {"[16]", "an array"},
   };
   for (const auto& c : refused) {
-    std::string a = R"({"path":)" + json::quote(file.string()) + R"(,"maxBytes":)" + c.max_bytes + "}";
+    std::string a = R"({"path":)" + json::quote(text_of(file)) + R"(,"maxBytes":)" + c.max_bytes + "}";
     EXPECT_EQ(invoke("read_local_file_head_bytes", a).error(), prefix + c.found) << c.max_bytes;
   }
   for (const char* accepted : {"18446744073709551615", "3", "2"}) {
-    std::string a = R"({"path":)" + json::quote(file.string()) + R"(,"maxBytes":)" + accepted + "}";
+    std::string a = R"({"path":)" + json::quote(text_of(file)) + R"(,"maxBytes":)" + accepted + "}";
     auto r = invoke("read_local_file_head_bytes", a);
     ASSERT_TRUE(r.ok()) << accepted << " " << r.out;
   }
@@ -166,7 +166,7 @@ TEST_F(DispatchFiles, MaxBytesMustBeAnUnsignedIntegerWithoutFractionOrExponent) 
 TEST_F(DispatchFiles, ExtraKeysAreIgnoredAndTheLastOfARepeatedKeyCounts) {
   auto file = dir.write("a.bin", "xy");
   std::string a = R"({"zzz":[1,2,{"deep":null}],"path":"/nowhere","maxBytes":-5,"path":)" +
-                  json::quote(file.string()) + "}";
+                  json::quote(text_of(file)) + "}";
   auto r = invoke("read_local_file_bytes", a);
   ASSERT_TRUE(r.ok()) << r.out;
   EXPECT_EQ(r.out, R"({"ok":{"fileName":"a.bin","bytes":[120,121]}})");
@@ -175,7 +175,8 @@ TEST_F(DispatchFiles, ExtraKeysAreIgnoredAndTheLastOfARepeatedKeyCounts) {
 TEST_F(DispatchFiles, EscapedTextsAreDecoded) {
   auto file = dir.write("歌 \"q\".txt", "1");
   // The same name written with \u escapes, a surrogate pair and an escaped slash.
-  std::string escaped = dir.text();
+  std::string escaped = json::quote(dir.text());  // a Windows folder's "\" must be escaped too
+  escaped = escaped.substr(1, escaped.size() - 2);
   std::string a = R"({"path":")" + escaped + R"(\/\u6b4c \"q\".txt"})";
   auto r = invoke("read_local_file_bytes", a);
   ASSERT_TRUE(r.ok()) << r.out;
@@ -212,7 +213,7 @@ TEST(InvokeTool, ArgumentsDefaultToAnEmptyObject) {
 TEST_F(DispatchFiles, MalformedDialogScriptIsAUsageError) {
   for (const char* script : {"{", R"({"paths":[]})", R"([{"paths":"x"}])", R"([1])"}) {
     auto file = dir.write("script.json", script);
-    auto r = invoke_argv({"--dialog-script", file.string(), "select_directory"});
+    auto r = invoke_argv({"--dialog-script", text_of(file), "select_directory"});
     EXPECT_EQ(r.exit_code, 2) << script;
   }
 }

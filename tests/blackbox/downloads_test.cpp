@@ -1,7 +1,9 @@
 // Saving downloads through orvale-invoke into real folders: clean names, the candidate order,
 // never replacing what is there, and the save dialog.
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <set>
@@ -9,12 +11,18 @@
 
 #include <gtest/gtest.h>
 
+#include "core/os_error.hpp"
 #include "invoke.hpp"
+#include "platform.hpp"
 
 namespace orvale::blackbox {
 namespace {
 
 namespace fs = std::filesystem;
+using orvale::testing::windows_build;
+
+constexpr const char* permission_bits_skip =
+    "checks POSIX permission bits; a Windows file takes its access rights from its folder";
 
 class Downloads : public temp_folder_test {
  protected:
@@ -34,7 +42,7 @@ class Downloads : public temp_folder_test {
   void expect_saved_as(std::string_view file_name, const std::string& expected_name) {
     auto r = save(dir.text(), file_name, "payload");
     ASSERT_TRUE(r.ok()) << file_name << ": " << r.out;
-    EXPECT_EQ(r.value(), (dir / expected_name).string()) << file_name;
+    EXPECT_EQ(r.value(), text_of(dir / expected_name)) << file_name;
     EXPECT_EQ(dir.read(dir / expected_name), "payload") << file_name;
   }
   std::size_t entries() {
@@ -101,7 +109,7 @@ TEST_F(Downloads, AfterNineHundredNinetyNineTheMillisecondsAreUsed) {
   auto after = std::chrono::duration_cast<std::chrono::milliseconds>(
                    std::chrono::system_clock::now().time_since_epoch()).count();
   ASSERT_TRUE(r.ok()) << r.out;
-  std::string name = fs::path(r.value().get<std::string>()).filename().string();
+  std::string name = text_of(fs_path(r.value().get<std::string>()).filename());
   ASSERT_EQ(name.rfind("song-", 0), 0u) << name;
   ASSERT_EQ(name.substr(name.size() - 4), ".mp3");
   long long ms = std::stoll(name.substr(5, name.size() - 9));
@@ -113,6 +121,7 @@ TEST_F(Downloads, AfterNineHundredNinetyNineTheMillisecondsAreUsed) {
 }
 
 TEST_F(Downloads, WhatHoldsTheNameAlreadyIsLeftUntouched) {
+  if (windows_build) GTEST_SKIP() << symbolic_links_skip;
   fs::create_directory(dir / "song.mp3");
   dir.write("song.mp3/inside.txt", "keep");
   fs::create_symlink(dir / "nowhere.mp3", dir / "song (1).mp3");  // dangling
@@ -138,7 +147,7 @@ TEST_F(Downloads, ConcurrentSavesOfOneNameBothLandWhole) {
   ASSERT_TRUE(second.ok()) << second.out.substr(0, 200);
   std::string p1 = first.value().get<std::string>(), p2 = second.value().get<std::string>();
   EXPECT_NE(p1, p2);
-  std::set<std::string> names{fs::path(p1).filename().string(), fs::path(p2).filename().string()};
+  std::set<std::string> names{text_of(fs_path(p1).filename()), text_of(fs_path(p2).filename())};
   EXPECT_EQ(names, (std::set<std::string>{"same.mp3", "same (1).mp3"}));
   EXPECT_EQ(dir.read(p1), a);
   EXPECT_EQ(dir.read(p2), b);
@@ -146,9 +155,9 @@ TEST_F(Downloads, ConcurrentSavesOfOneNameBothLandWhole) {
 
 TEST_F(Downloads, AMissingFolderIsCreatedWithItsParents) {
   auto folder = dir / "one" / "two" / "three";
-  auto r = save(folder.string(), "a.mp3", "x");
+  auto r = save(text_of(folder), "a.mp3", "x");
   ASSERT_TRUE(r.ok()) << r.out;
-  EXPECT_EQ(r.value(), (folder / "a.mp3").string());
+  EXPECT_EQ(r.value(), text_of(folder / "a.mp3"));
   EXPECT_EQ(dir.read(folder / "a.mp3"), "x");
 }
 
@@ -157,23 +166,23 @@ TEST_F(Downloads, FolderTextIsJoinedAsSent) {
   auto with_slash = save(dir.text() + "/m/", "a.mp3");
   EXPECT_EQ(with_slash.value(), dir.text() + "/m/a.mp3");
   auto with_dot = save(dir.text() + "/m/.", "b.mp3");
-  EXPECT_EQ(with_dot.value(), dir.text() + "/m/./b.mp3");
+  EXPECT_EQ(with_dot.value(), dir.text() + "/m/." + with_separators("/b.mp3"));
   // A relative folder is relative to the process's folder and replied as sent.
   invoke_options options;
   options.cwd = dir.path();
   auto relative = invoke("save_downloaded_file_to_directory",
                          R"({"directory":"m","fileName":"c.mp3","bytes":[7]})", options);
-  EXPECT_EQ(relative.value(), "m/c.mp3");
+  EXPECT_EQ(relative.value(), with_separators("m/c.mp3"));
   EXPECT_EQ(dir.read("m/c.mp3"), "\x07");
 }
 
 TEST_F(Downloads, AFolderThatIsNoFolderIsRefused) {
   auto file = dir.write("file.txt", "keep");
-  EXPECT_EQ(save(file.string(), "a.mp3").error(), "下载目录不是有效文件夹");
+  EXPECT_EQ(save(text_of(file), "a.mp3").error(), "下载目录不是有效文件夹");
   EXPECT_EQ(save("", "a.mp3").error(), "下载目录不是有效文件夹");
   EXPECT_EQ(dir.read(file), "keep");
   // Below a file nothing can be created: the system's text.
-  EXPECT_EQ(save(file.string() + "/sub", "a.mp3").error(), "Not a directory (os error 20)");
+  EXPECT_EQ(save(text_of(file) + "/sub", "a.mp3").error(), os_error_text(windows_build ? 3 : 20));  // 3: the path is not found
   EXPECT_EQ(entries(), 1u);
 }
 
@@ -187,7 +196,7 @@ TEST_F(Downloads, BadBytesTouchNothingNotEvenTheFolder) {
   auto folder = dir / "new";
   for (const char* bytes : {"[256]", "[1.5]", "[1,-1]", "[null]"}) {
     auto r = invoke("save_downloaded_file_to_directory",
-                    R"({"directory":)" + json::quote(folder.string()) +
+                    R"({"directory":)" + json::quote(text_of(folder)) +
                         R"(,"fileName":"a.mp3","bytes":)" + bytes + "}");
     EXPECT_NE(r.error().find("invalid args `bytes`"), std::string::npos) << bytes;
   }
@@ -224,46 +233,54 @@ TEST_F(SaveDialog, CancelRepliesNullAndWritesNothing) {
 
 TEST_F(SaveDialog, ChosenPathIsWrittenAsChosen) {
   auto target = dir / "chosen name?.mp3";
-  auto r = save(R"([{"paths":[)" + json::quote(target.string()) + "]}]", "x.mp3");
-  EXPECT_EQ(r.value(), target.string());
+  auto r = save(R"([{"paths":[)" + json::quote(text_of(target)) + "]}]", "x.mp3");
+  EXPECT_EQ(r.value(), text_of(target));
   EXPECT_EQ(dir.read(target), "\x01\x02\x03");
   // A new file gets the usual permissions, not those of a private temporary file.
+  if (windows_build) GTEST_SKIP() << permission_bits_skip;
+#ifndef _WIN32
   mode_t mask = ::umask(0);
   ::umask(mask);
   struct stat info;
   ASSERT_EQ(::stat(target.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0666u & ~mask);
+#endif
 }
 
 TEST_F(SaveDialog, AnExistingFileIsReplaced) {
   auto target = dir.write("old.mp3", "old content that is longer");
+#ifndef _WIN32
   ::chmod(target.c_str(), 0640);
-  auto r = save(R"([{"paths":[)" + json::quote(target.string()) + "]}]", "x.mp3");
-  EXPECT_EQ(r.value(), target.string());
+#endif
+  auto r = save(R"([{"paths":[)" + json::quote(text_of(target)) + "]}]", "x.mp3");
+  EXPECT_EQ(r.value(), text_of(target));
   EXPECT_EQ(dir.read(target), "\x01\x02\x03");
+#ifndef _WIN32
   struct stat info;
   ASSERT_EQ(::stat(target.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);  // the replaced file keeps its permissions
+#endif
   // Nothing is left beside it.
   std::size_t count = static_cast<std::size_t>(std::distance(fs::directory_iterator(dir.path()), {}));
   EXPECT_EQ(count, 2u);  // old.mp3 and script.json
 }
 
 TEST_F(SaveDialog, ALinkChosenInTheDialogIsWrittenThrough) {
+  if (windows_build) GTEST_SKIP() << symbolic_links_skip;
   auto real = dir.write("real.mp3", "old");
   fs::create_symlink(real, dir / "link.mp3");
-  auto r = save(R"([{"paths":[)" + json::quote((dir / "link.mp3").string()) + "]}]", "x.mp3");
-  EXPECT_EQ(r.value(), (dir / "link.mp3").string());
+  auto r = save(R"([{"paths":[)" + json::quote(text_of(dir / "link.mp3")) + "]}]", "x.mp3");
+  EXPECT_EQ(r.value(), text_of(dir / "link.mp3"));
   EXPECT_TRUE(fs::is_symlink(dir / "link.mp3"));
   EXPECT_EQ(dir.read(real), "\x01\x02\x03");
 }
 
 TEST_F(SaveDialog, ImpossibleTargetsGiveTheSystemsTextAndLeaveNothing) {
   fs::create_directory(dir / "folder");
-  auto into_folder = save(R"([{"paths":[)" + json::quote((dir / "folder").string()) + "]}]", "x");
-  EXPECT_EQ(into_folder.error(), "Is a directory (os error 21)");
-  auto missing = save(R"([{"paths":[)" + json::quote((dir / "gone" / "a.mp3").string()) + "]}]", "x");
-  EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
+  auto into_folder = save(R"([{"paths":[)" + json::quote(text_of(dir / "folder")) + "]}]", "x");
+  EXPECT_EQ(into_folder.error(), os_error_text(windows_build ? 5 : 21));  // 5: access denied
+  auto missing = save(R"([{"paths":[)" + json::quote(text_of(dir / "gone" / "a.mp3")) + "]}]", "x");
+  EXPECT_EQ(missing.error(), os_error_text(windows_build ? 3 : 2));  // 3: the path is not found
   std::size_t count = static_cast<std::size_t>(std::distance(fs::directory_iterator(dir.path()), {}));
   EXPECT_EQ(count, 2u);  // folder and script.json
   EXPECT_TRUE(fs::is_empty(dir / "folder"));

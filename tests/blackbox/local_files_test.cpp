@@ -1,23 +1,28 @@
 // Reading local files and opening paths, through orvale-invoke on real files.
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
+#include "core/os_error.hpp"
 #include "invoke.hpp"
+#include "platform.hpp"
 
 namespace orvale::blackbox {
 namespace {
+
+using orvale::testing::windows_build;
 
 constexpr const char* missing_text = "文件不存在，请重新选择";
 
 class LocalFiles : public temp_folder_test {
  protected:
   std::string path_args(const std::filesystem::path& p) {
-    return R"({"path":)" + json::quote(p.string()) + "}";
+    return R"({"path":)" + json::quote(text_of(p)) + "}";
   }
   std::string head_args(const std::filesystem::path& p, std::uint64_t max) {
-    return R"({"path":)" + json::quote(p.string()) + R"(,"maxBytes":)" + std::to_string(max) + "}";
+    return R"({"path":)" + json::quote(text_of(p)) + R"(,"maxBytes":)" + std::to_string(max) + "}";
   }
 };
 
@@ -43,6 +48,7 @@ TEST_F(LocalFiles, EmptyFileGivesEmptyBytesFromBothReads) {
 }
 
 TEST_F(LocalFiles, ALinkIsReadThroughUnderItsOwnName) {
+  if (windows_build) GTEST_SKIP() << symbolic_links_skip;
   auto target = dir.write("real.mp3", "abc");
   std::filesystem::create_symlink(target, dir / "alias.mp3");
   auto r = invoke("read_local_file_bytes", path_args(dir / "alias.mp3"));
@@ -53,14 +59,20 @@ TEST_F(LocalFiles, ALinkIsReadThroughUnderItsOwnName) {
 
 TEST_F(LocalFiles, WhatIsNoRegularFileIsRefusedAsMissing) {
   std::filesystem::create_directory(dir / "folder");
+  std::vector<std::string> paths = {
+      text_of(dir / "missing.mp3"), text_of(dir / "folder"), "", dir.text() + "/folder/",
+  };
+#ifdef _WIN32
+  // Devices answer to these names in every folder; links need a privilege (see symbolic_links_skip)
+  // and FIFOs do not exist.
+  paths.insert(paths.end(), {"NUL", "CON", dir.text() + "\\NUL", "\\\\.\\NUL"});
+#else
   std::filesystem::create_directory_symlink(dir / "folder", dir / "folder-link");
   std::filesystem::create_symlink(dir / "nowhere", dir / "dangling");
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
-  const std::vector<std::string> paths = {
-      (dir / "missing.mp3").string(), (dir / "folder").string(), (dir / "folder-link").string(),
-      (dir / "dangling").string(),    (dir / "pipe").string(),   "/dev/zero",
-      "",                             dir.text() + "/folder/",
-  };
+  paths.insert(paths.end(), {text_of(dir / "folder-link"), text_of(dir / "dangling"),
+                             text_of(dir / "pipe"), "/dev/zero"});
+#endif
   for (const auto& p : paths) {
     // A FIFO without a writer would block a reader for ever; it must be refused at once.
     EXPECT_EQ(invoke("read_local_file_bytes", path_args(p)).error(), missing_text) << p;
@@ -71,7 +83,7 @@ TEST_F(LocalFiles, WhatIsNoRegularFileIsRefusedAsMissing) {
 TEST_F(LocalFiles, APathWithANulCharacterIsRefusedNotCut) {
   auto file = dir.write("a.mp3", "abc");
   // "a.mp3\0.x" must not be read as "a.mp3".
-  std::string a = R"({"path":)" + json::quote(file.string()).insert(file.string().size() + 1, "\\u0000.x") + "}";
+  std::string a = R"({"path":)" + json::quote(text_of(file)).insert(json::quote(text_of(file)).size() - 1, "\\u0000.x") + "}";
   EXPECT_EQ(invoke("read_local_file_bytes", a).error(), missing_text);
   EXPECT_EQ(invoke("read_local_file_head_bytes",
                    a.substr(0, a.size() - 1) + R"(,"maxBytes":3})").error(),
@@ -80,6 +92,7 @@ TEST_F(LocalFiles, APathWithANulCharacterIsRefusedNotCut) {
 
 TEST_F(LocalFiles, AWholeReadGoesOnPastTheReportedSize) {
   // Files of /proc report the size 0 and still hold text.
+  if (windows_build) GTEST_SKIP() << "needs /proc, whose files report the size 0 and still hold text; Windows has no such files";
   auto r = invoke("read_local_file_bytes", path_args("/proc/self/status"));
   ASSERT_TRUE(r.ok()) << r.out.substr(0, 200);
   EXPECT_EQ(r.file_name(), "status");
@@ -130,7 +143,7 @@ TEST_F(LocalFiles, FinalNameFollowsTheTextThatWasSent) {
   } cases[] = {
       {dir.text() + "/./a.mp3", "a.mp3"},
       {dir.text() + "//a.mp3", "a.mp3"},
-      {dir.text() + "/../" + dir.path().filename().string() + "/a.mp3", "a.mp3"},
+      {dir.text() + "/../" + text_of(dir.path().filename()) + "/a.mp3", "a.mp3"},
   };
   for (const auto& c : cases) {
     auto r = invoke("read_local_file_bytes", path_args(c.path));
@@ -152,14 +165,14 @@ class OpenCommands : public temp_folder_test {
 TEST_F(OpenCommands, OpenPathHandsTheTextOnUnchanged) {
   auto file = dir.write("a b.mp3", "1");
   EXPECT_EQ(run("open_path", dir.text()).out, R"({"ok":null})");
-  EXPECT_EQ(run("open_path", file.string()).out, R"({"ok":null})");
+  EXPECT_EQ(run("open_path", text_of(file)).out, R"({"ok":null})");
   EXPECT_EQ(run("open_path", dir.text() + "/./").out, R"({"ok":null})");
-  EXPECT_EQ(opened(), dir.text() + "\n" + file.string() + "\n" + dir.text() + "/./\n");
+  EXPECT_EQ(opened(), dir.text() + "\n" + text_of(file) + "\n" + dir.text() + "/./\n");
 }
 
 TEST_F(OpenCommands, OpenPathOfSomethingMissingGivesTheOpenersError) {
   auto r = run("open_path", dir.text() + "/gone");
-  EXPECT_EQ(r.error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(r.error(), os_error_text(2));  // no such file
   EXPECT_EQ(opened(), "");
 }
 
@@ -170,13 +183,26 @@ TEST_F(OpenCommands, OpenParentDirectoryOpensTheFolderAbove) {
     std::string path;
     std::string parent;
   } cases[] = {
-      {file.string(), (dir / "music" / "album").string()},
-      {dir.text() + "/music/album/", (dir / "music").string()},
+      {dir.text() + with_separators("/music/album/a.mp3"), dir.text() + with_separators("/music/album")},
+      {dir.text() + "/music/album/", dir.text() + "/music"},
       {dir.text() + "/music/./album/a.mp3", dir.text() + "/music/./album"},
-      {"/a.mp3", "/"},
-      {"/tmp", "/"},
   };
   for (const auto& c : cases) {
+    std::filesystem::remove(dir / "opened.log");
+    auto r = run("open_parent_directory", c.path);
+    EXPECT_EQ(r.out, R"({"ok":null})") << c.path;
+    EXPECT_EQ(opened(), c.parent + "\n") << c.path;
+  }
+  // Below the root of the system's drive.
+  const std::string root = text_of(dir.path().root_path());
+  struct {
+    std::string path;
+    std::string parent;
+  } rooted[] = {
+      {root + "a.mp3", root},
+      {root + with_separators("tmp"), root},
+  };
+  for (const auto& c : rooted) {
     std::filesystem::remove(dir / "opened.log");
     auto r = run("open_parent_directory", c.path);
     EXPECT_EQ(r.out, R"({"ok":null})") << c.path;
@@ -187,8 +213,12 @@ TEST_F(OpenCommands, OpenParentDirectoryOpensTheFolderAbove) {
 TEST_F(OpenCommands, NoParentGivesItsOwnTextAndAMissingParentTheOpeners) {
   EXPECT_EQ(run("open_parent_directory", "/").error(), "未找到所在目录");
   EXPECT_EQ(run("open_parent_directory", "").error(), "未找到所在目录");
+  if (windows_build) {
+    EXPECT_EQ(run("open_parent_directory", "C:\\").error(), "未找到所在目录");
+  }
+  // Windows tells a missing folder on the way (3) from a missing last name (2).
   EXPECT_EQ(run("open_parent_directory", dir.text() + "/gone/a.mp3").error(),
-            "No such file or directory (os error 2)");
+            os_error_text(windows_build ? 3 : 2));
   EXPECT_EQ(opened(), "");
 }
 

@@ -1,6 +1,7 @@
 // The native pickers through orvale-invoke with scripted dialogs.
 #include <gtest/gtest.h>
 
+#include "core/os_error.hpp"
 #include "invoke.hpp"
 
 namespace orvale::blackbox {
@@ -18,7 +19,8 @@ class PickerCommands : public temp_folder_test {
     return invoke(command, "{}", options);
   }
   static ojson chose(std::vector<std::string> paths) { return ojson::array({{{"paths", paths}}}); }
-  std::string p(const std::string& rel) { return (dir / rel).string(); }
+  // The path of `rel` (written with "/") below the test's folder, with the platform's separators.
+  std::string p(const std::string& rel) { return dir.text() + with_separators("/" + rel); }
 };
 
 TEST_F(PickerCommands, CancelGivesTheEmptyValueNeverAnError) {
@@ -77,7 +79,7 @@ TEST_F(PickerCommands, OneVanishedFileFailsTheWholeChoice) {
   dir.write("a.mp3", "");
   dir.write("c.mp3", "");
   auto r = pick("select_audio_entries", chose({p("a.mp3"), p("deleted.mp3"), p("c.mp3")}));
-  EXPECT_EQ(r.error(), "No such file or directory (os error 2)") << r.out;
+  EXPECT_EQ(r.error(), os_error_text(2)) << r.out;  // no such file
 }
 
 TEST_F(PickerCommands, PathPickersReplyTheTextWithoutLookingAtIt) {

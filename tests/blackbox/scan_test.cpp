@@ -1,14 +1,14 @@
 // Folder scans through orvale-invoke on real folders.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "invoke.hpp"
+#include "platform.hpp"
 
 namespace orvale::blackbox {
 namespace {
 
 using ojson = nlohmann::ordered_json;
+using orvale::testing::windows_build;
 
 class ScanCommand : public temp_folder_test {
  protected:
@@ -21,10 +21,11 @@ class ScanCommand : public temp_folder_test {
     for (const auto& e : v["entries"]) out.push_back(e["path"]);
     return out;
   }
-  std::string p(const std::string& rel) { return (dir / rel).string(); }
+  // The path of `rel` (written with "/") below the test's folder, as the scan writes it.
+  std::string p(const std::string& rel) { return dir.text() + with_separators("/" + rel); }
   void link(const std::string& rel, const std::string& target) {
     std::filesystem::create_directories((dir / rel).parent_path());
-    std::filesystem::create_directory_symlink(target, dir / rel);
+    std::filesystem::create_directory_symlink(fs_path(target), dir / rel);
   }
 };
 
@@ -79,6 +80,7 @@ TEST_F(ScanCommand, SidecarPrecedenceAndSizeCap) {
 }
 
 TEST_F(ScanCommand, LinkCycleEndsAndTwoLinksToOneFolderListItTwice) {
+  if (windows_build) GTEST_SKIP() << symbolic_links_skip;
   dir.write("m/a.mp3", "");
   link("m/loop", p("m"));
   link("m/deep/up", "..");
@@ -95,14 +97,15 @@ TEST_F(ScanCommand, DirectoryTextIsKeptAndRelativeTextsUseTheWorkingFolder) {
   auto trailing = scan(p("m") + "/");
   ASSERT_TRUE(trailing.ok());
   EXPECT_EQ(trailing.value()["directory"], p("m") + "/");
-  EXPECT_EQ(entry_paths(trailing), std::vector<std::string>{p("m/a.mp3")});
+  // Nothing is put after a separator that is there already.
+  EXPECT_EQ(entry_paths(trailing), std::vector<std::string>{p("m") + "/a.mp3"});
 
   invoke_options in_dir;
   in_dir.cwd = dir.path();
   auto relative = scan("m", in_dir);
   ASSERT_TRUE(relative.ok()) << relative.out;
   EXPECT_EQ(relative.value()["directory"], "m");
-  EXPECT_EQ(entry_paths(relative), std::vector<std::string>{"m/a.mp3"});
+  EXPECT_EQ(entry_paths(relative), std::vector<std::string>{with_separators("m/a.mp3")});
 }
 
 TEST_F(ScanCommand, Errors) {
@@ -126,6 +129,8 @@ TEST_F(ScanCommand, Errors) {
 }
 
 TEST_F(ScanCommand, NonUtf8NamesArriveAsReplacementCharacters) {
+  if (windows_build)
+    GTEST_SKIP() << "needs a file name that is not valid UTF-8; Windows names are UTF-16 and cannot hold the byte";
   dir.write("m/x\xFF.mp3", "");
   auto r = scan(p("m"));
   ASSERT_TRUE(r.ok()) << r.out;

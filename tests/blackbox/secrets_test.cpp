@@ -1,7 +1,13 @@
-// The page's secrets in the real Secret Service, across separate runs of orvale-invoke. These
-// tests need a session bus with an unlocked keyring: run them through scripts/with-keyring.
-// Without one they fail; they never skip.
+// The page's secrets in the system's real store, across separate runs of orvale-invoke: on Linux
+// the Secret Service, which needs a session bus with an unlocked keyring (run them through
+// scripts/with-keyring; without one they fail, they never skip); on Windows the user's credential
+// store.
+#ifdef _WIN32
+#include <windows.h>
+#include <wincred.h>
+#else
 #include <sys/stat.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -12,11 +18,13 @@
 #include <gtest/gtest.h>
 
 #include "invoke.hpp"
+#include "platform.hpp"
 
 namespace orvale::blackbox {
 namespace {
 
 namespace fs = std::filesystem;
+using orvale::testing::windows_build;
 
 std::string unique_suffix() {
   std::random_device device;
@@ -111,11 +119,12 @@ std::vector<std::string> files_containing(const fs::path& root, const std::strin
     if (!it->is_regular_file(ec)) continue;
     std::ifstream in(it->path(), std::ios::binary);
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (content.find(needle) != std::string::npos) found.push_back(it->path().string());
+    if (content.find(needle) != std::string::npos) found.push_back(text_of(it->path()));
   }
   return found;
 }
 
+#ifndef _WIN32
 fs::path keyring_folder() {
   if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) return fs::path(data) / "keyrings";
   const char* home = std::getenv("HOME");
@@ -133,10 +142,21 @@ std::int64_t newest_change(const fs::path& folder) {
   }
   return newest;
 }
+#endif
 
 TEST_F(Secrets, TheValueIsOnDiskOnlyEncrypted) {
   const std::string k = key("plain");
   const std::string value = "plain-text-canary-" + unique_suffix() + "-明文";
+#ifdef _WIN32
+  // The credential store keeps its files below the user's profile, encrypted; neither they nor the
+  // build hold the text in the clear.
+  ASSERT_EQ(store(k, value).out, R"({"ok":null})");
+  EXPECT_EQ(read(k).value(), value);
+  const char* profile = std::getenv("USERPROFILE");
+  ASSERT_NE(profile, nullptr);
+  EXPECT_EQ(files_containing(fs_path(profile), value), std::vector<std::string>{});
+  EXPECT_EQ(files_containing(build_dir(), value), std::vector<std::string>{});
+#else
   const fs::path keyrings = keyring_folder();
   std::int64_t before = newest_change(keyrings);
   ASSERT_EQ(store(k, value).out, R"({"ok":null})");
@@ -151,9 +171,37 @@ TEST_F(Secrets, TheValueIsOnDiskOnlyEncrypted) {
   if (home && std::string(home).find("orvale-keyring") != std::string::npos) {
     EXPECT_EQ(files_containing(home, value), std::vector<std::string>{});
   }
+#endif
   remove(k);
 }
 
+#ifdef _WIN32
+// Another program's generic credential named by the bare key, as a program that does not encode
+// its names would write it.
+std::wstring wide(const std::string& text) {
+  std::wstring out(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0)), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), static_cast<int>(out.size()));
+  return out;
+}
+bool other_program_store(const std::string& k, const std::string& value) {
+  std::wstring target = wide(k);
+  CREDENTIALW credential{};
+  credential.Type = CRED_TYPE_GENERIC;
+  credential.TargetName = target.data();
+  credential.CredentialBlobSize = static_cast<DWORD>(value.size());
+  credential.CredentialBlob = reinterpret_cast<LPBYTE>(const_cast<char*>(value.data()));
+  credential.Persist = CRED_PERSIST_LOCAL_MACHINE;
+  return CredWriteW(&credential, 0);
+}
+std::string other_program_lookup(const std::string& k) {
+  PCREDENTIALW credential = nullptr;
+  if (!CredReadW(wide(k).c_str(), CRED_TYPE_GENERIC, 0, &credential)) return "";
+  std::string value(reinterpret_cast<const char*>(credential->CredentialBlob), credential->CredentialBlobSize);
+  CredFree(credential);
+  return value;
+}
+void other_program_clear(const std::string& k) { CredDeleteW(wide(k).c_str(), CRED_TYPE_GENERIC, 0); }
+#else
 // Runs a shell command line and gives its standard output.
 std::string run_shell(const std::string& command) {
   std::string out;
@@ -166,26 +214,38 @@ std::string run_shell(const std::string& command) {
   return out;
 }
 
+// secret-tool stores under its own generic schema, as any other program would.
+bool other_program_store(const std::string& k, const std::string& value) {
+  return std::system(("printf " + value + " | secret-tool store --label=other key '" + k + "'").c_str()) == 0;
+}
+std::string other_program_lookup(const std::string& k) { return run_shell("secret-tool lookup key '" + k + "'"); }
+void other_program_clear(const std::string& k) { (void)std::system(("secret-tool clear key '" + k + "'").c_str()); }
+#endif
+
 TEST_F(Secrets, AnotherProgramsItemUnderTheSameKeyIsNotTouched) {
-  // secret-tool stores under its own generic schema, as any other program would.
-  ASSERT_EQ(std::system("command -v secret-tool >/dev/null"), 0) << "secret-tool (libsecret-tools) is missing";
+  if (!windows_build) {
+    ASSERT_EQ(std::system("command -v secret-tool >/dev/null"), 0) << "secret-tool (libsecret-tools) is missing";
+  }
   const std::string k = key("shared");
-  ASSERT_EQ(std::system(("printf other | secret-tool store --label=other key '" + k + "'").c_str()), 0);
+  ASSERT_TRUE(other_program_store(k, "other"));
   EXPECT_EQ(read(k).out, R"({"ok":null})");
   ASSERT_EQ(store(k, "ours").out, R"({"ok":null})");
   EXPECT_EQ(remove(k).out, R"({"ok":null})");
-  EXPECT_EQ(run_shell("secret-tool lookup key '" + k + "'"), "other");
-  (void)std::system(("secret-tool clear key '" + k + "'").c_str());
+  EXPECT_EQ(other_program_lookup(k), "other");
+  other_program_clear(k);
 }
 
 TEST_F(Secrets, WithoutASecretServiceTheStoreFailsAndKeepsNothing) {
+  if (windows_build)
+    GTEST_SKIP() << "takes the Secret Service's session bus away; the Windows credential store needs no "
+                    "service address that a child's environment could take away";
   temp_folder home;
   invoke_options options;
-  options.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + (home / "no-bus").string();
+  options.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + text_of(home / "no-bus");
   options.env["DISPLAY"] = std::nullopt;
   options.env["HOME"] = home.text();
-  options.env["XDG_DATA_HOME"] = (home / "data").string();
-  options.env["XDG_RUNTIME_DIR"] = (home / "run").string();
+  options.env["XDG_DATA_HOME"] = text_of(home / "data");
+  options.env["XDG_RUNTIME_DIR"] = text_of(home / "run");
   const std::string value = "refused-canary-" + unique_suffix();
   auto r = invoke("store_secret", args({{"key", key("refused")}, {"value", value}}), options);
   EXPECT_EQ(r.exit_code, 0);
