@@ -216,9 +216,8 @@ TEST_F(OpenCommands, NoParentGivesItsOwnTextAndAMissingParentTheOpeners) {
   if (windows_build) {
     EXPECT_EQ(run("open_parent_directory", "C:\\").error(), "未找到所在目录");
   }
-  // Windows tells a missing folder on the way (3) from a missing last name (2).
-  EXPECT_EQ(run("open_parent_directory", dir.text() + "/gone/a.mp3").error(),
-            os_error_text(windows_build ? 3 : 2));
+  // The opener looks at the missing folder itself: no such file.
+  EXPECT_EQ(run("open_parent_directory", dir.text() + "/gone/a.mp3").error(), os_error_text(2));
   EXPECT_EQ(opened(), "");
 }
 
