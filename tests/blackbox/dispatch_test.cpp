@@ -173,14 +173,17 @@ TEST_F(DispatchFiles, ExtraKeysAreIgnoredAndTheLastOfARepeatedKeyCounts) {
 }
 
 TEST_F(DispatchFiles, EscapedTextsAreDecoded) {
-  auto file = dir.write("歌 \"q\".txt", "1");
-  // The same name written with \u escapes, a surrogate pair and an escaped slash.
+  // Windows names cannot hold a '"': there the quotes are written as \u0027 escapes.
+  const std::string name = testing::windows_build ? "歌 'q'.txt" : "歌 \"q\".txt";
+  auto file = dir.write(name, "1");
+  // The same name written with \u escapes, an escaped slash and escaped quotes.
   std::string escaped = json::quote(dir.text());  // a Windows folder's "\" must be escaped too
   escaped = escaped.substr(1, escaped.size() - 2);
-  std::string a = R"({"path":")" + escaped + R"(\/\u6b4c \"q\".txt"})";
+  const std::string quoted = testing::windows_build ? R"(\u0027q\u0027)" : R"(\"q\")";
+  std::string a = R"({"path":")" + escaped + R"(\/\u6b4c )" + quoted + R"(.txt"})";
   auto r = invoke("read_local_file_bytes", a);
   ASSERT_TRUE(r.ok()) << r.out;
-  EXPECT_EQ(r.file_name(), "歌 \"q\".txt");
+  EXPECT_EQ(r.file_name(), name);
   EXPECT_EQ(invoke("read_local_file_bytes", R"({"path":"\ud800"})").error(),
             "invalid args `path` for command `read_local_file_bytes`: unpaired surrogate escape");
 }

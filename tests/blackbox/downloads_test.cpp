@@ -63,10 +63,16 @@ TEST_F(Downloads, NamesAreTrimmedAndCleaned) {
       {"\u2028\u205ftrack2.mp3\u0085", "track2.mp3"},
       {"\ufeffbom.mp3", "\ufeffbom.mp3"},
       {"\u200bzw.mp3\u200b", "\u200bzw.mp3\u200b"},
-      {"in  side\tname.mp3", "in  side\tname.mp3"},
       {" : ", "_"},  // replaced after trimming, so no new white space appears at an end
   };
   for (const auto& c : cases) expect_saved_as(c.sent, c.saved);
+  // Control characters are kept as they are: a name may hold them where the system allows them,
+  // and where it does not (Windows) the save fails with the system's text.
+  if (windows_build) {
+    EXPECT_EQ(save(dir.text(), "in  side\tname.mp3").error(), os_error_text(123));  // 123: invalid name
+  } else {
+    expect_saved_as("in  side\tname.mp3", "in  side\tname.mp3");
+  }
 }
 
 TEST_F(Downloads, NamesThatTrimToNothingAreMusicMp3) {
@@ -136,8 +142,10 @@ TEST_F(Downloads, WhatHoldsTheNameAlreadyIsLeftUntouched) {
 }
 
 TEST_F(Downloads, ConcurrentSavesOfOneNameBothLandWhole) {
-  // Large enough that the two writes overlap, small enough for one command-line argument.
-  const std::string a(30'000, 'a'), b(30'000, 'b');
+  // Large enough that the two writes overlap, small enough for one command-line argument (Windows
+  // allows 32,767 characters for a whole command line, each byte here takes four).
+  const std::size_t size = windows_build ? 7'000 : 30'000;
+  const std::string a(size, 'a'), b(size, 'b');
   invoke_result first, second;
   std::thread t1([&] { first = save(dir.text(), "same.mp3", a); });
   std::thread t2([&] { second = save(dir.text(), "same.mp3", b); });
@@ -182,7 +190,9 @@ TEST_F(Downloads, AFolderThatIsNoFolderIsRefused) {
   EXPECT_EQ(save("", "a.mp3").error(), "下载目录不是有效文件夹");
   EXPECT_EQ(dir.read(file), "keep");
   // Below a file nothing can be created: the system's text.
-  EXPECT_EQ(save(text_of(file) + "/sub", "a.mp3").error(), os_error_text(windows_build ? 3 : 20));  // 3: the path is not found
+  // (Windows: the folder's parent is not found, so its creation goes up to the file itself, which
+  // already exists.)
+  EXPECT_EQ(save(text_of(file) + "/sub", "a.mp3").error(), os_error_text(windows_build ? 183 : 20));
   EXPECT_EQ(entries(), 1u);
 }
 
@@ -232,7 +242,8 @@ TEST_F(SaveDialog, CancelRepliesNullAndWritesNothing) {
 }
 
 TEST_F(SaveDialog, ChosenPathIsWrittenAsChosen) {
-  auto target = dir / "chosen name?.mp3";
+  // Not cleaned: where the system allows it, a character that cleaning would replace stays.
+  auto target = dir / (windows_build ? "chosen name.mp3" : "chosen name?.mp3");
   auto r = save(R"([{"paths":[)" + json::quote(text_of(target)) + "]}]", "x.mp3");
   EXPECT_EQ(r.value(), text_of(target));
   EXPECT_EQ(dir.read(target), "\x01\x02\x03");
