@@ -1,6 +1,7 @@
 import { availableParallelism } from "node:os";
 
 import { defineConfig } from "@playwright/test";
+import { launchOptions } from "./e2e/support/chromium";
 
 // The built page in Debian Chromium against the stand-in service. The global set-up builds
 // the page and serves it statically; every worker starts a stand-in of its own (fixtures.ts),
@@ -30,16 +31,6 @@ export default defineConfig({
     viewport: { width: 1200, height: 800 },
     locale: "zh-CN",
     trace: "retain-on-failure",
-    launchOptions: {
-      executablePath: process.env.ORVALE_CHROMIUM ?? "/usr/bin/chromium",
-      args: [
-        "--no-sandbox",
-        "--disable-gpu",
-        "--disable-background-networking",
-        "--disable-component-update",
-        "--disable-sync",
-        "--no-first-run",
-      ],
-    },
+    launchOptions: launchOptions(),
   },
 });

@@ -3,25 +3,14 @@ import { dirname, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import type { Page } from "@playwright/test";
 import { test, expect } from "./fixtures";
+import { launchOptions } from "./support/chromium";
 import { holdRequests, settled } from "./support/heldRequests";
 
 const HERE = dirname(fileURLToPath(import.meta.url));
 const FLAC_FIXTURE = resolve(HERE, "../../stand-in/fixtures/harbour-lights.flac");
 
-test.use({
-  launchOptions: {
-    executablePath: process.env.ORVALE_CHROMIUM ?? "/usr/bin/chromium",
-    args: [
-      "--no-sandbox",
-      "--disable-gpu",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-      "--no-first-run",
-      "--autoplay-policy=no-user-gesture-required",
-    ],
-  },
-});
+// Songs start without a press on the page, as they do in the desktop shell.
+test.use({ launchOptions: launchOptions(["--autoplay-policy=no-user-gesture-required"]) });
 
 const audioTime = (page: Page) => page.evaluate(() => document.querySelector<HTMLAudioElement>(".player-bar audio")?.currentTime ?? 0);
 const audioPaused = (page: Page) => page.evaluate(() => document.querySelector<HTMLAudioElement>(".player-bar audio")?.paused ?? true);
