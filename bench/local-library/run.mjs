@@ -268,8 +268,12 @@ async function renderRun() {
     const oursTask = [];
     const peer = [];
     for (let r = 0; r < runs; r++) {
+      // Each run starts on another page: the page keeps the last one shown and would open on the
+      // local page itself, so the press below would change nothing.
+      await client.run(`async () => { localStorage.setItem("music.currentPage", "settings"); }`);
       await client.gotoApp();
       await until(client, `async () => [...document.querySelectorAll(".sidebar-nav button")].some((b) => b.textContent.includes("本地与下载"))`, "the sidebar", 30_000);
+      await until(client, `async () => !document.querySelector(".local-downloads-page")`, "another page than the local one", 30_000);
       const t = await client.run(
         `async (count) => {
           // The longest task: the largest gap between messages posted back to back.

@@ -5,6 +5,7 @@ import { useAuthStore, useSpaceStore } from "./auth";
 import { AppShell } from "./layout/AppShell";
 import { dropWhileBusy, handleAuthExpired, handleSpaceAccessLost, handleSpaceRoleStale, type AccessDeps, type AccessOutcome } from "./layout/accessEvents";
 import { goBack, goForward, navigate, readSavedPage, resetTo, startHistory, writeSavedPage, type History, type PageId } from "./layout/navigation";
+import { preloadPages } from "./layout/pageRegistry";
 import { useTimedText } from "./layout/useTimedText";
 import { purgeLocalMetadata } from "./tags";
 import { readItem } from "./shared/storage";
@@ -36,6 +37,8 @@ export function App() {
       .finally(() => setLoginRestored(true));
     useSpaceStore.getState().restore();
     if (shouldPurgeMetadata()) purgeLocalMetadata(30).catch(() => undefined);
+    // Every other page's code, in the background, so that no first visit waits for its chunk.
+    void preloadPages();
   }, []);
 
   useEffect(() => {

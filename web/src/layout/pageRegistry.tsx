@@ -1,8 +1,9 @@
 // Which component shows each page id. Pages that are still to come show their id.
 //
 // Only the first screen's page (the library) is in the start script. Every other page is a chunk of
-// its own, loaded the first time the page is shown (`lazyPage`), so that pages added later do not
-// slow the start. The chunks are embedded in the program with the rest of the page build.
+// its own (`lazyPage`), so that pages added later do not slow the start; once the first screen is
+// up, `preloadPages` loads them one by one in the background. The chunks are embedded in the
+// program with the rest of the page build.
 import { lazy, Suspense, type ComponentType, type ReactNode } from "react";
 import { CloudLibraryPage } from "../library/CloudLibraryPage";
 import type { Theme } from "../skins/theme";
@@ -27,9 +28,49 @@ function PagePlaceholder({ page }: { page: string }) {
 
 const placeholder = (page: PageId): PageRenderer => () => <PagePlaceholder page={page} />;
 
-/** A page whose code is loaded the first time it is shown: `load` imports its module. */
+type Loader = () => Promise<void>;
+const loaders: Loader[] = [];
+
+/**
+ * A page whose code is a chunk of its own: `load` imports its module. A page whose module is in
+ * when it is first shown renders at once; otherwise it suspends until its chunk is in. (React would
+ * hold a page that suspended for at least 300 ms after the loading frame to avoid a flash, so every
+ * first visit of a page not yet loaded would show an empty frame that long.) React takes a factory
+ * result that resolves during `then` as loaded, so the loaded module is handed over that way.
+ */
 function lazyPage<P extends object>(load: () => Promise<ComponentType<P>>) {
-  return lazy(() => load().then((component) => ({ default: component })));
+  let loaded: ComponentType<P> | undefined;
+  let loading: Promise<ComponentType<P>> | undefined;
+  const start = () => {
+    loading ??= load().then(
+      (component) => (loaded = component),
+      (error: unknown) => {
+        loading = undefined; // a failed load is tried again when the page is shown
+        throw error;
+      },
+    );
+    return loading;
+  };
+  loaders.push(() => start().then(() => undefined));
+  return lazy(() => {
+    const component = loaded;
+    if (component) {
+      const ready = { then: (resolve: (module: { default: ComponentType<P> }) => void) => resolve({ default: component }) };
+      return ready as unknown as Promise<{ default: ComponentType<P> }>;
+    }
+    return start().then((page) => ({ default: page }));
+  });
+}
+
+/**
+ * Loads every page's chunk, one after another with a pause for the page between them, so that the
+ * first visit of each page renders at once. A chunk that fails is left for its first visit.
+ */
+export async function preloadPages(pause: () => Promise<void> = () => new Promise((resolve) => setTimeout(resolve, 0))): Promise<void> {
+  for (const load of loaders) {
+    await pause();
+    await load().catch(() => undefined);
+  }
 }
 
 const LibraryDetailPage = lazyPage(() => import("../library/detail/LibraryDetailPage").then((m) => m.LibraryDetailPage));

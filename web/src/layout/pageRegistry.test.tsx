@@ -1,0 +1,21 @@
+import { render, screen } from "@testing-library/react";
+import { preloadPages, renderPage, type PageContext } from "./pageRegistry";
+
+const context: PageContext = { onPageChange: vi.fn(), theme: "dark", onThemeChange: vi.fn() };
+
+describe("page chunks", () => {
+  it("a page shown before its chunk is in shows the loading frame, then the page", async () => {
+    const { container } = render(<>{renderPage("skins", context)}</>);
+    expect(container.querySelector(".page-loading")).not.toBeNull();
+    expect(await screen.findByRole("button", { name: /深色经典/ })).toBeInTheDocument();
+  });
+
+  it("once the chunks are preloaded, a page's first render is the page itself, with no loading frame", async () => {
+    const pauses = vi.fn(() => Promise.resolve());
+    await preloadPages(pauses);
+    expect(pauses.mock.calls.length).toBeGreaterThan(5); // one pause before each chunk
+    const { container } = render(<>{renderPage("settings", context)}</>);
+    expect(container.querySelector(".page-loading")).toBeNull();
+    expect(container.querySelector(".page-frame")?.childElementCount).toBeGreaterThan(0);
+  });
+});
