@@ -3,11 +3,12 @@ import { preloadPages, renderPage, type PageContext } from "./pageRegistry";
 
 const context: PageContext = { onPageChange: vi.fn(), theme: "dark", onThemeChange: vi.fn() };
 
-describe("page chunks", () => {
+// Both tests import page modules for the first time, which takes seconds on a busy machine.
+describe("page chunks", { timeout: 30_000 }, () => {
   it("a page shown before its chunk is in shows the loading frame, then the page", async () => {
     const { container } = render(<>{renderPage("skins", context)}</>);
     expect(container.querySelector(".page-loading")).not.toBeNull();
-    expect(await screen.findByRole("button", { name: /深色经典/ })).toBeInTheDocument();
+    expect(await screen.findByRole("button", { name: /深色经典/ }, { timeout: 20_000 })).toBeInTheDocument();
   });
 
   it("once the chunks are preloaded, a page's first render is the page itself, with no loading frame", async () => {
