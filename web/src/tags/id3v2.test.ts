@@ -1,3 +1,4 @@
+import { readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
 import { readId3v2Tags } from "./id3v2";
 
@@ -17,6 +18,27 @@ function frame(id: string, body: number[], version = 3): number[] {
 function tag(frames: number[][], version = 3, extra: number[] = []): Uint8Array {
   const body = [...frames.flat(), ...extra];
   return new Uint8Array([...latin1("ID3"), version, 0, 0, ...syncSafe(body.length), ...body]);
+}
+
+
+/** Unsynchronises as a writer does: a zero after every FF that is followed by 111xxxxx or 00, or ends the data. */
+function unsynchronise(bytes: number[]): number[] {
+  const out: number[] = [];
+  bytes.forEach((b, i) => {
+    out.push(b);
+    const next = bytes[i + 1];
+    if (b === 0xff && (next === undefined || next === 0 || next >= 0xe0)) out.push(0);
+  });
+  return out;
+}
+
+function rawTag(version: number, flags: number, body: number[]): Uint8Array {
+  return new Uint8Array([...latin1("ID3"), version, 0, flags, ...syncSafe(body.length), ...body]);
+}
+
+function frame24(id: string, data: number[], formatFlags: number, prefix: number[] = []): number[] {
+  const body = [...prefix, ...data];
+  return [...latin1(id), ...syncSafe(body.length), 0, formatFlags, ...body];
 }
 
 const text = (id: string, encoding: number, bytes: number[], version = 3) => frame(id, [encoding, ...bytes], version);
@@ -128,6 +150,119 @@ describe("readId3v2Tags", () => {
     const txxx = frame("TXXX", [3, ...utf8("lyrics"), 0, ...utf8("second")]);
     expect(readId3v2Tags(tag([uslt, txxx]), "a").lyrics).toBe("first");
     expect(readId3v2Tags(tag([frame("TXXX", [3, ...utf8("lyrics"), 0])]), "a").lyrics).toBeUndefined();
+  });
+
+  describe("unsynchronisation", () => {
+    // "Unsync ÿ title" in UTF-16 LE: its mark FF FE and the ÿ (FF 00) are what unsynchronisation changes.
+    const title = [1, 0xff, 0xfe, ...utf16le("Unsync ÿ title")];
+    const singer = [1, 0xff, 0xfe, ...utf16le("歌手")];
+    const cover = [0xff, 0xd8, 0xff, 0xe0, 0, 0x10, 0xff];
+    const apic = [0, ...latin1("image/jpeg"), 0, 3, 0, ...cover];
+    const v23Frames = [...frame("TIT2", title), ...frame("TPE1", singer), ...frame("APIC", apic)];
+    const expected = { title: "Unsync ÿ title", singer: "歌手", picture: cover };
+
+    it.each([
+      ["a v2.3 tag unsynchronised as a whole", rawTag(3, 0x80, unsynchronise(v23Frames))],
+      [
+        "a v2.4 tag with the frames' own flag and data length indicator",
+        rawTag(4, 0, [
+          ...frame24("TIT2", unsynchronise(title), 0x03, syncSafe(title.length)),
+          ...frame24("TPE1", unsynchronise(singer), 0x03, syncSafe(singer.length)),
+          ...frame24("APIC", unsynchronise(apic), 0x03, syncSafe(apic.length)),
+        ]),
+      ],
+      [
+        "a v2.4 tag with the header's flag on every frame",
+        rawTag(4, 0x80, [
+          ...frame24("TIT2", unsynchronise(title), 0x02),
+          ...frame24("TPE1", unsynchronise(singer), 0x02),
+          ...frame24("APIC", unsynchronise(apic), 0x02),
+        ]),
+      ],
+      [
+        "a v2.4 frame with a group byte before its data length indicator",
+        rawTag(4, 0, [
+          ...frame24("TIT2", unsynchronise(title), 0x43, [7, ...syncSafe(title.length)]),
+          ...frame24("TPE1", singer, 0),
+          ...frame24("APIC", apic, 0x01, syncSafe(apic.length)),
+        ]),
+      ],
+    ])("is undone for %s", (_name, bytes) => {
+      const tags = readId3v2Tags(bytes, "a.mp3");
+      expect(tags.title).toBe(expected.title);
+      expect(tags.singer).toBe(expected.singer);
+      expect(Array.from(tags.artwork?.bytes ?? [])).toEqual(expected.picture);
+    });
+
+    it("leaves FF 00 alone in a tag that is not unsynchronised", () => {
+      expect(readId3v2Tags(tag([text("TIT2", 0, [0x41, 0xff, 0x00, 0x42])]), "a").title).toBe("AÿB");
+      const picture = [0xff, 0x00, 0xff, 0xe0, 0xff, 0x00];
+      const v4 = readId3v2Tags(rawTag(4, 0, frame24("APIC", [0, ...latin1("image/png"), 0, 3, 0, ...picture], 0)), "a");
+      expect(Array.from(v4.artwork!.bytes)).toEqual(picture);
+    });
+  });
+
+  describe("extended header", () => {
+    const frames = [...text("TIT2", 3, utf8("标题")), ...text("TPE1", 3, utf8("歌手"))];
+    const frames4 = [...text("TIT2", 3, utf8("标题"), 4), ...text("TPE1", 3, utf8("歌手"), 4)];
+    it.each([
+      ["v2.3, 6 bytes after its size", rawTag(3, 0x40, [0, 0, 0, 6, 0, 0, 0, 0, 0, 0, ...frames])],
+      ["v2.3 with a CRC, 10 bytes after its size", rawTag(3, 0x40, [0, 0, 0, 10, 0x80, 0, 0, 0, 0, 0, 1, 2, 3, 4, ...frames])],
+      ["v2.4, a sync-safe size that counts itself", rawTag(4, 0x40, [0, 0, 0, 6, 1, 0, ...frames4])],
+      ["v2.4 with a CRC (sync-safe size 12)", rawTag(4, 0x40, [0, 0, 0, 12, 1, 0x20, 5, 1, 2, 3, 4, 5, ...frames4])],
+      [
+        "v2.3 unsynchronised, the header included",
+        rawTag(3, 0xc0, unsynchronise([0, 0, 0, 10, 0x80, 0, 0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, ...frames])),
+      ],
+    ])("is skipped: %s", (_name, bytes) => {
+      expect(readId3v2Tags(bytes, "a")).toEqual({ title: "标题", singer: "歌手" });
+    });
+
+    it("gives empty tags when the flagged header runs past the tag", () => {
+      expect(readId3v2Tags(rawTag(3, 0x40, [0, 0, 0x10, 0, ...frames]), "a")).toEqual({});
+      expect(readId3v2Tags(rawTag(4, 0x40, [0, 0]), "a")).toEqual({});
+    });
+  });
+
+  describe("multi-value text frames of v2.4", () => {
+    it.each([
+      ["Latin-1 values", 0, [...latin1("Alice"), 0, ...latin1("Bob")], "Alice/Bob"],
+      ["UTF-8 values", 3, [...utf8("Vol 1"), 0, ...utf8("Vol 2")], "Vol 1/Vol 2"],
+      [
+        "UTF-16 values, each by its own mark",
+        1,
+        [0xff, 0xfe, ...utf16le("张三"), 0, 0, 0xfe, 0xff, ...utf16be("李四")],
+        "张三/李四",
+      ],
+      ["UTF-16BE values", 2, [...utf16be("甲"), 0, 0, ...utf16be("乙"), 0, 0], "甲/乙"],
+      ["one value with a terminator", 3, [...utf8("Title"), 0], "Title"],
+      ["empty and blank values dropped", 3, [0, ...utf8("A"), 0, 0, ...utf8("  "), 0, ...utf8("B")], "A/B"],
+      ["a UTF-16 terminator on an even step only", 1, [0xff, 0xfe, 0x00, 0x01, 0x41, 0x00, 0, 0, 0xff, 0xfe, 0x42, 0], "\u0100A/B"],
+    ])("joins %s with /", (_name, encoding, bytes, expected) => {
+      const tags = readId3v2Tags(tag([text("TPE1", encoding, bytes, 4), text("TCON", encoding, bytes, 4)], 4), "a");
+      expect(tags.singer).toBe(expected);
+      expect(tags.genre).toBe(expected);
+    });
+
+    it("keeps a v2.3 frame one value, as the v2.3 rule has it", () => {
+      const tags = readId3v2Tags(tag([text("TPE1", 3, [...utf8("Alice/Bob")]), text("TALB", 3, [...utf8("A"), 0, ...utf8("B")])]), "a");
+      expect(tags).toEqual({ singer: "Alice/Bob", album: "AB" });
+    });
+  });
+
+  // Tags written by real tools (eyeD3 0.9.7, mutagen 1.46; the unsynchronised ones are mutagen's
+  // tags unsynchronised by its own encoder), with what mutagen reads from them.
+  it.each([
+    ["eyed3-v23-extended-header", { title: "Ext ÿ header", singer: "歌手", album: "Album" }],
+    ["eyed3-v24-extended-header", { title: "Ext ÿ header", singer: "歌手", album: "Album" }],
+    ["mutagen-v24-multi-value", { title: "Unsync ÿ title", singer: "张三/李四", album: "Vol 1/Vol 2", genre: "Rock/Pop", lyrics: "[00:01]一" }],
+    ["v23-unsynchronised", { title: "Unsync ÿ title", singer: "张三/李四", album: "Vol 1/Vol 2", genre: "Rock/Pop", lyrics: "[00:01]一" }],
+    ["v24-frames-unsynchronised", { title: "Unsync ÿ title", singer: "张三/李四", album: "Vol 1/Vol 2", genre: "Rock/Pop", lyrics: "[00:01]一" }],
+  ])("reads the tag of %s as mutagen does", (fixture, expected) => {
+    const bytes = new Uint8Array(readFileSync(`${__dirname}/fixtures/${fixture}.id3`));
+    const { artwork, ...fields } = readId3v2Tags(bytes, "a.mp3");
+    expect(fields).toEqual(expected);
+    if (artwork) expect(Array.from(artwork.bytes.subarray(0, 3))).toEqual([0xff, 0xd8, 0xff]);
   });
 
   describe("APIC", () => {

@@ -70,13 +70,48 @@ const TEXT_FRAMES: Record<string, "title" | "singer" | "album" | "genre"> = {
   TCON: "genre",
 };
 
+/** Undoes unsynchronisation: every FF 00 pair stands for a lone FF. */
+export function removeUnsynchronisation(bytes: Uint8Array): Uint8Array {
+  let at = bytes.indexOf(0xff);
+  if (at < 0 || at + 1 >= bytes.length) return bytes;
+  const out = new Uint8Array(bytes.length);
+  out.set(bytes.subarray(0, at));
+  let written = at;
+  for (let i = at; i < bytes.length; i++) {
+    const b = bytes[i];
+    out[written++] = b;
+    if (b === 0xff && bytes[i + 1] === 0x00) i++;
+  }
+  return out.subarray(0, written);
+}
+
+// Tag header flags (v2.3 and v2.4).
+const TAG_UNSYNCHRONISED = 0x80;
+const TAG_EXTENDED_HEADER = 0x40;
+// v2.4 frame format flags (the second flag byte).
+const FRAME24_GROUPED = 0x40;
+const FRAME24_UNSYNCHRONISED = 0x02;
+const FRAME24_DATA_LENGTH = 0x01;
+
 /** Reads the ID3v2.3/2.4 tag at the head of `bytes`; `name` names the cover picture. */
 export function readId3v2Tags(bytes: Uint8Array, name: string): EmbeddedTags {
   const tags: EmbeddedTags = {};
   if (bytes.length < 10 || bytes[0] !== 0x49 || bytes[1] !== 0x44 || bytes[2] !== 0x33) return tags;
   const major = bytes[3];
-  const end = Math.min(bytes.length, 10 + syncSafe(bytes, 6));
+  const flags = bytes[5];
+  let end = Math.min(bytes.length, 10 + syncSafe(bytes, 6));
   let offset = 10;
+  if (major === 3 && flags & TAG_UNSYNCHRONISED) {
+    // A v2.3 tag is unsynchronised as a whole, extended header and frame headers included.
+    bytes = concatHead(bytes.subarray(0, 10), removeUnsynchronisation(bytes.subarray(10, end)));
+    end = bytes.length;
+  }
+  if ((major === 3 || major === 4) && flags & TAG_EXTENDED_HEADER) {
+    if (offset + 4 > end) return tags;
+    // v2.3 gives the size after its own four bytes, v2.4 a sync-safe size that counts them.
+    offset += major === 3 ? 4 + uint32be(bytes, offset) : syncSafe(bytes, offset);
+  }
+  const unsyncEveryFrame = major === 4 && (flags & TAG_UNSYNCHRONISED) !== 0;
   while (offset + 10 <= end) {
     let id = "";
     for (let i = 0; i < 4; i++) {
@@ -97,16 +132,53 @@ export function readId3v2Tags(bytes: Uint8Array, name: string): EmbeddedTags {
     const bodyStart = offset + 10;
     const bodyEnd = bodyStart + size;
     if (bodyEnd > end) break;
-    readFrame(tags, id, bytes.subarray(bodyStart, bodyEnd), name);
+    let body = bytes.subarray(bodyStart, bodyEnd);
+    if (major === 4) {
+      const format = bytes[offset + 9];
+      if (format & FRAME24_DATA_LENGTH) {
+        // The group byte and the four bytes of the data length indicator come before the data.
+        body = body.subarray((format & FRAME24_GROUPED ? 1 : 0) + 4);
+      }
+      if (unsyncEveryFrame || format & FRAME24_UNSYNCHRONISED) body = removeUnsynchronisation(body);
+    }
+    readFrame(tags, id, body, name, major);
     offset = bodyEnd;
   }
   return tags;
 }
 
-function readFrame(tags: EmbeddedTags, id: string, body: Uint8Array, name: string): void {
+function concatHead(head: Uint8Array, rest: Uint8Array): Uint8Array {
+  const out = new Uint8Array(head.length + rest.length);
+  out.set(head);
+  out.set(rest, head.length);
+  return out;
+}
+
+/**
+ * A text frame's value. In v2.4 a frame may hold several values, each ended by the encoding's
+ * terminator and each UTF-16 value with its own byte-order mark: each is decoded on its own and
+ * they are joined with "/", as v2.3 writers put several values into one.
+ */
+function readTextFrame(body: Uint8Array, major: number): string {
+  if (body.length === 0) return "";
+  const encoding = body[0];
+  if (major !== 4) return decodeId3Text(body.subarray(1), encoding);
+  const values: string[] = [];
+  let start = 1;
+  while (start < body.length) {
+    const term = findTerminator(body, start, body.length, encoding);
+    const value = decodeId3Text(body.subarray(start, term ? term.at : body.length), encoding);
+    if (value) values.push(value);
+    if (!term) break;
+    start = term.next;
+  }
+  return values.join("/");
+}
+
+function readFrame(tags: EmbeddedTags, id: string, body: Uint8Array, name: string, major: number): void {
   const field = TEXT_FRAMES[id];
   if (field) {
-    tags[field] = body.length === 0 ? "" : decodeId3Text(body.subarray(1), body[0]);
+    tags[field] = readTextFrame(body, major);
     return;
   }
   if (id === "USLT") {
