@@ -1,6 +1,7 @@
 import type { Page } from "@playwright/test";
 import { test, expect } from "./fixtures";
 import { launchOptions } from "./support/chromium";
+import { installShellDrag, pointOnItself, takeShellDragCalls } from "./support/shellDrag";
 
 // Songs start without a press on the page, as they do in the desktop shell.
 test.use({ launchOptions: launchOptions(["--autoplay-policy=no-user-gesture-required"]) });
@@ -123,5 +124,105 @@ test.describe("immersive view", () => {
       await expect.poll(() => audioTime(page), { message: label }).not.toBe(before);
     }
     await app.screenshot("immersive-effect-city");
+  });
+});
+
+test.describe("double presses in drag areas", () => {
+  const START = "start_dragging";
+  const MAXIMISE = "internal_toggle_maximize";
+
+  test("in the immersive view only the marked elements themselves maximise; texts, the queue and the bottom bar do not", async ({ app, page }) => {
+    await installShellDrag(page);
+    await playCloudSong(app, page);
+    await page.getByTitle("打开沉浸播放页").click();
+    await expect(page.locator(".immersive-overlay")).toBeVisible();
+    await page.mouse.move(600, 785);
+    await page.locator(".immersive-overlay").getByTitle("播放队列").click();
+    const items = page.locator(".immersive-queue-panel .queue-item");
+    await expect(items.nth(1)).toBeVisible();
+    const second = (await items.nth(1).locator(".queue-item-title").textContent()) ?? "";
+    await takeShellDragCalls(page);
+
+    // The first press of each double press still moves the window; the second maximises only on
+    // the marked element itself.
+    const cases: Array<{ name: string; press: () => Promise<void>; calls: string[] }> = [
+      { name: "a queue item", press: () => items.nth(1).dblclick(), calls: [START] },
+      { name: "the title", press: () => page.locator(".immersive-title").dblclick(), calls: [START] },
+      { name: "a lyric line", press: () => page.locator(".immersive-lyrics-lines p").first().dblclick(), calls: [START] },
+      { name: "the bottom bar's time", press: () => page.locator(".immersive-progress span").first().dblclick(), calls: [START] },
+      { name: "a button", press: () => page.locator(".immersive-overlay").getByTitle("视觉效果").dblclick(), calls: [] },
+      {
+        name: "the lyrics panel itself",
+        press: async () => {
+          const point = await pointOnItself(page, ".immersive-lyrics-panel");
+          await page.mouse.dblclick(point.x, point.y);
+        },
+        calls: [START, MAXIMISE],
+      },
+      {
+        name: "the record itself",
+        press: async () => {
+          const point = await pointOnItself(page, ".immersive-record");
+          await page.mouse.dblclick(point.x, point.y);
+        },
+        calls: [START, MAXIMISE],
+      },
+    ];
+    for (const { name, press, calls } of cases) {
+      await press();
+      expect(await takeShellDragCalls(page), name).toEqual(calls);
+    }
+    // The queue item's double click played it.
+    await expect(page.locator(".immersive-title")).toHaveText(second);
+  });
+
+  test("in the lyrics window the toolbar's gaps do not maximise; the line does", async ({ app, page }) => {
+    await installShellDrag(page);
+    const snapshot = { open: true, playing: true, currentTime: 1, songKey: "cloud:1", title: "港口灯火", lyricText: "[00:00.00]港口的灯火亮起", updatedAt: 1 };
+    await app.open({ path: "/?view=desktop-lyrics", storage: { "music.desktopLyrics.snapshot": JSON.stringify(snapshot) } });
+    await expect(page.locator(".desktop-lyrics-line")).toHaveText("港口的灯火亮起");
+    // Awake, as with the pointer on the line inside the shell.
+    await page.evaluate(() => document.querySelector<HTMLElement>(".desktop-lyrics-window")!.setAttribute("data-interactive", "true"));
+    await expect(page.locator(".desktop-lyrics-toolbar")).toHaveCSS("opacity", "1");
+    const first = (await page.locator(".desktop-lyrics-toolbar button").nth(0).boundingBox())!;
+    const gap = { x: first.x + first.width + 4, y: first.y + first.height / 2 };
+    expect(await page.evaluate(({ x, y }) => document.elementFromPoint(x, y)?.className, gap)).toBe("desktop-lyrics-toolbar");
+    await takeShellDragCalls(page);
+
+    await page.mouse.dblclick(gap.x, gap.y);
+    expect(await takeShellDragCalls(page), "a gap of the toolbar").toEqual([START]);
+    await page.getByTitle("上一曲").dblclick();
+    expect(await takeShellDragCalls(page), "a toolbar button").toEqual([]);
+    await page.locator(".desktop-lyrics-line").dblclick();
+    expect(await takeShellDragCalls(page), "the line").toEqual([START, MAXIMISE]);
+  });
+
+  test("the lyrics settings window's close button is the element at its own place, and the select beside it too", async ({ app, page }) => {
+    await page.setViewportSize({ width: 196, height: 214 });
+    await app.open({ path: "/?view=desktop-lyrics-settings" });
+    const close = page.locator(".desktop-lyrics-settings-close");
+    await expect(close).toBeVisible();
+    const box = (await close.boundingBox())!;
+    expect(box).toEqual({ x: 196 - 8 - 24, y: 8, width: 24, height: 24 });
+    const hits = await page.evaluate(() => {
+      const at = (x: number, y: number) => document.elementFromPoint(x, y);
+      const button = document.querySelector(".desktop-lyrics-settings-close")!;
+      const r = button.getBoundingClientRect();
+      // Near each corner, inside the rounding of 6 px.
+      const points = [
+        [r.left + 3, r.top + 3],
+        [r.right - 3, r.top + 3],
+        [r.left + 3, r.bottom - 3],
+        [r.right - 3, r.bottom - 3],
+        [r.left + r.width / 2, r.top + r.height / 2],
+      ];
+      const trigger = document.querySelector(".desktop-lyrics-settings-window .custom-select-trigger")!;
+      const t = trigger.getBoundingClientRect();
+      return {
+        close: points.map(([x, y]) => button.contains(at(x, y))),
+        select: [[t.left + 3, t.top + t.height / 2], [t.right - 3, t.top + t.height / 2]].map(([x, y]) => trigger.contains(at(x, y))),
+      };
+    });
+    expect(hits).toEqual({ close: [true, true, true, true, true], select: [true, true] });
   });
 });

@@ -41,6 +41,7 @@ import { SpectrumVisual } from "./effects/SpectrumVisual";
 import { favoriteStatusQuery, useToggleFavorite } from "../favorites/favoriteQueries";
 import { downloadNotice } from "../local/downloadRules";
 import { useDownloadCloudSong } from "../local/localQueries";
+import { DRAG_REGION, keepDoublePressToRegions } from "../windows/dragRegion";
 import { immersivePlaylistsQuery, useAddToPlaylist } from "./immersiveQueries";
 import { ACTION_MESSAGE_MS, IMMERSIVE_EFFECTS, immersiveLyricLines, isImmersiveCloudSong, type ImmersiveEffect } from "./immersiveRules";
 import "./immersive.css";
@@ -52,7 +53,7 @@ export interface ImmersivePageProps {
 }
 
 type Popover = "mode" | "volume" | "effect" | "playlist" | null;
-const DRAG = { "data-shell-drag-region": "" };
+const DRAG = DRAG_REGION;
 
 function useActionMessage(): [string, (text: string) => void] {
   const [message, setMessage] = useState("");
@@ -164,7 +165,12 @@ export function ImmersivePage({ theme, audioElement, onSeek }: ImmersivePageProp
       style={overlayStyle}
       role="dialog"
       aria-label="沉浸播放页"
-      onMouseDown={startWindowDrag}
+      onMouseDown={(event) => {
+        // A double press maximises only on the marked elements themselves, not on a text, a
+        // picture, the bottom bar or the queue inside them.
+        keepDoublePressToRegions(event);
+        startWindowDrag(event);
+      }}
       {...DRAG}
     >
       <div className="immersive-cover-blur" aria-hidden="true" />

@@ -66,7 +66,7 @@ export function DesktopLyricsSettingsWindow() {
       <button type="button" className="desktop-lyrics-settings-close" title="关闭" aria-label="关闭" onClick={closeThisWindow}>
         <X size={14} />
       </button>
-      <div className="desktop-lyrics-settings-row">
+      <div className="desktop-lyrics-settings-row desktop-lyrics-settings-align">
         <span>对齐</span>
         <CustomSelect
           ariaLabel="桌面歌词对齐"

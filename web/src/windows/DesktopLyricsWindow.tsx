@@ -32,10 +32,11 @@ import {
   type Rect,
 } from "./desktopLyricsRules";
 import { closeLyricsSettingsWindow, settingsWindowOptions } from "./desktopLyricsWindows";
+import { DRAG_REGION, keepDoublePressToRegions } from "./dragRegion";
 import "./desktopLyrics.css";
 
 export const POINTER_POLL_MS = 90;
-const DRAG = { "data-shell-drag-region": "" };
+const DRAG = DRAG_REGION;
 
 let lastDock: { position: LyricPosition; x: number; y: number } | null = null;
 
@@ -312,6 +313,7 @@ export function DesktopLyricsWindow() {
       data-view="desktop-lyrics"
       data-interactive={interactive ? "true" : "false"}
       style={windowStyle}
+      onMouseDown={keepDoublePressToRegions}
       {...drag}
     >
       <div className="desktop-lyrics-card" {...drag}>
