@@ -198,29 +198,30 @@ test("the desktop lyrics window: opened kept above and docked, follows the song,
     warp(open.x + open.width / 2, open.y + open.height / 2);
     const main = managedWindows().find((w) => w.title === "Orvale");
     assert.ok(main, `the main window: ${JSON.stringify(managedWindows())}`);
-    let seen = "";
-    watcher = spawn(xwindows, ["watch", "90000"]);
-    watcher.stdout.on("data", (chunk) => (seen += chunk));
-    await sleep(100);
+    // The X server's own record of the closing: each window's destroy event, in its order.
+    watcher = spawn(xwindows, ["closes", "90000"]);
+    const closed = [];
+    let pending = "";
+    let ready;
+    const isReady = new Promise((resolve) => (ready = resolve));
+    watcher.stdout.setEncoding("utf8");
+    watcher.stdout.on("data", (chunk) => {
+      pending += chunk;
+      const lines = pending.split("\n");
+      pending = lines.pop();
+      for (const title of lines) {
+        if (title === "ready") ready();
+        else closed.push(title);
+      }
+    });
+    await isReady;
     execFileSync(xwindows, ["close", String(main.id)]);
     const exit = await client.exitStatus(15000);
     assert.equal(exit, 0, "the client ends when its main window closes");
-    watcher.kill();
-    const snapshots = seen
-      .split("\n")
-      .filter((l) => l !== "")
-      .map((l) => l.split("\t").filter(Boolean));
-    for (const titles of snapshots) {
-      if (titles.includes("桌面歌词设置")) assert.ok(titles.includes("桌面歌词"), `settings closed first: ${JSON.stringify(snapshots)}`);
-      if (titles.includes("桌面歌词")) assert.ok(titles.includes("Orvale"), `lyrics closed before the main window: ${JSON.stringify(snapshots)}`);
-    }
-    // The client has ended (its last window went). The settings window was seen to go first; the
-    // lyrics and main windows may go within one look at the window list.
-    assert.ok(
-      snapshots.some((titles) => titles.includes("Orvale") && titles.includes("桌面歌词") && !titles.includes("桌面歌词设置")),
-      `the settings window closed first: ${JSON.stringify(snapshots)}`,
-    );
-
+    // The watcher ends once every window it followed is gone (or at its own limit).
+    if (watcher.exitCode === null) await new Promise((resolve) => watcher.once("close", resolve));
+    const order = closed.filter((title) => ["桌面歌词设置", "桌面歌词", "Orvale"].includes(title));
+    assert.deepEqual(order, ["桌面歌词设置", "桌面歌词", "Orvale"], `the settings window, the lyrics window, then the main window: ${JSON.stringify(closed)}`);
   } finally {
     watcher?.kill();
     await client.close().catch(() => undefined);

@@ -3,11 +3,15 @@
 //   xwindows warp X Y      moves the pointer to the screen position X, Y
 //   xwindows close ID      asks the window manager to close the window (as its close button does)
 //   xwindows watch MS      for MS milliseconds, prints the managed windows' titles whenever they change
+//   xwindows closes MS     prints "ready" once it follows every managed window, then the title of
+//                          each managed window as the X server destroys it, in the server's order;
+//                          ends when none is left or after MS milliseconds
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/select.h>
 #include <time.h>
 
 static unsigned char* property(Display* d, Window w, const char* name, Atom type, unsigned long* count) {
@@ -100,6 +104,79 @@ static int watch(Display* d, long ms) {
   }
 }
 
+// The managed windows followed by `closes`, with the titles they had when first seen (a
+// destroyed window's properties can no longer be read).
+struct followed {
+  Window id;
+  char title[512];
+  int gone;
+};
+
+static int follow_new(Display* d, struct followed* list, int* count, int size) {
+  unsigned long n = 0;
+  Window* clients = (Window*)property(d, DefaultRootWindow(d), "_NET_CLIENT_LIST", XA_WINDOW, &n);
+  for (unsigned long i = 0; i < n; i++) {
+    int known = 0;
+    for (int k = 0; k < *count; k++) known |= list[k].id == clients[i];
+    if (known || *count >= size) continue;
+    // Destroy events from here on; a window already gone never reports one and is not kept.
+    XSelectInput(d, clients[i], StructureNotifyMask);
+    XWindowAttributes attrs;
+    if (!XGetWindowAttributes(d, clients[i], &attrs)) continue;
+    struct followed* f = &list[(*count)++];
+    f->id = clients[i];
+    f->gone = 0;
+    unsigned long len = 0;
+    unsigned char* name = property(d, clients[i], "_NET_WM_NAME", XInternAtom(d, "UTF8_STRING", False), &len);
+    snprintf(f->title, sizeof f->title, "%s", name ? (const char*)name : "");
+    if (name) XFree(name);
+  }
+  if (clients) XFree(clients);
+  return 0;
+}
+
+static int closes(Display* d, long ms) {
+  struct followed list[64];
+  int count = 0;
+  // New managed windows are followed too: the client list on the root window changes.
+  XSelectInput(d, DefaultRootWindow(d), PropertyChangeMask);
+  follow_new(d, list, &count, 64);
+  XSync(d, False);
+  printf("ready\n");
+  fflush(stdout);
+  struct timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    while (XPending(d)) {
+      XEvent event;
+      XNextEvent(d, &event);
+      if (event.type == PropertyNotify && event.xproperty.window == DefaultRootWindow(d)) {
+        follow_new(d, list, &count, 64);
+      } else if (event.type == DestroyNotify) {
+        for (int k = 0; k < count; k++) {
+          if (list[k].id != event.xdestroywindow.window || list[k].gone) continue;
+          list[k].gone = 1;
+          printf("%s\n", list[k].title);
+          fflush(stdout);
+        }
+      }
+    }
+    int left = 0;
+    for (int k = 0; k < count; k++) left += !list[k].gone;
+    if (count > 0 && left == 0) return 0;
+    struct timespec at;
+    clock_gettime(CLOCK_MONOTONIC, &at);
+    long spent = (at.tv_sec - start.tv_sec) * 1000 + (at.tv_nsec - start.tv_nsec) / 1000000;
+    if (spent > ms) return 1;
+    // Wait for the next event on the connection, at most until the limit.
+    fd_set fds;
+    FD_ZERO(&fds);
+    FD_SET(ConnectionNumber(d), &fds);
+    struct timeval wait = {(ms - spent) / 1000, ((ms - spent) % 1000) * 1000};
+    select(ConnectionNumber(d) + 1, &fds, NULL, NULL, &wait);
+  }
+}
+
 // A window may go while it is being read: that is no failure here.
 static int ignore_errors(Display* d, XErrorEvent* e) {
   (void)d, (void)e;
@@ -115,6 +192,8 @@ int main(int argc, char** argv) {
     status = list(d);
   } else if (strcmp(argv[1], "watch") == 0 && argc == 3) {
     status = watch(d, atol(argv[2]));
+  } else if (strcmp(argv[1], "closes") == 0 && argc == 3) {
+    status = closes(d, atol(argv[2]));
   } else if (strcmp(argv[1], "warp") == 0 && argc == 4) {
     XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, atoi(argv[2]), atoi(argv[3]));
     status = 0;
