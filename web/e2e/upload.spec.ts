@@ -1,5 +1,6 @@
 import type { Page } from "@playwright/test";
-import { test, expect } from "./fixtures";
+import { test, expect, type FakeShell } from "./fixtures";
+import { holdRequests } from "./support/heldRequests";
 
 interface UploadSpan {
   method: string;
@@ -19,6 +20,31 @@ async function pickFiles(page: Page, names: string[], size = 2048) {
   await page.getByTestId("upload-file-input").setInputFiles(
     names.map((name, index) => ({ name, mimeType: "audio/mpeg", buffer: Buffer.alloc(size, index + 1) })),
   );
+}
+
+/**
+ * Files the desktop picker offers (their entries are kept in the stored queue, unlike files a
+ * browser chose); each reads back with bytes of its own.
+ */
+function offerDesktopFiles(shell: FakeShell, names: string[]) {
+  shell.handle("select_audio_entries", () =>
+    names.map((fileName) => ({
+      path: `/music/${fileName}`,
+      fileName,
+      fileSize: 2048,
+      modifiedAt: 1,
+      fileFormat: "mp3",
+      lyricPath: null,
+      lyricBytes: null,
+      title: null,
+      singer: null,
+      album: null,
+    })),
+  );
+  shell.handle("read_local_file_bytes", ({ path }) => {
+    const fileName = String(path).split("/").pop()!;
+    return { fileName, bytes: Array.from({ length: 256 }, (_, i) => (i * 7 + fileName.length * 31 + fileName.charCodeAt(fileName.length - 5)) % 256) };
+  });
 }
 
 const rows = (page: Page) => page.locator(".upload-row-block");
@@ -141,21 +167,63 @@ test.describe("upload page", () => {
     await app.signIn();
     await openUploadPage(page);
     await pickFiles(page, Array.from({ length: 10 }, (_, i) => `林乔 - 停顿${i + 1}.mp3`));
-    await standIn.faults([{ method: "POST", path: "/api/songs/upload", delayMs: 400, times: 10 }]);
+    await expect(rows(page)).toHaveCount(10);
+    // The first three uploads wait until the pause has been asked for.
+    const uploads = await holdRequests(page, "POST", "/api/songs/upload");
     await page.getByRole("button", { name: "上传入库" }).click();
+    await uploads.waitForHeld(3);
     await expect(page.locator(".upload-progress-panel")).toContainText("正在上传");
     await page.getByRole("button", { name: "暂停", exact: true }).click();
-    await expect(page.locator(".warning-panel")).toHaveText(/^上传已暂停：本轮完成 \d+\/10，可以继续上传剩余项目。$/, { timeout: 10_000 });
-    const notice = (await page.locator(".warning-panel").textContent()) ?? "";
-    const done = Number(/完成 (\d+)\//.exec(notice)![1]);
-    expect(done).toBeGreaterThan(0);
-    expect(done).toBeLessThan(10);
+    await expect(page.locator(".warning-panel")).toHaveText("正在暂停，等待当前上传中的歌曲完成...");
+    await uploads.release();
+    await expect(page.locator(".warning-panel")).toHaveText("上传已暂停：本轮完成 3/10，可以继续上传剩余项目。");
     await expect(page.locator(".upload-progress-panel strong")).toHaveText("已暂停");
-    await expect(rows(page)).toHaveCount(10 - done);
+    await expect(rows(page)).toHaveCount(7);
 
     await page.getByRole("button", { name: "继续上传" }).click();
-    await expect(page.locator(".success-panel")).toHaveText(`正式上传完成：成功 ${10 - done} 首，失败 0 首。`, { timeout: 15_000 });
+    await expect(page.locator(".success-panel")).toHaveText("正式上传完成：成功 7 首，失败 0 首。", { timeout: 15_000 });
     expect(await serviceSongs(standIn.url, "停顿")).toHaveLength(10);
+  });
+
+  test("leaving the page during a run and coming back sends every song once, never more than three at a time", async ({ app, page, shell, standIn }) => {
+    const names = Array.from({ length: 6 }, (_, i) => `林乔 - 往返${i + 1}.mp3`);
+    offerDesktopFiles(shell, names);
+    await app.open({ shell: true });
+    await app.signIn();
+    await openUploadPage(page);
+    await page.getByRole("button", { name: "选择音频文件" }).click();
+    await expect(rows(page)).toHaveCount(6);
+    const first = await holdRequests(page, "POST", "/api/songs/upload");
+    await page.getByRole("button", { name: "上传入库" }).click();
+    await first.waitForHeld(3);
+
+    // Away and back while three uploads are on their way: they show as being uploaded.
+    await page.getByRole("button", { name: "我的音乐" }).click();
+    await expect(page.getByRole("heading", { name: "上传与整理" })).toHaveCount(0);
+    await openUploadPage(page);
+    await expect(rows(page)).toHaveCount(6);
+    await expect(rows(page).locator(".status-pill", { hasText: "上传中" })).toHaveCount(3);
+    // A new run waits for them: it neither sends them again nor opens more uploads meanwhile.
+    await page.getByRole("button", { name: "上传入库" }).click();
+    await expect(page.locator(".success-panel, .warning-panel")).toHaveText("正在等待上一轮上传中的歌曲完成...");
+    expect(first.count()).toBe(3);
+
+    const second = await holdRequests(page, "POST", "/api/songs/upload");
+    await first.release();
+    await second.waitForHeld(3);
+    // The earlier run's end left the run state to this one.
+    await expect(page.getByRole("button", { name: "暂停", exact: true })).toBeEnabled();
+    await expect(page.getByRole("button", { name: "上传入库" })).toHaveCount(0);
+    await expect(rows(page)).toHaveCount(3);
+    await second.release();
+    await expect(page.locator(".success-panel")).toHaveText("正式上传完成：成功 3 首，失败 0 首。");
+
+    const log = (await standIn.log()) as unknown as UploadSpan[];
+    const uploads = log.filter((e) => e.method === "POST" && e.path === "/api/songs/upload");
+    const titles = uploads.map((e) => e.parts?.find((part) => part.name === "title")?.value);
+    expect(titles.sort()).toEqual(names.map((_, i) => `往返${i + 1}`).sort());
+    expect(mostAtOnce(uploads)).toBeLessThanOrEqual(3);
+    expect(await serviceSongs(standIn.url, "往返")).toHaveLength(6);
   });
 
   test("a failed upload marks its entry and the run ends with the failure count", async ({ app, page, standIn }) => {
@@ -224,6 +292,37 @@ test.describe("upload page", () => {
     // Every upload went out with the first space's token.
     expect(new Set(uploads.map((e) => e.headers.authorization)).size).toBe(1);
     expect(await serviceSongs(standIn.url, "换空间")).toHaveLength(uploads.length);
+  });
+
+  test("a switch of space while a run looks up its singer sends nothing more: no singer or album in either space", async ({ app, page, shell, standIn }) => {
+    offerDesktopFiles(shell, [1, 2, 3].map((n) => `晚风乐队 - 新的专辑 - 第${n}首.mp3`));
+    await app.open({ shell: true });
+    await app.signIn();
+    await openUploadPage(page);
+    await page.getByRole("button", { name: "选择音频文件" }).click();
+    await expect(rows(page)).toHaveCount(3);
+    const lookup = await holdRequests(page, "GET", "/api/singers", (url) => url.searchParams.get("keyword") === "晚风乐队");
+    await page.getByRole("button", { name: "上传入库" }).click();
+    await lookup.waitForHeld(1);
+    await expect(rows(page).locator(".status-pill", { hasText: "上传中" })).toHaveCount(3);
+
+    const switchTo = async (name: string) => {
+      await page.getByRole("button", { name: "切换空间" }).click();
+      await page.getByRole("option", { name }).click();
+      await expect(page.getByRole("button", { name: "切换空间" })).toHaveText(name);
+    };
+    await switchTo("工作室");
+    await lookup.release();
+    // Back in the first space its entries show as being uploaded until the run has stopped, and
+    // then wait there as they were.
+    await switchTo("我的音乐空间");
+    await expect(rows(page)).toHaveCount(3);
+    await expect(rows(page).locator(".status-pill", { hasText: "上传中" })).toHaveCount(0);
+
+    const log = await standIn.log();
+    const sent = log.filter((e) => e.method === "POST" || (e.method === "GET" && e.path === "/api/albums" && e.query.keyword === "新的专辑"));
+    expect(sent.filter((e) => ["/api/singers", "/api/albums", "/api/songs/upload"].includes(e.path)).map((e) => `${e.method} ${e.path}`)).toEqual([]);
+    expect(await serviceSongs(standIn.url, "晚风")).toEqual([]);
   });
 
   test("a viewer sees the read-only view", async ({ app, page }) => {

@@ -16,12 +16,13 @@ export interface HeldRequests {
   release(): Promise<void>;
 }
 
-export async function holdRequests(page: Page, method: string, path: string): Promise<HeldRequests> {
+/** `accept` narrows the requests held by their address (for example one query parameter). */
+export async function holdRequests(page: Page, method: string, path: string, accept?: (url: URL) => boolean): Promise<HeldRequests> {
   const held: Array<{ route: Route; request: Request }> = [];
   const waiters: Array<{ count: number; done: () => void }> = [];
   let holding = true;
 
-  const matches = (url: URL) => url.pathname === path;
+  const matches = (url: URL) => url.pathname === path && (accept?.(url) ?? true);
   const handler = async (route: Route) => {
     const request = route.request();
     if (!holding || request.method() !== method) {

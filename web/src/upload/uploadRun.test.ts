@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Album, Singer, SongUploadForm } from "../api/records";
-import { CatalogueTasks, runWorkers, uploadOneItem, type CatalogueService, type OneUploadDeps } from "./uploadRun";
+import { CatalogueTasks, guardedService, runWorkers, uploadOneItem, type CatalogueService, type OneUploadDeps } from "./uploadRun";
 import type { UploadQueueItem } from "./uploadRules";
 
 function deferred() {
@@ -157,6 +157,25 @@ describe("shared singer and album lookups", () => {
     await tasks.ensureAlbum("has cover", singer, artwork, false);
     expect(await tasks.ensureAlbum("  ", singer, artwork, false)).toBeUndefined();
     expect(calls.some((c) => c.startsWith("cover") || c.startsWith("create"))).toBe(false);
+  });
+
+  it("a lookup answered after the run's space stopped being current creates nothing", async () => {
+    const { svc, calls } = service();
+    let current = true;
+    const list = svc.listSingers;
+    svc.listSingers = async (name) => {
+      const found = await list(name);
+      current = false;
+      return found;
+    };
+    const tasks = new CatalogueTasks(
+      guardedService(svc, () => {
+        if (!current) throw new Error("空间已切换，本轮上传已停止。");
+      }),
+      () => null,
+    );
+    await expect(tasks.ensureSinger("New", false)).rejects.toThrow("空间已切换");
+    expect(calls).toEqual(["listSingers New"]);
   });
 
   it("a failed cover upload fails that entry only; the next entry uploads it", async () => {

@@ -57,6 +57,22 @@ export interface CatalogueService {
   artworkFile(artwork: EmbeddedArtwork): File | undefined;
 }
 
+/**
+ * The service as one run may use it: `check` runs before every request and throws once the run
+ * may no longer send (its space is not the current one), so that no lookup, record or picture
+ * goes out with another space's sign-in.
+ */
+export function guardedService(service: CatalogueService, check: () => void): CatalogueService {
+  const guarded = {} as Record<string, unknown>;
+  for (const [name, call] of Object.entries(service) as [string, (...args: unknown[]) => unknown][]) {
+    guarded[name] = (...args: unknown[]) => {
+      check();
+      return call(...args);
+    };
+  }
+  return guarded as unknown as CatalogueService;
+}
+
 export interface WorkspaceData {
   artists: readonly ImportArtist[];
   albums: readonly ImportAlbum[];
@@ -199,7 +215,7 @@ export interface OneUploadDeps {
   readLyric(item: UploadQueueItem): Promise<{ file: Blob; fileName: string } | undefined>;
   artworkFile(artwork: EmbeddedArtwork): File | undefined;
   uploadSong(form: SongUploadForm): Promise<unknown>;
-  /** Checked before the song itself is sent: the run may no longer belong to the current space. */
+  /** Checked before each step: the run may no longer belong to the current space. */
   assertActive(): void;
 }
 
@@ -214,9 +230,13 @@ export async function uploadOneItem(item: UploadQueueItem, deps: OneUploadDeps):
   if (!precheckAllows(item.precheck)) throw new Error(PRECHECK_REFUSED_TEXT);
   if (!item.title.trim() || !item.singer.trim()) throw new Error(MISSING_FIELDS_TEXT);
   const fromWorkspace = item.source === "package";
+  deps.assertActive();
   const singer = await deps.tasks.ensureSinger(item.singer, fromWorkspace);
+  deps.assertActive();
   const album = await deps.tasks.ensureAlbum(item.album, singer, item.embeddedArtwork, fromWorkspace);
+  deps.assertActive();
   const audio = await deps.readAudio(item);
+  deps.assertActive();
   const lyric = await deps.readLyric(item);
   // With an album the picture went to the album as its cover; the song carries one only without.
   const cover = !album && item.embeddedArtwork ? deps.artworkFile(item.embeddedArtwork) : undefined;

@@ -56,7 +56,7 @@ import {
   type UploadQueueItem,
   type UploadSource,
 } from "./uploadRules";
-import { CatalogueTasks, UPLOAD_WORKERS, runWorkers, uploadOneItem } from "./uploadRun";
+import { CatalogueTasks, UPLOAD_WORKERS, guardedService, runWorkers, uploadOneItem, type CatalogueService } from "./uploadRun";
 
 export const SPACE_CHANGED_TEXT = "当前空间已切换，本轮上传已停止。";
 
@@ -133,19 +133,39 @@ export function catalogue() {
   return queryClient ? cachedCatalogue(queryClient, get().spaceId) : { singers: [], albums: [], songs: [] };
 }
 
-const tasks = new CatalogueTasks(
-  {
-    listSingers: async (name) => listItems(await SingerApi.list(name)),
-    createSinger: (input) => SingerApi.create(input),
-    uploadAvatar: (singerId, file) => SingerApi.uploadAvatar(singerId, file),
-    listAlbums: async (title, singerId) => listItems(await AlbumApi.list({ keyword: title, singerId })),
-    createAlbum: (input) => AlbumApi.create(input),
-    uploadCover: (albumId, file) => AlbumApi.uploadCover(albumId, file),
-    readImage: (path) => readLocalImageFile(path),
-    artworkFile: (artwork) => artworkToFile(artwork),
-  },
-  () => get().workspace,
-);
+const catalogueService: CatalogueService = {
+  listSingers: async (name) => listItems(await SingerApi.list(name)),
+  createSinger: (input) => SingerApi.create(input),
+  uploadAvatar: (singerId, file) => SingerApi.uploadAvatar(singerId, file),
+  listAlbums: async (title, singerId) => listItems(await AlbumApi.list({ keyword: title, singerId })),
+  createAlbum: (input) => AlbumApi.create(input),
+  uploadCover: (albumId, file) => AlbumApi.uploadCover(albumId, file),
+  readImage: (path) => readLocalImageFile(path),
+  artworkFile: (artwork) => artworkToFile(artwork),
+};
+
+/** Throws once `spaceId` is not the space the page and the sign-in are in: a run of it sends nothing more. */
+function assertRunSpace(spaceId: number): void {
+  if (get().spaceId !== spaceId || useSpaceStore.getState().currentSpaceId !== spaceId) throw new RunStoppedError(SPACE_CHANGED_TEXT);
+}
+
+/** The shared lookups of one page life with one space; each request checks that space first. */
+function catalogueTasks(spaceId: number): CatalogueTasks {
+  return new CatalogueTasks(
+    guardedService(catalogueService, () => assertRunSpace(spaceId)),
+    () => get().workspace,
+  );
+}
+
+let tasks = catalogueTasks(0);
+
+/**
+ * The uploads of the latest run while any is still on its way, with the entries being sent. The
+ * run outlives its page: a page shown again shows those entries as uploading, and a new run
+ * waits for them to end before it looks at the queue, so that nothing is sent twice and never
+ * more than three uploads are open.
+ */
+let uploadsInFlight: { spaceId: number; ids: Set<string>; done: Promise<unknown> } | null = null;
 
 // ---------------------------------------------------------------------------------------------
 // Writing the queue
@@ -280,7 +300,7 @@ if (typeof window !== "undefined") {
 export function openUploadSpace(spaceId: number, client: QueryClient): void {
   settleUploadQueue();
   queryClient = client;
-  tasks.clear();
+  tasks = catalogueTasks(spaceId);
   const session = get().session + 1;
   const { filter, batchSinger, batchAlbum, notice, error, mode } = get();
   set({ ...initialState(), filter, batchSinger, batchAlbum, notice, error, mode, spaceId, session });
@@ -290,7 +310,9 @@ export function openUploadSpace(spaceId: number, client: QueryClient): void {
   let stored = text === null ? null : parseStoredUploadQueue(text);
   if (text !== null && !stored) removeItem(key);
   stored ??= { items: [] };
-  set({ items: stored.items, workspaceDirectory: stored.workspaceDirectory, restored: true });
+  const sending = uploadsInFlight?.spaceId === spaceId ? uploadsInFlight.ids : undefined;
+  const items = sending ? stored.items.map((item) => (sending.has(item.id) ? { ...item, status: "uploading" as const } : item)) : stored.items;
+  set({ items, workspaceDirectory: stored.workspaceDirectory, restored: true });
   const directory = stored.workspaceDirectory;
   if (directory && isDesktopShell()) {
     invokeCommand("scan_import_workspace", { directory }).then(
@@ -325,7 +347,7 @@ function showFailure(failure: unknown): void {
  * batches: a pick of thousands of files never holds the window in one long task, and the first
  * rows are on screen while the rest are still matched. The entries keep the order they came in.
  */
-const ADD_BATCH_SIZE = 250;
+export const ADD_BATCH_SIZE = 250;
 
 const yieldToPage = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
@@ -624,57 +646,91 @@ function applyToRunSpace(spaceId: number, update: (items: UploadQueueItem[]) => 
   writeItem(key, serializeUploadQueue(update(stored.items), stored.workspaceDirectory));
 }
 
-export async function runUpload(): Promise<void> {
-  const start = get();
-  if (start.running || start.checking) return;
-  const spaceId = start.spaceId;
-  const session = start.session;
-  const belongs = () => get().spaceId === spaceId && get().session === session;
-  const assertActive = () => {
-    if (get().spaceId !== spaceId || useSpaceStore.getState().currentSpaceId !== spaceId) throw new RunStoppedError(SPACE_CHANGED_TEXT);
-  };
+export const WAITING_FOR_EARLIER_TEXT = "正在等待上一轮上传中的歌曲完成...";
 
+/**
+ * Steps 1 to 5 of a run: the last check against the space's songs, the candidates and their
+ * prechecks. Resolves with the run list, or null when the run ends here (its text is shown).
+ */
+async function prepareRun(spaceId: number, belongs: () => boolean): Promise<UploadQueueItem[] | null> {
+  const earlier = uploadsInFlight;
+  if (earlier) {
+    set({ notice: WAITING_FOR_EARLIER_TEXT });
+    await earlier.done;
+    if (!belongs()) return null;
+  }
+  assertRunSpace(spaceId);
   const songs = await fetchSongsForRun(client(), spaceId);
-  if (!belongs()) return;
+  if (!belongs()) return null;
   updateItems((items) => recheckItems(items, songs));
   const candidates = runCandidates(get().items);
   if (candidates.length === 0) {
-    set({ error: NO_CANDIDATES_TEXT });
-    return;
+    set({ error: NO_CANDIDATES_TEXT, notice: earlier ? "" : get().notice });
+    return null;
   }
 
-  set({ checking: true, error: "", notice: CHECKING_NOTICE });
+  set({ error: "", notice: CHECKING_NOTICE });
   let replies: UploadPrecheck[];
   try {
-    replies = await Promise.all(candidates.map((item) => UploadApi.precheck(item.fileName, item.fileSize, item.fileFormat, spaceId)));
+    replies = await Promise.all(
+      candidates.map((item) => {
+        assertRunSpace(spaceId);
+        return UploadApi.precheck(item.fileName, item.fileSize, item.fileFormat, spaceId);
+      }),
+    );
   } catch (failure) {
-    if (belongs()) set({ checking: false, error: formatErrorMessage(failure) });
-    return;
+    if (belongs()) set({ error: formatErrorMessage(failure) });
+    return null;
   }
-  if (!belongs()) return;
+  if (!belongs()) return null;
   const prechecks = new Map(candidates.map((item, index) => [item.id, replies[index]]));
-  updateItems((items) => items.map((item) => (prechecks.has(item.id) ? { ...item, precheck: prechecks.get(item.id) } : item)), {
-    checking: false,
-  });
+  updateItems((items) => items.map((item) => (prechecks.has(item.id) ? { ...item, precheck: prechecks.get(item.id) } : item)));
   const runList = candidates.filter((item) => prechecks.get(item.id)?.allowed === true).map((item) => ({ ...item, precheck: prechecks.get(item.id) }));
   if (runList.length === 0) {
     set({ error: NONE_ALLOWED_TEXT });
-    return;
+    return null;
   }
+  return runList;
+}
+
+export async function runUpload(): Promise<void> {
+  const start = get();
+  if (start.running || start.checking || start.spaceId <= 0) return;
+  const spaceId = start.spaceId;
+  const session = start.session;
+  // Only the run of the page life it started in changes the page's run state; a run whose page
+  // went away (or showed another space) finishes the uploads it has on their way and ends quietly.
+  const belongs = () => get().spaceId === spaceId && get().session === session;
+  const assertActive = () => assertRunSpace(spaceId);
+  const runTasks = tasks;
+
+  set({ checking: true, error: "" });
+  let runList: UploadQueueItem[] | null;
+  try {
+    runList = await prepareRun(spaceId, belongs);
+  } catch (failure) {
+    if (belongs()) set({ error: formatErrorMessage(failure) });
+    runList = null;
+  } finally {
+    if (belongs()) set({ checking: false });
+  }
+  if (!runList) return;
 
   const progress: UploadProgress = { total: runList.length, completed: 0, success: 0, failed: 0 };
   set({ pauseRequested: false, cancelRequested: false, running: true, paused: false, progress: { ...progress }, notice: "", error: "" });
   const uploaded: UploadQueueItem[] = [];
+  const sending = new Set<string>();
   const setStatus = (id: string, change: Partial<UploadQueueItem>) =>
     applyToRunSpace(spaceId, (items) => items.map((item) => (item.id === id ? { ...item, ...change } : item)));
 
-  await runWorkers(runList, UPLOAD_WORKERS, {
+  const workers = runWorkers(runList, UPLOAD_WORKERS, {
     shouldStop: () => get().pauseRequested || get().cancelRequested || !belongs(),
     work: async (copy) => {
+      sending.add(copy.id);
       setStatus(copy.id, { status: "uploading", uploadError: undefined });
       try {
         await uploadOneItem(copy, {
-          tasks,
+          tasks: runTasks,
           readAudio: readUploadAudio,
           readLyric: readUploadLyric,
           artworkFile: artworkToFile,
@@ -695,20 +751,21 @@ export async function runUpload(): Promise<void> {
         }
         progress.failed++;
         setStatus(copy.id, { status: "failed", uploadError: formatErrorMessage(failure) });
+      } finally {
+        sending.delete(copy.id);
       }
       progress.completed++;
       if (belongs()) set({ progress: { ...progress } });
     },
   });
+  const flight = { spaceId, ids: sending, done: workers.catch(() => undefined) };
+  uploadsInFlight = flight;
+  await flight.done;
+  if (uploadsInFlight === flight) uploadsInFlight = null;
 
   const uploadedIds = new Set(uploaded.map((item) => item.id));
   applyToRunSpace(spaceId, (items) => items.filter((item) => !uploadedIds.has(item.id)));
-  if (!belongs()) {
-    if (get().spaceId !== spaceId) return;
-    // The page was left: the queue is stored, nothing more to show.
-    set({ running: false });
-    return;
-  }
+  if (!belongs()) return;
 
   await Promise.all(RUN_INVALIDATED_FAMILIES.map((queryKey) => client().invalidateQueries({ queryKey }).catch(() => undefined)));
   if (!belongs()) return;
@@ -874,7 +931,8 @@ export function resetUploadStore(): void {
   queueUnwritten = false;
   addsInProgress.clear();
   dropItemUpdates();
-  tasks.clear();
+  tasks = catalogueTasks(0);
+  uploadsInFlight = null;
   queryClient = null;
   set(initialState());
 }
