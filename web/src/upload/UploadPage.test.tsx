@@ -7,7 +7,7 @@ import { useSpaceStore } from "../auth/spaceStore";
 import { installFakeShell, type FakeShell } from "../native/testing";
 import type { ImportWorkspaceScan, LocalAudioEntry } from "../native/types";
 import { UploadPage } from "./UploadPage";
-import { addUploadEntries, openUploadSpace, resetUploadStore, useUploadStore } from "./uploadStore";
+import { ADD_BATCH_SIZE, addUploadEntries, openUploadSpace, resetUploadStore, useUploadStore } from "./uploadStore";
 import { uploadQueueKey } from "./uploadRules";
 
 function audioEntry(path: string, extra: Partial<LocalAudioEntry> = {}): LocalAudioEntry {
@@ -215,8 +215,9 @@ describe("the upload queue", () => {
     ["runs to its end", false],
     ["is cut short by the page going away", true],
   ])("a pick of many files keeps every entry in its order when it %s", async (_, leaves) => {
-    const paths = Array.from({ length: 700 }, (_, i) => `/m/林乔 - 第 ${i + 1} 首.mp3`);
-    const picked = [...paths.slice(0, 400), paths[10], ...paths.slice(400)];
+    // One batch and a few more, the repeated path in the second batch.
+    const paths = Array.from({ length: ADD_BATCH_SIZE + 10 }, (_, i) => `/m/林乔 - 第 ${i + 1} 首.mp3`);
+    const picked = [...paths.slice(0, ADD_BATCH_SIZE + 1), paths[10], ...paths.slice(ADD_BATCH_SIZE + 1)];
     const stored = () => (JSON.parse(localStorage.getItem(uploadQueueKey(1)) ?? '{"items":[]}') as { items: { filePath: string }[] }).items;
     openUploadSpace(1, new QueryClient());
     const adding = addUploadEntries(picked.map((path) => audioEntry(path)));
@@ -226,9 +227,9 @@ describe("the upload queue", () => {
       expect(stored().map((item) => item.filePath)).toEqual(paths);
     }
     await adding;
-    expect(useUploadStore.getState().notice).toBe("已加入 700 个音频文件，跳过 1 个重复路径。");
+    expect(useUploadStore.getState().notice).toBe(`已加入 ${paths.length} 个音频文件，跳过 1 个重复路径。`);
     expect(useUploadStore.getState().items.map((item) => item.filePath)).toEqual(paths);
-    expect(new Set(useUploadStore.getState().items.map((item) => item.id)).size).toBe(700);
+    expect(new Set(useUploadStore.getState().items.map((item) => item.id)).size).toBe(paths.length);
     await waitFor(() => expect(stored().map((item) => item.filePath)).toEqual(paths));
   });
 });
