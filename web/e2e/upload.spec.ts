@@ -1,4 +1,4 @@
-import type { Page } from "@playwright/test";
+import type { Locator, Page } from "@playwright/test";
 import { test, expect, type FakeShell } from "./fixtures";
 import { holdRequests } from "./support/heldRequests";
 
@@ -51,6 +51,15 @@ const rows = (page: Page) => page.locator(".upload-row-block");
 
 function row(page: Page, fileName: string) {
   return page.locator(".upload-row-block", { has: page.getByText(fileName, { exact: true }) });
+}
+
+/** Whether the element is what a press at its centre reaches: on screen and covered by nothing. */
+function onTop(locator: Locator): Promise<boolean> {
+  return locator.evaluate((element) => {
+    const box = element.getBoundingClientRect();
+    const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+    return hit !== null && (hit === element || element.contains(hit));
+  });
 }
 
 /** The most uploads the stand-in had open at one moment. */
@@ -323,6 +332,44 @@ test.describe("upload page", () => {
     const sent = log.filter((e) => e.method === "POST" || (e.method === "GET" && e.path === "/api/albums" && e.query.keyword === "新的专辑"));
     expect(sent.filter((e) => ["/api/singers", "/api/albums", "/api/songs/upload"].includes(e.path)).map((e) => `${e.method} ${e.path}`)).toEqual([]);
     expect(await serviceSongs(standIn.url, "晚风")).toEqual([]);
+  });
+
+  test("a row's suggestions are all on top and can be chosen, in the first row and in the last", async ({ app, page }) => {
+    await app.open();
+    await app.signIn();
+    await openUploadPage(page);
+    const names = Array.from({ length: 12 }, (_, i) => `无名${i + 1}.mp3`);
+    await pickFiles(page, names);
+    await expect(row(page, names[0])).toBeVisible();
+    const table = page.locator(".upload-table-body");
+    for (const [name, choice] of [
+      [names[0], "Echo Rivers"],
+      [names[11], "海岸线乐队"],
+    ]) {
+      if (name === names[11]) await table.evaluate((element) => element.scrollTo(0, element.scrollHeight));
+      const field = row(page, name).getByLabel("歌手");
+      await field.click();
+      const options = page.getByRole("option");
+      await expect(options).toHaveText(["林乔", "海岸线乐队", "Echo Rivers"], { useInnerText: true });
+      for (const option of await options.all()) expect(await onTop(option), await option.innerText()).toBe(true);
+      await options.filter({ hasText: choice }).click();
+      await expect(field).toHaveValue(choice);
+      await expect(options).toHaveCount(0);
+    }
+  });
+
+  test("the tool menu opens where it fits at the window's default height", async ({ app, page }) => {
+    await app.open();
+    await app.signIn();
+    await openUploadPage(page);
+    await pickFiles(page, ["无名.mp3", "林乔 - 菜单.mp3"]);
+    await expect(rows(page)).toHaveCount(2);
+    await page.getByRole("button", { name: "更多操作" }).click();
+    const items = page.getByRole("menuitem");
+    await expect(items).toHaveCount(9);
+    for (const item of await items.all()) expect(await onTop(item), await item.innerText()).toBe(true);
+    await items.filter({ hasText: "清空整个队列" }).click();
+    await expect(page.getByRole("dialog")).toContainText("确定清空整个上传队列吗？");
   });
 
   test("a viewer sees the read-only view", async ({ app, page }) => {

@@ -17,6 +17,7 @@ import {
   useUploadStore,
 } from "../uploadStore";
 import { UploadSuggestField } from "./UploadSuggestField";
+import { useMenuPlacement } from "./popoverPlacement";
 
 const MORE_FILTERS: [UploadQueueFilter, string][] = [
   ["create", "新建"],
@@ -116,6 +117,7 @@ export function QueueBulkBar({ pending, conflicts, failed, onClearQueue }: { pen
   const [open, setOpen] = useState(false);
   const box = useRef<HTMLDivElement>(null);
   useOutsidePress(open, [box], () => setOpen(false));
+  const placement = useMenuPlacement(open);
   const selected = useUploadStore((s) => s.selection.size);
   const completed = useUploadStore((s) => s.completed.length);
   const closing = (action: () => void) => () => {
@@ -126,12 +128,12 @@ export function QueueBulkBar({ pending, conflicts, failed, onClearQueue }: { pen
     <div className="queue-bulk-bar">
       <RunControls pending={pending} />
       <div className="upload-menu-box" ref={box}>
-        <button type="button" className="ghost-button" aria-expanded={open} onClick={() => setOpen(!open)}>
+        <button type="button" className="ghost-button" aria-expanded={open} ref={placement.refs.setReference} onClick={() => setOpen(!open)}>
           <MoreHorizontal size={15} />
           更多操作
         </button>
         {open && (
-          <div className="upload-menu" role="menu">
+          <div className="upload-menu" role="menu" ref={placement.refs.setFloating} style={placement.floatingStyles}>
             <button type="button" role="menuitem" onClick={() => applyTool("ignoreExisting")}>
               忽略已存在
             </button>
