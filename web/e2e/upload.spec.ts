@@ -49,6 +49,12 @@ function offerDesktopFiles(shell: FakeShell, names: string[]) {
 
 const rows = (page: Page) => page.locator(".upload-row-block");
 
+async function switchSpace(page: Page, name: string) {
+  await page.getByRole("button", { name: "切换空间" }).click();
+  await page.getByRole("option", { name }).click();
+  await expect(page.getByRole("button", { name: "切换空间" })).toHaveText(name);
+}
+
 function row(page: Page, fileName: string) {
   return page.locator(".upload-row-block", { has: page.getByText(fileName, { exact: true }) });
 }
@@ -279,28 +285,31 @@ test.describe("upload page", () => {
     expect(JSON.parse(stored["music.uploadQueue.1"]).items).toEqual([]);
   });
 
-  test("a switch of space during a run stops it: nothing goes into the other space", async ({ app, page, standIn }) => {
-    await app.open();
+  test("a switch of space during a run stops it: nothing goes into the other space", async ({ app, page, shell, standIn }) => {
+    const names = Array.from({ length: 12 }, (_, i) => `林乔 - 换空间${i + 1}.mp3`);
+    offerDesktopFiles(shell, names);
+    await app.open({ shell: true });
     await app.signIn();
     await openUploadPage(page);
-    await pickFiles(page, Array.from({ length: 12 }, (_, i) => `林乔 - 换空间${i + 1}.mp3`));
-    await standIn.faults([{ method: "POST", path: "/api/songs/upload", delayMs: 2000, times: 12 }]);
+    await page.getByRole("button", { name: "选择音频文件" }).click();
+    await expect(rows(page)).toHaveCount(12);
+    const uploads = await holdRequests(page, "POST", "/api/songs/upload");
     await page.getByRole("button", { name: "上传入库" }).click();
-    await expect(page.locator(".upload-progress-panel")).toContainText("正在上传");
-    await page.getByRole("button", { name: "切换空间" }).click();
-    await page.getByRole("option", { name: "工作室" }).click();
-    await expect(page.getByRole("button", { name: "切换空间" })).toHaveText("工作室");
+    await uploads.waitForHeld(3);
+    await switchSpace(page, "工作室");
     await expect(page.getByText("整理队列还是空的。先选择几首歌、一个文件夹，或者扫描资料包工作区。")).toBeVisible();
-    // Let the uploads that were in flight finish.
-    await expect.poll(async () => ((await standIn.log()) as unknown as UploadSpan[]).filter((e) => e.path === "/api/songs/upload").every((e) => e.endedAt > 0), { timeout: 10_000 }).toBe(true);
-    await page.waitForTimeout(2000);
+    // The three on their way finish in the first space; the run takes no more.
+    await uploads.release();
+    await switchSpace(page, "我的音乐空间");
+    await expect(rows(page)).toHaveCount(9);
+    await expect(rows(page).locator(".status-pill", { hasText: "上传中" })).toHaveCount(0);
+
     const log = (await standIn.log()) as unknown as Array<UploadSpan & { headers: Record<string, string> }>;
-    const uploads = log.filter((e) => e.method === "POST" && e.path === "/api/songs/upload");
-    expect(uploads.length).toBeGreaterThan(0);
-    expect(uploads.length).toBeLessThan(12);
+    const sent = log.filter((e) => e.method === "POST" && e.path === "/api/songs/upload");
+    expect(sent).toHaveLength(3);
     // Every upload went out with the first space's token.
-    expect(new Set(uploads.map((e) => e.headers.authorization)).size).toBe(1);
-    expect(await serviceSongs(standIn.url, "换空间")).toHaveLength(uploads.length);
+    expect(new Set(sent.map((e) => e.headers.authorization)).size).toBe(1);
+    expect(await serviceSongs(standIn.url, "换空间")).toHaveLength(3);
   });
 
   test("a switch of space while a run looks up its singer sends nothing more: no singer or album in either space", async ({ app, page, shell, standIn }) => {
@@ -315,16 +324,11 @@ test.describe("upload page", () => {
     await lookup.waitForHeld(1);
     await expect(rows(page).locator(".status-pill", { hasText: "上传中" })).toHaveCount(3);
 
-    const switchTo = async (name: string) => {
-      await page.getByRole("button", { name: "切换空间" }).click();
-      await page.getByRole("option", { name }).click();
-      await expect(page.getByRole("button", { name: "切换空间" })).toHaveText(name);
-    };
-    await switchTo("工作室");
+    await switchSpace(page, "工作室");
     await lookup.release();
     // Back in the first space its entries show as being uploaded until the run has stopped, and
     // then wait there as they were.
-    await switchTo("我的音乐空间");
+    await switchSpace(page, "我的音乐空间");
     await expect(rows(page)).toHaveCount(3);
     await expect(rows(page).locator(".status-pill", { hasText: "上传中" })).toHaveCount(0);
 
