@@ -169,6 +169,62 @@ describe("DesktopLyricsBridge inside the shell", () => {
     expect(s.windowCalls().filter((call) => call.startsWith("close"))).toEqual(["close desktop-lyrics-settings", "close desktop-lyrics"]);
   });
 
+  /** The first call of a command waits until the test lets it go; later ones answer at once. */
+  function holdFirst(s: ReturnType<typeof shellWithWindows>, command: string) {
+    const handler = s.fake.handlers.get(command)!;
+    let release = () => {};
+    let reached = () => {};
+    const released = new Promise<void>((done) => (release = done));
+    const reachedCall = new Promise<void>((done) => (reached = done));
+    let held = false;
+    s.fake.handlers.set(command, (args) => {
+      if (held) return handler(args);
+      held = true;
+      reached();
+      return released.then(() => handler(args));
+    });
+    return { reached: reachedCall, release };
+  }
+
+  /**
+   * The fake shell answers through promise callbacks alone: once a task has run, every answer
+   * given so far has been handled, and every run that was not waiting for a held call has ended.
+   */
+  const drained = () => act(() => new Promise<void>((done) => setTimeout(done, 0)));
+
+  it.each([
+    ["look-up of the window", "plugin:window|get_all_windows"],
+    ["close of the window", "plugin:window|close"],
+  ])("a quick on, off, on ends with the window open when the off run's %s answers last", async (_step, command) => {
+    const s = shellWithWindows();
+    render(<DesktopLyricsBridge />);
+    await drained();
+    act(() => usePlayerStore.getState().toggleDesktopLyrics(true));
+    await drained();
+    expect(s.windows.has("desktop-lyrics")).toBe(true);
+
+    const hold = holdFirst(s, command);
+    act(() => usePlayerStore.getState().toggleDesktopLyrics(false));
+    await hold.reached;
+    act(() => usePlayerStore.getState().toggleDesktopLyrics(true));
+    await drained();
+    hold.release();
+    await drained();
+
+    expect(usePlayerStore.getState().desktopLyricsOpen).toBe(true);
+    expect(s.windows.has("desktop-lyrics")).toBe(true);
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+
+  it("switching on right after the start ends with the window open", async () => {
+    // The start's own run (switched off) is still looking for windows to close.
+    const s = shellWithWindows();
+    render(<DesktopLyricsBridge />);
+    act(() => usePlayerStore.getState().toggleDesktopLyrics(true));
+    await drained();
+    expect(s.windows.has("desktop-lyrics")).toBe(true);
+  });
+
   it("the lyrics window's close event switches off", async () => {
     const s = shellWithWindows();
     render(<DesktopLyricsBridge />);

@@ -67,6 +67,9 @@ export function DesktopLyricsBridge() {
   const [error, setError] = useState("");
   const desktopLyricsOpen = usePlayerStore((s) => s.desktopLyricsOpen);
   const generation = useRef(0);
+  // Runs of the switch go one after another: a run starts once the one before it has ended, so
+  // a close still on its way cannot land after a later open found the window.
+  const lastRun = useRef<Promise<void>>(Promise.resolve());
   const mounted = useRef(true);
 
   useEffect(() => {
@@ -113,14 +116,17 @@ export function DesktopLyricsBridge() {
       setError(text);
       usePlayerStore.getState().toggleDesktopLyrics(false);
     };
-    (async () => {
+    const previous = lastRun.current;
+    lastRun.current = (async () => {
+      await previous;
+      if (!current()) return;
       if (!desktopLyricsOpen) {
-        await closeLyricWindows();
+        await closeLyricWindows(current);
         return;
       }
       // The window reads the snapshot at once; it must already say open.
       publish(usePlayerStore.getState());
-      const outcome = await openLyricsWindow();
+      const outcome = await openLyricsWindow(current);
       if (!current()) return;
       if (outcome.ok) setError("");
       else switchOff(`桌面歌词打开失败：${describeShellError(outcome.failure)}`);

@@ -39,19 +39,25 @@ export function settingsWindowOptions(place: { x: number; y: number } | null): W
   };
 }
 
-async function closeIfOpen(label: string): Promise<void> {
+/** Whether the run that makes a call is still the one that counts; a stale run stops. */
+export type StillCurrent = () => boolean;
+const always: StillCurrent = () => true;
+
+async function closeIfOpen(label: string, current: StillCurrent = always): Promise<void> {
   try {
+    if (!current()) return;
     const window = await findShellWindow(label);
+    if (!current()) return;
     await window?.close();
   } catch {
     // Gone already, or not ours to close.
   }
 }
 
-/** Closes the settings window, then the lyrics window. */
-export async function closeLyricWindows(): Promise<void> {
-  await closeIfOpen(LYRICS_SETTINGS_WINDOW_LABEL);
-  await closeIfOpen(LYRICS_WINDOW_LABEL);
+/** Closes the settings window, then the lyrics window; a run that is no longer current stops. */
+export async function closeLyricWindows(current: StillCurrent = always): Promise<void> {
+  await closeIfOpen(LYRICS_SETTINGS_WINDOW_LABEL, current);
+  await closeIfOpen(LYRICS_WINDOW_LABEL, current);
 }
 
 export async function closeLyricsSettingsWindow(): Promise<void> {
@@ -64,15 +70,18 @@ export type OpenOutcome = { ok: true } | { ok: false; failure: unknown };
  * Opens the lyrics window; when one is there already (creation refused), it is shown and
  * put on top instead.
  */
-export async function openLyricsWindow(): Promise<OpenOutcome> {
+export async function openLyricsWindow(current: StillCurrent = always): Promise<OpenOutcome> {
   try {
     await createWebviewWindow(LYRICS_WINDOW_OPTIONS);
     return { ok: true };
   } catch (failure) {
     try {
+      if (!current()) return { ok: true };
       const existing = await findShellWindow(LYRICS_WINDOW_LABEL);
       if (!existing) return { ok: false, failure };
+      if (!current()) return { ok: true };
       await existing.show().catch(() => undefined);
+      if (!current()) return { ok: true };
       await existing.setAlwaysOnTop(true).catch(() => undefined);
       return { ok: true };
     } catch (lookupFailure) {
