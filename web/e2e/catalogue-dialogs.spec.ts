@@ -212,6 +212,80 @@ test.describe("song dialogs", () => {
     await expect(next.getByRole("button", { name: "提交举报" })).toBeEnabled();
   });
 
+  // Each dialog closes on the service's answer; the lists reload behind it.
+  for (const { name, open, act, heading, noticeText } of [
+    {
+      name: "rename",
+      heading: "重命名歌曲",
+      open: (page: Page) => songMenu(page, "晨光", "重命名"),
+      act: async (page: Page) => {
+        const dialog = page.getByRole("dialog", { name: "重命名歌曲" });
+        await dialog.getByLabel("歌曲名称").fill("晨光（现场）");
+        await dialog.getByRole("button", { name: "保存名称" }).click();
+      },
+      noticeText: "已重命名为「晨光（现场）」",
+    },
+    {
+      name: "edit",
+      heading: "编辑歌曲",
+      open: (page: Page) => songMenu(page, "晨光", "编辑"),
+      act: async (page: Page) => {
+        const dialog = page.getByRole("dialog", { name: "编辑歌曲" });
+        await dialog.getByLabel("歌曲名称").fill("晨光 2");
+        await dialog.getByRole("button", { name: "保存歌曲" }).click();
+      },
+      noticeText: "歌曲信息已更新",
+    },
+    {
+      name: "delete",
+      heading: "删除歌曲",
+      open: (page: Page) => songMenu(page, "Slow River", "删除歌曲"),
+      act: (page: Page) => page.getByRole("dialog", { name: "删除歌曲" }).getByRole("button", { name: "确认删除" }).click(),
+      noticeText: "歌曲已删除",
+    },
+  ]) {
+    test(`${name}: the dialog closes with its notice while the lists are still reloading`, async ({ app, page }) => {
+      await library(app, page);
+      await open(page);
+      await expect(page.getByRole("dialog", { name: heading })).toBeVisible();
+      const lists = await holdRequests(page, "GET", "/api/songs");
+      await act(page);
+      await lists.waitForHeld();
+      await expect(page.getByRole("dialog")).toHaveCount(0);
+      await expect(notice(page)).toContainText(noticeText);
+      await lists.release();
+    });
+  }
+
+  test("a failure of an edit whose dialog was closed shows on the page", async ({ app, page, standIn }) => {
+    await library(app, page);
+    await standIn.faults([{ method: "PUT", path: "/api/songs/502", status: 500, message: "歌曲服务繁忙", times: 1 }]);
+    const update = await holdRequests(page, "PUT", "/api/songs/502");
+    await songMenu(page, "晨光", "编辑");
+    const dialog = page.getByRole("dialog", { name: "编辑歌曲" });
+    await dialog.getByLabel("歌曲名称").fill("晨光 2");
+    await dialog.getByRole("button", { name: "保存歌曲" }).click();
+    await update.waitForHeld();
+    await dialog.getByRole("button", { name: "取消" }).click();
+    await expect(dialog).toHaveCount(0);
+    await update.release();
+    await expect(page.locator(".library-page > .error-panel")).toHaveText("歌曲服务繁忙");
+  });
+
+  test("add to playlist opened before the playlists arrived chooses the first one when they come", async ({ app, page, standIn }) => {
+    const playlists = await holdRequests(page, "GET", "/api/playlists");
+    await library(app, page);
+    await playlists.waitForHeld();
+    await songMenu(page, "夜航船", "加入歌单");
+    const dialog = page.getByRole("dialog", { name: "加入歌单" });
+    await expect(dialog.getByRole("button", { name: "选择歌单" })).toContainText("请选择");
+    await playlists.release();
+    await expect(dialog.getByRole("button", { name: "选择歌单" })).toContainText("通勤路上");
+    await dialog.getByRole("button", { name: "加入歌单" }).click();
+    await expect(notice(page)).toContainText("已将「夜航船」加入歌单");
+    expect((await entries(standIn, "POST", "/api/playlists/701/songs")).map((e) => e.body)).toEqual([{ songIds: [503] }]);
+  });
+
   test("a viewer's menus offer report and add to playlist but no editing", async ({ app, page }) => {
     await library(app, page);
     await page.getByRole("button", { name: "切换空间" }).click();
@@ -246,6 +320,46 @@ test.describe("singer and album dialogs", () => {
     const stored = await fetch(`${standIn.url}${upload.path}/image`, { headers: { Authorization: auth } });
     expect(stored.headers.get("content-type")).toBe("image/jpeg");
     expect(jpegSize(Buffer.from(await stored.arrayBuffer()))).toEqual({ width: 512, height: 384 });
+  });
+
+  test("closing the singer dialog while it saves keeps the chosen avatar: it is cropped and uploaded", async ({ app, page, standIn }) => {
+    await library(app, page);
+    await page.locator(".library-page").getByRole("tab", { name: "歌手" }).click();
+    await page.getByRole("button", { name: "新建歌手" }).click();
+    const dialog = page.getByRole("dialog", { name: "新建歌手" });
+    await dialog.getByLabel("歌手名称").fill("关窗歌手");
+    await dialog.locator(".avatar-file-button input").setInputFiles(await picture(page, 400, 300, "late.png"));
+    const creation = await holdRequests(page, "POST", "/api/singers");
+    await dialog.getByRole("button", { name: "创建歌手" }).click();
+    await creation.waitForHeld();
+    await dialog.getByRole("button", { name: "取消" }).click();
+    await expect(dialog).toHaveCount(0);
+    await creation.release();
+
+    await expect(notice(page)).toContainText("歌手已创建");
+    await expect.poll(async () => (await entries(standIn, "POST", /^\/api\/singers\/\d+\/avatar$/)).length).toBe(1);
+    const upload = (await entries(standIn, "POST", /^\/api\/singers\/\d+\/avatar$/))[0]!;
+    expect(upload.parts?.map((p) => [p.name, p.fileName, p.contentType])).toEqual([["file", "late-avatar.jpg", "image/jpeg"]]);
+    await expect(page.locator(".library-page > .error-panel")).toHaveCount(0);
+  });
+
+  test("a new singer's avatar that fails after its dialog was closed says so on the page", async ({ app, page, standIn }) => {
+    await library(app, page);
+    await page.locator(".library-page").getByRole("tab", { name: "歌手" }).click();
+    await page.getByRole("button", { name: "新建歌手" }).click();
+    const dialog = page.getByRole("dialog", { name: "新建歌手" });
+    await dialog.getByLabel("歌手名称").fill("关窗歌手");
+    await dialog.locator(".avatar-file-button input").setInputFiles(await picture(page, 300, 200, "p.png"));
+    // The first record made after a reset is number 1001.
+    await standIn.faults([{ method: "POST", path: "/api/singers/1001/avatar", status: 500, message: "头像存储不可用", times: 1 }]);
+    const creation = await holdRequests(page, "POST", "/api/singers");
+    await dialog.getByRole("button", { name: "创建歌手" }).click();
+    await creation.waitForHeld();
+    await dialog.getByRole("button", { name: "关闭" }).click();
+    await expect(dialog).toHaveCount(0);
+    await creation.release();
+    await expect(page.locator(".library-page > .error-panel")).toHaveText("歌手已创建，但头像上传失败：头像存储不可用。请直接再次保存重试头像。");
+    await expect(page.locator(".media-card", { hasText: "关窗歌手" })).toBeVisible();
   });
 
   test("dragging a handle and the keyboard move the crop; the sliders follow", async ({ app, page }) => {

@@ -212,6 +212,7 @@ export function CloudLibraryPage({ onPageChange }: CloudLibraryPageProps = {}) {
         albums={listItems(lists.albumsData)}
         playlists={listItems(lists.playlists.data)}
         onNotice={setNotice}
+        onLateFailure={setActionFailure}
       />
     </section>
   );

@@ -12,9 +12,11 @@ export interface LibraryDialogsProps {
   albums: Album[];
   playlists: Playlist[];
   onNotice: (text: string) => void;
+  /** The failure of a request whose dialog was closed before it ended. */
+  onLateFailure: (text: string) => void;
 }
 
-export function LibraryDialogs({ singers, albums, playlists, onNotice }: LibraryDialogsProps) {
+export function LibraryDialogs({ singers, albums, playlists, onNotice, onLateFailure }: LibraryDialogsProps) {
   const dialog = useLibraryDialogStore((s) => s.dialog);
   const session = useLibraryDialogStore((s) => s.session);
 
@@ -24,20 +26,21 @@ export function LibraryDialogs({ singers, albums, playlists, onNotice }: Library
   if (!dialog) return null;
   // Every opening starts its form afresh.
   const key = String(session);
+  const notices = { onNotice, onLateFailure };
   switch (dialog.kind) {
     case "rename":
-      return <RenameSongDialog key={key} song={dialog.song} onNotice={onNotice} />;
+      return <RenameSongDialog key={key} song={dialog.song} {...notices} />;
     case "edit-song":
-      return <EditSongDialog key={key} song={dialog.song} singers={singers} albums={albums} onNotice={onNotice} />;
+      return <EditSongDialog key={key} song={dialog.song} singers={singers} albums={albums} {...notices} />;
     case "delete":
-      return <DeleteRecordDialog key={key} target={dialog.target} onNotice={onNotice} />;
+      return <DeleteRecordDialog key={key} target={dialog.target} {...notices} />;
     case "report":
-      return <ReportDialog key={key} target={dialog.target} onNotice={onNotice} />;
+      return <ReportDialog key={key} target={dialog.target} {...notices} />;
     case "add-to-playlist":
-      return <AddToPlaylistDialog key={key} song={dialog.song} playlists={playlists} onNotice={onNotice} />;
+      return <AddToPlaylistDialog key={key} song={dialog.song} playlists={playlists} {...notices} />;
     case "singer":
-      return <SingerDialog key={key} singer={dialog.singer} onNotice={onNotice} />;
+      return <SingerDialog key={key} singer={dialog.singer} {...notices} />;
     case "album":
-      return <AlbumDialog key={key} album={dialog.album} singers={singers} onNotice={onNotice} />;
+      return <AlbumDialog key={key} album={dialog.album} singers={singers} {...notices} />;
   }
 }

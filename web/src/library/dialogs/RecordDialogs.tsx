@@ -37,7 +37,7 @@ function TextField({ label, value, onChange, wide = false, inputMode }: { label:
   );
 }
 
-export function SingerDialog({ singer, onNotice }: { singer: Singer | null } & DialogNoticeProps) {
+export function SingerDialog({ singer, onNotice, onLateFailure }: { singer: Singer | null } & DialogNoticeProps) {
   const [form, setForm] = useState<SingerForm>(() => (singer ? singerFormOf(singer) : { ...EMPTY_SINGER_FORM }));
   const [crop, setCrop] = useState<AvatarCrop | null>(null);
   const busy = useDialogBusy();
@@ -45,15 +45,18 @@ export function SingerDialog({ singer, onNotice }: { singer: Singer | null } & D
   const save = useSaveSinger();
   const texts = singerDialogTexts(form, busy);
 
-  // The picture's object address lives as long as the picture is chosen.
+  // The picture's object address lives as long as the picture is chosen in the dialog; a save
+  // takes the file itself and makes its own.
   const shownUrl = useRef<string | null>(null);
+  const chosenFile = useRef<File | null>(null);
   useEffect(() => () => {
     if (shownUrl.current) URL.revokeObjectURL(shownUrl.current);
   }, []);
-  const replacePicture = (next: AvatarCrop | null) => {
-    if (shownUrl.current && shownUrl.current !== next?.sourceUrl) URL.revokeObjectURL(shownUrl.current);
-    shownUrl.current = next?.sourceUrl ?? null;
-    setCrop(next);
+  const replacePicture = (next: { crop: AvatarCrop; file: File } | null) => {
+    if (shownUrl.current && shownUrl.current !== next?.crop.sourceUrl) URL.revokeObjectURL(shownUrl.current);
+    shownUrl.current = next?.crop.sourceUrl ?? null;
+    chosenFile.current = next?.file ?? null;
+    setCrop(next?.crop ?? null);
   };
 
   const choose = (file: File | undefined) => {
@@ -62,7 +65,7 @@ export function SingerDialog({ singer, onNotice }: { singer: Singer | null } & D
       setFailure("请选择图片文件作为歌手头像");
       return;
     }
-    replacePicture({ sourceUrl: URL.createObjectURL(file), fileName: file.name, ...DEFAULT_CROP });
+    replacePicture({ crop: { sourceUrl: URL.createObjectURL(file), fileName: file.name, ...DEFAULT_CROP }, file });
     setFailure("");
   };
 
@@ -76,20 +79,23 @@ export function SingerDialog({ singer, onNotice }: { singer: Singer | null } & D
       return;
     }
     const isNew = form.id === undefined;
+    const avatar = crop && chosenFile.current ? { file: chosenFile.current, crop: { ...crop } } : null;
     onNotice("");
     const ticket = begin();
     try {
-      await save.mutateAsync({ id: form.id, input: input.value, crop });
+      await save.mutateAsync({ id: form.id, input: input.value, avatar });
       onNotice(isNew ? "歌手已创建" : "歌手信息已更新");
       ticket.close();
     } catch (error) {
-      if (error instanceof PartlySavedError && error.createdId !== null) {
+      const text =
+        error instanceof PartlySavedError && error.createdId !== null
+          ? singerPictureFailure(formatErrorMessage(error.reason))
+          : formatErrorMessage(error instanceof PartlySavedError ? error.reason : error);
+      if (error instanceof PartlySavedError && error.createdId !== null && ticket.isCurrent()) {
         const createdId = error.createdId;
-        if (ticket.isCurrent()) setForm((f) => ({ ...f, id: createdId }));
-        ticket.fail(singerPictureFailure(formatErrorMessage(error.reason)));
-      } else {
-        ticket.fail(formatErrorMessage(error instanceof PartlySavedError ? error.reason : error));
+        setForm((f) => ({ ...f, id: createdId }));
       }
+      if (!ticket.fail(text)) onLateFailure(text);
     } finally {
       ticket.end();
     }
@@ -133,7 +139,7 @@ export function SingerDialog({ singer, onNotice }: { singer: Singer | null } & D
   );
 }
 
-export function AlbumDialog({ album, singers, onNotice }: { album: Album | null; singers: Singer[] } & DialogNoticeProps) {
+export function AlbumDialog({ album, singers, onNotice, onLateFailure }: { album: Album | null; singers: Singer[] } & DialogNoticeProps) {
   const [form, setForm] = useState<AlbumForm>(() => (album ? albumFormOf(album) : { ...EMPTY_ALBUM_FORM }));
   const [cover, setCover] = useState<File | null>(null);
   const busy = useDialogBusy();
@@ -161,13 +167,15 @@ export function AlbumDialog({ album, singers, onNotice }: { album: Album | null;
       });
       ticket.close();
     } catch (error) {
-      if (error instanceof PartlySavedError && error.createdId !== null) {
+      const text =
+        error instanceof PartlySavedError && error.createdId !== null
+          ? albumCoverFailure(formatErrorMessage(error.reason))
+          : formatErrorMessage(error instanceof PartlySavedError ? error.reason : error);
+      if (error instanceof PartlySavedError && error.createdId !== null && ticket.isCurrent()) {
         const createdId = error.createdId;
-        if (ticket.isCurrent()) setForm((f) => ({ ...f, id: createdId }));
-        ticket.fail(albumCoverFailure(formatErrorMessage(error.reason)));
-      } else {
-        ticket.fail(formatErrorMessage(error instanceof PartlySavedError ? error.reason : error));
+        setForm((f) => ({ ...f, id: createdId }));
       }
+      if (!ticket.fail(text)) onLateFailure(text);
     } finally {
       ticket.end();
     }

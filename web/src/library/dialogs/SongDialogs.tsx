@@ -19,7 +19,7 @@ import {
   chosenPlaylistId,
   deleteTexts,
   fileReplaceFailure,
-  firstPlaylistChoice,
+  playlistChoice,
   LYRIC_ACCEPT,
 
   reportFailure,
@@ -36,26 +36,33 @@ import {
 
 export interface DialogNoticeProps {
   onNotice: (text: string) => void;
+  /** Shows on the page the failure of a request whose dialog has been closed. */
+  onLateFailure: (text: string) => void;
 }
 
 /**
  * One request of the open dialog: closes it when `work` succeeds, shows the failure text in it
- * otherwise (only if it is still the dialog that started the request).
+ * otherwise, or on the page when the dialog that started the request is no longer open.
  */
-async function runRequest(work: () => Promise<void>, failureText: (error: unknown) => string = formatErrorMessage) {
+async function runRequest(
+  work: () => Promise<void>,
+  onLateFailure: (text: string) => void,
+  failureText: (error: unknown) => string = formatErrorMessage,
+) {
   const ticket = useLibraryDialogStore.getState().begin();
   try {
     await work();
     ticket.close();
   } catch (error) {
-    ticket.fail(failureText(error));
+    const text = failureText(error);
+    if (!ticket.fail(text)) onLateFailure(text);
   } finally {
     ticket.end();
   }
 }
 const validationFailure = (text: string) => useLibraryDialogStore.getState().setFailure(text);
 
-export function RenameSongDialog({ song, onNotice }: { song: Song } & DialogNoticeProps) {
+export function RenameSongDialog({ song, onNotice, onLateFailure }: { song: Song } & DialogNoticeProps) {
   const [name, setName] = useState(song.title ?? "");
   const busy = useDialogBusy();
   const failure = useDialogFailure();
@@ -69,7 +76,7 @@ export function RenameSongDialog({ song, onNotice }: { song: Song } & DialogNoti
     await runRequest(async () => {
       await rename.mutateAsync({ song, name: newName });
       onNotice(`已重命名为「${newName}」`);
-    });
+    }, onLateFailure);
   };
 
   return (
@@ -108,7 +115,7 @@ function FileField({ label, accept, file, keepText, onChoose }: { label: string;
   );
 }
 
-export function EditSongDialog({ song, singers, albums, onNotice }: { song: Song; singers: Singer[]; albums: Album[] } & DialogNoticeProps) {
+export function EditSongDialog({ song, singers, albums, onNotice, onLateFailure }: { song: Song; singers: Singer[]; albums: Album[] } & DialogNoticeProps) {
   const [form, setForm] = useState<SongEditForm>(() => songEditFormOf(song));
   const [audioFile, setAudioFile] = useState<File | null>(null);
   const [lyricFile, setLyricFile] = useState<File | null>(null);
@@ -133,7 +140,7 @@ export function EditSongDialog({ song, singers, albums, onNotice }: { song: Song
     await runRequest(async () => {
       await edit.mutateAsync({ id, body: body.value, audioFile, lyricFile });
       onNotice("歌曲信息已更新");
-    }, (error) =>
+    }, onLateFailure, (error) =>
       error instanceof PartlySavedError ? fileReplaceFailure(formatErrorMessage(error.reason)) : formatErrorMessage(error),
     );
   };
@@ -176,7 +183,7 @@ export function EditSongDialog({ song, singers, albums, onNotice }: { song: Song
   );
 }
 
-export function DeleteRecordDialog({ target, onNotice }: { target: { type: DeleteType; id: number; name: string } } & DialogNoticeProps) {
+export function DeleteRecordDialog({ target, onNotice, onLateFailure }: { target: { type: DeleteType; id: number; name: string } } & DialogNoticeProps) {
   const busy = useDialogBusy();
   const failure = useDialogFailure();
   const remove = useDeleteRecord();
@@ -188,7 +195,7 @@ export function DeleteRecordDialog({ target, onNotice }: { target: { type: Delet
     await runRequest(async () => {
       await remove.mutateAsync({ type: target.type, id: target.id });
       onNotice(texts.notice);
-    });
+    }, onLateFailure);
   };
 
   return (
@@ -208,7 +215,7 @@ export function DeleteRecordDialog({ target, onNotice }: { target: { type: Delet
   );
 }
 
-export function ReportDialog({ target, onNotice }: { target: ReportTarget } & DialogNoticeProps) {
+export function ReportDialog({ target, onNotice, onLateFailure }: { target: ReportTarget } & DialogNoticeProps) {
   const [reason, setReason] = useState<string>("COPYRIGHT");
   const [description, setDescription] = useState("");
   const busy = useDialogBusy();
@@ -225,7 +232,7 @@ export function ReportDialog({ target, onNotice }: { target: ReportTarget } & Di
     await runRequest(async () => {
       await report.mutateAsync({ targetType: target.type, targetId: target.id, targetName: target.name, reason, description: description.trim() });
       onNotice("举报已提交，我们会保留线索并进入人工处理。");
-    });
+    }, onLateFailure);
   };
 
   return (
@@ -270,8 +277,9 @@ export function ReportDialog({ target, onNotice }: { target: ReportTarget } & Di
   );
 }
 
-export function AddToPlaylistDialog({ song, playlists, onNotice }: { song: Song; playlists: Playlist[] } & DialogNoticeProps) {
-  const [choice, setChoice] = useState(() => firstPlaylistChoice(playlists));
+export function AddToPlaylistDialog({ song, playlists, onNotice, onLateFailure }: { song: Song; playlists: Playlist[] } & DialogNoticeProps) {
+  const [picked, setPicked] = useState<string | null>(null);
+  const choice = playlistChoice(picked, playlists);
   const busy = useDialogBusy();
   const failure = useDialogFailure();
   const add = useAddSongToPlaylist();
@@ -289,7 +297,7 @@ export function AddToPlaylistDialog({ song, playlists, onNotice }: { song: Song;
     await runRequest(async () => {
       await add.mutateAsync({ playlistId, songId: song.id });
       onNotice(`已将「${song.title ?? ""}」加入歌单`);
-    });
+    }, onLateFailure);
   };
 
   return (
@@ -303,7 +311,7 @@ export function AddToPlaylistDialog({ song, playlists, onNotice }: { song: Song;
       <form className="stack-form" onSubmit={submit}>
         <div className="dialog-field">
           选择歌单
-          <CustomSelect ariaLabel="选择歌单" value={choice} options={options} onChange={setChoice} />
+          <CustomSelect ariaLabel="选择歌单" value={choice} options={options} onChange={setPicked} />
         </div>
         {playlists.length === 0 && <div className="muted-block">当前空间还没有歌单，请先到“我的音乐”中新建歌单。</div>}
         <DialogFailure text={failure} />

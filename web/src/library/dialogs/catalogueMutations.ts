@@ -1,4 +1,6 @@
 // The changes the catalogue dialogs make, each a mutation that refreshes what it touched.
+// A refresh is started, not awaited: the dialog closes on the service's answer and the lists
+// follow when they have reloaded.
 import { useMutation, useQueryClient } from "@tanstack/react-query";
 import {
   AlbumApi,
@@ -34,7 +36,9 @@ export class PartlySavedError extends Error {
 
 function useCatalogueRefresh() {
   const queryClient = useQueryClient();
-  return () => invalidateCatalogue(queryClient);
+  return () => {
+    void invalidateCatalogue(queryClient);
+  };
 }
 
 export function useRenameSong() {
@@ -78,19 +82,40 @@ export function useAddSongToPlaylist() {
   const queryClient = useQueryClient();
   return useMutation({
     mutationFn: ({ playlistId, songId }: { playlistId: number; songId: number }) => PlaylistApi.addSongs(playlistId, [songId]),
-    onSuccess: () => queryClient.invalidateQueries({ queryKey: queryKeys.playlists.all }),
+    onSuccess: () => {
+      void queryClient.invalidateQueries({ queryKey: queryKeys.playlists.all });
+    },
   });
+}
+
+/** The chosen avatar as a save takes it: the file itself and the crop as it was at "保存". */
+export interface AvatarChoice {
+  file: Blob;
+  crop: AvatarCrop;
+}
+
+/**
+ * Crops from an object address of the save's own: the dialog's address goes with the dialog,
+ * and the save may outlive it.
+ */
+async function cropChosenAvatar({ file, crop }: AvatarChoice): Promise<File> {
+  const sourceUrl = URL.createObjectURL(file);
+  try {
+    return await cropAvatarImage({ ...crop, sourceUrl });
+  } finally {
+    URL.revokeObjectURL(sourceUrl);
+  }
 }
 
 export function useSaveSinger() {
   const refresh = useCatalogueRefresh();
   return useMutation({
-    mutationFn: async ({ id, input, crop }: { id: number | undefined; input: SingerInput; crop: AvatarCrop | null }): Promise<Singer> => {
+    mutationFn: async ({ id, input, avatar }: { id: number | undefined; input: SingerInput; avatar: AvatarChoice | null }): Promise<Singer> => {
       const saved = id === undefined ? await SingerApi.create(input) : await SingerApi.update(id, input);
       const savedId = saved?.id ?? id;
-      if (crop && savedId !== undefined) {
+      if (avatar && savedId !== undefined) {
         try {
-          await SingerApi.uploadAvatar(savedId, await cropAvatarImage(crop));
+          await SingerApi.uploadAvatar(savedId, await cropChosenAvatar(avatar));
         } catch (reason) {
           throw new PartlySavedError(id === undefined ? savedId : null, reason);
         }
@@ -99,7 +124,7 @@ export function useSaveSinger() {
     },
     onSuccess: refresh,
     onError: (error) => {
-      if (error instanceof PartlySavedError && error.createdId !== null) void refresh();
+      if (error instanceof PartlySavedError && error.createdId !== null) refresh();
     },
   });
 }
@@ -132,7 +157,7 @@ export function useSaveAlbum() {
     },
     onSuccess: refresh,
     onError: (error) => {
-      if (error instanceof PartlySavedError && error.createdId !== null) void refresh();
+      if (error instanceof PartlySavedError && error.createdId !== null) refresh();
     },
   });
 }

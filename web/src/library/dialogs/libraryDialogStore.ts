@@ -3,7 +3,8 @@
 // Each opening of a dialog is a session of its own. A request belongs to the session that
 // started it: its busy flag and its failure text show only while that session is open, so a
 // request that ends after its dialog was closed never marks the next dialog busy or shows
-// its failure there. Its success still counts (the notice, the refreshed lists).
+// its failure there. Its success still counts (the notice, the refreshed lists), and its
+// failure is shown on the page instead.
 import { create } from "zustand";
 import type { Album, Singer, Song } from "../../api";
 import type { DeleteType, ReportTarget } from "./songDialogRules";
@@ -21,8 +22,11 @@ export interface DialogTicket {
   readonly session: number;
   /** The dialog that started the request is still the one open. */
   isCurrent(): boolean;
-  /** Shows a failure text, only in the dialog that started the request. */
-  fail(text: string): void;
+  /**
+   * Shows a failure text, only in the dialog that started the request; false when that dialog
+   * is gone and the text has to be shown elsewhere.
+   */
+  fail(text: string): boolean;
   /** Closes the dialog that started the request, not a later one. */
   close(): void;
   /** The request has ended: its busy flag goes. */
@@ -59,7 +63,9 @@ export const useLibraryDialogStore = create<LibraryDialogState>()((set, get) => 
       session,
       isCurrent,
       fail: (text) => {
-        if (isCurrent()) set({ failure: text });
+        if (!isCurrent()) return false;
+        set({ failure: text });
+        return true;
       },
       close: () => {
         if (isCurrent()) get().close();

@@ -126,6 +126,14 @@ export function firstPlaylistChoice(playlists: readonly Playlist[]): string {
   return playlists.length > 0 ? String(playlists[0]!.id) : "";
 }
 
+/**
+ * The dialog's choice: what the user picked, and until then the first offered playlist, also
+ * when the list arrives after the dialog opened.
+ */
+export function playlistChoice(picked: string | null, playlists: readonly Playlist[]): string {
+  return picked ?? firstPlaylistChoice(playlists);
+}
+
 /** The chosen playlist's id, or null when nothing usable is chosen. */
 export function chosenPlaylistId(choice: string): number | null {
   const id = Number(choice);
