@@ -222,6 +222,33 @@ test.describe("my music and playlists", () => {
     expect((await requests(standIn, "POST", "/api/playlists")).map((e) => e.body)).toEqual([{ name: "夜间通勤" }, { name: "夜间通勤" }]);
   });
 
+  test("the header counts the favourites on the playlists tab too", async ({ app, page }) => {
+    await app.open({ storage: { "music.myMusic.activeTab": "playlists" } });
+    await app.signIn();
+    await nav(page, "我的音乐");
+    await expect(page.getByRole("tab", { name: "歌单" })).toHaveAttribute("aria-selected", "true");
+    const figure = (label: string) => page.locator(".my-music-header .header-stats > div", { hasText: label }).locator("strong");
+    await expect(figure("歌单数量")).not.toHaveText("0");
+    await expect(figure("收藏歌曲")).toHaveText("2");
+  });
+
+  test("deleting a playlist closes the confirmation with its notice while the list is still reloading", async ({ app, page, standIn }) => {
+    await signedIn(app, page);
+    await nav(page, "我的音乐");
+    await page.getByRole("tab", { name: "歌单" }).click();
+    await page.locator(".playlist-card", { hasText: "通勤路上" }).locator(".playlist-card-cover").click({ button: "right" });
+    await page.getByRole("menuitem", { name: "删除歌单" }).click();
+    const dialog = page.getByRole("dialog", { name: "删除歌单" });
+    const lists = await holdRequests(page, "GET", "/api/playlists");
+    await dialog.getByRole("button", { name: "确认删除" }).click();
+    await lists.waitForHeld();
+    await expect(dialog).toHaveCount(0);
+    await expect(page.locator(".my-music-page .success-panel")).toHaveText("歌单已删除。");
+    await lists.release();
+    await expect(page.locator(".playlist-card", { hasText: "通勤路上" })).toHaveCount(0);
+    expect(await requests(standIn, "DELETE", "/api/playlists/701")).toHaveLength(1);
+  });
+
   test("unfavouriting removes the song after the refetch; a viewer is told what it may do", async ({ app, page, standIn }) => {
     await signedIn(app, page);
     await nav(page, "我的音乐");

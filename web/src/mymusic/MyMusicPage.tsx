@@ -37,7 +37,7 @@ export function MyMusicPage({ onPageChange }: { onPageChange: (page: PageId) => 
   // Each opening of a dialog is its own; a late answer of an earlier one stays out of it.
   const dialogSession = useRef(0);
 
-  const favorites = useQuery(favoritesQuery(spaceId, keyword, tab === "favorites"));
+  const favorites = useQuery(favoritesQuery(spaceId, keyword));
   const playlists = useQuery(playlistsQuery(spaceId, keyword));
   const unfavorite = useUnfavorite();
   const create = useCreatePlaylist();

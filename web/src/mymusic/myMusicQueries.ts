@@ -1,13 +1,13 @@
 // The signed-in user's favourites and playlists in the current space.
-import { queryOptions, useMutation, useQueryClient } from "@tanstack/react-query";
+import { queryOptions, useMutation, useQueryClient, type QueryClient } from "@tanstack/react-query";
 import { FavoriteApi, listItems, PlaylistApi, queryKeys, type Playlist } from "../api";
 import { FAVORITES_PAGE_SIZE, PLAYLISTS_PAGE_SIZE } from "./myMusicRules";
 
-export function favoritesQuery(spaceId: number, keyword: string, enabled = true) {
+/** Asked for on both tabs: the header counts the favourites on each. */
+export function favoritesQuery(spaceId: number, keyword: string) {
   return queryOptions({
     queryKey: queryKeys.favorites.list(spaceId, keyword),
     queryFn: () => FavoriteApi.list(keyword, 1, FAVORITES_PAGE_SIZE),
-    enabled,
   });
 }
 
@@ -34,13 +34,21 @@ export function useUnfavorite() {
   });
 }
 
+/**
+ * Started, not awaited: a dialog closes on the service's answer, and the lists follow once
+ * they have reloaded.
+ */
+function refreshPlaylists(queryClient: QueryClient): void {
+  void queryClient.invalidateQueries({ queryKey: queryKeys.playlists.all });
+}
+
 const blankToAbsent = (text: string) => (text.trim() === "" ? undefined : text.trim());
 
 export function useCreatePlaylist() {
   const queryClient = useQueryClient();
   return useMutation({
     mutationFn: ({ name, description }: { name: string; description: string }) => PlaylistApi.create(name.trim(), blankToAbsent(description)),
-    onSuccess: () => queryClient.invalidateQueries({ queryKey: queryKeys.playlists.all }),
+    onSuccess: () => refreshPlaylists(queryClient),
   });
 }
 
@@ -52,7 +60,7 @@ export function useUpdatePlaylist() {
       if (cover) await PlaylistApi.uploadCover(id, cover);
     },
     // A saved name stays saved when only the cover failed: refresh either way.
-    onSettled: () => queryClient.invalidateQueries({ queryKey: queryKeys.playlists.all }),
+    onSettled: () => refreshPlaylists(queryClient),
   });
 }
 
@@ -60,7 +68,7 @@ export function useDeletePlaylist() {
   const queryClient = useQueryClient();
   return useMutation({
     mutationFn: (id: number) => PlaylistApi.delete(id),
-    onSuccess: () => queryClient.invalidateQueries({ queryKey: queryKeys.playlists.all }),
+    onSuccess: () => refreshPlaylists(queryClient),
   });
 }
 
