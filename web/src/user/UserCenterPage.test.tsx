@@ -62,6 +62,20 @@ describe("UserCenterPage", () => {
     expect(fetched.sent.some((request) => request.url.pathname === "/api/stats")).toBe(false);
   });
 
+  it("刷新 without a current space fetches the other four again and still no statistics", async () => {
+    useSpaceStore.setState({ currentSpaceId: 0, currentSpaceName: "" });
+    const fetched = serve(routes);
+    renderPage();
+    await waitFor(() => expect(screen.getByText("1 个")).toBeInTheDocument());
+    const count = (path: string) => fetched.sent.filter((request) => request.url.pathname === path).length;
+    const before = ["/api/user/me", "/api/favorites", "/api/playlists"].map(count);
+    await userEvent.click(await screen.findByRole("button", { name: "刷新" }));
+    await waitFor(() => expect(["/api/user/me", "/api/favorites", "/api/playlists"].map(count)).toEqual(before.map((n) => n + 1)));
+    expect(await screen.findByRole("button", { name: "刷新" })).toBeEnabled();
+    expect(count("/api/stats")).toBe(0);
+    expect(document.querySelector(".error-panel")).toBeNull();
+  });
+
   it("lists the recent plays of this space and local songs, and plays one", async () => {
     serve(routes);
     usePlayerStore.setState({

@@ -49,15 +49,14 @@ export function UserCenterPage({ onPageChange }: { onPageChange: (page: PageId) 
   const updateProfile = useUpdateProfile();
   const uploadAvatar = useUploadAvatar();
 
-  const [profile, me, stats, favorites, playlists] = useQueries({
-    queries: [
-      userProfileQuery(spaceId, true),
-      userMeQuery(spaceId),
-      spaceStatsQuery(spaceId),
-      favoritesPreviewQuery(spaceId),
-      playlistsPreviewQuery(spaceId),
-    ],
-  });
+  const queries = [
+    userProfileQuery(spaceId, true),
+    userMeQuery(spaceId),
+    spaceStatsQuery(spaceId),
+    favoritesPreviewQuery(spaceId),
+    playlistsPreviewQuery(spaceId),
+  ] as const;
+  const [profile, me, stats, favorites, playlists] = useQueries({ queries });
   const requests = [profile, me, stats, favorites, playlists];
   const busy = requests.some((request) => request.isFetching);
   const failure = requests.find((request) => request.error)?.error;
@@ -94,7 +93,8 @@ export function UserCenterPage({ onPageChange }: { onPageChange: (page: PageId) 
   const refresh = () => {
     setError("");
     setSuccess("");
-    void Promise.all(requests.map((request) => request.refetch()));
+    // A refetch does not look at `enabled`: only the requests that may be sent now go out.
+    void Promise.all(requests.filter((_, index) => queries[index]!.enabled !== false).map((request) => request.refetch()));
   };
 
   const goToMyMusic = (myMusicTab: MyMusicTab) => {
@@ -153,11 +153,11 @@ export function UserCenterPage({ onPageChange }: { onPageChange: (page: PageId) 
           <div className="user-profile-badges">
             <span title={me.data?.planLevel || "FREE"}>
               <Crown size={13} />
-              {me.data?.planLevel || "FREE"}
+              <span className="user-badge-text">{me.data?.planLevel || "FREE"}</span>
             </span>
-            <span>
+            <span title={me.data?.spaceName || storeSpaceName || "-"}>
               <Users size={13} />
-              {me.data?.spaceName || storeSpaceName || "-"}
+              <span className="user-badge-text">{me.data?.spaceName || storeSpaceName || "-"}</span>
             </span>
           </div>
         </div>

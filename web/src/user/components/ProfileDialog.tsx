@@ -22,6 +22,8 @@ export function ProfileDialog({ nickname, initial, picture, saving, uploading, o
     setText(nickname);
   }
   const fileInput = useRef<HTMLInputElement>(null);
+  // A picture that failed to load is hidden so the initial shows; a new picture is tried again.
+  const [failedPicture, setFailedPicture] = useState("");
 
   const chooseFile = (event: ChangeEvent<HTMLInputElement>) => {
     const file = event.target.files?.[0];
@@ -49,7 +51,7 @@ export function ProfileDialog({ nickname, initial, picture, saving, uploading, o
         <div className="user-avatar-editor">
           <button type="button" disabled={uploading} aria-label="更换头像" onClick={() => fileInput.current?.click()}>
             {initial}
-            {picture && <img src={picture} alt="" onError={(event) => (event.currentTarget.style.display = "none")} />}
+            {picture && picture !== failedPicture && <img key={picture} src={picture} alt="" onError={() => setFailedPicture(picture)} />}
           </button>
           <span>
             <ImagePlus size={15} />
