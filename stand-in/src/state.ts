@@ -244,9 +244,26 @@ export function nextId(state: State): number {
   return state.nextId;
 }
 
-/** The service's date-time text: "YYYY-MM-DD HH:mm:ss" in UTC. */
+/**
+ * The service's date-time text: ISO 8601 in UTC with its zone, "YYYY-MM-DDTHH:mm:ssZ", so a
+ * reader in any time zone gets the same moment (a text without a zone reads as local time).
+ * Texts of this form sort in time order.
+ */
 export function dateTime(ms: number = Date.now()): string {
-  return new Date(ms).toISOString().slice(0, 19).replace('T', ' ');
+  return `${new Date(ms).toISOString().slice(0, 19)}Z`;
+}
+
+/** Milliseconds of a date-time text; one without a zone is read as this machine's local time. */
+export function parseDateTime(text: string): number {
+  return Date.parse(/^\d{4}-\d{2}-\d{2} \d/.test(text) ? text.replace(' ', 'T') : text);
+}
+
+/** The calendar date (YYYY-MM-DD) of a date-time text in this machine's local time zone. */
+export function localDate(text: string): string {
+  const at = new Date(parseDateTime(text));
+  if (Number.isNaN(at.getTime())) return text.slice(0, 10);
+  const two = (n: number) => String(n).padStart(2, '0');
+  return `${at.getFullYear()}-${two(at.getMonth() + 1)}-${two(at.getDate())}`;
 }
 
 export function membershipOf(state: State, spaceId: number, userId: number): Membership | undefined {

@@ -177,7 +177,8 @@ describe('invitations', () => {
     const { code, invitationId, status, usedCount, maxUses, expiresAt } = created.body.data;
     assert.ok(code && invitationId);
     assert.deepEqual({ status, usedCount, maxUses }, { status: 'ACTIVE', usedCount: 0, maxUses: 1 });
-    assert.match(expiresAt, /^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}$/);
+    assert.match(expiresAt, /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z$/);
+    assert.ok(Math.abs(Date.parse(expiresAt) - (Date.now() + 168 * 3_600_000)) < 60_000, `a week from now, not ${expiresAt}`);
 
     const third = await registerThird();
     const joined = await c.api('POST', '/api/spaces/invitations/accept', { token: third, json: { code } });

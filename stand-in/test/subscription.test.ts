@@ -42,9 +42,19 @@ describe('orders and payment', () => {
       const o = reply.body.data;
       assert.equal(o.paymentAction, action, method);
       assert.equal(o.payStatus, 'PENDING');
-      assert.ok(Date.parse(o.expireTime.replace(' ', 'T') + 'Z') > Date.now(), `${method} expires later`);
+      assert.ok(Date.parse(o.expireTime) > Date.now(), `${method} expires later`);
       if (link) assert.match(o[link], /^https:\/\//);
     }
+  });
+
+  test('times name their zone, so a fresh order has its 30 minutes in every time zone', async () => {
+    const sent = Date.now();
+    const o = (await order(buyer, 3, 'MOCK')).body.data;
+    const listed = (await c.api('GET', '/api/subscription/orders', { token: buyer })).body.data;
+    const zoned = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(Z|[+-]\d{2}:\d{2})$/;
+    for (const text of [o.createTime, o.expireTime, ...listed.map((x: any) => x.createTime)]) assert.match(text, zoned);
+    const left = Date.parse(o.expireTime) - sent;
+    assert.ok(left > 29 * 60_000 && left <= 30 * 60_000 + 1000, `30 minutes to pay, not ${left} ms`);
   });
 
   test('the configuration decides which methods may order and whether quick confirmation works', async () => {

@@ -3,7 +3,7 @@ import { randomBytes } from 'node:crypto';
 import { ApiError, RawBody, idParam, jsonObject, limitParam, text, wholeNumber, type Ctx, type Router } from '../http.ts';
 import { issueAccessToken, requireOwner, requireSpace, requireUser, spaceAccess } from '../session.ts';
 import type { Space, SpaceRole, State } from '../state.ts';
-import { activePlanOf, dateTime, membershipOf, nextId, storageUsed } from '../state.ts';
+import { activePlanOf, dateTime, localDate, membershipOf, nextId, parseDateTime, storageUsed } from '../state.ts';
 import { formatBytes, spaceUsageView, spaceView } from '../views.ts';
 import { recordActivity } from './activity.ts';
 import { requirePicture } from './files.ts';
@@ -82,7 +82,7 @@ function memberRole(value: unknown): SpaceRole {
 }
 
 function invitationView(state: State, inv: State['invitations'][number]) {
-  const expired = inv.status === 'ACTIVE' && Date.parse(inv.expiresAt.replace(' ', 'T') + 'Z') < Date.now();
+  const expired = inv.status === 'ACTIVE' && parseDateTime(inv.expiresAt) < Date.now();
   return {
     invitationId: inv.id,
     spaceId: inv.spaceId,
@@ -345,8 +345,8 @@ export function registerSpaces(router: Router): void {
     return state.activities
       .filter((a) => a.spaceId === space.id)
       .filter((a) => !type || type === 'ALL' || a.targetType.toUpperCase() === type)
-      .filter((a) => !start || a.createTime.slice(0, 10) >= start)
-      .filter((a) => !end || a.createTime.slice(0, 10) <= end)
+      .filter((a) => !start || localDate(a.createTime) >= start)
+      .filter((a) => !end || localDate(a.createTime) <= end)
       .sort((a, b) => (a.createTime === b.createTime ? b.id - a.id : a.createTime < b.createTime ? 1 : -1))
       .slice(0, limit)
       .map((a) => {

@@ -3,7 +3,7 @@
 import { ApiError, idParam, jsonObject, limitParam, text, wholeNumber, type Ctx, type Router } from '../http.ts';
 import { requireAdmin, requireUser } from '../session.ts';
 import type { Order, Plan, State, User } from '../state.ts';
-import { activePlanOf, dateTime, nextId } from '../state.ts';
+import { activePlanOf, dateTime, nextId, parseDateTime } from '../state.ts';
 import { formatBytes } from '../views.ts';
 
 export const PAY_METHODS = ['MOCK', 'MANUAL', 'WECHAT', 'ALIPAY', 'APPLE'] as const;
@@ -42,7 +42,7 @@ function planView(plan: Plan): Record<string, unknown> {
 }
 
 function isExpired(order: Order, now = Date.now()): boolean {
-  return order.payStatus === 'PENDING' && Date.parse(order.expireTime.replace(' ', 'T') + 'Z') <= now;
+  return order.payStatus === 'PENDING' && parseDateTime(order.expireTime) <= now;
 }
 
 function orderView(state: State, order: Order, withBuyer: boolean): Record<string, unknown> {
@@ -111,7 +111,7 @@ function activate(state: State, order: Order): void {
   const current = state.subscriptions.find((s) => s.userId === order.userId && s.status === 'ACTIVE');
   let start = Date.now();
   if (current && current.planId === plan.id && current.endTime) {
-    start = Math.max(start, Date.parse(current.endTime.replace(' ', 'T') + 'Z'));
+    start = Math.max(start, parseDateTime(current.endTime));
   }
   for (const s of state.subscriptions) if (s.userId === order.userId && s.status === 'ACTIVE') s.status = 'CANCELLED';
   state.subscriptions.push({
