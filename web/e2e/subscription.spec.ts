@@ -1,8 +1,9 @@
 // The subscription centre against the stand-in: buying, the pending-order watch, cancelling,
 // after-sales decided by the operators' account in a browser context of its own, and an
 // ordinary user's session that never asks for the operators' data.
-import type { Browser, Page } from "@playwright/test";
+import type { Browser, Locator, Page } from "@playwright/test";
 import { test, expect } from "./fixtures";
+import { holdRequests } from "./support/heldRequests";
 
 const BUYER_PHONE = "13800138001";
 const BUYER_PASSWORD = "orvale-demo-2";
@@ -20,23 +21,46 @@ async function openTab(page: Page, name: string) {
 }
 
 /** The operators' account, signed in on the console in a browser context of its own. */
-async function operator(browser: Browser, base: string): Promise<Page> {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 860 }, locale: "zh-CN" });
+async function operator(
+  browser: Browser,
+  base: string,
+  { theme = "dark", openConsole = true, viewport = { width: 1280, height: 860 } } = {},
+): Promise<Page> {
+  const context = await browser.newContext({ viewport, locale: "zh-CN" });
   const page = await context.newPage();
-  await page.addInitScript((url) => {
+  await page.addInitScript(({ url, skin }) => {
     if (sessionStorage.getItem("__e2eSeeded") === null) {
       sessionStorage.setItem("__e2eSeeded", "1");
       localStorage.setItem("music.baseUrl", url);
+      localStorage.setItem("music.theme", skin);
     }
-  }, base);
+  }, { url: base, skin: theme });
   await page.goto(`${process.env.ORVALE_E2E_PAGE_URL}/`);
   await page.getByPlaceholder("请输入手机号").fill(ADMIN_PHONE);
   await page.getByPlaceholder("请输入密码").fill(ADMIN_PASSWORD);
   await page.getByRole("button", { name: "登录", exact: true }).click();
   await expect(page.locator(".login-page")).toHaveCount(0);
   await toSubscription(page);
-  await openTab(page, "运营处理");
+  if (openConsole) await openTab(page, "运营处理");
   return page;
+}
+
+/**
+ * A row of a text block and a button: the button sits on the text's line at the row's right end
+ * (before at most an icon), and the text keeps the rest of the row, its title on one line.
+ */
+async function expectTextBesideButton(row: Locator, text: Locator, button: Locator) {
+  const [r, t, b] = await Promise.all([row.boundingBox(), text.boundingBox(), button.boundingBox()]);
+  if (!r || !t || !b) throw new Error("row, text or button not on screen");
+  const title = await text.locator("strong, h2").first().evaluate((el) => {
+    const box = el.getBoundingClientRect();
+    return { height: box.height, line: parseFloat(getComputedStyle(el).lineHeight) || parseFloat(getComputedStyle(el).fontSize) * 1.5 };
+  });
+  expect(b.x, "the button is right of the text").toBeGreaterThanOrEqual(t.x + t.width - 1);
+  expect(r.x + r.width - (b.x + b.width), "the button is at the row's right end").toBeLessThanOrEqual(64);
+  expect(b.y, "the button is on the text's line").toBeLessThan(t.y + t.height);
+  expect(t.width, "the text keeps most of the row").toBeGreaterThan(r.width / 2);
+  expect(title.height, "the title takes one line").toBeLessThan(title.line * 1.5);
 }
 
 async function buyer(app: { open: () => Promise<void>; signIn: (p?: string, w?: string) => Promise<void> }, page: Page) {
@@ -149,6 +173,107 @@ test.describe("subscription centre", () => {
     const mine = page.locator(`.subscription-order-card[data-order-no="${orderNo}"]`);
     await expect(mine.locator(".order-status")).toHaveText("已退款", { timeout: 15_000 });
     await expect(mine).toContainText("退款通过");
+    await ops.context().close();
+  });
+
+  for (const theme of ["dark", "light"]) {
+    test(`at the default window, in the ${theme} skin, the alert, the card heads and the pending order keep their text beside their buttons`, async ({ app, page, standIn, browser }) => {
+      // An over-quota space brings up the alert; the rest is the stand-in's own data.
+      await page.route(
+        (url) => url.pathname === "/api/space",
+        async (route) => {
+          const reply = await route.fetch();
+          const envelope = await reply.json();
+          await route.fulfill({ response: reply, json: { ...envelope, data: { ...envelope.data, overQuota: true } } });
+        },
+      );
+      await app.open({ storage: { "music.theme": theme } });
+      await app.signIn(BUYER_PHONE, BUYER_PASSWORD);
+      await toSubscription(page);
+      const alert = page.locator(".subscription-alert");
+      await expect(alert).toContainText("当前空间容量已超额");
+      await expectTextBesideButton(alert, alert.locator("> div"), alert.getByRole("button", { name: "去升级套餐" }));
+
+      await openTab(page, "订单与支付");
+      const head = page.locator(".subscription-billing .subscription-card-head");
+      await expectTextBesideButton(head, head.locator("> div"), head.getByRole("button", { name: "退款 / 发票说明" }));
+      const callout = page.locator(".subscription-pending-callout");
+      await expect(callout).toContainText("下一步：处理待支付订单");
+      await expectTextBesideButton(callout, callout.locator("> div"), callout.getByRole("button", { name: "查看确认说明" }));
+
+      const ops = await operator(browser, standIn.url, { theme, viewport: { width: 1200, height: 800 } });
+      const opsHead = ops.locator(".subscription-operations .subscription-card-head");
+      await expectTextBesideButton(opsHead, opsHead.locator("> div"), opsHead.getByRole("button", { name: "刷新" }));
+      await ops.context().close();
+    });
+  }
+
+  test("继续支付 in the order detail opens the checkout with its text", async ({ app, page }) => {
+    await buyer(app, page);
+    const checkout = await startCheckout(page, "FAMILY", "快捷确认");
+    const orderNo = (await checkout.locator(".subscription-order-no").textContent())!.trim();
+    await checkout.getByRole("button", { name: "关闭", exact: true }).last().click();
+    await expect(checkout).toHaveCount(0);
+    await openTab(page, "订单与支付");
+    await page.locator(`.subscription-order-card[data-order-no="${orderNo}"]`).getByRole("button", { name: "详情" }).click();
+    await page.locator(".subscription-order-detail").getByRole("button", { name: "继续支付" }).click();
+    await expect(page.locator(".subscription-order-detail")).toHaveCount(0);
+    await expect(checkout.locator(".subscription-order-no")).toHaveText(orderNo);
+    await expect(checkout.locator(".success-panel")).toHaveText("已载入待支付订单。");
+  });
+
+  test("the order filters, the console's sub-tab and the callback filters survive a look at 概览", async ({ app, page, standIn, browser }) => {
+    await buyer(app, page);
+    await openTab(page, "订单与支付");
+    const billing = page.locator(".subscription-billing");
+    await expect(billing.locator(".subscription-toolbar")).toContainText("2 / 2 笔订单");
+    await page.getByRole("tablist", { name: "订单状态筛选" }).getByRole("tab", { name: "待支付" }).click();
+    await expect(billing.locator(".subscription-toolbar")).toContainText("1 / 2 笔订单");
+    await openTab(page, "概览");
+    await openTab(page, "订单与支付");
+    await expect(billing.locator(".subscription-toolbar")).toContainText("1 / 2 笔订单");
+    await expect(page.getByRole("tablist", { name: "订单状态筛选" }).getByRole("tab", { name: "待支付" })).toHaveClass(/active/);
+
+    const ops = await operator(browser, standIn.url);
+    const sub = ops.getByRole("tablist", { name: "运营处理分类" });
+    await sub.getByRole("tab", { name: /退款审核/ }).click();
+    await openTab(ops, "概览");
+    await openTab(ops, "运营处理");
+    await expect(sub.getByRole("tab", { name: /退款审核/ })).toHaveClass(/active/);
+    await sub.getByRole("tab", { name: /回调日志/ }).click();
+    await ops.getByPlaceholder("订单号 / 平台交易号 / 原始内容").fill("WX-TRADE");
+    await openTab(ops, "概览");
+    await openTab(ops, "运营处理");
+    await expect(sub.getByRole("tab", { name: /回调日志/ })).toHaveClass(/active/);
+    await expect(ops.getByPlaceholder("订单号 / 平台交易号 / 原始内容")).toHaveValue("WX-TRADE");
+    await ops.context().close();
+  });
+
+  test("an administrator's console lists load with the page, and the header's 刷新 fetches them again", async ({ standIn, browser }) => {
+    const ops = await operator(browser, standIn.url, { openConsole: false });
+    await expect(ops.locator(".subscription-overview")).toBeVisible();
+    const consolePaths = [
+      "/api/subscription/admin/manual-orders/pending",
+      "/api/subscription/admin/refund-orders/pending",
+      "/api/subscription/admin/invoice-orders/pending",
+      "/api/subscription/admin/reconciliation",
+      "/api/payment/callback/admin/logs",
+    ];
+    await expect.poll(async () => {
+      const seen = new Set((await standIn.log()).map((entry) => entry.path));
+      return consolePaths.filter((path) => !seen.has(path));
+    }).toEqual([]);
+
+    await openTab(ops, "运营处理");
+    const refund = await holdRequests(ops, "GET", "/api/subscription/admin/refund-orders/pending");
+    const header = ops.locator(".header-stats").getByRole("button", { name: /刷新/ });
+    await expect(header).toHaveText("刷新");
+    await header.click();
+    await refund.waitForHeld();
+    await expect(header).toHaveText("刷新中");
+    await expect(header).toBeDisabled();
+    await refund.release();
+    await expect(header).toHaveText("刷新");
     await ops.context().close();
   });
 

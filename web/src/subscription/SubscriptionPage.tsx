@@ -1,4 +1,4 @@
-import { useState, type ReactNode } from "react";
+import type { ReactNode } from "react";
 import { Crown, ReceiptText, RefreshCw, ShieldCheck, Sparkles, TriangleAlert } from "lucide-react";
 import { formatErrorMessage } from "../api";
 import { useSubscriptionPage, type SubscriptionPageModel, type SubscriptionTab } from "./useSubscriptionPage";
@@ -8,7 +8,7 @@ import { CheckoutDialog } from "./components/CheckoutDialog";
 import { BillingTab } from "./components/BillingTab";
 import { OrderDetailDialog, PolicyDialog } from "./components/OrderDetailDialog";
 import { ManualConfirmDialog } from "./components/ManualConfirmDialog";
-import { OperationsTab } from "./components/OperationsTab";
+import { ConfirmDialog, OperationsTab } from "./components/OperationsTab";
 import "./subscription.css";
 
 const TABS: Array<{ id: SubscriptionTab; label: string; icon: ReactNode }> = [
@@ -41,10 +41,10 @@ function Alert({ page }: { page: SubscriptionPageModel }) {
 
 export function SubscriptionPage() {
   const page = useSubscriptionPage();
-  const [policyOpen, setPolicyOpen] = useState(false);
   const failure = page.plans.error ?? page.current.error;
   const sub = page.current.data;
-  const dialogOpen = Boolean(page.checkout.plan || page.detail.order || page.manual.order || policyOpen);
+  const policyOpen = page.policy.open;
+  const dialogOpen = Boolean(page.checkout.plan || page.detail.order || page.manual.order || page.operations.confirm || policyOpen);
   const tabs = TABS.filter((tab) => tab.id !== "operations" || page.isAdmin);
   return (
     <div className="subscription-page">
@@ -77,12 +77,13 @@ export function SubscriptionPage() {
       )}
       {page.tab === "overview" && <OverviewTab page={page} />}
       {page.tab === "plans" && <PlansTab page={page} />}
-      {page.tab === "billing" && <BillingTab page={page} onPolicy={() => setPolicyOpen(true)} />}
+      {page.tab === "billing" && <BillingTab page={page} />}
       {page.tab === "operations" && page.isAdmin && <OperationsTab page={page} />}
       <CheckoutDialog page={page} />
       <OrderDetailDialog page={page} />
+      {page.isAdmin && <ConfirmDialog ops={page.operations} error={page.texts.error} />}
       <ManualConfirmDialog page={page} />
-      {policyOpen && <PolicyDialog onClose={() => setPolicyOpen(false)} />}
+      {policyOpen && <PolicyDialog onClose={() => page.policy.setOpen(false)} />}
     </div>
   );
 }

@@ -11,8 +11,10 @@ import {
   isOpenablePaymentUrl,
   isRenewable,
   offeredPayMethods,
+  payMethodFilterOptions,
   sortedPlans,
 } from "./checkoutRules";
+import { useOperationsConsole } from "./useOperationsConsole";
 import {
   currentSpaceUsageQuery,
   currentSubscriptionQuery,
@@ -66,6 +68,9 @@ export function useSubscriptionPage() {
   const [payMethod, setPayMethod] = useState<SelectablePayMethod>("MOCK");
   const [detailOrder, setDetailOrder] = useState<SubscriptionOrder | null>(null);
   const [manualOrder, setManualOrder] = useState<SubscriptionOrder | null>(null);
+  const [orderStatusFilter, setOrderStatusFilter] = useState("ALL");
+  const [payMethodFilter, setPayMethodFilter] = useState("ALL");
+  const [policyOpen, setPolicyOpen] = useState(false);
   const [success, setSuccess] = useState("");
   const [error, setError] = useState("");
   const [now, setNow] = useState(() => Date.now());
@@ -94,6 +99,12 @@ export function useSubscriptionPage() {
   const devConfirmEnabled = config.data?.devConfirmEnabled === true;
   const isAdmin = isAdministrator(me.data?.systemRole);
   const daysLeft = daysUntil(current.data?.endTime, now);
+
+  const methodFilterOptions = useMemo(() => payMethodFilterOptions(offered, orders.data ?? []), [offered, orders.data]);
+  // A method filter that is no longer among its options falls back to every method.
+  useEffect(() => {
+    if (!methodFilterOptions.some((option) => option.value === payMethodFilter)) setPayMethodFilter("ALL");
+  }, [methodFilterOptions, payMethodFilter]);
 
   // Pay method fix-up: a selection that is no longer offered falls back to the default.
   useEffect(() => {
@@ -156,6 +167,8 @@ export function useSubscriptionPage() {
       setError("该订单的套餐信息未能读取，请刷新后重试。");
       return false;
     }
+    // The checkout takes the place of the order detail it may have been opened from.
+    setDetailOrder(null);
     setCheckoutPlan(plan);
     setCheckoutOrder(order);
     setPayMethod(selectablePayMethod(order.payMethod));
@@ -275,8 +288,23 @@ export function useSubscriptionPage() {
     setDetailOrder(null);
   };
 
+  const operations = useOperationsConsole({
+    isAdmin,
+    onOperationsTab: tab === "operations",
+    texts,
+    openDetail,
+    replaceOrder,
+    writeClipboard,
+  });
+
   const refreshing =
-    plans.isFetching || config.isFetching || me.isFetching || current.isFetching || space.isFetching || (tab === "billing" && orders.isFetching);
+    plans.isFetching ||
+    config.isFetching ||
+    me.isFetching ||
+    current.isFetching ||
+    space.isFetching ||
+    (tab === "billing" && orders.isFetching) ||
+    (tab === "operations" && operations.fetching);
   const refresh = () => {
     texts.clear();
     void plans.refetch();
@@ -285,10 +313,12 @@ export function useSubscriptionPage() {
     void current.refetch();
     void space.refetch();
     if (tab === "billing") void orders.refetch();
+    if (tab === "operations") operations.refetch();
   };
 
   return {
-    tab: isAdmin || tab !== "operations" ? tab : "overview",
+    // A user who is not (or no longer) an administrator sees nothing on the console's tab.
+    tab,
     setTab,
     now,
     texts,
@@ -325,6 +355,15 @@ export function useSubscriptionPage() {
       openPaymentLink,
     },
     detail: { order: detailOrder, open: openDetail, close: closeDetail, replace: replaceOrder },
+    billing: {
+      status: orderStatusFilter,
+      setStatus: setOrderStatusFilter,
+      method: payMethodFilter,
+      setMethod: setPayMethodFilter,
+      methodOptions: methodFilterOptions,
+    },
+    policy: { open: policyOpen, setOpen: setPolicyOpen },
+    operations,
     manual: {
       order: manualOrder,
       open: (order: SubscriptionOrder) => setManualOrder(order),

@@ -1,8 +1,7 @@
-import { useEffect, useState } from "react";
 import { ArrowUpRight, ReceiptText } from "lucide-react";
 import { formatErrorMessage, type SubscriptionOrder } from "../../api";
 import type { SubscriptionPageModel } from "../useSubscriptionPage";
-import { orderSummary, payMethodFilterOptions, payMethodNote, shownOrders } from "../checkoutRules";
+import { orderSummary, payMethodNote, shownOrders } from "../checkoutRules";
 import {
   formatOrderTime,
   formatPlanPrice,
@@ -21,15 +20,10 @@ function payButtonLabel(order: SubscriptionOrder, expired: boolean): string {
   return order.payMethod === "MANUAL" ? "查看确认说明" : "继续支付";
 }
 
-export function BillingTab({ page, onPolicy }: { page: SubscriptionPageModel; onPolicy: () => void }) {
+export function BillingTab({ page }: { page: SubscriptionPageModel }) {
   const { now } = page;
   const orders = page.orders.data ?? [];
-  const [status, setStatus] = useState("ALL");
-  const [method, setMethod] = useState("ALL");
-  const methodOptions = payMethodFilterOptions(page.offered, orders);
-  useEffect(() => {
-    if (!methodOptions.some((option) => option.value === method)) setMethod("ALL");
-  }, [methodOptions, method]);
+  const { status, setStatus, method, setMethod, methodOptions } = page.billing;
   const summary = orderSummary(orders, now);
   const shown = shownOrders(orders, status, method);
   const next = summary.nextPending;
@@ -42,7 +36,7 @@ export function BillingTab({ page, onPolicy }: { page: SubscriptionPageModel; on
           <h2>订单与支付</h2>
           <p className="subscription-muted">查看订单状态、继续支付，并提交退款或发票申请。</p>
         </div>
-        <button type="button" className="ghost-button" onClick={onPolicy}>退款 / 发票说明</button>
+        <button type="button" className="ghost-button" onClick={() => page.policy.setOpen(true)}>退款 / 发票说明</button>
         <ReceiptText size={18} />
       </header>
       <p className="subscription-note"><ArrowUpRight size={14} /> {payMethodNote(page.offered)}提交订单后，请按弹窗里的下一步操作完成支付。</p>

@@ -1,28 +1,12 @@
-import { useState } from "react";
-import { useQueries } from "@tanstack/react-query";
 import { Copy, RefreshCw, ShieldCheck, TriangleAlert } from "lucide-react";
 import { formatErrorMessage, type SubscriptionOrder } from "../../api";
 import { CustomSelect } from "../../shared/components/CustomSelect";
 import type { SubscriptionPageModel } from "../useSubscriptionPage";
-import { writeClipboard } from "../useSubscriptionPage";
-import {
-  callbackLogsQuery,
-  fetchAdminOrder,
-  pendingInvoiceOrdersQuery,
-  pendingManualOrdersQuery,
-  pendingRefundOrdersQuery,
-  reconciliationQuery,
-  useCloseExpiredOrders,
-  useIgnoreCallbackLog,
-  useReviewInvoice,
-  useReviewRefund,
-} from "../subscriptionQueries";
+import type { OperationsConsoleModel } from "../useOperationsConsole";
 import { SubscriptionDialog, Messages } from "./Dialog";
 import {
-  adminOrderText,
   buyerLabel,
   callbackChannelFilters,
-  callbackLogText,
   callbackStatusFilters,
   callbackSummary,
   formatOrderTime,
@@ -40,70 +24,15 @@ import {
   type OperationsTab as OpsTab,
 } from "../subscriptionRules";
 
-interface ConfirmRequest {
-  title: string;
-  description: string;
-  confirmText: string;
-  tone?: "danger";
-  onConfirm: () => Promise<void>;
-}
-
-const COPY_DONE: Record<AdminCopyKind, string> = { manual: "人工支付处理信息已复制。", refund: "退款审核信息已复制。", invoice: "发票处理信息已复制。" };
-
 export function OperationsTab({ page }: { page: SubscriptionPageModel }) {
-  const { texts } = page;
-  const [sub, setSub] = useState<OpsTab>("reconcile");
-  const [channel, setChannel] = useState("ALL");
-  const [status, setStatus] = useState("ALL");
-  const [keyword, setKeyword] = useState("");
-  const [lookup, setLookup] = useState<number | null>(null);
-  const [confirm, setConfirm] = useState<ConfirmRequest | null>(null);
-  const admin = page.isAdmin;
-  const [manual, refund, invoice, reconciliation, logs] = useQueries({
-    queries: [
-      pendingManualOrdersQuery(admin, true),
-      pendingRefundOrdersQuery(admin, true),
-      pendingInvoiceOrdersQuery(admin, true),
-      reconciliationQuery(admin, sub === "reconcile"),
-      callbackLogsQuery(admin, sub === "callback", channel, status, keyword),
-    ],
-  });
-  const reviewRefund = useReviewRefund();
-  const reviewInvoice = useReviewInvoice();
-  const closeExpired = useCloseExpiredOrders();
-  const ignoreLog = useIgnoreCallbackLog();
-  const busy = closeExpired.isPending || reviewRefund.isPending || reviewInvoice.isPending;
-
-  const fail = (failure: unknown) => texts.setError(formatErrorMessage(failure));
-  const ask = (request: ConfirmRequest) => {
-    texts.clear();
-    setConfirm(request);
-  };
-  const runConfirm = () => {
-    if (!confirm || busy) return;
-    const action = confirm.onConfirm;
-    setConfirm(null);
-    void action();
-  };
-  const decide = (kind: "refund" | "invoice", order: SubscriptionOrder, approved: boolean) => async () => {
-    try {
-      const mutation = kind === "refund" ? reviewRefund : reviewInvoice;
-      const reply = await mutation.mutateAsync({ orderNo: order.orderNo, approved });
-      page.detail.replace(reply);
-      texts.setSuccess(
-        kind === "refund"
-          ? approved ? "退款申请已通过；若当前权益来自该订单，已回落免费版。真实打款仍需人工处理。" : "退款申请已驳回，用户可以重新提交原因。"
-          : approved ? "发票申请已标记为已开票。" : "发票申请已驳回，用户可以重新提交备注。",
-      );
-    } catch (failure) {
-      fail(failure);
-    }
-  };
-  const copy = async (order: SubscriptionOrder, kind: AdminCopyKind) => {
-    if (await writeClipboard(adminOrderText(order, kind))) texts.setSuccess(COPY_DONE[kind]);
-    else texts.setError("复制失败，可以打开详情后手动复制。");
-  };
-  const refreshAll = () => [manual, refund, invoice, reconciliation, logs].forEach((q) => void q.refetch());
+  const { texts, operations: ops } = page;
+  const { manual, refund, invoice, reconciliation, logs, lookup } = ops;
+  const sub = ops.tab;
+  const setSub = ops.setTab;
+  const { channel, status, keyword, setChannel, setStatus, setKeyword } = ops.filters;
+  const ask = ops.ask;
+  const decide = ops.decide;
+  const copy = (order: SubscriptionOrder, kind: AdminCopyKind) => void ops.copyOrder(order, kind);
 
   const lists = { manual: manual.data ?? [], refund: refund.data ?? [], invoice: invoice.data ?? [], callback: logs.data ?? [] };
   const cards = reconciliationCards(reconciliation.data);
@@ -140,20 +69,20 @@ export function OperationsTab({ page }: { page: SubscriptionPageModel }) {
             {kind === "invoice" && <span className={`order-status ${String(order.invoiceStatus ?? "").toLowerCase()}`}>{invoiceStatusLabel(order.invoiceStatus)}</span>}
             <div className="subscription-order-extra">
               <button type="button" className="ghost-button" onClick={() => page.detail.open(order)}>详情</button>
-              <button type="button" className="ghost-button" onClick={() => void copy(order, kind)}><Copy size={14} /> 复制</button>
+              <button type="button" className="ghost-button" onClick={() => copy(order, kind)}><Copy size={14} /> 复制</button>
               {kind === "manual" && (
                 <button type="button" className="primary-button" disabled={page.manual.confirming} onClick={() => { texts.setError(""); page.manual.open(order); }}>确认到账</button>
               )}
               {kind === "refund" && (
                 <>
-                  <button type="button" className="ghost-button" disabled={reviewRefund.isPending} onClick={() => ask({ title: "驳回退款申请", description: `确定驳回退款申请？订单号：${order.orderNo}`, confirmText: "确认驳回", onConfirm: decide("refund", order, false) })}>驳回</button>
-                  <button type="button" className="primary-button" disabled={reviewRefund.isPending} onClick={() => ask({ title: "通过退款申请", description: `确定通过退款申请？订单号：${order.orderNo}。若当前权益来自该订单，将回落免费版；真实打款仍需人工处理。`, confirmText: "通过退款", tone: "danger", onConfirm: decide("refund", order, true) })}>通过退款</button>
+                  <button type="button" className="ghost-button" disabled={ops.reviewingRefund} onClick={() => ask({ title: "驳回退款申请", description: `确定驳回退款申请？订单号：${order.orderNo}`, confirmText: "确认驳回", onConfirm: decide("refund", order, false) })}>驳回</button>
+                  <button type="button" className="primary-button" disabled={ops.reviewingRefund} onClick={() => ask({ title: "通过退款申请", description: `确定通过退款申请？订单号：${order.orderNo}。若当前权益来自该订单，将回落免费版；真实打款仍需人工处理。`, confirmText: "通过退款", tone: "danger", onConfirm: decide("refund", order, true) })}>通过退款</button>
                 </>
               )}
               {kind === "invoice" && (
                 <>
-                  <button type="button" className="ghost-button" disabled={reviewInvoice.isPending} onClick={() => ask({ title: "驳回发票申请", description: `确定驳回发票申请？订单号：${order.orderNo}`, confirmText: "确认驳回", onConfirm: decide("invoice", order, false) })}>驳回</button>
-                  <button type="button" className="primary-button" disabled={reviewInvoice.isPending} onClick={() => ask({ title: "标记为已开票", description: `确定将订单标记为已开票？订单号：${order.orderNo}`, confirmText: "确认已开票", onConfirm: decide("invoice", order, true) })}>标记已开票</button>
+                  <button type="button" className="ghost-button" disabled={ops.reviewingInvoice} onClick={() => ask({ title: "驳回发票申请", description: `确定驳回发票申请？订单号：${order.orderNo}`, confirmText: "确认驳回", onConfirm: decide("invoice", order, false) })}>驳回</button>
+                  <button type="button" className="primary-button" disabled={ops.reviewingInvoice} onClick={() => ask({ title: "标记为已开票", description: `确定将订单标记为已开票？订单号：${order.orderNo}`, confirmText: "确认已开票", onConfirm: decide("invoice", order, true) })}>标记已开票</button>
                 </>
               )}
             </div>
@@ -165,19 +94,6 @@ export function OperationsTab({ page }: { page: SubscriptionPageModel }) {
     );
   };
 
-  const lookUp = async (logId: number, orderNo: string) => {
-    texts.clear();
-    setLookup(logId);
-    try {
-      page.detail.open(await fetchAdminOrder(orderNo));
-      texts.setSuccess("已打开匹配订单详情。");
-    } catch (failure) {
-      fail(failure);
-    } finally {
-      setLookup(null);
-    }
-  };
-
   return (
     <section className="settings-card subscription-operations">
       <header className="subscription-card-head">
@@ -185,7 +101,7 @@ export function OperationsTab({ page }: { page: SubscriptionPageModel }) {
           <h2>运营处理</h2>
           <p className="subscription-muted">集中处理人工支付、退款审核和发票申请。</p>
         </div>
-        <button type="button" className="ghost-button" onClick={refreshAll}><RefreshCw size={14} /> 刷新</button>
+        <button type="button" className="ghost-button" onClick={ops.refetch}><RefreshCw size={14} /> 刷新</button>
         <ShieldCheck size={18} />
       </header>
       <p className="subscription-note"><TriangleAlert size={14} /> 这些动作会改变订单状态；退款通过后会保守回落当前权益，真实打款仍需人工处理。</p>
@@ -200,7 +116,7 @@ export function OperationsTab({ page }: { page: SubscriptionPageModel }) {
           <label><span>渠道</span><CustomSelect value={channel} options={[...callbackChannelFilters]} onChange={setChannel} ariaLabel="回调渠道筛选" /></label>
           <label><span>状态</span><CustomSelect value={status} options={[...callbackStatusFilters]} onChange={setStatus} ariaLabel="回调状态筛选" /></label>
           <label className="wide"><span>关键词</span><input value={keyword} placeholder="订单号 / 平台交易号 / 原始内容" onChange={(event) => setKeyword(event.target.value)} /></label>
-          <button type="button" className="ghost-button" onClick={() => { setChannel("ALL"); setStatus("ALL"); setKeyword(""); }}>清空筛选</button>
+          <button type="button" className="ghost-button" onClick={ops.filters.clear}>清空筛选</button>
         </div>
       )}
       {sub === "reconcile" && (
@@ -230,22 +146,15 @@ export function OperationsTab({ page }: { page: SubscriptionPageModel }) {
               <button
                 type="button"
                 className="ghost-button"
-                disabled={!expiredCount || closeExpired.isPending}
+                disabled={!expiredCount || ops.closingExpired}
                 onClick={() => ask({
                   title: "关闭过期待支付订单",
                   description: `确定关闭 ${expiredCount} 笔过期待支付订单？关闭后用户需要重新下单。`,
                   confirmText: "确认关闭",
-                  onConfirm: async () => {
-                    try {
-                      const n = await closeExpired.mutateAsync();
-                      texts.setSuccess(n > 0 ? `已关闭 ${n} 笔过期待支付订单。` : "当前没有需要关闭的过期待支付订单。");
-                    } catch (failure) {
-                      fail(failure);
-                    }
-                  },
+                  onConfirm: ops.closeExpiredOrders,
                 })}
               >
-                {closeExpired.isPending ? "处理中..." : "关闭过期待支付"}
+                {ops.closingExpired ? "处理中..." : "关闭过期待支付"}
               </button>
             </div>
           )}
@@ -268,12 +177,12 @@ export function OperationsTab({ page }: { page: SubscriptionPageModel }) {
                   <div><span>{callbackSummary(log)}</span><small>{rawBodyPreview(log.rawBody)}</small></div>
                   <span className={`order-status ${String(log.processStatus ?? "").toLowerCase()}`}>{repairServerText(log.processStatus) || "-"}</span>
                   <div className="subscription-order-extra">
-                    <button type="button" className="ghost-button" onClick={() => { void writeClipboard(callbackLogText(log)); texts.setSuccess("回调日志已复制。"); }}><Copy size={14} /> 复制</button>
+                    <button type="button" className="ghost-button" onClick={() => ops.copyLog(log)}><Copy size={14} /> 复制</button>
                     {orderNo && (
-                      <button type="button" className="ghost-button" disabled={lookup === log.id} onClick={() => void lookUp(log.id, orderNo)}>{lookup === log.id ? "读取中..." : "查看订单"}</button>
+                      <button type="button" className="ghost-button" disabled={lookup === log.id} onClick={() => void ops.lookUp(log.id, orderNo)}>{lookup === log.id ? "读取中..." : "查看订单"}</button>
                     )}
                     {log.processStatus === "UNSUPPORTED" && (
-                      <button type="button" className="ghost-button" disabled={ignoreLog.isPending} onClick={() => void ignoreLog.mutateAsync(log.id).then(() => texts.setSuccess("回调日志已标记为已知悉。"), fail)}>标记知悉</button>
+                      <button type="button" className="ghost-button" disabled={ops.markingLog} onClick={() => ops.markLog(log.id)}>标记知悉</button>
                     )}
                   </div>
                 </article>
@@ -284,17 +193,23 @@ export function OperationsTab({ page }: { page: SubscriptionPageModel }) {
           </div>
         )
       )}
-      {confirm && (
-        <SubscriptionDialog className="subscription-manual-confirm-dialog" title={confirm.title} subtitle={confirm.description} onClose={() => !busy && setConfirm(null)} closeDisabled={busy} onBackdrop={() => !busy && setConfirm(null)}>
-          <Messages error={texts.error} />
-          <div className="subscription-dialog-buttons">
-            <button type="button" className="ghost-button" disabled={busy} onClick={() => setConfirm(null)}>取消</button>
-            <button type="button" className={confirm.tone === "danger" ? "primary-button danger-button" : "primary-button"} disabled={busy} onClick={runConfirm}>
-              {busy ? "处理中..." : confirm.confirmText}
-            </button>
-          </div>
-        </SubscriptionDialog>
-      )}
     </section>
+  );
+}
+
+/** The console's question before a decision; it lies above the order detail. */
+export function ConfirmDialog({ ops, error }: { ops: OperationsConsoleModel; error: string }) {
+  const { confirm, busy } = ops;
+  if (!confirm) return null;
+  return (
+    <SubscriptionDialog className="subscription-manual-confirm-dialog" title={confirm.title} subtitle={confirm.description} onClose={ops.dismissConfirm} closeDisabled={busy} onBackdrop={ops.dismissConfirm}>
+      <Messages error={error} />
+      <div className="subscription-dialog-buttons">
+        <button type="button" className="ghost-button" disabled={busy} onClick={ops.dismissConfirm}>取消</button>
+        <button type="button" className={confirm.tone === "danger" ? "primary-button danger-button" : "primary-button"} disabled={busy} onClick={ops.runConfirm}>
+          {busy ? "处理中..." : confirm.confirmText}
+        </button>
+      </div>
+    </SubscriptionDialog>
   );
 }

@@ -21,6 +21,7 @@ import {
   payStatusLabel,
   refundActionLabel,
   refundStatusLabel,
+  repairServerText,
 } from "../subscriptionRules";
 
 export function OrderDetailDialog({ page }: { page: SubscriptionPageModel }) {
@@ -30,6 +31,7 @@ export function OrderDetailDialog({ page }: { page: SubscriptionPageModel }) {
   if (!order) return null;
   const pending = order.payStatus === "PENDING";
   const expired = isOrderExpired(order, now);
+  const operator = repairServerText(order.confirmOperatorName);
   const copyNo = async () => {
     if (await writeClipboard(order.orderNo)) texts.setSuccess("订单号已复制。");
     else texts.setError("复制失败，可以手动选中订单号复制。");
@@ -38,9 +40,8 @@ export function OrderDetailDialog({ page }: { page: SubscriptionPageModel }) {
     texts.clear();
     setRequest({ type, order });
   };
-  const continuePaying = () => {
-    if (page.checkout.loadPendingOrder(order, "已载入待支付订单。")) detail.close();
-  };
+  // Loading the order into the checkout closes this dialog and keeps the checkout's text.
+  const continuePaying = () => void page.checkout.loadPendingOrder(order, "已载入待支付订单。");
   return (
     <>
       <SubscriptionDialog
@@ -54,8 +55,8 @@ export function OrderDetailDialog({ page }: { page: SubscriptionPageModel }) {
           <div><dt>金额</dt><dd>{formatPlanPrice({ price: order.amount })}</dd></div>
           <div><dt>创建时间</dt><dd>{formatOrderTime(order.createTime)}</dd></div>
           <div><dt>支付时间</dt><dd>{formatOrderTime(order.payTime)}</dd></div>
-          {(order.confirmOperatorName || order.confirmOperatorUserId != null) && (
-            <div><dt>确认人</dt><dd>{order.confirmOperatorName || `用户 ${order.confirmOperatorUserId}`}</dd></div>
+          {(operator || order.confirmOperatorUserId != null) && (
+            <div><dt>确认人</dt><dd>{operator || `用户 ${order.confirmOperatorUserId}`}</dd></div>
           )}
           {order.confirmTime && <div><dt>确认时间</dt><dd>{formatOrderTime(order.confirmTime)}</dd></div>}
           <div><dt>过期时间</dt><dd>{formatOrderTime(order.expireTime)}</dd></div>
