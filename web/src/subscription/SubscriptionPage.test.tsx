@@ -107,4 +107,34 @@ describe("SubscriptionPage", () => {
     expect(fetched.sent.length).toBeGreaterThan(0);
     expect(fetched.sent.filter((r) => r.url.pathname.includes("/admin/"))).toEqual([]);
   });
+
+  it("the confirming operator's name is shown repaired like the service's other texts", async () => {
+    const garbled = new TextDecoder("windows-1252").decode(new TextEncoder().encode("运营小王"));
+    const paid = { ...pendingOrder({}), payStatus: "PAID", paymentAction: "NONE", confirmOperatorName: garbled, confirmTime: "2026-12-16T10:05:00Z" };
+    serve({ ...base, "/api/subscription/orders": [paid] });
+    renderPage();
+    await openBilling();
+    await userEvent.click(await screen.findByRole("button", { name: "详情" }));
+    const row = (await screen.findByText("确认人")).parentElement!;
+    expect(within(row).getByText("运营小王")).toBeInTheDocument();
+  });
+
+  it("a user who stops being an administrator while on the console sees nothing there", async () => {
+    let role = "ADMIN";
+    const fetched = scriptFetch((request: SentRequest): ScriptedReply => {
+      const path = request.url.pathname;
+      if (path === "/api/user/me") return envelope({ systemRole: role, planLevel: "FREE" });
+      return envelope(path in base ? base[path as keyof typeof base] : path.includes("/admin/") && !path.endsWith("reconciliation") ? [] : null);
+    });
+    renderPage();
+    await userEvent.click(await screen.findByRole("tab", { name: /运营处理/ }));
+    expect(await screen.findByText("支付运营风险概览")).toBeInTheDocument();
+    role = "USER";
+    await userEvent.click(within(document.querySelector(".header-stats") as HTMLElement).getByRole("button", { name: /刷新/ }));
+    await waitFor(() => expect(screen.queryByRole("tab", { name: /运营处理/ })).not.toBeInTheDocument());
+    expect(fetched.sent.filter((r) => r.url.pathname === "/api/user/me").length).toBe(2);
+    expect(screen.queryByText("支付运营风险概览")).not.toBeInTheDocument();
+    expect(document.querySelector(".subscription-overview, .plan-showcase, .subscription-billing")).toBeNull();
+    expect(screen.queryAllByRole("tab", { selected: true })).toEqual([]);
+  });
 });
