@@ -287,3 +287,21 @@ test.describe("subscription centre", () => {
     expect(log.filter((entry) => entry.path.includes("/admin/")).map((entry) => entry.path)).toEqual([]);
   });
 });
+
+// The service's times name their zone; the page shows the same 30 minutes to pay east and west
+// of UTC.
+for (const timezoneId of ["Asia/Shanghai", "America/Los_Angeles"]) {
+  test.describe(`subscription centre in ${timezoneId}`, () => {
+    test.use({ timezoneId });
+
+    test("a fresh order has its 30 minutes to pay", async ({ app, page }) => {
+      test.setTimeout(180_000);
+      await buyer(app, page);
+      const dialog = await startCheckout(page, "FAMILY", "快捷确认");
+      const note = dialog.locator(".subscription-expiry-note");
+      await expect(note).toContainText(/剩余 (29|30) 分 \d{2} 秒/);
+      await expect(note).not.toHaveClass(/expired/);
+      await expect(dialog.getByRole("button", { name: "确认支付成功" })).toBeEnabled();
+    });
+  });
+}
