@@ -1,6 +1,6 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, render, screen, waitFor, within } from "@testing-library/react";
-import userEvent from "@testing-library/user-event";
+import userEvent, { PointerEventsCheckLevel } from "@testing-library/user-event";
 import { envelope, scriptFetch } from "../api/testing";
 import { useAuthStore } from "../auth";
 import { passwordSecretKey, readRememberedAccounts, rememberAccount } from "../auth/components/rememberedAccounts";
@@ -21,7 +21,28 @@ function signIn(phone: string) {
   useAuthStore.setState({ isLoggedIn: true, phone, accessToken: "token" });
 }
 
-const user = () => userEvent.setup();
+// No pause between keys and no pointer-events look-up through the styles at every action: the
+// page's sheets are not loaded here, and both cost whole seconds on a busy machine.
+const user = () => userEvent.setup({ delay: null, pointerEventsCheck: PointerEventsCheckLevel.Never });
+
+/** A reply the test sends when it chooses: `fetch` waits on it. */
+function heldFetch() {
+  let answer: (reply: Response) => void = () => undefined;
+  const sent: URL[] = [];
+  const fetchStub = vi.fn((input: RequestInfo | URL) => {
+    sent.push(new URL(String(input)));
+    return new Promise<Response>((resolve) => {
+      answer = resolve;
+    });
+  });
+  vi.stubGlobal("fetch", fetchStub);
+  return {
+    sent,
+    reply: (data: unknown, code = 200, message = "ok") => act(async () => answer(new Response(JSON.stringify({ code, message, data })))),
+  };
+}
+
+const openTab = async (name: string) => user().click(within(screen.getByRole("tablist", { name: "系统设置" })).getByRole("tab", { name }));
 let shell: FakeShell | null = null;
 
 beforeEach(() => {
@@ -39,13 +60,72 @@ describe("tabs", () => {
   it("opens the stored tab, stores every change and follows the tab event", async () => {
     localStorage.setItem("music.settings.activeTab", "about");
     renderPage();
-    expect(screen.getByRole("tab", { name: "关于" })).toHaveAttribute("aria-selected", "true");
-    await user().click(screen.getByRole("tab", { name: "播放" }));
+    const tabs = within(screen.getByRole("tablist", { name: "系统设置" }));
+    expect(tabs.getByRole("tab", { name: "关于" })).toHaveAttribute("aria-selected", "true");
+    await user().click(tabs.getByRole("tab", { name: "播放" }));
     expect(localStorage.getItem("music.settings.activeTab")).toBe("playback");
     act(() => void window.dispatchEvent(new CustomEvent("music-settings-tab", { detail: "nope" })));
-    expect(screen.getByRole("tab", { name: "播放" })).toHaveAttribute("aria-selected", "true");
+    expect(tabs.getByRole("tab", { name: "播放" })).toHaveAttribute("aria-selected", "true");
     act(() => void window.dispatchEvent(new CustomEvent("music-settings-tab", { detail: "maintenance" })));
-    expect(screen.getByRole("tab", { name: "维护工具" })).toHaveAttribute("aria-selected", "true");
+    expect(tabs.getByRole("tab", { name: "维护工具" })).toHaveAttribute("aria-selected", "true");
+  });
+});
+
+describe("page state across tabs", () => {
+  it("the edited address, a result box and a typed feedback are still there after a look at another tab", async () => {
+    renderPage();
+    await user().click(screen.getByRole("button", { name: "本机地址" }));
+    const field = screen.getByLabelText("服务器地址");
+    await user().clear(field);
+    await user().type(field, "10.0.0.2");
+    await openTab("意见反馈");
+    await user().type(screen.getByPlaceholderText("简单描述一下问题或建议"), "黑屏");
+    await user().click(screen.getByPlaceholderText(/可以写复现步骤/));
+    await user().paste("打开歌词窗口后主窗口黑屏，切换皮肤后恢复。".repeat(20));
+    await openTab("关于");
+    await openTab("服务连接");
+    expect(screen.getByLabelText("服务器地址")).toHaveValue("10.0.0.2");
+    expect(document.querySelector(".settings-success")).toHaveTextContent("已重置为本机地址：http://127.0.0.1:8080");
+    await openTab("意见反馈");
+    expect(screen.getByPlaceholderText("简单描述一下问题或建议")).toHaveValue("黑屏");
+    expect(screen.getByPlaceholderText(/可以写复现步骤/)).toHaveValue("打开歌词窗口后主窗口黑屏，切换皮肤后恢复。".repeat(20));
+  });
+
+  it("a feedback that fails while another tab is shown shows its failure on return and keeps the text", async () => {
+    signIn("13800138000");
+    localStorage.setItem("music.settings.activeTab", "feedback");
+    const service = heldFetch();
+    renderPage();
+    await user().type(screen.getByPlaceholderText("简单描述一下问题或建议"), "黑屏");
+    await user().type(screen.getByPlaceholderText(/可以写复现步骤/), "切换后黑屏");
+    await user().click(screen.getByRole("button", { name: "提交反馈" }));
+    expect(screen.getByRole("button", { name: "提交中..." })).toBeDisabled();
+    await openTab("关于");
+    await openTab("意见反馈");
+    expect(screen.getByRole("button", { name: "提交中..." })).toBeDisabled();
+    await openTab("关于");
+    await service.reply(null, 500, "反馈服务不可用");
+    await openTab("意见反馈");
+    expect(document.querySelector(".settings-error")).toHaveTextContent("反馈服务不可用");
+    expect(screen.getByPlaceholderText("简单描述一下问题或建议")).toHaveValue("黑屏");
+    expect(screen.getByRole("button", { name: "提交反馈" })).toBeEnabled();
+    expect(service.sent).toHaveLength(1);
+  });
+
+  it("a running lyric reindex stays busy across tabs and cannot be started twice", async () => {
+    signIn("13800138000");
+    localStorage.setItem("music.settings.activeTab", "maintenance");
+    const service = heldFetch();
+    renderPage();
+    await user().click(screen.getByRole("button", { name: "回填歌词索引" }));
+    await openTab("关于");
+    await openTab("维护工具");
+    expect(screen.getByRole("button", { name: "回填中..." })).toBeDisabled();
+    await user().click(screen.getByRole("button", { name: "回填中..." }));
+    expect(service.sent.filter((url) => url.pathname === "/api/search/lyrics/reindex")).toHaveLength(1);
+    await service.reply({ scanned: 3, updated: 2, failed: 1 });
+    await waitFor(() => expect(screen.getByRole("status")).toHaveTextContent("歌词索引回填完成：扫描 3 首，更新 2 首，失败 1 首。"));
+    expect(screen.getByRole("button", { name: "回填歌词索引" })).toBeEnabled();
   });
 });
 
@@ -112,9 +192,9 @@ describe("server", () => {
     renderPage();
     const field = screen.getByLabelText("服务器地址");
     await user().clear(field);
-    await user().type(field, "192.168.1.20:8080/");
+    await user().paste("192.168.1.20:8080/");
     await user().click(screen.getByRole("button", { name: "测试连接" }));
-    await waitFor(() => expect(screen.getByText(`服务器已连通：http://192.168.1.20:8080${suffix}`)).toBeInTheDocument());
+    await waitFor(() => expect(document.querySelector(".settings-success")).toHaveTextContent(`服务器已连通：http://192.168.1.20:8080${suffix}`));
     expect(fetched.last().url.href).toBe("http://192.168.1.20:8080/api/health");
     expect(localStorage.getItem("music.baseUrl")).toBe("http://192.168.1.20:8080");
     expect(field).toHaveValue("http://192.168.1.20:8080");

@@ -5,6 +5,7 @@ import { readItem, writeItem } from "../shared/storage";
 import { SETTINGS_TAB_EVENT, SETTINGS_TAB_KEY } from "./settingsKeys";
 import { initialSettingsTab, settingsTabOf, SETTINGS_TABS, type SettingsTab } from "./settingsRules";
 import { useToast } from "./useToast";
+import { useSettingsPage } from "./useSettingsPage";
 import { AboutTab } from "./components/AboutTab";
 import { AccountTab } from "./components/AccountTab";
 import { DeletionDialog } from "./components/DeletionDialog";
@@ -52,6 +53,7 @@ function useSettingsTab(): [SettingsTab, (tab: SettingsTab) => void] {
 export function SettingsPage() {
   const [tab, setTab] = useSettingsTab();
   const toast = useToast();
+  const page = useSettingsPage(tab, toast.show);
   const signedIn = useIsLoggedIn();
   const phone = useSignedInPhone();
   const [dialog, setDialog] = useState<"password" | "delete" | null>(null);
@@ -79,13 +81,13 @@ export function SettingsPage() {
         })}
       </div>
       <div className="settings-tab-panel" role="tabpanel">
-        {tab === "server" && <ServerTab />}
+        {tab === "server" && <ServerTab server={page.server} />}
         {tab === "playback" && <PlaybackTab />}
         {tab === "lyrics" && <LyricsTab />}
-        {tab === "downloads" && <DownloadsTab toast={toast.show} />}
-        {tab === "feedback" && <FeedbackTab toast={toast.show} />}
+        {tab === "downloads" && <DownloadsTab downloads={page.downloads} toast={toast.show} />}
+        {tab === "feedback" && <FeedbackTab feedback={page.feedback} />}
         {tab === "account" && <AccountTab signedIn={signedIn} onOpen={setDialog} />}
-        {tab === "maintenance" && <MaintenanceTab toast={toast.show} />}
+        {tab === "maintenance" && <MaintenanceTab maintenance={page.maintenance} />}
         {tab === "about" && <AboutTab />}
       </div>
       {dialog === "password" && <PasswordDialog signedIn={signedIn} onClose={() => setDialog(null)} toast={toast.show} />}

@@ -1,12 +1,8 @@
-import { useState } from "react";
-import { formatErrorMessage } from "../../api";
-import { invokeCommand, isDesktopShell } from "../../native";
 import { useDownloadHistoryStore } from "../../local/DownloadHistoryStore";
 import { usePlayerStore } from "../../player/store/playerStore";
 import { CustomSelect } from "../../shared/components/CustomSelect";
 import { clearMediaCache } from "../../shared/media/useCachedMediaUrl";
 import {
-  BROWSER_FOLDER_NOTICE,
   CACHE_LIMIT_CHOICES,
   DOWNLOAD_RECORDS_CLEARED_TEXT,
   FOLDER_RESET_TEXT,
@@ -14,36 +10,16 @@ import {
   STORED_SETTINGS,
   SYSTEM_MUSIC_DIR_MARKER,
   canResetDownloadFolder,
-  folderChosenText,
-  folderFailedText,
   shownCacheLimit,
 } from "../settingsRules";
 import { useStoredSetting } from "../useStoredSetting";
+import type { SettingsPageModel } from "../useSettingsPage";
 import { StoredToggle } from "./PlaybackTab";
 
-export function DownloadsTab({ toast }: { toast: (text: string) => void }) {
-  const [folder, setFolder] = useStoredSetting(STORED_SETTINGS.downloadDir);
+export function DownloadsTab({ downloads, toast }: { downloads: SettingsPageModel["downloads"]; toast: (text: string) => void }) {
+  const { folder, setFolder, choosing } = downloads;
   const [cacheLimit, setCacheLimit] = useStoredSetting(STORED_SETTINGS.cacheLimit);
-  const [choosing, setChoosing] = useState(false);
-
-  const chooseFolder = async () => {
-    if (!isDesktopShell()) {
-      toast(BROWSER_FOLDER_NOTICE);
-      return;
-    }
-    setChoosing(true);
-    try {
-      const path = await invokeCommand("select_directory");
-      if (path) {
-        setFolder(path);
-        toast(folderChosenText(path));
-      }
-    } catch (failure) {
-      toast(folderFailedText(formatErrorMessage(failure)));
-    } finally {
-      setChoosing(false);
-    }
-  };
+  const chooseFolder = () => void downloads.choose();
 
   const resetFolder = () => {
     setFolder(SYSTEM_MUSIC_DIR_MARKER);

@@ -1,31 +1,11 @@
-import { useState, type FormEvent } from "react";
+import type { FormEvent } from "react";
 import { MessageSquareText } from "lucide-react";
-import { formatErrorMessage } from "../../api";
-import { EMPTY_FEEDBACK_FORM, FEEDBACK_LIMITS, FEEDBACK_SENT_TEXT, FEEDBACK_TYPES, feedbackError, type FeedbackForm } from "../accountRules";
-import { useSendFeedback } from "../settingsQueries";
+import { FEEDBACK_LIMITS, FEEDBACK_TYPES } from "../accountRules";
+import type { SettingsPageModel } from "../useSettingsPage";
 
-export function FeedbackTab({ toast }: { toast: (text: string) => void }) {
-  const [form, setForm] = useState<FeedbackForm>(EMPTY_FEEDBACK_FORM);
-  const [error, setError] = useState("");
-  const send = useSendFeedback();
-  const edit = (fields: Partial<FeedbackForm>) => setForm((current) => ({ ...current, ...fields }));
-
-  const submit = async (event: FormEvent) => {
-    event.preventDefault();
-    const refusal = feedbackError(form);
-    if (refusal) {
-      setError(refusal);
-      return;
-    }
-    setError("");
-    try {
-      await send.mutateAsync(form);
-      setForm(EMPTY_FEEDBACK_FORM);
-      toast(FEEDBACK_SENT_TEXT);
-    } catch (failure) {
-      setError(formatErrorMessage(failure));
-    }
-  };
+export function FeedbackTab({ feedback }: { feedback: SettingsPageModel["feedback"] }) {
+  const { form, edit, error, submitting } = feedback;
+  const submit = (event: FormEvent) => void feedback.submit(event);
 
   return (
     <section className="settings-card">
@@ -76,9 +56,9 @@ export function FeedbackTab({ toast }: { toast: (text: string) => void }) {
           />
         </label>
         {error && <div className="settings-error">{error}</div>}
-        <button type="submit" className="primary-button" disabled={send.isPending}>
+        <button type="submit" className="primary-button" disabled={submitting}>
           <MessageSquareText size={16} />
-          {send.isPending ? "提交中..." : "提交反馈"}
+          {submitting ? "提交中..." : "提交反馈"}
         </button>
       </form>
     </section>

@@ -1,53 +1,11 @@
-import { useState, type FormEvent } from "react";
-import { checkServerHealth, formatErrorMessage, getBaseUrl, PRODUCTION_BASE_URL, setBaseUrl } from "../../api";
-import {
-  addressSavedText,
-  healthFailureText,
-  healthReplyText,
-  LOCAL_SERVICE_ADDRESS,
-  localPresetText,
-  productionPresetText,
-} from "../settingsRules";
+import { PRODUCTION_BASE_URL } from "../../api";
+import type { SettingsPageModel } from "../useSettingsPage";
 
 /** The service address: saved, tested, or set to one of the two presets. */
-export function ServerTab() {
-  const [address, setAddress] = useState(getBaseUrl);
-  const [success, setSuccess] = useState("");
-  const [error, setError] = useState("");
-  const [testing, setTesting] = useState(false);
-
-  const apply = (text: string, message: (address: string) => string) => {
-    setBaseUrl(text);
-    const applied = getBaseUrl();
-    setAddress(applied);
-    setError("");
-    setSuccess(message(applied));
-  };
-
-  const save = (event: FormEvent) => {
-    event.preventDefault();
-    apply(address, addressSavedText);
-  };
-
-  const test = async () => {
-    setTesting(true);
-    setSuccess("");
-    setError("");
-    const typed = address;
-    try {
-      const health = await checkServerHealth(typed);
-      setBaseUrl(health.baseUrl);
-      setAddress(getBaseUrl());
-      setSuccess(healthReplyText(health.status, health.baseUrl));
-    } catch (failure) {
-      setError(healthFailureText(formatErrorMessage(failure), typed));
-    } finally {
-      setTesting(false);
-    }
-  };
-
+export function ServerTab({ server }: { server: SettingsPageModel["server"] }) {
+  const { address, setAddress, success, error, testing } = server;
   return (
-    <form className="settings-card" onSubmit={save}>
+    <form className="settings-card" onSubmit={server.save}>
       <h2>服务连接</h2>
       <label className="settings-field">
         服务器地址
@@ -57,13 +15,13 @@ export function ServerTab() {
         <button type="submit" className="primary-button">
           保存
         </button>
-        <button type="button" className="ghost-button" disabled={testing} onClick={test}>
+        <button type="button" className="ghost-button" disabled={testing} onClick={() => void server.test()}>
           {testing ? "检测中..." : "测试连接"}
         </button>
-        <button type="button" className="ghost-button" onClick={() => apply(LOCAL_SERVICE_ADDRESS, localPresetText)}>
+        <button type="button" className="ghost-button" onClick={server.useLocal}>
           本机地址
         </button>
-        <button type="button" className="ghost-button" onClick={() => apply(PRODUCTION_BASE_URL, productionPresetText)}>
+        <button type="button" className="ghost-button" onClick={server.useProduction}>
           正式服务
         </button>
       </div>
