@@ -1,5 +1,5 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
-import { act, render, screen, waitFor, within } from "@testing-library/react";
+import { act, configure, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent, { PointerEventsCheckLevel } from "@testing-library/user-event";
 import { envelope, scriptFetch } from "../api/testing";
 import { useAuthStore } from "../auth";
@@ -20,6 +20,11 @@ function renderPage() {
 function signIn(phone: string) {
   useAuthStore.setState({ isLoggedIn: true, phone, accessToken: "token" });
 }
+
+// The page's sheets are not loaded here, so an element is hidden only when it is not rendered:
+// role queries skip the visibility walk through computed styles, which alone cost seconds per
+// test on a busy machine.
+configure({ defaultHidden: true });
 
 // No pause between keys and no pointer-events look-up through the styles at every action: the
 // page's sheets are not loaded here, and both cost whole seconds on a busy machine.
