@@ -123,6 +123,15 @@ int main(int argc, char** argv) {
   shell::reply answer([&done](result<payload> value) {
     std::string line;
     try {
+      if (value && !value->bytes) {
+        // A reply without out-of-band bytes is printed as it is: a scan's reply is megabytes.
+        std::string& reply_text = value->json;
+        reply_text += '}';
+        std::fwrite("{\"ok\":", 1, 6, stdout);
+        print_line(reply_text);
+        done.set_value();
+        return;
+      }
       if (value) {
         line = "{\"ok\":" + json::to_text(value.value()) + "}";
       } else {

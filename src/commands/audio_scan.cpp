@@ -27,21 +27,38 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
 }
 
 // Reads the lyric file `name` in `dir` (a plain `dir`: `name` is the path); `path` is the path as
-// the lookup built it, which is what the entry reports.
-std::optional<lyric_file> read_lyric_at(fs::dir_ref dir, std::string_view name, std::string_view path) {
-  auto meta = fs::stat_at(dir, name);
-  if (!meta.ok() || meta->is_dir) return std::nullopt;
+// the lookup built it, which is what the entry reports. `listing`, when given, is what `dir`
+// held when it was listed.
+std::optional<lyric_file> read_lyric_at(fs::dir_ref dir, std::string_view name, std::string_view path,
+                                        const fs::folder_listing* listing = nullptr) {
+  std::optional<fs::metadata> meta;
+  fs::file fd;
+  // A name listed as a regular file is opened at once (and looked at through the open file).
+  if (listing && listing->lists_regular_file(name)) {
+    fs::metadata opened_meta;
+    auto opened = fs::open_regular_at(dir, name, opened_meta);
+    if (opened) {
+      meta = opened_meta;
+      fd = std::move(opened).value();
+    }
+  }
   lyric_file found{paths::to_text(path), std::nullopt};
-  // Only a regular file is read: a pipe, a socket or a device named like a lyric file is never
-  // opened, so it cannot hold the scan.
-  if (!meta->is_regular || meta->size > max_lyric_bytes) return found;
-
-  // The open does not wait all the same, should the name be swapped for a pipe after the look above.
-  auto opened = fs::open_read_at(dir, name);
-  if (!opened) return found;
-  fs::file fd = std::move(opened).value();
+  if (!fd) {
+    auto looked = fs::stat_at(dir, name);
+    if (!looked.ok() || looked->is_dir) return std::nullopt;
+    meta = *looked;
+    // Only a regular file is read: a pipe, a socket or a device named like a lyric file is never
+    // opened, so it cannot hold the scan.
+    if (!meta->is_regular || meta->size > max_lyric_bytes) return found;
+    // The open does not wait all the same, should the name be swapped for a pipe after the look.
+    auto opened = fs::open_read_at(dir, name);
+    if (!opened) return found;
+    fd = std::move(opened).value();
+  }
+  if (meta->size > max_lyric_bytes) return found;
   // Never more than one byte past the cap: a file that grew since the size test (or was swapped
-  // for something endless) is refused instead of read whole.
+  // for something endless) is refused instead of read whole. A read that gives exactly the size
+  // the file reported ends it.
   std::vector<std::uint8_t> bytes(std::min<std::uint64_t>(meta->size, max_lyric_bytes) + 1);
   std::size_t filled = 0;
   bool failed = false;
@@ -57,6 +74,7 @@ std::optional<lyric_file> read_lyric_at(fs::dir_ref dir, std::string_view name, 
     }
     if (*got == 0) break;
     filled += *got;
+    if (filled == meta->size && filled < bytes.size()) break;
   }
   fd.reset();
   if (failed || filled > max_lyric_bytes) return found;
@@ -76,7 +94,7 @@ std::optional<lyric_file> find_lyric_in(fs::dir_ref dir, std::string_view folder
     name.append(stem).append(".").append(ext);
     if (listing && !listing->may_hold(name)) continue;
     std::string path = paths::join(folder, name);
-    auto found = dir.plain ? read_lyric_at(dir, path, path) : read_lyric_at(dir, name, path);
+    auto found = dir.plain ? read_lyric_at(dir, path, path) : read_lyric_at(dir, name, path, listing);
     if (found) return found;
   }
   return std::nullopt;
@@ -208,7 +226,16 @@ void append_json(std::string& out, const std::vector<local_audio_entry>& entries
 }
 
 std::string audio_directory_scan_text(std::string_view directory, const std::vector<local_audio_entry>& entries) {
-  std::string out = "{\"directory\":";
+  // Sized once for the whole reply (texts rarely need escapes; bytes take at most four characters).
+  std::size_t estimate = directory.size() + 32;
+  for (const auto& e : entries) {
+    estimate += 200 + e.path.size() + e.file_name.size() + e.file_format.size();
+    if (e.lyric_path) estimate += e.lyric_path->size();
+    if (e.lyric_bytes) estimate += e.lyric_bytes->size() * 4;
+  }
+  std::string out;
+  out.reserve(estimate);
+  out += "{\"directory\":";
   json::append_string(out, directory);
   out += ",\"entries\":";
   append_json(out, entries);
@@ -283,15 +310,26 @@ result<void> collect_workspace_audio_entries(std::string_view root, std::string_
 }
 
 void sort_audio_entries(std::vector<local_audio_entry>& entries) {
-  // Order positions, then move each entry once: entries are large, indices are not.
+  // Order positions, then put each entry in its place by following the cycles of the order:
+  // entries are large, indices are not, and no second list of entries is made.
   std::vector<std::size_t> order(entries.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return entries[a].path < entries[b].path; });
-  std::vector<local_audio_entry> sorted;
-  sorted.reserve(entries.size());
-  for (std::size_t i : order) sorted.push_back(std::move(entries[i]));
-  entries = std::move(sorted);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (order[i] == i) continue;
+    // Position i wants the entry at order[i]; walk the cycle, moving each entry once.
+    local_audio_entry held = std::move(entries[i]);
+    std::size_t at = i;
+    while (order[at] != i) {
+      const std::size_t from = order[at];
+      entries[at] = std::move(entries[from]);
+      order[at] = at;
+      at = from;
+    }
+    entries[at] = std::move(held);
+    order[at] = at;
+  }
 }
 
 result<std::vector<local_audio_entry>> scan_audio_entries(std::string_view folder) {

@@ -87,11 +87,22 @@ class file {
 result<file> open_read(std::string_view path);
 result<file> open_read_at(dir_ref dir, std::string_view name);
 
+// Whether the system takes the path's final name for a device rather than a file: on Windows the
+// reserved names CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0-9 and LPT0-9 in any letter case, with
+// any extension and with trailing dots or spaces ("nul.mp3", "Com1 .flac", "CON."). Never on Linux.
+bool is_device_name(std::string_view path);
+
+// Opens `name` in `dir` for reading, as above, when it is a regular file (links followed), and
+// gives what it is in `meta`; fails for anything else. For a name that a listing showed as a
+// regular file: one open and one look at the open file.
+result<file> open_regular_at(dir_ref dir, std::string_view name, metadata& meta);
+
 // Creates a new, empty file for writing; fails (`exists`) for any entry of that name, links not
-// followed.
+// followed. A name that is a device's (above), or that the system opens as anything but a file
+// on a disk, counts as taken.
 result<file> create_new(std::string_view path, failure_kind* kind = nullptr);
 
-// Creates or empties `path` for writing, through a link to a file.
+// Creates or empties `path` for writing, through a link to a file; never a device.
 result<file> create_or_truncate(std::string_view path);
 
 // Opens `path` for writing at its end, created when missing.

@@ -17,13 +17,39 @@ using identity = std::pair<std::uint64_t, std::uint64_t>;
 // What a listing tells of a name without a further look.
 enum class listed_type { folder, regular, unknown };
 
-struct listed {
-  std::string name;
-  listed_type type = listed_type::unknown;
-  std::optional<metadata> meta;  // when the listing gave it (links followed)
+// One folder's listing: the names back to back in one text (each followed by a NUL), so that a
+// listing costs no allocation per name and is reused from folder to folder.
+struct listing {
+  struct item {
+    std::size_t offset = 0;
+    std::size_t size = 0;
+    listed_type type = listed_type::unknown;
+    std::optional<metadata> meta;  // when the listing gave it (links followed)
+  };
+  std::string names;
+  std::vector<item> items;
+  bool complete = false;        // read to its end
+  std::vector<char> scratch;    // the platform's buffer for reading it
+
+  std::string_view name(const item& i) const { return {names.data() + i.offset, i.size}; }
+  void clear() {
+    names.clear();
+    items.clear();
+    complete = false;
+  }
+  item& add(std::string_view name, listed_type type) {
+    item i;
+    i.offset = names.size();
+    i.size = name.size();
+    i.type = type;
+    names.append(name);
+    names.push_back('\0');
+    return items.emplace_back(std::move(i));
+  }
 };
 
-// A folder of the walk, held open while it is on the current branch.
+// A folder of the walk, open while it is on the current branch and within the walk's budget of
+// open folders.
 struct open_folder {
   file handle;
   identity id;
@@ -35,11 +61,16 @@ result<open_folder> open_start(std::string_view path);
 // followed; nullopt when it cannot be opened.
 std::optional<open_folder> open_sub(const open_folder& parent, std::string_view parent_path,
                                     std::string_view name, std::string_view path);
-// The names of the open folder (without "." and ".."), in listing order. A failure part-way ends
-// the list and leaves `complete` false; false when the folder cannot be listed at all.
-bool read_listing(const open_folder& folder, std::string_view path, std::vector<listed>& out, bool& complete);
+// The folder that holds the open folder `child` in the file system (its "..") where the platform
+// can tell, else the folder at `parent_path`; nullopt when it cannot be opened. The caller checks
+// that it is the folder it wants.
+std::optional<open_folder> open_parent(const open_folder& child, std::string_view parent_path);
+// The names of the folder just opened (without "." and ".."), in listing order, into `out`
+// (cleared first). A failure part-way ends the list and leaves `out.complete` false; false when
+// the folder cannot be listed at all.
+bool read_listing(const open_folder& folder, std::string_view path, listing& out);
 // The same for a folder named by its path; the system's text when it cannot be listed.
-result<void> list_path(std::string_view path, std::vector<listed>& out, bool& complete);
+result<void> list_path(std::string_view path, listing& out);
 // The open folder as the folder of lookups beside its items.
 dir_ref as_dir(const open_folder& folder, std::string_view path);
 

@@ -2,9 +2,11 @@
 //
 // Every test follows symbolic links; an entry whose metadata cannot be read counts as missing.
 // The walk keeps its pending folders in a list of its own (depth is not bounded by the thread's
-// stack), never enters a folder whose identity (device and file number) is already open on the current
-// branch, passes over sub-folders that cannot be listed and ends a listing quietly where reading
-// it fails; only the starting folder's listing can fail the walk.
+// stack), holds at most a fixed number of folders open at once whatever the depth (a folder
+// closed for that is opened again through its child or from the start folder when the walk comes
+// back to it), never enters a folder whose identity (device and file number) is already on the
+// current branch, passes over sub-folders that cannot be listed and ends a listing quietly where
+// reading it fails; only the starting folder's listing can fail the walk.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +15,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -34,17 +35,25 @@ std::uint64_t modified_millis(const metadata& meta);
 // that cannot be there.
 class folder_listing {
  public:
-  explicit folder_listing(std::span<const std::string_view> names) : names_(names) {}
+  // `regular`, when given, tells for each name whether the listing showed it as a regular file
+  // itself (not a link, a folder or anything else).
+  explicit folder_listing(std::span<const std::string_view> names, std::span<const char> regular = {})
+      : names_(names), regular_(regular) {}
   // False only when no listed name can be `name`: none equals it ignoring ASCII case, and none
   // with non-ASCII bytes (which a disk that ignores case might fold to it) has an extension that
   // could be `name`'s.
   bool may_hold(std::string_view name) const;
+  // Whether `name` itself, exactly as written, was listed as a regular file.
+  bool lists_regular_file(std::string_view name) const;
 
  private:
+  void index() const;
+
   std::span<const std::string_view> names_;
+  std::span<const char> regular_;
   mutable bool indexed_ = false;
-  mutable std::unordered_set<std::string> ascii_lower_;  // the ASCII names, lower-cased
-  mutable std::vector<std::string_view> non_ascii_;      // the other names
+  mutable std::vector<std::size_t> ascii_;      // positions of the ASCII names, by lower-cased name
+  mutable std::vector<std::size_t> non_ascii_;  // positions of the other names
 };
 
 // One name of a walked folder that is not a folder (links followed).
@@ -90,9 +99,14 @@ result<std::vector<std::string>> list_names(std::string_view folder);
 // The same; `complete` tells whether the listing was read to its end.
 result<std::vector<std::string>> list_names(std::string_view folder, bool& complete);
 
+// How many folders a walk holds open at most (the start folder among them); a walk also opens
+// at most one file at a time beside them, in its visitor.
+inline constexpr std::size_t walk_open_folders = 16;
+
 // Walks `start` (its text used as given) and every folder below it, calling `visit` for each name
 // that is not a folder. Fails only when the start folder's own listing cannot be opened, with the
-// system's text.
-result<void> walk_files(std::string_view start, const walk_visitor& visit);
+// system's text. `open_folders` (at least 3) bounds the folders held open at once.
+result<void> walk_files(std::string_view start, const walk_visitor& visit,
+                        std::size_t open_folders = walk_open_folders);
 
 }  // namespace orvale::fs

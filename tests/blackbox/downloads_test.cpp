@@ -126,6 +126,25 @@ TEST_F(Downloads, AfterNineHundredNinetyNineTheMillisecondsAreUsed) {
   EXPECT_EQ(dir.read(dir / name), "new");
 }
 
+TEST_F(Downloads, DeviceNamesAreTakenOnWindows) {
+  // Windows opens these names as devices in every folder: the bytes would vanish (NUL) or the
+  // write fail (CON) while the save looked done. There they count as taken; on Linux they are
+  // ordinary names.
+  struct {
+    const char* sent;
+    const char* windows;
+  } cases[] = {
+      {"nul.mp3", "nul (1).mp3"},   {"CON.mp3", "CON (1).mp3"}, {"com1.flac", "com1 (1).flac"},
+      {"Aux.m4a", "Aux (1).m4a"},   {"lpt9.ogg", "lpt9 (1).ogg"}, {"PRN", "PRN (1)"},
+      {"NuL .mp3", "NuL  (1).mp3"}, {"conout$.wav", "conout$ (1).wav"},
+  };
+  for (const auto& c : cases) {
+    expect_saved_as(c.sent, windows_build ? c.windows : c.sent);
+    EXPECT_TRUE(fs::is_regular_file(dir / (windows_build ? c.windows : c.sent))) << c.sent;
+  }
+  EXPECT_EQ(entries(), std::size(cases));
+}
+
 TEST_F(Downloads, WhatHoldsTheNameAlreadyIsLeftUntouched) {
   if (windows_build) GTEST_SKIP() << symbolic_links_skip;
   fs::create_directory(dir / "song.mp3");
@@ -295,6 +314,22 @@ TEST_F(SaveDialog, ImpossibleTargetsGiveTheSystemsTextAndLeaveNothing) {
   std::size_t count = static_cast<std::size_t>(std::distance(fs::directory_iterator(dir.path()), {}));
   EXPECT_EQ(count, 2u);  // folder and script.json
   EXPECT_TRUE(fs::is_empty(dir / "folder"));
+}
+
+TEST_F(SaveDialog, ADevicesNameChosenInTheDialogIsRefusedOnWindows) {
+  for (const char* name : {"nul.mp3", "CON.mp3", "com1.flac", "Lpt1", "aux.mp3.", "nul.mp3 "}) {
+    auto target = dir / name;
+    auto r = save(R"([{"paths":[)" + json::quote(text_of(target)) + "]}]", "x.mp3");
+    if (windows_build) {
+      EXPECT_EQ(r.error(), os_error_text(123)) << name;  // 123: a name the system cannot use
+    } else {
+      EXPECT_EQ(r.value(), text_of(target)) << name;
+      EXPECT_EQ(dir.read(target), "\x01\x02\x03") << name;
+    }
+  }
+  // Nothing else is left in the folder: no temporary, no file under another name.
+  std::size_t count = static_cast<std::size_t>(std::distance(fs::directory_iterator(dir.path()), {}));
+  EXPECT_EQ(count, windows_build ? 1u : 7u);  // script.json, and on Linux the six files
 }
 
 TEST_F(SaveDialog, ArgumentErrorsComeBeforeTheDialog) {

@@ -1,4 +1,10 @@
 // Folder scans through orvale-invoke on real folders.
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "invoke.hpp"
@@ -137,6 +143,46 @@ TEST_F(ScanCommand, NonUtf8NamesArriveAsReplacementCharacters) {
   const ojson e = r.value()["entries"][0];
   EXPECT_EQ(e["path"], p("m/x\xEF\xBF\xBD.mp3"));
   EXPECT_EQ(e["fileName"], e["path"]);
+}
+
+TEST_F(ScanCommand, TreesDeeperThanTheDescriptorLimitAreWalkedWhole) {
+  if (windows_build) GTEST_SKIP() << "descriptor limits are Linux's";
+#ifndef _WIN32
+  // A chain 1,100 folders deep, run under `ulimit -n 1024`: the folder scan, the folder picker's
+  // entries and the workspace counts all reach its deepest files.
+  std::string rel = "m";
+  std::vector<std::string> expected;
+  for (int level = 1; level <= 1100; ++level) {
+    rel += "/d";
+    if (level % 275 == 0) {
+      const std::string song = rel + "/song" + std::to_string(level) + ".mp3";
+      dir.write(song, "x");
+      expected.push_back(p(song));
+    }
+  }
+  std::sort(expected.begin(), expected.end());
+  invoke_options picker;
+  picker.dialog_script = dir.write("script.json", R"([{"paths":[)" + ojson(p("m")).dump() + "]}]");
+
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+  rlimit lowered = before;
+  lowered.rlim_cur = std::min<rlim_t>(before.rlim_cur, 1024);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);  // inherited by orvale-invoke
+  auto scanned = scan(p("m"));
+  auto picked = invoke("select_audio_directory_entries", "{}", picker);
+  auto workspace = invoke("scan_import_workspace", args({{"directory", p("m")}}));
+  ::setrlimit(RLIMIT_NOFILE, &before);
+
+  ASSERT_TRUE(scanned.ok()) << scanned.out.substr(0, 300);
+  EXPECT_EQ(entry_paths(scanned), expected);
+  ASSERT_TRUE(picked.ok()) << picked.out.substr(0, 300);
+  EXPECT_EQ(entry_paths(picked), expected);
+  ASSERT_TRUE(workspace.ok()) << workspace.out.substr(0, 300);
+  EXPECT_EQ(entry_paths(workspace), expected);
+  EXPECT_EQ(workspace.value()["audioCount"], 4);
+  EXPECT_EQ(workspace.value()["totalFiles"], 4);
+#endif
 }
 
 TEST_F(ScanCommand, SortedByPathBytes) {

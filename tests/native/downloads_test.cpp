@@ -6,7 +6,9 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <time.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -321,34 +323,104 @@ TEST_F(FailedWrites, AFullDiskLeavesTheOldFileAsItWas) {
   EXPECT_EQ(answer, "No space left on device (os error 28) | the old song");
 }
 
+// Sets the last-write time of `path` (links not followed) `seconds` into the past.
+void age(const fs::path& path, long seconds) {
+  timespec times[2];
+  ::clock_gettime(CLOCK_REALTIME, &times[0]);
+  times[0].tv_sec -= seconds;
+  times[1] = times[0];
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
 TEST_F(FailedWrites, ALeftTemporaryOfTheSameNameGoesWithTheNextSave) {
+  enum class kind { file, folder, link };
   struct entry {
     std::string name;
-    bool folder;
+    kind what;
+    long age_seconds;
     bool stays;
   };
+  constexpr long old = 2 * 60 * 60;
   const entry entries[] = {
-      {".chosen.mp3.part-Ab3xZ9", false, false},  // what an interrupted save leaves
-      {".chosen.mp3.part-Ab3xZ", false, true},    // not of that form
-      {".chosen.mp3.part-Ab3xZ9x", false, true},
-      {".chosen.mp3.part-Ab3-Z9", false, true},
-      {".other.mp3.part-Ab3xZ9", false, true},    // another name's
-      {"chosen.mp3.part-Ab3xZ9", false, true},
-      {".chosen.mp3.part-Qw12er", true, true},    // a folder is never removed
+      {".chosen.mp3.part-Ab3xZ9", kind::file, old, false},  // what an interrupted save leaves
+      {".chosen.mp3.part-Ab3xZ", kind::file, old, true},    // not of that form
+      {".chosen.mp3.part-Ab3xZ9x", kind::file, old, true},
+      {".chosen.mp3.part-Ab3-Z9", kind::file, old, true},
+      {".other.mp3.part-Ab3xZ9", kind::file, old, true},    // another name's
+      {"chosen.mp3.part-Ab3xZ9", kind::file, old, true},
+      {".chosen.mp3.part-Qw12er", kind::folder, old, true},  // a folder is never removed
+      {".chosen.mp3.part-Lk12er", kind::link, old, true},    // nor a link
+      {".chosen.mp3.part-Nw12er", kind::file, 60, true},     // a save may still be writing it
   };
   write("chosen.mp3", "old");
+  write("target", "a link's target");
   for (const auto& e : entries) {
-    if (e.folder) fs::create_directory(root / e.name);
+    if (e.what == kind::folder) fs::create_directory(root / e.name);
+    else if (e.what == kind::link) fs::create_symlink(root / "target", root / e.name);
     else write(e.name, "left");
+    age(root / e.name, e.age_seconds);
   }
   shell::scripted_dialogs dialogs({std::vector<fs::path>{root / "chosen.mp3"}});
   auto saved = save_downloaded_file(dialogs, "x.mp3", std::vector<std::uint8_t>{'n', 'e', 'w'});
   ASSERT_TRUE(saved) << saved.error_text();
   EXPECT_EQ(read(root / "chosen.mp3"), "new");
-  std::set<std::string> expected{"chosen.mp3"};
+  std::set<std::string> expected{"chosen.mp3", "target"};
   for (const auto& e : entries)
     if (e.stays) expected.insert(e.name);
   EXPECT_EQ(names(), expected);
+  EXPECT_EQ(read(root / "target"), "a link's target");
+}
+
+TEST_F(FailedWrites, ATemporaryThatAnotherSaveIsWritingIsLeftAlone) {
+  // Old by its time (a slow writer, or a clock that moved), but locked by the save writing it.
+  const std::string live = ".chosen.mp3.part-Lv12ab";
+  write("chosen.mp3", "old");
+  write(live, "half written");
+  age(root / live, 2 * 60 * 60);
+  const int writer = ::open((root / live).c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::flock(writer, LOCK_EX | LOCK_NB), 0);
+  shell::scripted_dialogs dialogs({std::vector<fs::path>{root / "chosen.mp3"}});
+  auto saved = save_downloaded_file(dialogs, "x.mp3", std::vector<std::uint8_t>{'n', 'e', 'w'});
+  ::close(writer);
+  ASSERT_TRUE(saved) << saved.error_text();
+  EXPECT_EQ(names(), (std::set<std::string>{"chosen.mp3", live}));
+  EXPECT_EQ(read(root / live), "half written");
+}
+
+TEST_F(FailedWrites, AnotherUsersTemporaryIsLeftAlone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  const std::string theirs = ".chosen.mp3.part-Th12ab";
+  write("chosen.mp3", "old");
+  write(theirs, "theirs");
+  ASSERT_EQ(::chown((root / theirs).c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  age(root / theirs, 2 * 60 * 60);
+  shell::scripted_dialogs dialogs({std::vector<fs::path>{root / "chosen.mp3"}});
+  auto saved = save_downloaded_file(dialogs, "x.mp3", std::vector<std::uint8_t>{'n', 'e', 'w'});
+  ASSERT_TRUE(saved) << saved.error_text();
+  EXPECT_EQ(names(), (std::set<std::string>{"chosen.mp3", theirs}));
+}
+
+TEST_F(FailedWrites, AReplacedFileKeepsItsModeWithoutSetIdBits) {
+  struct {
+    mode_t before;
+    mode_t after;
+  } cases[] = {
+      {04755, 0755}, {02755, 0755}, {06750, 0750}, {0640, 0640}, {01644, 01644},
+  };
+  for (const auto& c : cases) {
+    write("run.bin", "old");
+    ASSERT_EQ(::chmod((root / "run.bin").c_str(), c.before), 0);
+    shell::scripted_dialogs dialogs({std::vector<fs::path>{root / "run.bin"}});
+    auto saved = save_downloaded_file(dialogs, "x.mp3", std::vector<std::uint8_t>{'n', 'e', 'w'});
+    ASSERT_TRUE(saved) << saved.error_text();
+    struct stat info;
+    ASSERT_EQ(::stat((root / "run.bin").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.after) << std::oct << c.before;
+    EXPECT_EQ(read(root / "run.bin"), "new");
+  }
 }
 
 TEST_F(FailedWrites, ALongNameIsStillReplacedWhole) {

@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.hpp"
 #include "scan_temp_tree.hpp"
 
 namespace orvale::fs {
@@ -26,13 +28,14 @@ struct seen {
   bool has_meta;
 };
 
-std::vector<seen> walk_all(const std::string& start, result<void>* outcome = nullptr) {
+std::vector<seen> walk_all(const std::string& start, result<void>* outcome = nullptr,
+                           std::size_t open_folders = walk_open_folders) {
   std::vector<seen> out;
   auto r = walk_files(start, [&](const walk_item& item) {
     std::string branch;
     for (const auto& b : item.branch()) branch += (branch.empty() ? "" : "|") + b;
     out.push_back({item.path(), branch, item.meta() != nullptr});
-  });
+  }, open_folders);
   if (outcome) *outcome = r;
   std::sort(out.begin(), out.end(), [](const seen& a, const seen& b) { return a.path < b.path; });
   return out;
@@ -235,6 +238,64 @@ TEST(FsWalk, FoldersPastThePathLimitAreWalked) {
     ASSERT_NE(found, seen_items.end()) << f.file;
     EXPECT_TRUE(found->has_meta) << f.file;  // read beside it, relative to its open folder
     EXPECT_EQ(std::count(found->branch.begin(), found->branch.end(), '|') + 1, static_cast<long>(f.level)) << f.file;
+  }
+}
+
+TEST(FsWalk, TreesDeeperThanTheDescriptorLimitAreWalkedWhole) {
+  // 300 folders deep under a limit of 64 open descriptors: every level is reached, the deepest
+  // included, and every folder with sub-folders left after a deep one is still entered.
+  temp_tree t;
+  std::string rel = "c";
+  std::vector<std::string> expected;
+  for (int level = 1; level <= 300; ++level) {
+    rel += "/d";
+    if (level % 50 == 0 || level == 1) {
+      expected.push_back(t.file(rel + "/at" + std::to_string(level) + ".mp3"));
+      expected.push_back(t.file(rel + "/side/s" + std::to_string(level) + ".mp3"));  // after the deep branch or before
+    }
+  }
+  std::sort(expected.begin(), expected.end());
+  const std::string start = t.path("c");
+  std::string answer = orvale::testing::in_child(
+      [] {
+        rlimit rl{64, 64};
+        return ::setrlimit(RLIMIT_NOFILE, &rl) == 0 ? std::string() : std::string("setrlimit failed");
+      },
+      [&] {
+        result<void> outcome;
+        auto items = walk_all(start, &outcome);
+        std::string out = outcome.ok() ? "ok" : outcome.error_text();
+        for (const auto& i : items) out += "\n" + i.path + (i.has_meta ? "" : " (no metadata)");
+        return out;
+      });
+  std::string want = "ok";
+  for (const auto& e : expected) want += "\n" + e;
+  EXPECT_EQ(answer, want);
+}
+
+TEST(FsWalk, FoldersClosedForTheBudgetAreOpenedAgain) {
+  // With room for only a few open folders, the walk closes folders on its way down and opens them
+  // again on its way up: through their child, or, where the child was reached through a link (its
+  // ".." is elsewhere), from the start folder by name. Every budget gives the same walk.
+  temp_tree t;
+  for (const char* f : {"a/1.bin", "a/b/2.bin", "a/b/c/3.bin", "a/b/c/d/4.bin", "a/b/c/d/e/5.bin", "a/b/x/6.bin",
+                        "a/y/7.bin", "a/y/z/w/8.bin", "z9.bin", "other/p/q/r/9.bin", "other/p/q/r/s/10.bin"})
+    t.file(f);
+  t.link("a/b/c/link", t.path("other/p"));  // its children's ".." lead into other/
+  t.link("a/b/c/d/loop", t.path("a/b"));    // back up the branch: not entered
+  t.dir("a/b/c/zz/last");
+  t.file("a/b/c/zz/last/11.bin");
+  const auto full = walk_all(t.root());
+  ASSERT_EQ(full.size(), 14u);  // 12 files, and the two below other/p once more through the link
+  for (std::size_t budget : {3u, 4u, 5u}) {
+    result<void> outcome;
+    auto items = walk_all(t.root(), &outcome, budget);
+    ASSERT_TRUE(outcome.ok()) << budget;
+    ASSERT_EQ(paths_of(items), paths_of(full)) << "budget " << budget;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      EXPECT_EQ(items[i].branch, full[i].branch) << items[i].path;
+      EXPECT_TRUE(items[i].has_meta) << items[i].path;
+    }
   }
 }
 

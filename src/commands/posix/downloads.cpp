@@ -1,17 +1,18 @@
 // Saving over a chosen path on Linux: the new content goes to a temporary beside the target,
 // which is then renamed over it; its permission bits follow the old file or the umask.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <ctime>
 #include <climits>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <mutex>
-#include <set>
 
 #include "commands/downloads.hpp"
 #include "commands/downloads_platform.hpp"
@@ -87,27 +88,6 @@ std::string temporary_prefix(std::string_view name) {
   return prefix;
 }
 
-// The temporaries this process is writing now: never taken for leftovers.
-std::mutex in_flight_mutex;
-std::set<std::string> in_flight;
-
-class in_flight_temporary {
- public:
-  explicit in_flight_temporary(std::string path) : path_(std::move(path)) {
-    std::lock_guard lock(in_flight_mutex);
-    in_flight.insert(path_);
-  }
-  in_flight_temporary(const in_flight_temporary&) = delete;
-  in_flight_temporary& operator=(const in_flight_temporary&) = delete;
-  ~in_flight_temporary() {
-    std::lock_guard lock(in_flight_mutex);
-    in_flight.erase(path_);
-  }
-
- private:
-  std::string path_;
-};
-
 bool is_unique_letters(std::string_view text) {
   if (text.size() != unique_letters) return false;
   for (char c : text)
@@ -115,19 +95,35 @@ bool is_unique_letters(std::string_view text) {
   return true;
 }
 
+// A temporary whose content has not changed for this long belongs to no save that is still
+// running: a save writes from memory, in one go, and renames right after.
+constexpr std::int64_t left_temporary_age_seconds = 60 * 60;
+
 // A save that ended before its rename (a crash, a lost power) left its temporary beside the
-// target; the next save of that name removes it. Only regular files of exactly that form go.
+// target; the next save of that name removes it. Only what a save of this program leaves goes:
+// a regular file of exactly that name form, owned by this user, unchanged for an hour, and not
+// locked (a save holds a lock on its temporary while it writes, in any process).
 void remove_left_temporaries(const std::string& folder, const std::string& prefix) {
   auto names = fs::list_names(folder);
   if (!names) return;
-  std::lock_guard lock(in_flight_mutex);
+  unique_fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir) return;
+  const std::int64_t now = static_cast<std::int64_t>(::time(nullptr));
   for (const std::string& name : names.value()) {
     if (name.size() != prefix.size() + unique_letters || name.compare(0, prefix.size(), prefix) != 0) continue;
     if (!is_unique_letters(std::string_view(name).substr(prefix.size()))) continue;
-    const std::string path = paths::join(folder, name);
+    unique_fd left(::openat(dir.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!left) continue;
     struct stat info;
-    if (in_flight.count(path) || ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    ::unlink(path.c_str());
+    if (::fstat(left.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
+    if (now - static_cast<std::int64_t>(info.st_mtim.tv_sec) < left_temporary_age_seconds) continue;
+    if (::flock(left.get(), LOCK_EX | LOCK_NB) != 0) continue;  // a save is writing it
+    // Still the file that was looked at, not one renamed to that name meanwhile.
+    struct stat now_there;
+    if (::fstatat(dir.get(), name.c_str(), &now_there, AT_SYMLINK_NOFOLLOW) != 0 || now_there.st_dev != info.st_dev ||
+        now_there.st_ino != info.st_ino)
+      continue;
+    ::unlinkat(dir.get(), name.c_str(), 0);
   }
 }
 
@@ -169,11 +165,16 @@ result<void> replace_file(const std::string& target, const std::vector<std::uint
     if (code == EACCES || code == EPERM) return write_in_place(destination, bytes);
     return os_error(code);
   }
-  in_flight_temporary writing(temp);
+  // Locked until it has taken the target's place (the second descriptor keeps the lock past the
+  // close that reports write failures): a cleaner in another save, of any process, passes it over.
+  (void)::flock(fd.get(), LOCK_EX | LOCK_NB);
+  const unique_fd lock_holder(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
   created_file file(temp, fs::file(fd.release()));
+  // The old file's permissions, except set-user-ID and set-group-ID: new content never inherits
+  // the right to run as the old file's owner or group.
   struct stat old;
   mode_t mode = ::stat(destination.c_str(), &old) == 0 && S_ISREG(old.st_mode)
-                    ? (old.st_mode & 07777)
+                    ? (old.st_mode & 07777 & ~(S_ISUID | S_ISGID))
                     : default_file_mode();
   ::fchmod(static_cast<int>(file.file().native()), mode);
   // On disk before it takes the old file's place, so that a crash cannot leave it empty.

@@ -65,7 +65,11 @@ result<void> write_in_place(const std::string& destination, const std::vector<st
 result<void> make_download_folder(const std::string& directory) { return fs::make_dirs(directory); }
 
 result<void> replace_file(const std::string& target, const std::vector<std::uint8_t>& bytes) {
+  // A device's name (NUL, CON, COM1, ... with any extension) names no file: writing there would
+  // lose the bytes or fail while the save looked done.
+  if (fs::is_device_name(target)) return os_error(ERROR_INVALID_NAME);
   const std::string destination = final_target(target);
+  if (fs::is_device_name(destination)) return os_error(ERROR_INVALID_NAME);
   const std::string folder(paths::parent(destination).value_or(""));
   const std::string name(paths::final_name(destination).value_or("download"));
   std::mt19937_64 random(std::random_device{}() ^ static_cast<std::uint64_t>(::GetTickCount64()));

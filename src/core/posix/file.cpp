@@ -38,6 +38,8 @@ result<file> open_with(std::string_view path, int flags, failure_kind* kind) {
 
 }  // namespace
 
+bool is_device_name(std::string_view) { return false; }
+
 void file::reset() noexcept {
   if (native_ != invalid) ::close(fd_of(native_));
   native_ = invalid;
@@ -97,6 +99,23 @@ result<file> open_read_at(dir_ref dir, std::string_view name) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return os_error(errno);
   return blocking_again(file(fd));
+}
+
+result<file> open_regular_at(dir_ref dir, std::string_view name, metadata& meta) {
+  if (paths::has_nul(name)) return make_error(nul_text);
+  const int at = dir.plain ? AT_FDCWD : fd_of(dir.native);
+  int fd;
+  do {
+    // O_NONBLOCK stays: it changes nothing for a regular file, and anything else is refused.
+    fd = ::openat(at, std::string(name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return os_error(errno);
+  file opened(fd);
+  auto info = opened.info();
+  if (!info) return std::move(info).take_error();
+  if (!info->is_regular) return os_error(EINVAL);
+  meta = *info;
+  return opened;
 }
 
 result<file> create_new(std::string_view path, failure_kind* kind) {

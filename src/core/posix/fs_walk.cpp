@@ -1,11 +1,12 @@
-// File-system tests and folder listings over POSIX calls: folders are opened relative to their
-// parent and listed through fdopendir; identities are (st_dev, st_ino).
+// File-system tests and folder listings over Linux calls: folders are opened relative to their
+// parent and listed with getdents64; identities are (st_dev, st_ino).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "core/fs_platform.hpp"
@@ -35,36 +36,53 @@ metadata from_stat(const struct stat& st) {
 
 int fd_of(std::intptr_t native) { return static_cast<int>(native); }
 
-struct dir_closer {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using dir_handle = std::unique_ptr<DIR, dir_closer>;
-
-// Reads the whole listing of the open folder `fd`. A failure part-way ends the listing; what was
-// read stays, and `complete` turns false. False when the folder cannot be listed at all.
-bool read_listing_fd(unique_fd fd, std::vector<platform::listed>& out, bool& complete) {
-  complete = false;
-  dir_handle dir(::fdopendir(fd.get()));
-  if (!dir) return false;
-  fd.release();  // the listing owns it now
+// Reads the whole listing of the open folder `fd` (whose offset is at its start) straight from
+// the kernel's records, which tell each name's type. A failure part-way ends the listing; what
+// was read stays, and `complete` stays false.
+void read_listing_fd(int fd, platform::listing& out) {
+  out.clear();
+  if (out.scratch.size() < 32 * 1024) out.scratch.resize(32 * 1024);
   for (;;) {
-    errno = 0;
-    struct dirent* ent = ::readdir(dir.get());
-    if (!ent) {  // the end of the listing, or a failure that ends it
-      complete = errno == 0;
-      break;
+    ssize_t got;
+    do {
+      got = ::getdents64(fd, out.scratch.data(), out.scratch.size());
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return;  // a failure that ends the listing
+    if (got == 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* ent = reinterpret_cast<const struct dirent64*>(out.scratch.data() + at);
+      at += ent->d_reclen;
+      std::string_view name(ent->d_name);
+      if (name == "." || name == "..") continue;
+      out.add(name, ent->d_type == DT_DIR   ? platform::listed_type::folder
+                    : ent->d_type == DT_REG ? platform::listed_type::regular
+                                            : platform::listed_type::unknown);
     }
-    std::string_view name(ent->d_name);
-    if (name == "." || name == "..") continue;
-    platform::listed item;
-    item.name = std::string(name);
-    item.type = ent->d_type == DT_DIR   ? platform::listed_type::folder
-                : ent->d_type == DT_REG ? platform::listed_type::regular
-                                        : platform::listed_type::unknown;
-    out.push_back(std::move(item));
   }
-  return true;
+  out.complete = true;
 }
+
+// A NUL-terminated copy of a name for the system calls; names are at most NAME_MAX bytes, so a
+// name costs no allocation.
+class c_name {
+ public:
+  explicit c_name(std::string_view name) {
+    if (name.size() < sizeof small_) {
+      std::memcpy(small_, name.data(), name.size());
+      small_[name.size()] = '\0';
+      text_ = small_;
+    } else {
+      large_.assign(name);
+      text_ = large_.c_str();
+    }
+  }
+  const char* c_str() const { return text_; }
+
+ private:
+  char small_[256];
+  std::string large_;
+  const char* text_;
+};
 
 platform::identity identity_of(const struct stat& st) {
   return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
@@ -83,7 +101,7 @@ result<metadata> stat_at(dir_ref dir, std::string_view name) {
   if (paths::has_nul(name)) return make_error(nul_text);
   struct stat st;
   const int at = dir.plain ? AT_FDCWD : fd_of(dir.native);
-  if (::fstatat(at, std::string(name).c_str(), &st, 0) != 0) return os_error(errno);
+  if (::fstatat(at, c_name(name).c_str(), &st, 0) != 0) return os_error(errno);
   return from_stat(st);
 }
 
@@ -106,24 +124,28 @@ result<open_folder> open_start(std::string_view path) {
 
 std::optional<open_folder> open_sub(const open_folder& parent, std::string_view, std::string_view name,
                                     std::string_view) {
-  unique_fd fd(::openat(fd_of(parent.handle.native()), std::string(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  unique_fd fd(::openat(fd_of(parent.handle.native()), c_name(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd) return std::nullopt;
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) return std::nullopt;
   return open_folder{file(fd.release()), identity_of(st)};
 }
 
-bool read_listing(const open_folder& folder, std::string_view, std::vector<listed>& out, bool& complete) {
-  // A second descriptor for the listing, which moves the offset and closes what it is given.
-  return read_listing_fd(unique_fd(::fcntl(fd_of(folder.handle.native()), F_DUPFD_CLOEXEC, 0)), out, complete);
+std::optional<open_folder> open_parent(const open_folder& child, std::string_view) {
+  return open_sub(child, {}, "..", {});
 }
 
-result<void> list_path(std::string_view path, std::vector<listed>& out, bool& complete) {
-  complete = false;
+bool read_listing(const open_folder& folder, std::string_view, listing& out) {
+  read_listing_fd(fd_of(folder.handle.native()), out);
+  return true;
+}
+
+result<void> list_path(std::string_view path, listing& out) {
+  out.clear();
   if (paths::has_nul(path)) return make_error(nul_text);
   unique_fd fd(::open(std::string(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd) return os_error(errno);
-  read_listing_fd(std::move(fd), out, complete);
+  read_listing_fd(fd.get(), out);
   return {};
 }
 

@@ -50,6 +50,34 @@ error last_error() { return os_error(static_cast<int>(::GetLastError())); }
 
 }  // namespace windows_detail
 
+bool is_device_name(std::string_view path) {
+  // The final component, as the system reads it: trailing dots and spaces dropped, then the
+  // part before the first dot (or a stream's colon), without trailing spaces.
+  std::size_t start = path.find_last_of("\\/");
+  std::string_view name = start == std::string_view::npos ? path : path.substr(start + 1);
+  if (start == std::string_view::npos && name.size() >= 2 && name[1] == ':') name.remove_prefix(2);  // "C:nul"
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
+  name = name.substr(0, name.find_first_of(".:"));
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  auto same_letters = [](std::string_view text, std::string_view word) {
+    if (text.size() != word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      char c = text[i];
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (c != word[i]) return false;
+    }
+    return true;
+  };
+  for (std::string_view word : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+    if (same_letters(name, word)) return true;
+  // COM and LPT with a digit, or with a superscript one, two or three (two bytes in UTF-8).
+  if (name.size() < 4 || !(same_letters(name.substr(0, 3), "COM") || same_letters(name.substr(0, 3), "LPT")))
+    return false;
+  const std::string_view number = name.substr(3);
+  return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\xc2\xb9" ||
+         number == "\xc2\xb2" || number == "\xc2\xb3";
+}
+
 namespace {
 
 using windows_detail::last_error;
@@ -63,11 +91,26 @@ failure_kind kind_of(DWORD code) {
   return failure_kind::other;
 }
 
-result<file> create(std::string_view path, DWORD access, DWORD share, DWORD disposition, failure_kind* kind) {
+// Opens or creates a file. With `disk_only`, a name the system takes for a device (NUL, CON,
+// COM1, ...) is never opened, and what the system opened all the same is refused unless it is a
+// file on a disk: writes to a device would be lost or fail, while the caller reports a saved
+// file. A new file refused so counts as taken (the name is not the caller's to have), with the
+// system's text for a name it cannot use.
+result<file> create(std::string_view path, DWORD access, DWORD share, DWORD disposition, failure_kind* kind,
+                    bool disk_only = false) {
   if (kind) *kind = failure_kind::other;
   if (paths::has_nul(path)) return make_error(nul_text);
+  auto refuse_device = [&] {
+    if (kind && disposition == CREATE_NEW) *kind = failure_kind::exists;
+    return os_error(ERROR_INVALID_NAME);
+  };
+  if (disk_only && is_device_name(path)) return refuse_device();
   const std::wstring wide = windows::widen(path);
   HANDLE h = ::CreateFileW(wide.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE && disk_only && ::GetFileType(h) != FILE_TYPE_DISK) {
+    ::CloseHandle(h);
+    return refuse_device();
+  }
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD code = ::GetLastError();
     if (kind) {
@@ -143,12 +186,22 @@ result<file> open_read_at(dir_ref dir, std::string_view name) {
   return dir.plain ? open_read(name) : open_read(paths::join(dir.path, name));
 }
 
+result<file> open_regular_at(dir_ref dir, std::string_view name, metadata& meta) {
+  auto opened = open_read_at(dir, name);
+  if (!opened) return opened;
+  auto info = opened->info();
+  if (!info) return std::move(info).take_error();
+  if (!info->is_regular) return os_error(ERROR_INVALID_FUNCTION);
+  meta = *info;
+  return opened;
+}
+
 result<file> create_new(std::string_view path, failure_kind* kind) {
-  return create(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_NEW, kind);
+  return create(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_NEW, kind, true);
 }
 
 result<file> create_or_truncate(std::string_view path) {
-  auto opened = create(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_ALWAYS, nullptr);
+  auto opened = create(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_ALWAYS, nullptr, true);
   if (opened && !::SetEndOfFile(handle_of(opened->native()))) return last_error();
   return opened;
 }

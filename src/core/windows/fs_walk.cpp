@@ -38,8 +38,9 @@ result<platform::open_folder> open_folder_at(std::string_view path) {
 }
 
 // Lists `path`; false, with the thread's last error set, when it cannot be listed at all.
-bool list_folder(std::string_view path, std::vector<platform::listed>& out, bool& complete) {
-  complete = false;
+bool list_folder(std::string_view path, platform::listing& out) {
+  out.clear();
+  bool& complete = out.complete;
   std::wstring pattern = windows::widen(path);
   if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/' &&
       !(pattern.size() == 2 && pattern[1] == L':'))
@@ -58,21 +59,19 @@ bool list_folder(std::string_view path, std::vector<platform::listed>& out, bool
   for (;;) {
     std::wstring_view wide_name(data.cFileName);
     if (wide_name != L"." && wide_name != L"..") {
-      platform::listed item;
-      item.name = windows::narrow_lossy(wide_name);
+      const std::string name = windows::narrow_lossy(wide_name);
       if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        item.type = platform::listed_type::unknown;  // a link or junction: looked at with links followed
+        out.add(name, platform::listed_type::unknown);  // a link or junction: looked at with links followed
       } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        item.type = platform::listed_type::folder;
+        out.add(name, platform::listed_type::folder);
       } else {
-        item.type = platform::listed_type::regular;
+        auto& item = out.add(name, platform::listed_type::regular);
         metadata m;
         m.is_regular = true;
         m.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
         windows_detail::set_mtime(m, data.ftLastWriteTime);
         item.meta = m;
       }
-      out.push_back(std::move(item));
     }
     if (!::FindNextFileW(find, &data)) {
       complete = ::GetLastError() == ERROR_NO_MORE_FILES;
@@ -109,13 +108,18 @@ std::optional<open_folder> open_sub(const open_folder&, std::string_view, std::s
   return std::move(opened).value();
 }
 
-bool read_listing(const open_folder&, std::string_view path, std::vector<listed>& out, bool& complete) {
-  return list_folder(path, out, complete);
+std::optional<open_folder> open_parent(const open_folder&, std::string_view parent_path) {
+  auto opened = open_folder_at(parent_path);
+  if (!opened) return std::nullopt;
+  return std::move(opened).value();
 }
 
-result<void> list_path(std::string_view path, std::vector<listed>& out, bool& complete) {
+bool read_listing(const open_folder&, std::string_view path, listing& out) { return list_folder(path, out); }
+
+result<void> list_path(std::string_view path, listing& out) {
+  out.clear();
   if (paths::has_nul(path)) return make_error(nul_text);
-  if (!list_folder(path, out, complete)) return last_error();
+  if (!list_folder(path, out)) return last_error();
   return {};
 }
 
