@@ -5,6 +5,7 @@ import { installFakeShell, type FakeShell } from "../native/testing";
 import { reloadPlayerStore, usePlayerStore } from "../player/store/playerStore";
 import { cloudSong, localSong } from "../player/store/testing";
 import { MISSING_TOKEN_TEXT, initialAuthState, useAuthStore } from "./authStore";
+import { initialSpaceState, useSpaceStore } from "./spaceStore";
 
 const auth = () => useAuthStore.getState();
 let shell: FakeShell | null = null;
@@ -145,6 +146,23 @@ describe("sign-in", () => {
     window.removeEventListener("music-auth-expired", expired);
     expect(expired).not.toHaveBeenCalled();
     expect(auth().isLoggedIn).toBe(false);
+  });
+
+  it.each<[string, () => Promise<unknown>]>([
+    ["a sign-in", () => auth().login("13800138000", "pw")],
+    ["a registration", () => auth().register("13800138000", "pw", "123456", "pw")],
+  ])("%s makes its space current before it counts as signed in", async (_name, signIn) => {
+    // The last session ended in another space.
+    useSpaceStore.setState({ ...initialSpaceState, currentSpaceId: 5, currentSpaceName: "旧空间", role: "VIEWER" });
+    const seen: unknown[] = [];
+    const stop = useAuthStore.subscribe((state, was) => {
+      if (state.isLoggedIn && !was.isLoggedIn) seen.push({ ...useSpaceStore.getState(), spaces: undefined });
+    });
+    scriptFetch(signInReply());
+    await signIn();
+    stop();
+    expect(seen).toEqual([{ ...useSpaceStore.getState(), spaces: undefined, currentSpaceId: 2, currentSpaceName: "家", role: "EDITOR" }]);
+    expect(localStorage.getItem("music.spaceId")).toBe("2");
   });
 
   it("setPlanLevel stores the level", () => {

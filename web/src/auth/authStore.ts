@@ -6,6 +6,7 @@ import type { AuthResult, LoginType, PlanLevel } from "../api/records";
 import { deleteSecret, isDesktopShell, readSecret, storeSecret } from "../native";
 import { usePlayerStore } from "../player/store/playerStore";
 import { readItem, readNumber, removeItem, writeItem } from "../shared/storage";
+import { useSpaceStore } from "./spaceStore";
 
 export const REFRESH_TOKEN_KEY = "music.refreshToken";
 export const USER_ID_KEY = "music.userId";
@@ -76,6 +77,16 @@ function requireToken(result: AuthResult | null | undefined): AuthResult {
   return result;
 }
 
+/**
+ * The pages that need a login render, and ask for their data, as soon as `isLoggedIn` turns true:
+ * the sign-in's space is made current first, in the same step, so that no list is requested (or
+ * cached) under the space of an earlier sign-in and then requested again.
+ */
+function signInWithSpace(result: AuthResult, applyAuth: (result: AuthResult) => void): void {
+  useSpaceStore.getState().applyAuthSpace(result);
+  applyAuth(result);
+}
+
 export const useAuthStore = create<AuthStore>()((set, get) => ({
   ...initialAuthState,
 
@@ -99,13 +110,13 @@ export const useAuthStore = create<AuthStore>()((set, get) => ({
 
   async login(phone, password, captchaCode, loginType = "password") {
     const result = requireToken(await AuthApi.login(phone, password, captchaCode, loginType));
-    get().applyAuth(result);
+    signInWithSpace(result, get().applyAuth);
     return result;
   },
 
   async register(phone, password, captchaCode, confirmPassword, nickname) {
     const result = requireToken(await AuthApi.register(phone, password, captchaCode, confirmPassword, nickname));
-    get().applyAuth(result);
+    signInWithSpace(result, get().applyAuth);
     return result;
   },
 

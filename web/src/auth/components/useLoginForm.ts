@@ -1,6 +1,6 @@
 // The state of the sign-in and registration form and what its buttons do.
 import { useEffect, useRef, useState } from "react";
-import { AuthApi, formatErrorMessage, getBaseUrl, type AuthResult, type CaptchaScene, type LoginType } from "../../api";
+import { AuthApi, formatErrorMessage, getBaseUrl, type CaptchaScene, type LoginType } from "../../api";
 import { useAuthStore } from "../authStore";
 import {
   CODE_SENT_TEXT,
@@ -14,7 +14,6 @@ import {
   type LoginMode,
   type PhoneCheckState,
 } from "../loginRules";
-import { useSpaceStore } from "../spaceStore";
 import {
   isValidPhone,
   readLastAccount,
@@ -183,9 +182,9 @@ export function useLoginForm() {
 
     setBusy(true);
     try {
-      let result: AuthResult;
+      // The sign-in takes its space along (the store makes it current before the pages show).
       if (isRegister) {
-        result = await useAuthStore.getState().register(value, regPassword, code, confirmPassword, nickname.trim() || undefined);
+        await useAuthStore.getState().register(value, regPassword, code, confirmPassword, nickname.trim() || undefined);
         setRegPhone("");
         setNickname("");
         setRegPassword("");
@@ -193,7 +192,7 @@ export function useLoginForm() {
         setCodes((current) => ({ ...current, register: "" }));
         setPhoneCheck({ state: "idle", phone: "" });
       } else {
-        result = await useAuthStore
+        await useAuthStore
           .getState()
           .login(value, isPasswordLogin ? password : "", isPasswordLogin ? undefined : code, loginType);
         if (isPasswordLogin && remember) {
@@ -203,7 +202,6 @@ export function useLoginForm() {
           writeLastAccount(value);
         }
       }
-      useSpaceStore.getState().applyAuthSpace(result);
     } catch (failure) {
       setError(loginFailureText(failure, getBaseUrl()));
     } finally {
