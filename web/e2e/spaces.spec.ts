@@ -1,7 +1,8 @@
 // The spaces list and a space's detail page against the stand-in, with a second account in a
 // browser context of its own where collaboration needs one.
-import type { Browser, Page } from "@playwright/test";
+import type { Browser, Page, Request } from "@playwright/test";
 import { test, expect, SEEDED_PASSWORD, SEEDED_PHONE } from "./fixtures";
+import { settled } from "./support/heldRequests";
 
 const SECOND_PHONE = "13800138001";
 const SECOND_PASSWORD = "orvale-demo-2";
@@ -74,6 +75,35 @@ async function openMembers(page: Page) {
   await page.getByRole("tab", { name: "成员" }).first().click();
   await expect(page.locator(".space-member-panel")).toBeVisible();
 }
+
+/**
+ * Counts the page's requests in flight from now on. `quiet()` resolves once the page has handled
+ * every answer it has and has nothing in flight: whatever those answers set off has gone out by then.
+ */
+function trackRequests(page: Page) {
+  const inFlight = new Set<Request>();
+  const waiters: Array<() => void> = [];
+  const done = (request: Request) => {
+    if (!inFlight.delete(request)) return;
+    if (inFlight.size === 0) for (const wake of waiters.splice(0)) wake();
+  };
+  page.on("request", (request) => void inFlight.add(request));
+  page.on("requestfinished", done);
+  page.on("requestfailed", done);
+  return {
+    quiet: async () => {
+      for (;;) {
+        await settled(page);
+        if (inFlight.size === 0) return;
+        await new Promise<void>((wake) => waiters.push(wake));
+      }
+    },
+  };
+}
+
+const sidebarSwitcher = (page: Page) => page.locator(".space-box").getByRole("button", { name: "切换空间" });
+const switchesIn = async (log: Promise<Array<{ path: string }>>) =>
+  (await log).filter((entry) => /^\/api\/spaces\/\d+\/switch$/.test(entry.path)).map((entry) => entry.path);
 
 async function confirmWith(page: Page, button: string) {
   const dialog = page.locator(".space-danger-dialog");
@@ -428,5 +458,119 @@ test.describe("activity", () => {
     await expect(entries).toHaveCount(30);
     const last = (await standIn.log()).filter((entry) => entry.path === "/api/spaces/1/activities").at(-1);
     expect(last?.query).toMatchObject({ limit: "31", type: "SPACE" });
+  });
+});
+
+test.describe("a refusal about another space", () => {
+  test("leaving a space that is not current keeps the user in the current one", async ({ app, page, browser, standIn }) => {
+    await app.open();
+    await app.signIn();
+    await toSpaces(page);
+    await openDetail(page, "乐队共享空间");
+    await openMembers(page);
+    const requests = trackRequests(page);
+    // After the leave the page asks again for what it showed of the space it has left.
+    const refused = page.waitForResponse((reply) => reply.url().includes("/api/spaces/2/") && reply.status() === 403);
+    await page.getByRole("button", { name: "退出空间" }).click();
+    await confirmWith(page, "确认退出");
+    await refused;
+    await requests.quiet();
+    await expect(page.locator(".spaces-page")).toBeVisible();
+    await expect(page.locator(".success-panel")).toHaveText("已退出空间。");
+    await expect(card(page, "乐队共享空间")).toHaveCount(0);
+    await expect(card(page, "我的音乐空间")).toHaveClass(/active/);
+    await expect(sidebarSwitcher(page)).toHaveText("我的音乐空间");
+    await expect(page.locator(".app-global-notice")).toHaveCount(0);
+    expect(await switchesIn(standIn.log())).toEqual([]);
+
+    // The owner sees the member gone.
+    const second = await secondAccount(browser, standIn.url);
+    await openDetail(second, "乐队共享空间");
+    await openMembers(second);
+    await expect(memberCard(second, SECOND_NAME)).toBeVisible();
+    await expect(memberCard(second, OWNER_NAME)).toHaveCount(0);
+    await second.context().close();
+  });
+
+  test("removed from a shown space that is not current: its refused poll gives way to the current space", async ({ app, page, browser, standIn }) => {
+    await page.clock.install();
+    await app.open();
+    await app.signIn();
+    await toSpaces(page);
+    await openDetail(page, "乐队共享空间");
+    await page.getByRole("tab", { name: "动态" }).click();
+    await expect(page.locator(".space-activity-list > li").first()).toBeVisible();
+
+    // The poll's first refusal, whenever it comes (the page's clock runs on meanwhile).
+    const requests = trackRequests(page);
+    const refused = page.waitForResponse((reply) => reply.url().includes("/api/spaces/2/activities") && reply.status() === 403);
+    // The owner removes the user in a browser of its own.
+    const second = await secondAccount(browser, standIn.url);
+    await openDetail(second, "乐队共享空间");
+    await openMembers(second);
+    await memberCard(second, OWNER_NAME).getByRole("button", { name: "移除成员" }).click();
+    await confirmWith(second, "确认移除");
+    await expect(second.locator(".success-panel")).toHaveText("成员已移除。");
+    await second.context().close();
+
+    await page.clock.fastForward(10_000);
+    await refused;
+    await requests.quiet();
+    await expect(page.locator(".space-detail-title")).toHaveText("我的音乐空间");
+    await expect(page.locator(".space-detail-mark")).toHaveText("当前空间");
+    await expect(sidebarSwitcher(page)).toHaveText("我的音乐空间");
+    await expect(page.locator(".app-global-notice")).toHaveCount(0);
+    expect(await switchesIn(standIn.log())).toEqual([]);
+    await page.locator(".space-detail-hero").getByRole("button", { name: "返回空间列表" }).click();
+    await expect(card(page, "我的音乐空间")).toHaveClass(/active/);
+    await expect(card(page, "乐队共享空间")).toHaveCount(0);
+  });
+});
+
+test.describe("sidebar space switcher", () => {
+  test("arrow keys in the open list only mark a space; Enter on one switches to it", async ({ app, page, standIn }) => {
+    await app.open();
+    await app.signIn();
+    const switcher = sidebarSwitcher(page);
+    await expect(switcher).toHaveText("我的音乐空间");
+    await switcher.click();
+    await expect(page.getByRole("option")).toHaveText(["我的音乐空间", "乐队共享空间", "工作室"]);
+    const requests = trackRequests(page);
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("ArrowDown");
+    await expect(page.getByRole("option", { selected: true })).toHaveText("工作室");
+    await page.keyboard.press("Escape");
+    await expect(page.getByRole("option")).toHaveCount(0);
+    await requests.quiet();
+    await expect(switcher).toHaveText("我的音乐空间");
+    expect(await switchesIn(standIn.log())).toEqual([]);
+
+    await switcher.click();
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("Enter");
+    await expect(switcher).toHaveText("乐队共享空间");
+    await requests.quiet();
+    expect(await switchesIn(standIn.log())).toEqual(["/api/spaces/2/switch"]);
+  });
+});
+
+test.describe("sign-in", () => {
+  test("the sign-in's space is current before the pages ask: each list is asked for once, in that space", async ({ app, page, standIn }) => {
+    // The last session ended in another space.
+    await app.open({ storage: { "music.spaceId": "2", "music.spaceName": "乐队共享空间", "music.spaceRole": "VIEWER" } });
+    const requests = trackRequests(page);
+    await app.signIn();
+    await expect(page.locator(".cloud-song-row.dblclick-play-row").first()).toBeVisible();
+    await requests.quiet();
+    await expect(sidebarSwitcher(page)).toHaveText("我的音乐空间");
+
+    const log = await standIn.log();
+    const afterSignIn = log.slice(log.findIndex((entry) => entry.path === "/api/auth/login") + 1);
+    const asked = afterSignIn.filter((entry) => entry.method === "GET").map((entry) => `${entry.path} ${JSON.stringify(entry.query ?? {})}`);
+    expect(asked.length).toBeGreaterThan(0);
+    expect(asked.filter((request, index) => asked.indexOf(request) !== index)).toEqual([]);
+    // Tokens name their space: every request went out in the space of the sign-in.
+    const spaces = afterSignIn.map((entry) => /^Bearer at-\d+-(\d+)-/.exec(entry.headers?.authorization ?? "")?.[1]);
+    expect([...new Set(spaces)]).toEqual(["1"]);
   });
 });

@@ -1,15 +1,24 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { QueryClientProvider } from "@tanstack/react-query";
-import { AUTH_EXPIRED_EVENT, createQueryClient, SPACE_ACCESS_LOST_EVENT, SPACE_ROLE_STALE_EVENT } from "./api";
+import { AUTH_EXPIRED_EVENT, createQueryClient, SPACE_ACCESS_LOST_EVENT, SPACE_ROLE_STALE_EVENT, type AccessEventDetail } from "./api";
 import { useAuthStore, useSpaceStore } from "./auth";
 import { AppShell } from "./layout/AppShell";
-import { dropWhileBusy, handleAuthExpired, handleSpaceAccessLost, handleSpaceRoleStale, type AccessDeps, type AccessOutcome } from "./layout/accessEvents";
+import {
+  dropWhileBusy,
+  handleAuthExpired,
+  handleOtherSpaceRefused,
+  handleSpaceAccessLost,
+  handleSpaceRoleStale,
+  type AccessDeps,
+  type AccessOutcome,
+} from "./layout/accessEvents";
 import { goBack, goForward, navigate, readSavedPage, resetTo, startHistory, writeSavedPage, type History, type PageId } from "./layout/navigation";
 import { preloadPages } from "./layout/pageRegistry";
 import { useTimedText } from "./layout/useTimedText";
 import { purgeLocalMetadata } from "./tags";
 import { readItem } from "./shared/storage";
 import { AUTO_CLEAN_CACHE_KEY } from "./settings/settingsKeys";
+import { forgetSpace } from "./spaces/spaceQueries";
 
 export const NOTICE_MS = 4200;
 
@@ -49,6 +58,7 @@ export function App() {
       loadSpaces: () => useSpaceStore.getState().loadSpaces(),
       switchSpace: (spaceId) => useSpaceStore.getState().switchSpace(spaceId, queryClient),
       updateCurrentSpaceRole: (role) => useSpaceStore.getState().updateCurrentSpaceRole(role),
+      forgetSpace: (spaceId) => forgetSpace(queryClient, spaceId),
     };
     const apply = (outcome: AccessOutcome | null | undefined) => {
       if (!outcome) return;
@@ -58,7 +68,11 @@ export function App() {
     const onExpired = () => apply(handleAuthExpired(deps));
     const onLost = dropWhileBusy(() => handleSpaceAccessLost(deps));
     const onStale = dropWhileBusy(() => handleSpaceRoleStale(deps));
-    const lost = () => void onLost().then(apply);
+    // Only a refusal about the current space means the current space was lost.
+    const lost = (event: Event) => {
+      if (handleOtherSpaceRefused(deps, (event as CustomEvent<AccessEventDetail | undefined>).detail?.path)) return;
+      void onLost().then(apply);
+    };
     const stale = () => void onStale().then((outcome) => outcome && setNotice(outcome.notice));
     window.addEventListener(AUTH_EXPIRED_EVENT, onExpired);
     window.addEventListener(SPACE_ACCESS_LOST_EVENT, lost);

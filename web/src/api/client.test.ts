@@ -225,6 +225,28 @@ describe("access events", () => {
     expect(events.seen).toEqual([]);
   });
 
+  it.each<[string, () => Promise<unknown>, ScriptedReply]>([
+    ["a 401", () => ApiClient.get("/api/songs"), { status: 401 }],
+    ["a 403 of lost access", () => ApiClient.get("/api/spaces/2/members"), forbidden("无权访问该空间")],
+    ["a 403 of a stale role", () => ApiClient.get("/api/songs"), forbidden("当前空间角色没有编辑权限")],
+    ["an envelope 403", () => ApiClient.get("/api/songs"), { status: 200, body: JSON.stringify({ code: 403, message: "无权访问该空间" }) }],
+    ["a file fetch's 403", () => fetchAuthorizedBlob("/api/songs/1/stream"), { status: 403 }],
+  ])("%s to a request whose token a switch has replaced since fires nothing, and still fails", async (_name, send, reply) => {
+    setAccessToken("token-of-space-2");
+    let answer: (value: Response) => void = () => undefined;
+    vi.stubGlobal("fetch", () => new Promise<Response>((resolve) => (answer = resolve)));
+    const events = recordEvents(ACCESS_EVENTS);
+    const pending = send().then(
+      () => "resolved",
+      () => "failed",
+    );
+    setAccessToken("token-of-space-1");
+    answer(new Response(reply.body ?? "", { status: reply.status ?? 200 }));
+    expect(await pending).toBe("failed");
+    events.stop();
+    expect(events.seen).toEqual([]);
+  });
+
   it("names the path without the address and the query, and still fails", async () => {
     setAccessToken("tok");
     scriptFetch({ status: 403, body: JSON.stringify({ message: "无权访问该空间" }) });

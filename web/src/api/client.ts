@@ -165,14 +165,16 @@ function pathWithoutQuery(path: string): string {
   return cut >= 0 ? path.slice(0, cut) : path;
 }
 
-// A reply can only speak of the sign-in it was sent with: a request that went out without a token
-// (one sent just before the stored sign-in was restored) must not sign the restored user out.
-function mayRaiseAccessEvent(path: string, sentWithToken: boolean): boolean {
-  return sentWithToken && accessToken !== "" && !pathWithoutQuery(path).startsWith("/api/auth/");
+// A reply can only speak of the token it was sent with: a request that went out without a token
+// (one sent just before the stored sign-in was restored) must not sign the restored user out, and
+// one sent with a token that a space switch or a new sign-in has replaced since speaks of a space
+// (or a sign-in) the page has left, not of the current one.
+function mayRaiseAccessEvent(path: string, sentToken: string): boolean {
+  return sentToken !== "" && sentToken === accessToken && !pathWithoutQuery(path).startsWith("/api/auth/");
 }
 
-function raiseAccessEvent(name: string, path: string, sentWithToken: boolean): void {
-  if (!mayRaiseAccessEvent(path, sentWithToken)) return;
+function raiseAccessEvent(name: string, path: string, sentToken: string): void {
+  if (!mayRaiseAccessEvent(path, sentToken)) return;
   const event =
     name === AUTH_EXPIRED_EVENT
       ? new CustomEvent(name)
@@ -180,9 +182,9 @@ function raiseAccessEvent(name: string, path: string, sentWithToken: boolean): v
   window.dispatchEvent(event);
 }
 
-function raiseForbiddenEvent(status: unknown, message: unknown, path: string, sentWithToken: boolean): void {
-  if (isSpaceAccessDenied(status, message)) raiseAccessEvent(SPACE_ACCESS_LOST_EVENT, path, sentWithToken);
-  else if (isSpaceRoleDenied(status, message)) raiseAccessEvent(SPACE_ROLE_STALE_EVENT, path, sentWithToken);
+function raiseForbiddenEvent(status: unknown, message: unknown, path: string, sentToken: string): void {
+  if (isSpaceAccessDenied(status, message)) raiseAccessEvent(SPACE_ACCESS_LOST_EVENT, path, sentToken);
+  else if (isSpaceRoleDenied(status, message)) raiseAccessEvent(SPACE_ROLE_STALE_EVENT, path, sentToken);
 }
 
 // ---------------------------------------------------------------------------
@@ -254,8 +256,8 @@ export async function sendApiRequest<T = unknown>(
   if (hasBody && !(init.body instanceof FormData) && !headers.has("Content-Type")) {
     headers.set("Content-Type", "application/json; charset=utf-8");
   }
-  const sentWithToken = accessToken !== "";
-  if (sentWithToken) headers.set("Authorization", `Bearer ${accessToken}`);
+  const sentToken = accessToken;
+  if (sentToken) headers.set("Authorization", `Bearer ${sentToken}`);
   const url = buildApiUrl(path, query);
 
   const response = await fetch(url, { method: init.method, headers, body: init.body });
@@ -264,8 +266,8 @@ export async function sendApiRequest<T = unknown>(
 
   if (response.status < 200 || response.status > 299) {
     const message = fieldOf(body.value, "message");
-    if (response.status === 401) raiseAccessEvent(AUTH_EXPIRED_EVENT, path, sentWithToken);
-    else raiseForbiddenEvent(response.status, message, path, sentWithToken);
+    if (response.status === 401) raiseAccessEvent(AUTH_EXPIRED_EVENT, path, sentToken);
+    else raiseForbiddenEvent(response.status, message, path, sentToken);
     const shown = typeof message === "string" && message !== "" ? message : response.statusText;
     throw new ApiError(`HTTP ${response.status}: ${shown}`, response.status, path);
   }
@@ -276,7 +278,7 @@ export async function sendApiRequest<T = unknown>(
 
   const code = fieldOf(body.value, "code");
   const message = fieldOf(body.value, "message");
-  raiseForbiddenEvent(code, message, path, sentWithToken);
+  raiseForbiddenEvent(code, message, path, sentToken);
   if (Number(code) !== 200) {
     const shown = typeof message === "string" && message !== "" ? message : "请求失败";
     throw new ApiError(shown, response.status, path, typeof code === "number" ? code : Number(code));
@@ -311,12 +313,12 @@ export type ApiClientType = typeof ApiClient;
 /** Song audio, lyric text and pictures: the whole body with the token, keeping its type. */
 export async function fetchAuthorizedBlob(path: string, query?: QueryParams | null): Promise<Blob> {
   const headers = new Headers();
-  const sentWithToken = accessToken !== "";
-  if (sentWithToken) headers.set("Authorization", `Bearer ${accessToken}`);
+  const sentToken = accessToken;
+  if (sentToken) headers.set("Authorization", `Bearer ${sentToken}`);
   const response = await fetch(buildApiUrl(path, query), { method: "GET", headers });
   if (response.status < 200 || response.status > 299) {
-    if (response.status === 401) raiseAccessEvent(AUTH_EXPIRED_EVENT, path, sentWithToken);
-    else if (response.status === 403) raiseAccessEvent(SPACE_ACCESS_LOST_EVENT, path, sentWithToken);
+    if (response.status === 401) raiseAccessEvent(AUTH_EXPIRED_EVENT, path, sentToken);
+    else if (response.status === 403) raiseAccessEvent(SPACE_ACCESS_LOST_EVENT, path, sentToken);
     throw new ApiError(`HTTP ${response.status}: ${response.statusText}`, response.status, path);
   }
   return response.blob();

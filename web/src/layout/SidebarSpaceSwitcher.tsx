@@ -97,6 +97,9 @@ export function SidebarSpaceSwitcher({ onPageChange }: { onPageChange: (page: Pa
         value={isLoggedIn ? (currentSpaceId ? String(currentSpaceId) : "") : ""}
         options={options}
         onChange={(value) => void choose(value)}
+        // A switch drops the cloud queue and the space's pages: moving through the open list
+        // only marks a space, and only a choice (Enter or a click) switches.
+        choiceOnly
         ariaLabel="切换空间"
         disabled={!isLoggedIn || optionsQuery.isLoading}
       />

@@ -1,5 +1,14 @@
 import type { Space } from "../api";
-import { dropWhileBusy, handleAuthExpired, handleSpaceAccessLost, handleSpaceRoleStale, pickFallbackSpace, type AccessDeps } from "./accessEvents";
+import {
+  dropWhileBusy,
+  handleAuthExpired,
+  handleOtherSpaceRefused,
+  handleSpaceAccessLost,
+  handleSpaceRoleStale,
+  pickFallbackSpace,
+  refusedSpaceId,
+  type AccessDeps,
+} from "./accessEvents";
 
 const space = (spaceId: number, extra: Partial<Space> = {}): Space => ({ spaceId, name: `空间${spaceId}`, role: "OWNER", isDefault: 0, ...extra }) as Space;
 
@@ -15,6 +24,7 @@ function deps(overrides: Partial<AccessDeps> & { current?: number } = {}) {
     loadSpaces: async () => [],
     switchSpace: async (id) => void calls.push(`switch:${id}`),
     updateCurrentSpaceRole: (role) => void calls.push(`role:${role}`),
+    forgetSpace: (id) => void calls.push(`forget:${id}`),
     ...overrides,
   };
   return { d, calls };
@@ -29,6 +39,35 @@ describe("pickFallbackSpace", () => {
     ["none in an empty list", [], undefined],
   ])("%s", (_name, list, expected) => {
     expect(pickFallbackSpace(list, 1)?.spaceId).toBe(expected);
+  });
+});
+
+describe("which space a refusal is about", () => {
+  it.each<[string | undefined, number]>([
+    ["/api/spaces/2/members", 2],
+    ["/api/spaces/2/activities", 2],
+    ["/api/spaces/2", 2],
+    ["/api/spaces/12/switch", 12],
+    ["/api/spaces/1/invitations", 1],
+    // Everything else answers for the token's space.
+    ["/api/songs", 1],
+    ["/api/spaces", 1],
+    ["/api/spaces/join", 1],
+    ["/api/spacesx/2", 1],
+    [undefined, 1],
+  ])("%s: space %i", (path, expected) => {
+    expect(refusedSpaceId(path, 1)).toBe(expected);
+  });
+
+  it.each<[string, string | undefined, boolean, string[]]>([
+    ["another space's members end only that space", "/api/spaces/2/members", true, ["forget:2"]],
+    ["another space's activity poll likewise", "/api/spaces/3/activities", true, ["forget:3"]],
+    ["the current space's members are the current space lost", "/api/spaces/1/members", false, []],
+    ["a catalogue request is the current space lost", "/api/songs", false, []],
+  ])("%s", (_name, path, handled, expected) => {
+    const { d, calls } = deps();
+    expect(handleOtherSpaceRefused(d, path)).toBe(handled);
+    expect(calls).toEqual(expected);
   });
 });
 

@@ -20,6 +20,8 @@ export interface AccessDeps {
   loadSpaces: () => Promise<Space[]>;
   switchSpace: (spaceId: number) => Promise<unknown>;
   updateCurrentSpaceRole: (role: string) => void;
+  /** Ends what the page holds of a space other than the current one that the user cannot reach. */
+  forgetSpace: (spaceId: number) => void;
 }
 
 export function handleAuthExpired(deps: Pick<AccessDeps, "queryClient" | "logout">): AccessOutcome {
@@ -35,6 +37,28 @@ export function pickFallbackSpace(spaces: Space[], currentId: number): Space | u
     spaces.find((space) => space.spaceId !== currentId) ??
     spaces[0]
   );
+}
+
+/**
+ * The space a refused request was about: the one its path names ("/api/spaces/{id}" and below),
+ * else the space of the token it carried, which is the current one (the service client raises no
+ * event for a reply to a token that has been replaced since).
+ */
+export function refusedSpaceId(path: string | undefined, currentId: number): number {
+  const match = /^\/api\/spaces\/(\d+)(?:\/|$)/.exec(path ?? "");
+  return match ? Number(match[1]) : currentId;
+}
+
+/**
+ * A refusal of a request about a space other than the current one ends only what the page holds
+ * of that space; the current space stays. True when it was such a refusal (and has been handled).
+ */
+export function handleOtherSpaceRefused(deps: Pick<AccessDeps, "currentSpaceId" | "forgetSpace">, path: string | undefined): boolean {
+  const currentId = deps.currentSpaceId();
+  const refused = refusedSpaceId(path, currentId);
+  if (refused === currentId) return false;
+  deps.forgetSpace(refused);
+  return true;
 }
 
 export async function handleSpaceAccessLost(deps: AccessDeps): Promise<AccessOutcome> {

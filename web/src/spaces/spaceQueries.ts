@@ -2,6 +2,7 @@
 import { queryOptions, useMutation, useQueryClient, type QueryClient } from "@tanstack/react-query";
 import { queryKeys, SongApi, SpaceApi, StatsApi, SubscriptionApi, type SpaceRole } from "../api";
 import { useSpaceStore } from "../auth";
+import { useSpaceSelectionStore } from "../shared/selection";
 import { ACTIVITY_POLL_MS, activityRequestLimit, type ActivityFilters } from "./activityRules";
 
 /** The list of reachable spaces, through the store so that it keeps the list too. */
@@ -48,6 +49,24 @@ export function recentSongsQuery(spaceId: number) {
 /** Every cached "space" reply: lists, members, invitations, activities, recent songs. */
 export function refreshSpaces(queryClient: QueryClient): Promise<void> {
   return queryClient.invalidateQueries({ queryKey: queryKeys.space.all });
+}
+
+/** A reply that belongs to one space by its key: its members, invitations, activities, recent songs, figures. */
+export function isReplyOfSpace(queryKey: readonly unknown[], spaceId: number): boolean {
+  if (queryKey[0] === queryKeys.stats.all[0]) return queryKey[1] === spaceId;
+  return queryKey[0] === queryKeys.space.all[0] && queryKey[1] !== queryKeys.space.optionsAll[1] && queryKey[2] === spaceId;
+}
+
+/**
+ * A space (not the current one) that the user can no longer reach: a detail page showing it gives
+ * way to the current space, its own replies are dropped rather than asked for again (each would be
+ * refused once more), and the lists of spaces are read again without it.
+ */
+export function forgetSpace(queryClient: QueryClient, spaceId: number): void {
+  const selection = useSpaceSelectionStore.getState();
+  if (selection.spaceId === spaceId) selection.clear();
+  queryClient.removeQueries({ predicate: (query) => isReplyOfSpace(query.queryKey, spaceId) });
+  void queryClient.invalidateQueries({ queryKey: queryKeys.space.optionsAll });
 }
 
 function invalidateMembersAndActivities(queryClient: QueryClient, spaceId: number): Promise<unknown> {
