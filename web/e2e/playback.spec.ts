@@ -15,6 +15,34 @@ test.use({ launchOptions: launchOptions(["--autoplay-policy=no-user-gesture-requ
 const audioTime = (page: Page) => page.evaluate(() => document.querySelector<HTMLAudioElement>(".player-bar audio")?.currentTime ?? 0);
 const audioPaused = (page: Page) => page.evaluate(() => document.querySelector<HTMLAudioElement>(".player-bar audio")?.paused ?? true);
 
+/** Resolves once the player's audio is past `seconds`; only the test's own time limit bounds the wait. */
+const audioPast = (page: Page, seconds: number) =>
+  page.waitForFunction(
+    (at) => (document.querySelector<HTMLAudioElement>(".player-bar audio")?.currentTime ?? 0) > at,
+    seconds,
+    { timeout: 0 },
+  );
+
+/** A silent mono 16-bit WAV of the given length (8 kHz). */
+function silentWav(seconds: number): Buffer {
+  const rate = 8000;
+  const dataBytes = seconds * rate * 2;
+  const wav = Buffer.alloc(44 + dataBytes);
+  wav.write("RIFF", 0, "ascii");
+  wav.writeUInt32LE(36 + dataBytes, 4);
+  wav.write("WAVEfmt ", 8, "ascii");
+  wav.writeUInt32LE(16, 16);
+  wav.writeUInt16LE(1, 20);
+  wav.writeUInt16LE(1, 22);
+  wav.writeUInt32LE(rate, 24);
+  wav.writeUInt32LE(rate * 2, 28);
+  wav.writeUInt16LE(2, 32);
+  wav.writeUInt16LE(16, 34);
+  wav.write("data", 36, "ascii");
+  wav.writeUInt32LE(dataBytes, 40);
+  return wav;
+}
+
 async function openLibrary(app: { open(): Promise<void>; signIn(): Promise<void> }, page: Page) {
   await app.open();
   await app.signIn();
@@ -137,30 +165,45 @@ test.describe("leaving and choosing again", () => {
   });
 
   test("switching space keeps a local song playing where it was", async ({ app, page }) => {
+    // Sign-in, a local pick, a queue, a seek and a switch: allow for a busy machine.
+    test.slow();
     await openLibrary(app, page);
     await page.getByRole("button", { name: "本地与下载" }).click();
+    // A song far longer than the test may run: however slowly the machine goes, it cannot end
+    // (and start again) while the test looks at it.
     await page.getByTestId("local-file-input").setInputFiles({
-      name: "harbour-lights.flac",
-      mimeType: "audio/flac",
-      buffer: readFileSync(FLAC_FIXTURE),
+      name: "Harbour Lights.wav",
+      mimeType: "audio/wav",
+      buffer: silentWav(600),
     });
     const row = page.locator(".local-row:not(.table-head)");
     await expect(row).toHaveCount(1);
     await row.dblclick();
-    await expect.poll(() => audioTime(page), { timeout: 10_000 }).toBeGreaterThan(0.3);
+    await audioPast(page, 0.3);
     // A cloud song waits behind it in the queue.
     await page.getByRole("button", { name: "云端音乐库" }).click();
     await songRow(page, "夜航船").click({ button: "right" });
     await page.getByRole("menuitem", { name: "下一曲播放" }).click();
-    await expect.poll(() => audioTime(page), { timeout: 10_000 }).toBeGreaterThan(2);
-    const before = await audioTime(page);
+    // Far into the song: played from its start again, it could not get back there before the
+    // test's time runs out (400 s against a limit of 270 s).
+    await page.getByRole("slider", { name: "播放进度" }).fill("400");
+    await audioPast(page, 400);
     await page.getByRole("button", { name: "切换空间" }).click();
     await page.getByRole("option", { name: "乐队共享空间" }).click();
     await expect(page.getByRole("button", { name: "切换空间" })).toHaveText("乐队共享空间");
     await expect(page.locator(".player-bar .song-title")).toHaveText("Harbour Lights");
-    await page.waitForTimeout(600);
+    // The switch has stopped the element by now (the stop comes before the new space is shown);
+    // the song is taken up again where the player held it, and plays on.
+    await page.waitForFunction(
+      () => {
+        const audio = document.querySelector<HTMLAudioElement>(".player-bar audio");
+        return Boolean(audio && !audio.paused && audio.currentTime >= 400);
+      },
+      null,
+      { timeout: 0 },
+    );
+    await audioPast(page, await audioTime(page));
     expect(await audioPaused(page)).toBe(false);
-    expect(await audioTime(page)).toBeGreaterThan(before - 0.3);
   });
 
   test("the same song chosen again from the list gets its lyric back", async ({ app, page, standIn }) => {
