@@ -68,23 +68,27 @@ describe("LocalDownloadsPage", () => {
   });
 
   it("puts every row of a long library on screen as the table scrolls, and plays from the right one", async () => {
-    const many = Array.from({ length: 900 }, (_, i) => song(`/m/${String(i).padStart(3, "0")}.mp3`, { duration: 60 }));
+    // Five screens of rows (a screen holds about 14, with 8 more either side): enough that most
+    // rows are put on screen only by scrolling, and the last one is far from the first screen.
+    const count = 100;
+    const name = (i: number) => `${String(i).padStart(3, "0")}.mp3`;
+    const many = Array.from({ length: count }, (_, i) => song(`/m/${name(i)}`, { duration: 60 }));
     useLocalLibraryStore.getState().setSongs(many);
     render(<LocalDownloadsPage />);
     // The table puts on screen the rows in view: scroll it from top to bottom and gather every row met.
     const scroller = await waitFor(() => document.querySelector<HTMLElement>(".local-table-body")!);
     const met = new Set<string>();
     const gather = () => document.querySelectorAll(".local-row:not(.table-head) strong").forEach((cell) => met.add(cell.textContent ?? ""));
-    for (let top = 0; top <= 900 * 52; top += 520) {
+    for (let top = 0; top <= count * 52; top += 520) {
       scroller.scrollTop = top;
       fireEvent.scroll(scroller);
       gather();
     }
-    expect(met.size).toBe(900);
-    await userEvent.dblClick(screen.getByText("899.mp3"));
-    expect(usePlayerStore.getState().currentSong?.id).toBe("/m/899.mp3");
-    expect(usePlayerStore.getState().queue).toHaveLength(900);
-  }, 20_000);
+    expect(met).toEqual(new Set(many.map((_, i) => name(i))));
+    await userEvent.dblClick(screen.getByText(name(count - 1)));
+    expect(usePlayerStore.getState().currentSong?.id).toBe(`/m/${name(count - 1)}`);
+    expect(usePlayerStore.getState().queue).toHaveLength(count);
+  });
 
   it("stops showing the metadata notice when the list it was reading is cleared", async () => {
     // Outside the shell a browser file without a duration is probed; jsdom never loads it, so the
