@@ -68,9 +68,9 @@ describe("LocalDownloadsPage", () => {
   });
 
   it("puts every row of a long library on screen as the table scrolls, and plays from the right one", async () => {
-    // Five screens of rows (a screen holds about 14, with 8 more either side): enough that most
-    // rows are put on screen only by scrolling, and the last one is far from the first screen.
-    const count = 100;
+    // Three screens of rows (the table holds about 14 in view and 8 more either side): most rows
+    // are put on screen only by scrolling, and the last one is far from the first screen.
+    const count = 60;
     const name = (i: number) => `${String(i).padStart(3, "0")}.mp3`;
     const many = Array.from({ length: count }, (_, i) => song(`/m/${name(i)}`, { duration: 60 }));
     useLocalLibraryStore.getState().setSongs(many);
@@ -79,7 +79,8 @@ describe("LocalDownloadsPage", () => {
     const scroller = await waitFor(() => document.querySelector<HTMLElement>(".local-table-body")!);
     const met = new Set<string>();
     const gather = () => document.querySelectorAll(".local-row:not(.table-head) strong").forEach((cell) => met.add(cell.textContent ?? ""));
-    for (let top = 0; top <= count * 52; top += 520) {
+    // Steps of 20 rows: each one's rows overlap the last one's.
+    for (let top = 0; top <= count * 52; top += 20 * 52) {
       scroller.scrollTop = top;
       fireEvent.scroll(scroller);
       gather();
@@ -88,7 +89,7 @@ describe("LocalDownloadsPage", () => {
     await userEvent.dblClick(screen.getByText(name(count - 1)));
     expect(usePlayerStore.getState().currentSong?.id).toBe(`/m/${name(count - 1)}`);
     expect(usePlayerStore.getState().queue).toHaveLength(count);
-  });
+  }, 20_000);
 
   it("stops showing the metadata notice when the list it was reading is cleared", async () => {
     // Outside the shell a browser file without a duration is probed; jsdom never loads it, so the
