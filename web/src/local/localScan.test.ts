@@ -8,7 +8,7 @@ import { installFakeShell, removeFakeShell } from "../native/testing";
 import { stripRuntimeFields } from "../player/store/songs";
 import { clearLocalMetadata, forgetKnownRecords, METADATA_DB_NAME } from "../tags/metadataCache";
 import { resetTagMemoryCache } from "../tags/readEmbeddedTags";
-import { downloadRecordToSong, entriesToLocalSongs, refreshLocalSongMetadata } from "./localScan";
+import { downloadRecordToSong, entriesToLocalSongs, needsMetadataRefresh, refreshLocalSongMetadata } from "./localScan";
 import type { LocalSong } from "./localSong";
 
 const utf8 = (text: string) => Array.from(new TextEncoder().encode(text));
@@ -119,6 +119,39 @@ describe("entriesToLocalSongs", () => {
   });
 });
 
+describe("entriesToLocalSongs writing the metadata cache", () => {
+  it("stores a scan's new records in a few transactions, not one per song, and finds them all again", async () => {
+    const entries = Array.from({ length: 40 }, (_, i) =>
+      entry(`a/b/${i}.mp3`, id3([frame("TIT2", [3, ...utf8(`歌${i}`)]), frame("APIC", [0, ...utf8("image/png"), 0, 3, 0, i, 1])])),
+    );
+    const putsByTransaction = new Map<IDBTransaction, number>();
+    const put = IDBObjectStore.prototype.put;
+    const spy = vi.spyOn(IDBObjectStore.prototype, "put").mockImplementation(function (this: IDBObjectStore, ...args) {
+      putsByTransaction.set(this.transaction, (putsByTransaction.get(this.transaction) ?? 0) + 1);
+      return put.apply(this, args);
+    });
+    const songs = await entriesToLocalSongs(entries);
+    spy.mockRestore();
+    expect(songs.map((s) => s.title)).toEqual(entries.map((_, i) => `歌${i}`));
+    expect([...putsByTransaction.values()].reduce((a, b) => a + b, 0)).toBe(40);
+    expect(putsByTransaction.size).toBeLessThanOrEqual(2);
+    // A new page load finds every record in the database without reading a file.
+    resetTagMemoryCache();
+    forgetKnownRecords();
+    reads.length = 0;
+    const again = await entriesToLocalSongs(entries);
+    expect(reads).toEqual([]);
+    expect(again.map((s) => [s.title, Boolean(s.coverUrl)])).toEqual(songs.map((s) => [s.title, true]));
+  });
+
+  it("reads a file listed twice once", async () => {
+    const one = entry("a/b/twice.mp3", tagged);
+    const songs = await entriesToLocalSongs([one, one]);
+    expect(reads).toEqual([one.path]);
+    expect(songs[0]).toEqual(songs[1]);
+  });
+});
+
 describe("refreshLocalSongMetadata", () => {
   it("after a reload restores cover and lyrics from the cache without reading the file", async () => {
     const [song] = await entriesToLocalSongs([entry("a/b/c.mp3", tagged)]);
@@ -130,6 +163,31 @@ describe("refreshLocalSongMetadata", () => {
     expect(restored.coverUrl).toBe("blob:cover/1");
     expect(restored.lyricText).toBe("[00:01]故事的小黄花");
     expect(reads).toEqual([]);
+  });
+
+  it("has nothing to do on a list a scan has just built, before or after its durations are probed", async () => {
+    // Most real songs lack a cover or an embedded lyric: the pass has nothing to add to them.
+    const songs = await entriesToLocalSongs([
+      entry("a/b/cover-only.mp3", id3([frame("TIT2", [3, ...utf8("晴天")]), frame("APIC", [0, ...utf8("image/png"), 0, 3, 0, 1, 2, 3])])),
+      entry("a/b/lyric-only.mp3", id3([frame("USLT", [3, ...utf8("chi"), 0, ...utf8("[00:01]词")])])),
+      entry("a/b/歌手 - 无标签.mp3", new Uint8Array([1, 2, 3]), { lyricBytes: Array.from(new TextEncoder().encode("[00:02]旁")) }),
+      entry("a/b/bare.flac", new Uint8Array([0])),
+    ]);
+    const withDurations = songs.map((song) => ({ ...song, duration: 180 }));
+    // Even with the page's memory of the cache gone, nothing is looked up in the database.
+    forgetKnownRecords();
+    const lookups = vi.spyOn(IDBObjectStore.prototype, "get");
+    reads.length = 0;
+    for (const list of [songs, withDurations]) {
+      expect(list.map(needsMetadataRefresh)).toEqual([false, false, false, false]);
+      expect(await refreshLocalSongMetadata(list)).toBe(list);
+    }
+    expect(lookups).not.toHaveBeenCalled();
+    expect(reads).toEqual([]);
+    lookups.mockRestore();
+    // Restored from storage (a reload), a song has lost its cover address and is looked up again.
+    const reloaded = JSON.parse(JSON.stringify(stripRuntimeFields(songs[0]))) as LocalSong;
+    expect(needsMetadataRefresh(reloaded)).toBe(true);
   });
 
   it("gives the same list back when nothing changed", async () => {

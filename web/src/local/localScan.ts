@@ -1,7 +1,7 @@
 import type { LocalAudioEntry } from "../native";
 import { isDesktopShell, toAssetUrl } from "../native";
 import type { PlayableSong } from "../player/store/songs";
-import { buildLocalMetadataKey, getCachedLocalMetadata, resolveLocalMetadata } from "../tags";
+import { buildLocalMetadataKey, getCachedLocalMetadata, resolveLocalMetadata, resolveLocalMetadataMany } from "../tags";
 import type { LocalMetadata } from "../tags";
 import { decodeLyricBytes } from "./lyricBytes";
 import type { DownloadRecord } from "./DownloadHistoryStore";
@@ -18,22 +18,47 @@ import { mapWithConcurrency } from "./mapWithConcurrency";
 const SCAN_CONCURRENCY = 4;
 const PROBE_TIMEOUT_MS = 5000;
 
+/**
+ * What the tags of a file gave its song in this page, by metadata key: the cover address and lyric
+ * text a scan or the metadata pass left on it. A song that still shows exactly these has nothing
+ * more to get from the cache until its file changes (the pass would hand it back as it is), so the
+ * pass over a list does not look up again every song without a cover or an embedded lyric after
+ * each change of the list. It starts empty with each page load: a song restored from storage has
+ * lost its cover address and is looked up once.
+ */
+const settledTags = new Map<string, { coverUrl?: string; lyricText?: string }>();
+
+function settle<T extends PlayableSong>(key: string, song: T): T {
+  settledTags.set(key, { coverUrl: song.coverUrl, lyricText: song.lyricText });
+  return song;
+}
+
+function isSettled(key: string, song: PlayableSong): boolean {
+  const settled = settledTags.get(key);
+  return settled !== undefined && settled.coverUrl === song.coverUrl && settled.lyricText === song.lyricText;
+}
+
 function tagFields(meta: LocalMetadata | undefined) {
   return meta ? { title: meta.title, singer: meta.singer, album: meta.album, lyrics: meta.lyrics, coverUrl: meta.coverUrl } : undefined;
 }
 
-/** Local songs of a native scan, their tags resolved four files at a time. */
-export function entriesToLocalSongs(entries: LocalAudioEntry[]): Promise<LocalSong[]> {
-  return mapWithConcurrency(entries, SCAN_CONCURRENCY, async (entry) => {
-    const ref = {
-      path: entry.path,
-      fileName: entry.fileName,
-      fileSize: entry.fileSize,
-      modifiedAt: entry.modifiedAt,
-      fileFormat: entry.fileFormat,
-    };
-    const meta = await resolveLocalMetadata(ref).catch(() => undefined);
-    return buildLocalSong(
+/**
+ * Local songs of a native scan. Tags are resolved once per file, the files the metadata cache does
+ * not know read four at a time, their records written to the cache in batches the reads do not
+ * wait for.
+ */
+export async function entriesToLocalSongs(entries: LocalAudioEntry[]): Promise<LocalSong[]> {
+  const refs = entries.map((entry) => ({
+    path: entry.path,
+    fileName: entry.fileName,
+    fileSize: entry.fileSize,
+    modifiedAt: entry.modifiedAt,
+    fileFormat: entry.fileFormat,
+  }));
+  const metas = await resolveLocalMetadataMany(refs, SCAN_CONCURRENCY).catch(() => refs.map(() => undefined));
+  return entries.map((entry, i) => {
+    const key = buildLocalMetadataKey(refs[i]);
+    const song = buildLocalSong(
       entry.fileName,
       entry.path,
       entry.fileSize,
@@ -41,9 +66,11 @@ export function entriesToLocalSongs(entries: LocalAudioEntry[]): Promise<LocalSo
       entry.modifiedAt,
       undefined,
       decodeLyricBytes(entry.lyricBytes),
-      buildLocalMetadataKey(ref),
-      tagFields(meta),
+      key,
+      tagFields(metas[i]),
     );
+    // The song holds the cached cover and the cached lyric before its sidecar's, as the pass would.
+    return settle(key, song);
   });
 }
 
@@ -111,15 +138,15 @@ async function refreshOne<T extends PlayableSong>(song: T): Promise<T> {
   };
   const key = buildLocalMetadataKey(ref);
   if (key === song.localMetadataKey) {
-    if (song.coverUrl && song.lyricText) return song;
+    if ((song.coverUrl && song.lyricText) || isSettled(key, song)) return song;
     const cached = await getCachedLocalMetadata(ref);
-    if (!cached || (!cached.coverUrl && !cached.lyrics)) return song;
+    if (!cached || (!cached.coverUrl && !cached.lyrics)) return settle(key, song);
     const lyrics = cached.lyrics?.trim();
-    return { ...song, coverUrl: song.coverUrl || cached.coverUrl, lyricText: lyrics || song.lyricText };
+    return settle(key, { ...song, coverUrl: song.coverUrl || cached.coverUrl, lyricText: lyrics || song.lyricText });
   }
   const meta = await resolveLocalMetadata(ref).catch(() => undefined);
   if (!meta || !(meta.title || meta.singer || meta.album || meta.lyrics || meta.coverUrl)) {
-    return { ...song, localMetadataKey: key };
+    return settle(key, { ...song, localMetadataKey: key });
   }
   const next: T = { ...song, localMetadataKey: key };
   if (meta.title?.trim()) next.title = meta.title.trim();
@@ -127,7 +154,7 @@ async function refreshOne<T extends PlayableSong>(song: T): Promise<T> {
   if (meta.album?.trim()) next.albumTitle = meta.album.trim();
   if (!song.coverUrl && meta.coverUrl) next.coverUrl = meta.coverUrl;
   if (meta.lyrics?.trim()) next.lyricText = meta.lyrics.trim();
-  return next;
+  return settle(key, next);
 }
 
 /** Brings titles, covers and lyrics of local songs up to date from the metadata cache and the files. */
@@ -147,7 +174,8 @@ export function needsMetadataRefresh(song: PlayableSong): boolean {
     modifiedAt: song.modifiedAt ?? 0,
     fileFormat: song.fileFormat || extensionAfterLastDot(path),
   });
-  return key !== song.localMetadataKey || !song.coverUrl || !song.lyricText;
+  if (key !== song.localMetadataKey) return true;
+  return !(song.coverUrl && song.lyricText) && !isSettled(key, song);
 }
 
 /** A downloaded song as a local song that plays offline from its file. */

@@ -6,6 +6,7 @@ export { readEmbeddedTags, TAG_HEAD_BYTES } from "./readEmbeddedTags";
 export {
   buildLocalMetadataKey,
   resolveLocalMetadata,
+  resolveLocalMetadataMany,
   getCachedLocalMetadata,
   purgeLocalMetadata,
   clearLocalMetadata,

@@ -412,6 +412,111 @@ export async function resolveLocalMetadata(file: LocalFileRef): Promise<LocalMet
   return meta;
 }
 
+/** Several records in one read-only transaction; a key without a record is absent from the map. */
+function getRecords(keys: string[]): Promise<Map<string, LocalMetadataRecord>> {
+  return withStore<Map<string, LocalMetadataRecord>>("readonly", (store, done) => {
+    const found = new Map<string, LocalMetadataRecord>();
+    done(found);
+    for (const key of keys) {
+      const request = store.get(key);
+      request.onsuccess = () => {
+        if (request.result) found.set(key, request.result as LocalMetadataRecord);
+      };
+    }
+  });
+}
+
+/** How many new records one write transaction of a scan carries. */
+const WRITE_BATCH = 32;
+
+/**
+ * `resolveLocalMetadata` for many files at once, as a folder scan needs it: the records the page
+ * does not know yet are looked up in one transaction, the files without one are read `concurrency`
+ * at a time, and their new records are written in batches, each batch one transaction that the
+ * reads do not wait for. Resolves, in the files' order, once every file is resolved and every
+ * write has ended (a failed write is ignored, as a single resolve ignores it); never rejects.
+ */
+export async function resolveLocalMetadataMany(
+  files: readonly LocalFileRef[],
+  concurrency: number,
+): Promise<(LocalMetadata | undefined)[]> {
+  const results = new Array<LocalMetadata | undefined>(files.length);
+  const keys = files.map((file) => (file.browserFile ? "" : buildLocalMetadataKey(file)));
+  const unknown: number[] = [];
+  files.forEach((file, i) => {
+    if (file.browserFile) return;
+    const known = knownRecord(keys[i]);
+    if (known) results[i] = known;
+    else unknown.push(i);
+  });
+  const stored =
+    unknown.length > 0
+      ? await getRecords([...new Set(unknown.map((i) => keys[i]))]).catch(() => new Map<string, LocalMetadataRecord>())
+      : new Map<string, LocalMetadataRecord>();
+  const toRead: number[] = [];
+  for (const i of files.keys()) {
+    if (files[i].browserFile) {
+      toRead.push(i);
+      continue;
+    }
+    if (results[i]) continue;
+    const record = stored.get(keys[i]);
+    if (record) results[i] = knownRecord(keys[i]) ?? rememberRecord(keys[i], toLocalMetadata(record));
+    else toRead.push(i);
+  }
+
+  const writes: Promise<void>[] = [];
+  let batch: { key: string; record: LocalMetadataRecord; meta: LocalMetadata }[] = [];
+  const flush = () => {
+    if (batch.length === 0) return;
+    const records = batch;
+    batch = [];
+    writes.push(
+      withStore<void>("readwrite", (store) => {
+        for (const { record } of records) store.put(record);
+      }).then(
+        () => {
+          for (const { key, meta } of records) rememberRecord(key, meta);
+          requestTrim();
+        },
+        () => undefined,
+      ),
+    );
+  };
+  // The same file twice in one list is read once.
+  const reading = new Map<string, Promise<LocalMetadata | undefined>>();
+  const resolveOne = async (i: number): Promise<LocalMetadata | undefined> => {
+    const file = files[i];
+    if (file.browserFile) return resolveLocalMetadata(file);
+    const tags = await readEmbeddedTags(file).catch(() => undefined);
+    if (!hasUsefulTags(tags)) return undefined;
+    const record = buildRecord(keys[i], file, tags);
+    const meta = toLocalMetadata(record);
+    batch.push({ key: keys[i], record, meta });
+    if (batch.length >= WRITE_BATCH) flush();
+    return { ...meta };
+  };
+  let next = 0;
+  const worker = async () => {
+    while (next < toRead.length) {
+      const i = toRead[next++];
+      const key = keys[i];
+      let pending = key ? reading.get(key) : undefined;
+      if (!pending) {
+        pending = resolveOne(i).catch(() => undefined);
+        if (key) reading.set(key, pending);
+      }
+      const meta = await pending;
+      results[i] = meta && { ...meta };
+    }
+  };
+  const workers = Math.min(Math.max(1, Math.floor(concurrency) || 1), toRead.length);
+  await Promise.all(Array.from({ length: workers }, worker));
+  flush();
+  await Promise.all(writes);
+  return results;
+}
+
 export async function getCachedLocalMetadata(file: LocalFileRef): Promise<LocalMetadata | undefined> {
   if (file.browserFile) return undefined;
   const key = buildLocalMetadataKey(file);
