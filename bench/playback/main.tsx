@@ -126,17 +126,46 @@ async function benchLibrary(count: number, coverBytes: number) {
   const root = createRoot(host);
   const rows = () => host.querySelectorAll(".local-row:not(.table-head)").length;
   const frame = () => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
-  // The page may fill its table over several frames: time until every row is there, and the
-  // longest single task meanwhile (what the user feels as a frozen window).
+  /**
+   * The rows of the table that are in view, once they fill the first screen (the table's visible
+   * box, or the window where the table runs past it), else nothing. The table puts on screen only
+   * the rows in view, so the whole list is never in the document.
+   */
+  const firstScreen = (): number | null => {
+    const body = host.querySelector<HTMLElement>(".local-table-body");
+    if (!body) return null;
+    const box = body.getBoundingClientRect();
+    const bottom = Math.min(box.bottom, window.innerHeight);
+    let inView = 0;
+    let reached = box.top;
+    for (const row of body.querySelectorAll<HTMLElement>(".local-row")) {
+      const r = row.getBoundingClientRect();
+      if (r.bottom > box.top && r.top < bottom) {
+        inView++;
+        reached = Math.max(reached, r.bottom);
+      }
+    }
+    return inView > 0 && (reached >= bottom || inView === withDurations.length) ? inView : null;
+  };
+  // Time until the first screen of rows is there, and the longest single task meanwhile (what the
+  // user feels as a frozen window).
   const longTasks: number[] = [];
   const observer = new PerformanceObserver((list) => {
     for (const entry of list.getEntries()) longTasks.push(entry.duration);
   });
   observer.observe({ entryTypes: ["longtask"] });
+  let inView = 0;
   const renderMs = await timeIt(1, async () => {
     root.render(<LocalDownloadsPage />);
-    while (rows() < withDurations.length) await frame();
-    void host.offsetHeight;
+    for (;;) {
+      void host.offsetHeight;
+      const shown = firstScreen();
+      if (shown !== null) {
+        inView = shown;
+        break;
+      }
+      await frame();
+    }
   });
   await frame();
   const renderLongestTaskMs = Math.max(0, ...longTasks);
@@ -172,7 +201,7 @@ async function benchLibrary(count: number, coverBytes: number) {
     table.remove();
   });
 
-  return { count, scanColdMs, scanWarmMs, peerScanMs, refreshMs, restored, renderMs, rendered, peerRenderMs, renderLongestTaskMs, renderLongTasks, passRenderMs, passLongestTaskMs };
+  return { count, scanColdMs, scanWarmMs, peerScanMs, refreshMs, restored, renderMs, rendered, inView, peerRenderMs, renderLongestTaskMs, renderLongTasks, passRenderMs, passLongestTaskMs };
 }
 
 (window as unknown as { __bench: unknown }).__bench = { benchTags, benchLibrary };

@@ -45,7 +45,7 @@ try {
   console.log(`local library, ${l.count} songs:`);
   console.log(`  scan (tags + metadata cache, cold): ${l.scanColdMs.toFixed(0)} ms; warm: ${l.scanWarmMs.toFixed(0)} ms; music-metadata pipeline without cache: ${l.peerScanMs.toFixed(0)} ms; ratios cold ${ratio(l.scanColdMs, l.peerScanMs)}, warm ${ratio(l.scanWarmMs, l.peerScanMs)}`);
   console.log(`  metadata refresh after a reload: ${l.refreshMs.toFixed(0)} ms (${l.restored} restored); ratio to the peer's re-read ${ratio(l.refreshMs, l.peerScanMs)}`);
-  console.log(`  first render of the local page: ${l.renderMs.toFixed(0)} ms (${l.rendered} rows); plain DOM rows: ${l.peerRenderMs.toFixed(0)} ms; ratio ${ratio(l.renderMs, l.peerRenderMs)}`);
+  console.log(`  first render of the local page, until its first screen of rows: ${l.renderMs.toFixed(0)} ms (${l.inView} rows in view, ${l.rendered} in the document); plain DOM build of all ${l.count} rows: ${l.peerRenderMs.toFixed(0)} ms; ratio ${ratio(l.renderMs, l.peerRenderMs)}`);
   console.log(`  longest task during the first render: ${l.renderLongestTaskMs.toFixed(0)} ms; ratio to the plain DOM build (one task) ${ratio(l.renderLongestTaskMs, l.peerRenderMs)}`);
   console.log(`  a pass changing every song: ${l.passRenderMs.toFixed(0)} ms until shown, longest task ${l.passLongestTaskMs.toFixed(0)} ms; ratio to the plain DOM build ${ratio(l.passLongestTaskMs, l.peerRenderMs)}`);
 } finally {
