@@ -5,7 +5,8 @@
 //   Xvfb: median and 95th percentile frame interval and the share of frames over 16.7 ms.
 //   Lyrics window: CPU time of the web process over N seconds while a stand-in main window
 //   publishes the playing song, against the same engine showing a static line (the peer).
-//   node bench/effects/run.mjs [--seconds N] [--cpu-seconds N] [--webkit PLAIN_WINDOW_BINARY]
+//   node bench/effects/run.mjs [--seconds N] [--cpu-seconds N] [--webkit PLAIN_WINDOW_BINARY] [--only effects|lyrics]
+// Ends with a summary: every figure with its ratio to its peer in the same run.
 // Not part of the tests.
 import { execFileSync, spawn } from "node:child_process";
 import { createServer } from "node:http";
@@ -17,7 +18,9 @@ import { parseArgs } from "node:util";
 const HERE = dirname(fileURLToPath(import.meta.url));
 const ROOT = resolve(HERE, "../..");
 const MODULES = join(ROOT, "web/node_modules");
-const { values } = parseArgs({ options: { seconds: { type: "string", default: "5" }, "cpu-seconds": { type: "string", default: "60" }, webkit: { type: "string" } } });
+const { values } = parseArgs({ options: { seconds: { type: "string", default: "5" }, "cpu-seconds": { type: "string", default: "60" }, webkit: { type: "string" }, only: { type: "string" } } });
+const ONLY = values.only ?? "";
+const SUMMARY = [];
 const SECONDS = Number(values.seconds);
 const CPU_SECONDS = Number(values["cpu-seconds"]);
 const MODES = ["none", "spectrum", "aquarium", "cityNeon"];
@@ -64,12 +67,14 @@ function print(engine, results) {
   for (const mode of MODES) {
     const r = results[mode];
     if (!r) continue;
-    const extra = mode === "none" ? "" : `   +${(r.median - peer.median).toFixed(2)} ms median, ${(r.median / peer.median).toFixed(2)}× the peer`;
+    const extra = mode === "none" ? "" : `   +${(r.median - peer.median).toFixed(2)} ms median, ${(r.median / peer.median).toFixed(2)}× the peer, p95 ${(r.p95 / peer.p95).toFixed(2)}×`;
+    if (mode !== "none") SUMMARY.push(`  ${engine.split(" ")[0].padEnd(10)} ${LABELS[mode].padEnd(6)} median ${(r.median / peer.median).toFixed(2)}×  p95 ${(r.p95 / peer.p95).toFixed(2)}× the peer (${r.median.toFixed(1)} / ${r.p95.toFixed(1)} ms against ${peer.median.toFixed(1)} / ${peer.p95.toFixed(1)} ms)`);
     console.log(`  ${LABELS[mode].padEnd(14)} median ${r.median.toFixed(2)} ms  p95 ${r.p95.toFixed(2)} ms  over 16.7 ms ${(r.over * 100).toFixed(1)} %${extra}`);
   }
 }
 
 // Chromium.
+if (ONLY !== "lyrics") {
 const { chromium } = await import(pathToFileURL(join(MODULES, "playwright/index.mjs")).href);
 const browser = await chromium.launch({
   executablePath: process.env.ORVALE_CHROMIUM ?? "/usr/bin/chromium",
@@ -85,6 +90,7 @@ for (const mode of MODES) {
 }
 await browser.close();
 print("Chromium", chromiumResults);
+}
 
 // WebKitGTK: a plain window of the engine the client embeds.
 const webkit = values.webkit;
@@ -127,7 +133,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 if (webkit && existsSync(webkit)) {
   const webkitResults = {};
-  for (const mode of MODES) {
+  for (const mode of ONLY === "lyrics" ? [] : MODES) {
     const result = resultOf(mode);
     const child = spawn(webkit, [`${base}?mode=${mode}&seconds=${SECONDS}`], { stdio: "ignore" });
     const timeout = sleep((SECONDS + 60) * 1000).then(() => null);
@@ -138,19 +144,33 @@ if (webkit && existsSync(webkit)) {
   if (webkitResults.none) print("WebKitGTK (plain window, Xvfb)", webkitResults);
 
   const cpu = {};
-  for (const mode of ["static", "lyrics"]) {
+  for (const mode of ONLY === "effects" ? [] : ["static", "lyrics"]) {
     const child = spawn(webkit, [`${base}?mode=${mode}`], { stdio: "ignore" });
+    // The engine starts its web process when it loads the page; a busy machine can take a while.
+    let pids = [];
+    for (let waited = 0; pids.length === 0 && waited < 60000; waited += 250) {
+      await sleep(250);
+      pids = webProcessesOf(child.pid);
+    }
+    if (pids.length === 0) throw new Error(`no web process of the ${mode} window`);
     await sleep(5000);
-    const pids = webProcessesOf(child.pid);
+    pids = webProcessesOf(child.pid);
     const before = cpuTicks(pids);
     await sleep(CPU_SECONDS * 1000);
     cpu[mode] = (cpuTicks(pids) - before) / ticksPerSecond;
     child.kill();
   }
-  console.log(`\n  lyrics window web process over ${CPU_SECONDS} s of playback`);
-  console.log(`  static line (peer)   ${cpu.static.toFixed(2)} s CPU`);
-  console.log(`  lyrics window        ${cpu.lyrics.toFixed(2)} s CPU   ${(cpu.lyrics / Math.max(cpu.static, 0.01)).toFixed(1)}× the peer, ${((cpu.lyrics / CPU_SECONDS) * 100).toFixed(1)} % of one core`);
+  if (ONLY !== "effects") {
+    const ratio = (cpu.lyrics / Math.max(cpu.static, 0.01)).toFixed(1);
+    const share = ((cpu.lyrics / CPU_SECONDS) * 100).toFixed(1);
+    console.log(`\n  lyrics window web process over ${CPU_SECONDS} s of playback`);
+    console.log(`  static line (peer)   ${cpu.static.toFixed(2)} s CPU`);
+    console.log(`  lyrics window        ${cpu.lyrics.toFixed(2)} s CPU   ${ratio}× the peer, ${share} % of one core`);
+    SUMMARY.push(`  WebKitGTK  lyrics window ${cpu.lyrics.toFixed(2)} s CPU in ${CPU_SECONDS} s: ${share} % of one core, ${ratio}× the static line (${cpu.static.toFixed(2)} s)`);
+  }
 } else {
   console.log("\n  (no WebKitGTK window given: --webkit PATH to a plain WebKitGTK window, see run-bench)");
 }
+console.log("\n  summary (ratios to the peer of the same run)");
+for (const line of SUMMARY) console.log(line);
 server.close();

@@ -1,6 +1,6 @@
-import { useEffect, useMemo, useRef, useState, type CSSProperties } from "react";
+import { memo, useEffect, useMemo, useRef, useState, type CSSProperties, type ReactNode, type Ref } from "react";
 import { Home, Lock, LockOpen, Pause, Play, Rewind, FastForward, Settings, SkipBack, SkipForward, X } from "lucide-react";
-import { findCurrentLyricIndex, parseLrc } from "../lyrics/lrc";
+import { parseLrc, type LyricLine } from "../lyrics/lrc";
 import { currentShellWindow, emitShellEventTo, findShellWindow, isDesktopShell, createWebviewWindow } from "../native";
 import {
   CHANNEL_POLL_MS,
@@ -14,7 +14,6 @@ import {
 import {
   dockTarget,
   formatLyricOffset,
-  lyricLineProgress,
   nextInteractive,
   pointInRect,
   readDesktopLyricsPrefs,
@@ -24,6 +23,7 @@ import {
   readLyricsLocked,
   settingsAwayStep,
   settingsWindowPlace,
+  shownLyric,
   stepLyricOffset,
   writeLyricOffset,
   writeLyricsLocked,
@@ -58,16 +58,26 @@ export async function dockLyricsWindow(position: LyricPosition): Promise<void> {
   await window.setPosition({ type: "Physical", x: target.x, y: target.y }).catch(() => undefined);
 }
 
-function sameSnapshot(a: DesktopLyricsSnapshot, b: DesktopLyricsSnapshot): boolean {
-  return (
-    a.open === b.open &&
-    a.playing === b.playing &&
-    a.currentTime === b.currentTime &&
-    a.songKey === b.songKey &&
-    a.title === b.title &&
-    a.artist === b.artist &&
-    a.lyricText === b.lyricText
-  );
+/**
+ * Whether `next` shows what `current` shows: the same song, state and texts, and a position
+ * that gives the same line and fill. The main window publishes its position about four times
+ * a second; between lines and without lyrics that changes nothing on screen.
+ */
+function sameShown(current: DesktopLyricsSnapshot, next: DesktopLyricsSnapshot, lines: readonly LyricLine[], offset: number): boolean {
+  if (
+    current.open !== next.open ||
+    current.playing !== next.playing ||
+    current.songKey !== next.songKey ||
+    current.title !== next.title ||
+    current.artist !== next.artist ||
+    current.lyricText !== next.lyricText
+  ) {
+    return false;
+  }
+  if (current.currentTime === next.currentTime) return true;
+  const a = shownLyric(lines, current, offset);
+  const b = shownLyric(lines, next, offset);
+  return a.text === b.text && a.fill === b.fill;
 }
 
 function samePrefs(a: DesktopLyricsPrefs, b: DesktopLyricsPrefs): boolean {
@@ -111,6 +121,71 @@ function dropFocus(event: React.MouseEvent<HTMLButtonElement>): void {
   event.currentTarget.blur();
 }
 
+type ToolAction = "main" | "earlier" | "later" | "prev" | "toggle" | "next" | "lock" | "settings" | "close";
+
+const LyricsToolbar = memo(function LyricsToolbar({
+  toolbarRef,
+  settingsButtonRef,
+  playing,
+  locked,
+  offsetText,
+  onTool,
+}: {
+  toolbarRef: Ref<HTMLDivElement>;
+  settingsButtonRef: Ref<HTMLButtonElement>;
+  playing: boolean;
+  locked: boolean;
+  offsetText: string;
+  onTool: (action: ToolAction) => void;
+}) {
+  const tools: Array<{ key: ToolAction; title: string; icon: ReactNode; active?: boolean; ref?: Ref<HTMLButtonElement> }> = [
+    { key: "main", title: "回到主界面", icon: <Home size={16} /> },
+    { key: "earlier", title: `歌词提前 0.5 秒，当前 ${offsetText}`, icon: <Rewind size={16} /> },
+    { key: "later", title: `歌词延后 0.5 秒，当前 ${offsetText}`, icon: <FastForward size={16} /> },
+    { key: "prev", title: "上一曲", icon: <SkipBack size={16} /> },
+    { key: "toggle", title: playing ? "暂停" : "播放", icon: playing ? <Pause size={16} /> : <Play size={16} /> },
+    { key: "next", title: "下一曲", icon: <SkipForward size={16} /> },
+    { key: "lock", title: locked ? "解锁窗体位置" : "锁定窗体位置", icon: locked ? <Lock size={16} /> : <LockOpen size={16} />, active: locked },
+    { key: "settings", title: "桌面歌词设置", icon: <Settings size={16} />, ref: settingsButtonRef },
+    { key: "close", title: "关闭桌面歌词", icon: <X size={16} /> },
+  ];
+  return (
+    <div className="desktop-lyrics-toolbar" ref={toolbarRef}>
+      {tools.map((tool) => (
+        <button
+          key={tool.key}
+          ref={tool.ref}
+          type="button"
+          className={tool.active ? "active" : undefined}
+          title={tool.title}
+          aria-label={tool.title}
+          onClick={(event) => {
+            dropFocus(event);
+            onTool(tool.key);
+          }}
+        >
+          {tool.icon}
+        </button>
+      ))}
+    </div>
+  );
+});
+
+/**
+ * The sung part over the line: a copy of the text in the sung colour behind a window of the
+ * line's width. The window slides right and the copy slides back by the same amount, so the
+ * fill moves by transforms of two layers alone; the text is painted again only when it changes.
+ * The copy is drawn by the style sheet, so the line's own text stays its only text.
+ */
+const LyricFill = memo(function LyricFill({ text, fill }: { text: string; fill: number }) {
+  const hidden = 100 - fill;
+  return (
+    <span className="desktop-lyrics-line-done" aria-hidden="true" style={{ transform: `translateX(-${hidden}%)` }}>
+      <span className="desktop-lyrics-line-done-text" data-text={text} style={{ transform: `translateX(${hidden}%)` }} />
+    </span>
+  );
+});
+
 /** The floating lyric line over other programs. */
 export function DesktopLyricsWindow() {
   const [snapshot, setSnapshot] = useState(readDesktopLyricsSnapshot);
@@ -125,12 +200,19 @@ export function DesktopLyricsWindow() {
   const settingsButtonRef = useRef<HTMLButtonElement | null>(null);
   const interactiveRef = useRef(false);
   const inShell = isDesktopShell();
+  const lines = useMemo(() => parseLrc(snapshot.lyricText), [snapshot.lyricText]);
+  // What the poll compares against: the lines and offset of the last render.
+  const shownRef = useRef({ lines, offset });
+  shownRef.current = { lines, offset };
 
-  // The shared keys, every 120 ms.
+  // The shared keys, every 120 ms. Only a change on screen renders.
   useEffect(() => {
     const timer = setInterval(() => {
       const next = readDesktopLyricsSnapshot();
-      setSnapshot((current) => (sameSnapshot(current, next) ? current : next));
+      setSnapshot((current) => {
+        if (current.lyricText !== next.lyricText) return next;
+        return sameShown(current, next, shownRef.current.lines, shownRef.current.offset) ? current : next;
+      });
       const nextPrefs = readDesktopLyricsPrefs();
       setPrefs((current) => (samePrefs(current, nextPrefs) ? current : nextPrefs));
       setFontSize(readLyricFontSize());
@@ -233,12 +315,7 @@ export function DesktopLyricsWindow() {
     };
   }, [inShell]);
 
-  const lines = useMemo(() => parseLrc(snapshot.lyricText), [snapshot.lyricText]);
-  const t = Math.max(0, snapshot.currentTime + offset);
-  const index = findCurrentLyricIndex(lines, t);
-  const current = index >= 0 ? lines[index] : undefined;
-  const text = current ? current.text : snapshot.title || "暂无播放内容";
-  const fill = current ? lyricLineProgress(lines, index, t) : 0;
+  const { text, fill } = shownLyric(lines, snapshot, offset);
 
   const changeOffset = (step: 0.5 | -0.5) => {
     if (!snapshot.songKey) return;
@@ -279,33 +356,22 @@ export function DesktopLyricsWindow() {
     "--desktop-lyrics-font-size": `${fontSize}px`,
   } as CSSProperties;
   const offsetText = formatLyricOffset(offset);
-  const tools: Array<{ title: string; icon: React.ReactNode; onClick: () => void; active?: boolean; ref?: React.Ref<HTMLButtonElement> }> = [
-    { title: "回到主界面", icon: <Home size={16} />, onClick: toMain },
-    { title: `歌词提前 0.5 秒，当前 ${offsetText}`, icon: <Rewind size={16} />, onClick: () => changeOffset(0.5) },
-    { title: `歌词延后 0.5 秒，当前 ${offsetText}`, icon: <FastForward size={16} />, onClick: () => changeOffset(-0.5) },
-    { title: "上一曲", icon: <SkipBack size={16} />, onClick: () => postDesktopLyricsCommand("prev") },
-    {
-      title: snapshot.playing ? "暂停" : "播放",
-      icon: snapshot.playing ? <Pause size={16} /> : <Play size={16} />,
-      onClick: () => postDesktopLyricsCommand("toggle-play"),
+  // The toolbar renders only when what it shows changes; its buttons call the latest actions.
+  const actions = useRef<Record<ToolAction, () => void>>(null as unknown as Record<ToolAction, () => void>);
+  actions.current = {
+    main: toMain,
+    earlier: () => changeOffset(0.5),
+    later: () => changeOffset(-0.5),
+    prev: () => postDesktopLyricsCommand("prev"),
+    toggle: () => postDesktopLyricsCommand("toggle-play"),
+    next: () => postDesktopLyricsCommand("next"),
+    lock: () => setLocked((was) => !was),
+    settings: () => {
+      if (inShell) openSettingsWindow().catch(() => undefined);
     },
-    { title: "下一曲", icon: <SkipForward size={16} />, onClick: () => postDesktopLyricsCommand("next") },
-    {
-      title: locked ? "解锁窗体位置" : "锁定窗体位置",
-      icon: locked ? <Lock size={16} /> : <LockOpen size={16} />,
-      onClick: () => setLocked((was) => !was),
-      active: locked,
-    },
-    {
-      title: "桌面歌词设置",
-      icon: <Settings size={16} />,
-      onClick: () => {
-        if (inShell) openSettingsWindow().catch(() => undefined);
-      },
-      ref: settingsButtonRef,
-    },
-    { title: "关闭桌面歌词", icon: <X size={16} />, onClick: close },
-  ];
+    close,
+  };
+  const [onTool] = useState(() => (action: ToolAction) => actions.current[action]());
 
   return (
     <div
@@ -317,24 +383,14 @@ export function DesktopLyricsWindow() {
       {...drag}
     >
       <div className="desktop-lyrics-card" {...drag}>
-        <div className="desktop-lyrics-toolbar" ref={toolbarRef}>
-          {tools.map((tool) => (
-            <button
-              key={tool.title.split("，")[0]}
-              ref={tool.ref}
-              type="button"
-              className={tool.active ? "active" : undefined}
-              title={tool.title}
-              aria-label={tool.title}
-              onClick={(event) => {
-                dropFocus(event);
-                tool.onClick();
-              }}
-            >
-              {tool.icon}
-            </button>
-          ))}
-        </div>
+        <LyricsToolbar
+          toolbarRef={toolbarRef}
+          settingsButtonRef={settingsButtonRef}
+          playing={snapshot.playing}
+          locked={locked}
+          offsetText={offsetText}
+          onTool={onTool}
+        />
         <div className={`desktop-lyrics-lines align-${prefs.align}`} {...drag}>
           <div
             ref={lineRef}
@@ -343,6 +399,7 @@ export function DesktopLyricsWindow() {
             {...drag}
           >
             {text}
+            <LyricFill text={text} fill={fill} />
           </div>
         </div>
       </div>

@@ -1,6 +1,6 @@
 // The lyrics window's stored preferences and the arithmetic of what it shows and where
 // it sits. The settings page reads and writes the same preferences through this module.
-import type { LyricLine } from "../lyrics/lrc";
+import { findCurrentLyricIndex, type LyricLine } from "../lyrics/lrc";
 import { readItem, writeItem } from "../shared/storage";
 
 export const PREFS_KEY = "music.desktopLyrics.prefs";
@@ -175,6 +175,19 @@ export function lyricLineProgress(lines: readonly LyricLine[], index: number, t:
   const value = ((t - start) / (end - start)) * 100;
   if (!Number.isFinite(value)) return 0;
   return Math.min(100, Math.max(0, value));
+}
+
+/** What the lyrics window shows of a snapshot: the line's text and how far it is sung. */
+export function shownLyric(
+  lines: readonly LyricLine[],
+  snapshot: { currentTime: number; title: string },
+  offset: number,
+): { text: string; fill: number } {
+  const t = Math.max(0, snapshot.currentTime + offset);
+  const index = findCurrentLyricIndex(lines, t);
+  const current = index >= 0 ? lines[index] : undefined;
+  if (!current) return { text: snapshot.title || "暂无播放内容", fill: 0 };
+  return { text: current.text, fill: lyricLineProgress(lines, index, t) };
 }
 
 export interface Rect {
