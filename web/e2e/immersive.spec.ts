@@ -137,6 +137,9 @@ test.describe("double presses in drag areas", () => {
     await page.getByTitle("打开沉浸播放页").click();
     await expect(page.locator(".immersive-overlay")).toBeVisible();
     await page.mouse.move(600, 785);
+    // One song on repeat: the song the queue item's double click plays stays the current one.
+    await page.locator(".immersive-overlay").getByTitle("列表循环").click();
+    await page.locator(".immersive-overlay [role=menu]").getByText("单曲循环").click();
     await page.locator(".immersive-overlay").getByTitle("播放队列").click();
     const items = page.locator(".immersive-queue-panel .queue-item");
     await expect(items.nth(1)).toBeVisible();
