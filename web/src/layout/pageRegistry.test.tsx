@@ -1,3 +1,4 @@
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { render, screen } from "@testing-library/react";
 import { preloadPages, renderPage, type PageContext } from "./pageRegistry";
 
@@ -15,7 +16,9 @@ describe("page chunks", { timeout: 30_000 }, () => {
     const pauses = vi.fn(() => Promise.resolve());
     await preloadPages(pauses);
     expect(pauses.mock.calls.length).toBeGreaterThan(5); // one pause before each chunk
-    const { container } = render(<>{renderPage("settings", context)}</>);
+    // The settings page keeps its actions in mutations, so it needs a query client like in the app.
+    const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+    const { container } = render(<QueryClientProvider client={client}>{renderPage("settings", context)}</QueryClientProvider>);
     expect(container.querySelector(".page-loading")).toBeNull();
     expect(container.querySelector(".page-frame")?.childElementCount).toBeGreaterThan(0);
   });
