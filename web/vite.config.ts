@@ -22,5 +22,8 @@ export default defineConfig({
     globals: true,
     setupFiles: ["./src/test/setup.ts"],
     include: ["src/**/*.test.{ts,tsx}"],
+    // A unit's limit is there to end a test that hangs, not to time it: the default 5 s was met by
+    // tests of well under a second once every core of the machine was busy.
+    testTimeout: 20_000,
   },
 });
