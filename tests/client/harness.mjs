@@ -180,7 +180,14 @@ export async function startClient({
     watching = false;
   }
   const client = new Client(base, session.sessionId, driver, dir);
-  await client.waitForLoad();
+  try {
+    await client.waitForLoad();
+  } catch (e) {
+    // A client whose page never loaded is ended here: nobody else holds it, and a driver or client
+    // left running would keep the test runner waiting after the failure.
+    await client.close();
+    throw new Error(`${e.message}\nclient stderr: ${readOr(path.join(dir, "stderr"))}`);
+  }
   return client;
 }
 
@@ -276,7 +283,9 @@ class Client {
     );
   }
 
-  async waitForLoad(timeoutMs = 15000) {
+  // The limit only ends a page that never loads: on a machine whose cores are all busy a first
+  // load of the engine and the page takes far longer than on a quiet one.
+  async waitForLoad(timeoutMs = 60000) {
     const until = Date.now() + timeoutMs;
     for (;;) {
       try {
