@@ -81,7 +81,10 @@ test.describe("search results", () => {
     await page.getByRole("tab", { name: "歌词" }).click();
     await expect(page.locator(".search-lyric-item", { hasText: "港口灯火" })).toBeVisible();
     await expect(page.locator(".warning-panel, .error-panel")).toHaveCount(0);
-    expect((await requests(standIn, "GET", "/api/search")).at(-1)?.query).toMatchObject({ keyword: "灯火", top: "100" });
+    // The top bar's quick search (top 5) for the same keyword may come after the fallback.
+    expect((await requests(standIn, "GET", "/api/search")).map((e) => e.query)).toContainEqual(
+      expect.objectContaining({ keyword: "灯火", top: "100" }),
+    );
   });
 
   test("a failed song detail still plays the hit by its id and warns; switching tabs empties the warning", async ({ app, page, standIn }) => {
