@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 
@@ -179,6 +181,136 @@ class lyric_folders {
   std::unordered_map<std::string, std::unique_ptr<listed_folder>> cache_;
 };
 
+void append_decimal(std::string& out, std::uint64_t value) {
+  char digits[20];
+  auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
+
+// An entry's object from its start through `lyricBytes`; `title`, `singer` and `album` follow.
+// Shared by the entry records and the scan's reply, which writes each entry as the walk finds it.
+void append_entry_head(std::string& out, std::string_view path, std::string_view file_name,
+                       std::uint64_t file_size, std::uint64_t modified_at, std::string_view file_format,
+                       const std::string* lyric_path, const std::vector<std::uint8_t>* lyric_bytes) {
+  out += "{\"path\":";
+  json::append_string(out, path);
+  out += ",\"fileName\":";
+  json::append_string(out, file_name);
+  out += ",\"fileSize\":";
+  append_decimal(out, file_size);
+  out += ",\"modifiedAt\":";
+  append_decimal(out, modified_at);
+  out += ",\"fileFormat\":";
+  json::append_string(out, file_format);
+  out += ",\"lyricPath\":";
+  if (lyric_path) {
+    json::append_string(out, *lyric_path);
+  } else {
+    out += "null";
+  }
+  out += ",\"lyricBytes\":";
+  if (lyric_bytes) {
+    json::append_byte_array(out, *lyric_bytes);
+  } else {
+    out += "null";
+  }
+}
+
+// Texts that stay where they were put until the arena goes: blocks are never moved or grown, so
+// the scan's records can point into them, and no block is copied as the scan grows.
+class text_arena {
+ public:
+  std::string_view keep(std::string_view text) {
+    if (text.size() > left_) {
+      const std::size_t size = std::max(block_size, text.size());
+      blocks_.emplace_back(new char[size]);  // not zeroed: every byte is written before it is read
+      at_ = blocks_.back().get();
+      left_ = size;
+    }
+    if (!text.empty()) std::memcpy(at_, text.data(), text.size());
+    std::string_view kept(at_, text.size());
+    at_ += text.size();
+    left_ -= text.size();
+    return kept;
+  }
+
+ private:
+  static constexpr std::size_t block_size = 1 << 20;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* at_ = nullptr;
+  std::size_t left_ = 0;
+};
+
+// The reply of `scan_audio_directory` built during the walk: each audio file's object is written
+// as it is found, next to its path text, and only small records (the two texts) are sorted. The
+// entries are the ones `collect_audio_entries` gives and `audio_directory_scan_text` writes,
+// byte for byte.
+class scan_reply {
+ public:
+  void add(const fs::walk_item& item) {
+    if (!is_audio_file(item.name())) return;
+    const fs::metadata* meta = item.meta();
+    if (!meta) return;
+    // One join per folder; item.path() would build the same text for every file.
+    if (item.folder() != folder_ || !prefix_ready_) {
+      folder_.assign(item.folder());
+      prefix_ = paths::join(folder_, "");
+      prefix_ready_ = true;
+    }
+    path_.assign(prefix_).append(item.name());
+    const std::string_view path = path_;
+    std::string_view text = path;
+    if (!is_valid_utf8(path)) {
+      converted_ = paths::to_text(path);
+      text = converted_;
+    }
+    auto name = paths::final_name(path);
+    const std::string_view file_name = name && is_valid_utf8(*name) ? *name : text;
+    std::string_view format;
+    auto ext = paths::extension(path);
+    if (ext && is_valid_utf8(*ext)) format = *ext;
+    auto lyric = sidecar_lyric(path, item.dir(), item.listing());
+    one_.clear();
+    append_entry_head(one_, text, file_name, meta->size, fs::modified_millis(*meta), format,
+                      lyric ? &lyric->path : nullptr, lyric && lyric->bytes ? &*lyric->bytes : nullptr);
+    one_ += ",\"title\":null,\"singer\":null,\"album\":null}";
+    const std::string_view key = arena_.keep(text);
+    records_.push_back({key, arena_.keep(one_)});
+    total_ += one_.size() + 1;
+  }
+
+  // `AudioDirectoryScan` with the entries in the order of `sort_audio_entries`.
+  std::string finish(std::string_view directory) {
+    std::stable_sort(records_.begin(), records_.end(),
+                     [](const record& a, const record& b) { return a.path < b.path; });
+    std::string out;
+    // Room for the directory's text with a few escapes and for what a caller appends (a closing
+    // brace), so that the megabytes are never copied to grow.
+    out.reserve(total_ + directory.size() + directory.size() / 8 + 64);
+    out += "{\"directory\":";
+    json::append_string(out, directory);
+    out += ",\"entries\":[";
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+      if (i) out += ',';
+      out.append(records_[i].text);
+    }
+    out += "]}";
+    return out;
+  }
+
+ private:
+  struct record {
+    std::string_view path;  // the entry's path text, the sort key
+    std::string_view text;  // its JSON object
+  };
+
+  text_arena arena_;
+  std::vector<record> records_;
+  std::size_t total_ = 0;
+  std::string folder_, prefix_, path_, converted_, one_;
+  bool prefix_ready_ = false;
+};
+
 }  // namespace
 
 void append_json(std::string& out, const local_audio_entry& e) {
@@ -189,24 +321,8 @@ void append_json(std::string& out, const local_audio_entry& e) {
       out += "null";
     }
   };
-  out += "{\"path\":";
-  json::append_string(out, e.path);
-  out += ",\"fileName\":";
-  json::append_string(out, e.file_name);
-  out += ",\"fileSize\":";
-  out += std::to_string(e.file_size);
-  out += ",\"modifiedAt\":";
-  out += std::to_string(e.modified_at);
-  out += ",\"fileFormat\":";
-  json::append_string(out, e.file_format);
-  out += ",\"lyricPath\":";
-  text_or_null(e.lyric_path);
-  out += ",\"lyricBytes\":";
-  if (e.lyric_bytes) {
-    json::append_byte_array(out, *e.lyric_bytes);
-  } else {
-    out += "null";
-  }
+  append_entry_head(out, e.path, e.file_name, e.file_size, e.modified_at, e.file_format,
+                    e.lyric_path ? &*e.lyric_path : nullptr, e.lyric_bytes ? &*e.lyric_bytes : nullptr);
   out += ",\"title\":";
   text_or_null(e.title);
   out += ",\"singer\":";
@@ -344,9 +460,15 @@ result<std::vector<local_audio_entry>> scan_audio_entries(std::string_view folde
 }
 
 result<payload> scan_audio_directory(const std::string& directory) {
-  auto entries = scan_audio_entries(directory);
-  if (!entries.ok()) return std::move(entries).take_error();
-  return payload{audio_directory_scan_text(directory, *entries), std::nullopt};
+  // The checks and the walk of `scan_audio_entries`, with the reply written as the walk goes
+  // instead of through a list of entries.
+  auto meta = fs::stat_path(directory);
+  if (!meta.ok()) return make_error("目录不存在");
+  if (!meta->is_dir) return make_error("请选择文件夹");
+  scan_reply reply;
+  auto walked = fs::walk_files(directory, [&](const fs::walk_item& item) { reply.add(item); });
+  if (!walked.ok()) return std::move(walked).take_error();
+  return payload{reply.finish(directory), std::nullopt};
 }
 
 }  // namespace orvale::commands

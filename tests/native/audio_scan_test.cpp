@@ -449,5 +449,121 @@ TEST_F(WorkspaceLyrics, LyricsFolderThatCannotBeListedIsStillLookedInto) {
   }));
 }
 
+
+// The command writes its reply during the walk; the list road (scan_audio_entries, then
+// audio_directory_scan_text), which the folder picker uses, must give the same bytes, on a tree
+// with every kind of name and link the walk treats specially.
+class ScanReplyMatchesTheListRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Names needing every JSON escape: each control byte, the quote and the backslash.
+    for (int b = 1; b < 0x20; ++b) t.file("m/esc/" + std::string("c") + static_cast<char>(b) + ".mp3", "x");
+    t.file("m/esc/q\"uote.mp3");
+    t.file("m/esc/back\\slash.flac");
+    t.file("m/esc/back\\slash.lrc", std::string("\"\\\n\x01\x7f", 5));
+    t.file("m/esc/del\x7f.wav");
+    // Unicode names and names that are not UTF-8 (lone byte, overlong, cut short, surrogate).
+    t.file("m/雾/歌曲 一.mp3", "abc");
+    t.file("m/雾/歌曲 一.lrc", "[00:00.00]一");
+    t.file("m/emoji 🎵.ogg");
+    t.file("m/emoji \xFF.ogg");  // sorts before the emoji once read as text (U+FFFD), after it as bytes
+    t.file("m/bad\xFF.mp3");
+    t.file("m/bad\xFF.lrc", "x");
+    t.file("m/over\xC0\x80long.mp3");
+    t.file("m/cut\xE6\x97.m4a");
+    t.file("m/sur\xED\xA0\x80.aac");
+    t.file("m/d\xFE/in.mp3");
+    t.file("m/d\xFE/in.txt", "lyric");
+    // Case of extensions: audio matched without case, lyric names as written.
+    t.file("m/case/A.MP3");
+    t.file("m/case/A.LRC", "upper");
+    t.file("m/case/b.Flac");
+    t.file("m/case/b.krc", "k");
+    t.file("m/case/c.mp3.bak");
+    t.file("m/case/.mp3");
+    t.file("m/case/dot.");
+    // Lyrics: precedence, every byte value, empty, over the cap, a folder named like one.
+    t.file("m/ly/p.mp3");
+    t.file("m/ly/p.txt", "t");
+    t.file("m/ly/p.krc", "k");
+    std::string all;
+    for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+    t.file("m/ly/all.mp3");
+    t.file("m/ly/all.lrc", all);
+    t.file("m/ly/empty.mp3");
+    t.file("m/ly/empty.lrc");
+    t.file("m/ly/big.mp3");
+    t.sized_file("m/ly/big.lrc", max_lyric_bytes + 1);
+    t.file("m/ly/f.mp3");
+    t.dir("m/ly/f.lrc");
+    t.file("m/ly/f.txt", "after the folder");
+    t.file("m/ly/a.b.mp3");
+    t.file("m/ly/a.b.lrc", "full stem");
+    t.set_mtime("m/ly/p.mp3", 1'700'000'000, 999'999'999);
+    t.set_mtime("m/ly/f.mp3", -1);
+    // Links: to a file, to a lyric, dangling, to a folder twice, back up the branch.
+    t.file("other/o.flac", "o");
+    t.file("other/o.lrc", "ol");
+    t.link("m/links/to-file.mp3", t.path("other/o.flac"));
+    t.link("m/links/to-file.lrc", t.path("other/o.lrc"));
+    t.link("m/links/dangling.mp3", t.path("nowhere.mp3"));
+    t.link("m/links/l1", t.path("other"));
+    t.link("m/links/l2", t.path("other"));
+    t.link("m/links/up", "../..");
+    t.link("m/links/self", ".");
+    // A folder that cannot be listed (for an unprivileged scan) and one deeper than the walk
+    // keeps open.
+    t.file("m/locked/hidden.mp3");
+    std::string deep = "m/deep";
+    for (std::size_t i = 0; i < fs::walk_open_folders + 8; ++i) {
+      deep += "/d" + std::to_string(i);
+      t.file(deep + "/t" + std::to_string(i) + ".mp3");
+    }
+    t.file(deep + "/t.lrc", "deep");
+    t.file(deep + "/t.mp3");
+    ::chmod(t.path("m/locked").c_str(), 0311);
+  }
+
+  // Both roads' texts for `directory`, or the first difference.
+  static ::testing::AssertionResult same_reply(const std::string& directory, std::size_t at_least = 40) {
+    auto command = scan_audio_directory(directory);
+    auto listed = scan_audio_entries(directory);
+    if (!command.ok() || !listed.ok())
+      return ::testing::AssertionFailure() << "failed: " << (command.ok() ? listed.error_text() : command.error_text());
+    const std::string expected = audio_directory_scan_text(directory, *listed);
+    if (command->json != expected) {
+      std::size_t at = 0;
+      while (at < expected.size() && at < command->json.size() && expected[at] == command->json[at]) ++at;
+      return ::testing::AssertionFailure() << directory << " differs at byte " << at << ": "
+                                           << command->json.substr(at > 40 ? at - 40 : 0, 120);
+    }
+    // The escapes are the JSON library's own: reading the text and writing it again changes nothing.
+    if (json::parse(command->json).dump() != command->json)
+      return ::testing::AssertionFailure() << directory << ": escapes differ from the JSON library's";
+    if (listed->size() < at_least) return ::testing::AssertionFailure() << "only " << listed->size() << " entries";
+    return ::testing::AssertionSuccess();
+  }
+
+  temp_tree t;
+};
+
+TEST_F(ScanReplyMatchesTheListRoad, ForEveryDirectoryText) {
+  for (const std::string& directory :
+       {t.path("m"), t.path("m") + "/", t.path("m") + "//", t.path("m") + "/.", t.path("m/links/up")})
+    EXPECT_TRUE(same_reply(directory));
+}
+
+TEST_F(ScanReplyMatchesTheListRoad, WhenAFolderCannotBeListed) {
+  const std::string m = t.path("m");
+  EXPECT_TRUE(orvale::testing::as_unprivileged([&] { return static_cast<bool>(same_reply(m)); }));
+}
+
+TEST_F(ScanReplyMatchesTheListRoad, WithADirectoryTextThatNeedsEscapes) {
+  // The text arrives as JSON, so it is UTF-8; what lies below it need not be.
+  t.file("q\"\\\x01 雾/a.mp3");
+  t.file("q\"\\\x01 雾/\xFF/b.mp3");
+  EXPECT_TRUE(same_reply(t.path("q\"\\\x01 雾"), 2));
+}
+
 }  // namespace
 }  // namespace orvale::commands
