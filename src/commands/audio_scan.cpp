@@ -188,23 +188,26 @@ void append_decimal(std::string& out, std::uint64_t value) {
 }
 
 // An entry's object from its start through `lyricBytes`; `title`, `singer` and `album` follow.
-// Shared by the entry records and the scan's reply, which writes each entry as the walk finds it.
+// Shared by the entry records and the scan's reply, which writes each entry as the walk finds it
+// from texts it has already made well-formed (`valid_texts`: not checked again).
 void append_entry_head(std::string& out, std::string_view path, std::string_view file_name,
                        std::uint64_t file_size, std::uint64_t modified_at, std::string_view file_format,
-                       const std::string* lyric_path, const std::vector<std::uint8_t>* lyric_bytes) {
+                       const std::string* lyric_path, const std::vector<std::uint8_t>* lyric_bytes,
+                       bool valid_texts = false) {
+  auto text = valid_texts ? json::append_valid_string : json::append_string;
   out += "{\"path\":";
-  json::append_string(out, path);
+  text(out, path);
   out += ",\"fileName\":";
-  json::append_string(out, file_name);
+  text(out, file_name);
   out += ",\"fileSize\":";
   append_decimal(out, file_size);
   out += ",\"modifiedAt\":";
   append_decimal(out, modified_at);
   out += ",\"fileFormat\":";
-  json::append_string(out, file_format);
+  text(out, file_format);
   out += ",\"lyricPath\":";
   if (lyric_path) {
-    json::append_string(out, *lyric_path);
+    text(out, *lyric_path);
   } else {
     out += "null";
   }
@@ -264,6 +267,8 @@ class scan_reply {
       converted_ = paths::to_text(path);
       text = converted_;
     }
+    // Every text written below is well-formed: the path text, the parts of the path that were
+    // checked, and the lyric's path text (made by the lookup).
     auto name = paths::final_name(path);
     const std::string_view file_name = name && is_valid_utf8(*name) ? *name : text;
     std::string_view format;
@@ -272,7 +277,8 @@ class scan_reply {
     auto lyric = sidecar_lyric(path, item.dir(), item.listing());
     one_.clear();
     append_entry_head(one_, text, file_name, meta->size, fs::modified_millis(*meta), format,
-                      lyric ? &lyric->path : nullptr, lyric && lyric->bytes ? &*lyric->bytes : nullptr);
+                      lyric ? &lyric->path : nullptr, lyric && lyric->bytes ? &*lyric->bytes : nullptr,
+                      true);
     one_ += ",\"title\":null,\"singer\":null,\"album\":null}";
     const std::string_view key = arena_.keep(text);
     records_.push_back({key, arena_.keep(one_)});

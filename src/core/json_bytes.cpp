@@ -406,6 +406,10 @@ void append_string(std::string& out, std::string_view text) {
     fixed = lossy_utf8(text);
     text = fixed;
   }
+  append_valid_string(out, text);
+}
+
+void append_valid_string(std::string& out, std::string_view text) {
   static constexpr char hex[] = "0123456789abcdef";
   out += '"';
   // Runs of characters that need no escape go in whole.

@@ -49,6 +49,8 @@ void append_byte_array(std::string& out, std::span<const std::uint8_t> bytes);
 
 // Appends `text` as a JSON string (UTF-8 written as is; ill-formed UTF-8 becomes U+FFFD).
 void append_string(std::string& out, std::string_view text);
+// The same for a text already known to be well-formed UTF-8 (not checked again).
+void append_valid_string(std::string& out, std::string_view text);
 std::string quote(std::string_view text);
 
 // The JSON road's text of a reply: `p.json` as it is, or, when `p.bytes` is set, the object in

@@ -1,6 +1,7 @@
 #include "core/text.hpp"
 
 #include <cstdint>
+#include <cstring>
 
 namespace orvale {
 
@@ -84,6 +85,15 @@ std::string_view trim_white_space(std::string_view text) noexcept {
 bool is_valid_utf8(std::string_view bytes) noexcept {
   std::size_t pos = 0;
   while (pos < bytes.size()) {
+    // Paths and keys are mostly ASCII: eight bytes at a time while no high bit is set.
+    std::uint64_t word;
+    if (bytes.size() - pos >= sizeof word) {
+      std::memcpy(&word, bytes.data() + pos, sizeof word);
+      if ((word & 0x8080808080808080ull) == 0) {
+        pos += sizeof word;
+        continue;
+      }
+    }
     if (static_cast<std::uint8_t>(bytes[pos]) < 0x80) {
       ++pos;
       continue;
