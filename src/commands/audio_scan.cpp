@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <unordered_map>
 
 #include "core/json_bytes.hpp"
@@ -192,8 +193,8 @@ void append_decimal(std::string& out, std::uint64_t value) {
 // from texts it has already made well-formed (`valid_texts`: not checked again).
 void append_entry_head(std::string& out, std::string_view path, std::string_view file_name,
                        std::uint64_t file_size, std::uint64_t modified_at, std::string_view file_format,
-                       const std::string* lyric_path, const std::vector<std::uint8_t>* lyric_bytes,
-                       bool valid_texts = false) {
+                       std::optional<std::string_view> lyric_path,
+                       std::optional<std::span<const std::uint8_t>> lyric_bytes, bool valid_texts = false) {
   auto text = valid_texts ? json::append_valid_string : json::append_string;
   out += "{\"path\":";
   text(out, path);
@@ -244,10 +245,11 @@ class text_arena {
   std::size_t left_ = 0;
 };
 
-// The reply of `scan_audio_directory` built during the walk: each audio file's object is written
-// as it is found, next to its path text, and only small records (the two texts) are sorted. The
-// entries are the ones `collect_audio_entries` gives and `audio_directory_scan_text` writes,
-// byte for byte.
+// The reply of `scan_audio_directory` from one walk: each audio file's fields are kept as the walk
+// finds it (texts in an arena, small records in fixed blocks, nothing moved as the scan grows),
+// the records are ordered through pointers, and the reply is written once, straight into its
+// text. The entries are the ones `collect_audio_entries` gives and `audio_directory_scan_text`
+// writes, byte for byte.
 class scan_reply {
  public:
   void add(const fs::walk_item& item) {
@@ -267,38 +269,59 @@ class scan_reply {
       converted_ = paths::to_text(path);
       text = converted_;
     }
-    // Every text written below is well-formed: the path text, the parts of the path that were
-    // checked, and the lyric's path text (made by the lookup).
     auto name = paths::final_name(path);
     const std::string_view file_name = name && is_valid_utf8(*name) ? *name : text;
     std::string_view format;
     auto ext = paths::extension(path);
     if (ext && is_valid_utf8(*ext)) format = *ext;
     auto lyric = sidecar_lyric(path, item.dir(), item.listing());
-    one_.clear();
-    append_entry_head(one_, text, file_name, meta->size, fs::modified_millis(*meta), format,
-                      lyric ? &lyric->path : nullptr, lyric && lyric->bytes ? &*lyric->bytes : nullptr,
-                      true);
-    one_ += ",\"title\":null,\"singer\":null,\"album\":null}";
-    const std::string_view key = arena_.keep(text);
-    records_.push_back({key, arena_.keep(one_)});
-    total_ += one_.size() + 1;
+
+    record& r = next_record();
+    r.path = arena_.keep(text);
+    r.file_name = keep_part(r.path, file_name);
+    r.format = keep_part(r.path, format);
+    if (lyric) {
+      r.has_lyric = true;
+      r.lyric_path = arena_.keep(lyric->path);
+      if (lyric->bytes) {
+        r.has_bytes = true;
+        r.lyric_bytes = arena_.keep({reinterpret_cast<const char*>(lyric->bytes->data()), lyric->bytes->size()});
+      }
+    }
+    r.size = meta->size;
+    r.modified = fs::modified_millis(*meta);
+    // The keys, the numbers and the punctuation take fewer than 200 characters.
+    estimate_ += 200 + r.path.size() + r.file_name.size() + r.format.size() + r.lyric_path.size() +
+                 4 * r.lyric_bytes.size();
   }
 
   // `AudioDirectoryScan` with the entries in the order of `sort_audio_entries`.
   std::string finish(std::string_view directory) {
-    std::stable_sort(records_.begin(), records_.end(),
-                     [](const record& a, const record& b) { return a.path < b.path; });
+    std::vector<const record*> order;
+    order.reserve(count_);
+    for (std::size_t i = 0; i < count_; ++i) order.push_back(&blocks_[i / block_records][i % block_records]);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const record* a, const record* b) { return a->path < b->path; });
     std::string out;
-    // Room for the directory's text with a few escapes and for what a caller appends (a closing
-    // brace), so that the megabytes are never copied to grow.
-    out.reserve(total_ + directory.size() + directory.size() / 8 + 64);
+    // Texts rarely need escapes; the room left covers the directory and what a caller appends
+    // (a closing brace), so that the megabytes are seldom copied to grow.
+    out.reserve(estimate_ + estimate_ / 32 + 2 * directory.size() + 64);
     out += "{\"directory\":";
     json::append_string(out, directory);
     out += ",\"entries\":[";
-    for (std::size_t i = 0; i < records_.size(); ++i) {
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const record& r = *order[i];
       if (i) out += ',';
-      out.append(records_[i].text);
+      // Every text is well-formed: the path text, parts of the path that were checked, and the
+      // lyric's path text, which the lookup made.
+      append_entry_head(
+          out, r.path, r.file_name, r.size, r.modified, r.format,
+          r.has_lyric ? std::optional<std::string_view>(r.lyric_path) : std::nullopt,
+          r.has_bytes ? std::optional<std::span<const std::uint8_t>>(std::span(
+                            reinterpret_cast<const std::uint8_t*>(r.lyric_bytes.data()), r.lyric_bytes.size()))
+                      : std::nullopt,
+          true);
+      out += ",\"title\":null,\"singer\":null,\"album\":null}";
     }
     out += "]}";
     return out;
@@ -307,13 +330,37 @@ class scan_reply {
  private:
   struct record {
     std::string_view path;  // the entry's path text, the sort key
-    std::string_view text;  // its JSON object
+    std::string_view file_name;
+    std::string_view format;
+    std::string_view lyric_path;
+    std::string_view lyric_bytes;
+    bool has_lyric = false;
+    bool has_bytes = false;
+    std::uint64_t size = 0;
+    std::uint64_t modified = 0;
   };
+  static constexpr std::size_t block_records = 4096;
+
+  record& next_record() {
+    if (count_ == blocks_.size() * block_records) blocks_.push_back(std::make_unique<record[]>(block_records));
+    record& r = blocks_[count_ / block_records][count_ % block_records];
+    ++count_;
+    return r;
+  }
+
+  // `part` as a view into `whole` when `whole` ends with it (the final name and the extension of
+  // a path do), else a copy of its own.
+  std::string_view keep_part(std::string_view whole, std::string_view part) {
+    if (whole.size() >= part.size() && whole.substr(whole.size() - part.size()) == part)
+      return whole.substr(whole.size() - part.size());
+    return arena_.keep(part);
+  }
 
   text_arena arena_;
-  std::vector<record> records_;
-  std::size_t total_ = 0;
-  std::string folder_, prefix_, path_, converted_, one_;
+  std::vector<std::unique_ptr<record[]>> blocks_;
+  std::size_t count_ = 0;
+  std::size_t estimate_ = 0;
+  std::string folder_, prefix_, path_, converted_;
   bool prefix_ready_ = false;
 };
 
@@ -328,7 +375,8 @@ void append_json(std::string& out, const local_audio_entry& e) {
     }
   };
   append_entry_head(out, e.path, e.file_name, e.file_size, e.modified_at, e.file_format,
-                    e.lyric_path ? &*e.lyric_path : nullptr, e.lyric_bytes ? &*e.lyric_bytes : nullptr);
+                    e.lyric_path ? std::optional<std::string_view>(*e.lyric_path) : std::nullopt,
+                    e.lyric_bytes ? std::optional<std::span<const std::uint8_t>>(*e.lyric_bytes) : std::nullopt);
   out += ",\"title\":";
   text_or_null(e.title);
   out += ",\"singer\":";
