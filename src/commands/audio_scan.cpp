@@ -189,8 +189,8 @@ void append_decimal(std::string& out, std::uint64_t value) {
 }
 
 // An entry's object from its start through `lyricBytes`; `title`, `singer` and `album` follow.
-// Shared by the entry records and the scan's reply, which writes each entry as the walk finds it
-// from texts it has already made well-formed (`valid_texts`: not checked again).
+// Shared by the entry records and the scan's reply, which writes its entries from texts it has
+// already made well-formed (`valid_texts`: not checked again).
 void append_entry_head(std::string& out, std::string_view path, std::string_view file_name,
                        std::uint64_t file_size, std::uint64_t modified_at, std::string_view file_format,
                        std::optional<std::string_view> lyric_path,

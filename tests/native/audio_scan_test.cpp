@@ -450,9 +450,9 @@ TEST_F(WorkspaceLyrics, LyricsFolderThatCannotBeListedIsStillLookedInto) {
 }
 
 
-// The command writes its reply during the walk; the list road (scan_audio_entries, then
-// audio_directory_scan_text), which the folder picker uses, must give the same bytes, on a tree
-// with every kind of name and link the walk treats specially.
+// The command keeps records of its own during the walk and writes the reply from them; the list
+// road (scan_audio_entries, then audio_directory_scan_text), which the folder picker uses, must
+// give the same bytes, on a tree with every kind of name and link the walk treats specially.
 class ScanReplyMatchesTheListRoad : public ::testing::Test {
  protected:
   void SetUp() override {
