@@ -2,6 +2,9 @@
 SHELL := /bin/bash
 STAND_IN_PORT ?= 18080
 SERVICE_URL ?= http://127.0.0.1:$(STAND_IN_PORT)
+# The client and its command-line twin; scripts/test builds every target (tests, fuzz) with "all".
+NATIVE_TARGETS ?= orvale orvale-invoke
+NINJA_FLAGS ?=
 
 .PHONY: setup build page native run test bench fuzz clean
 
@@ -14,7 +17,7 @@ page: setup
 
 native: setup
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	ninja -C build orvale orvale-invoke
+	ninja -C build $(NINJA_FLAGS) $(NATIVE_TARGETS)
 
 build: page native
 
