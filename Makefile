@@ -11,9 +11,10 @@ NINJA_FLAGS ?=
 setup:
 	@scripts/setup
 
-# The type check comes first, so that a type error fails the build.
+# The type check (which also refuses unused names) and the hooks lint come first, so that either
+# fails the build.
 page: setup
-	cd web && npx tsc -b && ORVALE_SERVICE_URL=$(SERVICE_URL) npx vite build --logLevel warn
+	cd web && npx tsc -b && npx eslint --max-warnings 0 --cache --cache-location node_modules/.cache/eslint/ . && ORVALE_SERVICE_URL=$(SERVICE_URL) npx vite build --logLevel warn
 
 native: setup
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

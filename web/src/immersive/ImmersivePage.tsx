@@ -29,7 +29,7 @@ import { usePlayerStore } from "../player/store";
 import { ArtworkImage } from "../shared/components/ArtworkImage";
 import { formatDuration } from "../shared/format";
 import { useOutsidePress } from "../shared/useOutsidePress";
-import { cachedMediaUrl } from "../shared/media/useCachedMediaUrl";
+import { useCachedMediaUrl } from "../shared/media/useCachedMediaUrl";
 import { playModeInfo, singerDisplayName, songCoverPath, songCoverUrl } from "../shared/playerHelpers";
 import { resolveImmersiveStyle, useImmersiveStyleStore } from "../skins/immersiveStyle";
 import type { Theme } from "../skins/theme";
@@ -113,7 +113,7 @@ export function ImmersivePage({ theme, audioElement, onSeek }: ImmersivePageProp
   const addToPlaylist = useAddToPlaylist();
 
   const coverPath = songCoverPath(song);
-  const cached = cachedMediaUrl(coverPath);
+  const cached = useCachedMediaUrl(coverPath);
   const cover = cached || songCoverUrl(song);
   const styleName = resolveImmersiveStyle(styleSource, globalStyle, theme);
   const accent = useCoverAccent(cover, styleSource === "cover");

@@ -6,7 +6,7 @@ import { useAuthStore, useSpaceStore } from "../auth";
 import { isDesktopShell } from "../native";
 import { usePlayerStore, type PlayableSong } from "../player/store";
 import { quickSearchQuery } from "../search/searchQueries";
-import { cachedMediaUrl } from "../shared/media/useCachedMediaUrl";
+import { useCachedMediaUrl } from "../shared/media/useCachedMediaUrl";
 import { useLibrarySelectionStore, usePlaylistSelectionStore, useSearchKeywordStore } from "../shared/selection";
 import { useOutsidePress } from "../shared/useOutsidePress";
 import { userProfileQuery } from "../user/userQueries";
@@ -88,7 +88,7 @@ export function TopBar({ canGoBack, canGoForward, onGoBack, onGoForward, onPageC
   const displayName = profile?.nickname?.trim() || phone || "用户";
   const avatarLetter = Array.from(displayName)[0] ?? "用";
   const avatarRef = profile?.avatarUrl ?? "";
-  const cachedAvatar = cachedMediaUrl(avatarRef ? `/api/user/avatar/image?v=${encodeURIComponent(avatarRef)}` : "", isLoggedIn && avatarRef !== "");
+  const cachedAvatar = useCachedMediaUrl(avatarRef ? `/api/user/avatar/image?v=${encodeURIComponent(avatarRef)}` : "", isLoggedIn && avatarRef !== "");
   const avatarSrc = cachedAvatar || avatarRef;
   const [failedAvatar, setFailedAvatar] = useState("");
 

@@ -17,17 +17,6 @@ export interface PageContext {
 
 type PageRenderer = (context: PageContext) => ReactNode;
 
-function PagePlaceholder({ page }: { page: string }) {
-  return (
-    <section className="page-placeholder" data-page={page}>
-      <h1>{page}</h1>
-      <span>此页面即将推出。</span>
-    </section>
-  );
-}
-
-const placeholder = (page: PageId): PageRenderer => () => <PagePlaceholder page={page} />;
-
 type Loader = () => Promise<void>;
 const loaders: Loader[] = [];
 

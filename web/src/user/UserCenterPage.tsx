@@ -7,7 +7,7 @@ import { useCurrentSpaceId, useCurrentSpaceName } from "../auth";
 import type { PageId } from "../layout/navigation";
 import { MY_MUSIC_TAB_EVENT, MY_MUSIC_TAB_KEY, type MyMusicTab } from "../mymusic/myMusicRules";
 import { usePlayerStore } from "../player/store/playerStore";
-import { cachedMediaUrl } from "../shared/media/useCachedMediaUrl";
+import { useCachedMediaUrl } from "../shared/media/useCachedMediaUrl";
 import { usePlaylistSelectionStore } from "../shared/selection";
 import { writeItem } from "../shared/storage";
 import { FavoritesTab, ListeningTab, Overview, PlaylistsTab } from "./components/UserCenterTabs";
@@ -79,7 +79,7 @@ export function UserCenterPage({ onPageChange }: { onPageChange: (page: PageId) 
   const name = displayName(profile.data);
   const initial = nameInitial(name);
   const path = avatarPath(profile.data, avatarStamp);
-  const cached = cachedMediaUrl(path, path !== null);
+  const cached = useCachedMediaUrl(path, path !== null);
   const picture = cached || profile.data?.avatarUrl || "";
   const summary = userCenterSummary({
     me: me.data,

@@ -2,14 +2,14 @@ import { Download, FolderOpen, Trash2 } from "lucide-react";
 import type { PlayableSong } from "../../player/store/songs";
 import { ArtworkImage } from "../../shared/components/ArtworkImage";
 import { TableHead } from "../../shared/components/TableHead";
-import { cachedMediaUrl } from "../../shared/media/useCachedMediaUrl";
+import { useCachedMediaUrl } from "../../shared/media/useCachedMediaUrl";
 import { songCoverPath } from "../../shared/playerHelpers";
 import { useDownloadHistoryStore, type DownloadRecord } from "../DownloadHistoryStore";
 import { formatDownloadedAt, totalSize } from "../localRules";
 import { formatFileSize, formatFolder } from "../localSong";
 
 function DownloadCover({ record }: { record: DownloadRecord }) {
-  const cached = cachedMediaUrl(songCoverPath({ id: record.songId, sourceType: "cloud" }));
+  const cached = useCachedMediaUrl(songCoverPath({ id: record.songId, sourceType: "cloud" }));
   return (
     <span className="local-cover">
       <ArtworkImage src={cached || record.fullCoverUrl || record.coverUrl || ""} kind="song" text={record.title} />

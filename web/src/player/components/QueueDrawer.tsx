@@ -1,7 +1,7 @@
 import { X } from "lucide-react";
 import { forwardRef } from "react";
 import { useShallow } from "zustand/react/shallow";
-import { cachedMediaUrl } from "../../shared/media/useCachedMediaUrl";
+import { useCachedMediaUrl } from "../../shared/media/useCachedMediaUrl";
 import { ArtworkImage } from "../../shared/components/ArtworkImage";
 import { singerDisplayName, songCoverPath, songCoverUrl } from "../../shared/playerHelpers";
 import { queueBadge, queueRowTitle } from "../engine/queueBadges";
@@ -28,7 +28,7 @@ export function QueueRemoveButton({ onRemove }: { onRemove: () => void }) {
 }
 
 export function QueueCover({ song }: { song: PlayableSong | null }) {
-  const cached = cachedMediaUrl(songCoverPath(song));
+  const cached = useCachedMediaUrl(songCoverPath(song));
   const src = cached || songCoverUrl(song);
   return <ArtworkImage src={src} kind="song" text={String(song?.title ?? "")} />;
 }

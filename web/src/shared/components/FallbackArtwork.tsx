@@ -1,4 +1,4 @@
-import { cachedMediaUrl } from "../media/useCachedMediaUrl";
+import { useCachedMediaUrl } from "../media/useCachedMediaUrl";
 import { ArtworkImage, type ArtworkKind } from "./ArtworkImage";
 
 /**
@@ -6,6 +6,6 @@ import { ArtworkImage, type ArtworkKind } from "./ArtworkImage";
  * without a path, the record's own address; the placeholder when both are missing or fail.
  */
 export function FallbackArtwork({ path, fallbackUrl, kind = "song", text }: { path?: string; fallbackUrl?: string; kind?: ArtworkKind; text: string }) {
-  const cached = cachedMediaUrl(path ?? "");
+  const cached = useCachedMediaUrl(path ?? "");
   return <ArtworkImage src={cached || fallbackUrl || ""} kind={kind} text={text} />;
 }

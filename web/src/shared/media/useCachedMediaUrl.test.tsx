@@ -6,7 +6,7 @@ vi.mock("../../api/client", () => ({
   fetchAuthorizedBlob: (path: string) => new Promise<Blob>((resolve, reject) => pending.push({ path, resolve, reject })),
 }));
 
-const { cachedMediaUrl, clearMediaCache } = await import("./useCachedMediaUrl");
+const { useCachedMediaUrl, clearMediaCache } = await import("./useCachedMediaUrl");
 
 let nextUrl = 0;
 beforeAll(() => {
@@ -19,7 +19,7 @@ beforeEach(() => {
 });
 
 function Cover({ path, enabled = true, label }: { path: string; enabled?: boolean; label: string }) {
-  const url = cachedMediaUrl(path, enabled);
+  const url = useCachedMediaUrl(path, enabled);
   return <output aria-label={label}>{url}</output>;
 }
 
@@ -62,7 +62,7 @@ it("gives the empty text while disabled, for an empty path and after a failure",
 it("a change to a path already cached shows its URL from the first render on", async () => {
   const seen: string[] = [];
   function Watch({ path }: { path: string }) {
-    const url = cachedMediaUrl(path);
+    const url = useCachedMediaUrl(path);
     seen.push(url);
     return <output aria-label="w">{url}</output>;
   }

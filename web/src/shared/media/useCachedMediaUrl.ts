@@ -21,7 +21,7 @@ export function clearMediaCache(): void {
  * The object URL of an authorised image path: at once when cached, else "" until the fetch
  * answers. "" while the path is empty or `enabled` is false, and after a failure.
  */
-export function cachedMediaUrl(path: string | null | undefined, enabled = true): string {
+export function useCachedMediaUrl(path: string | null | undefined, enabled = true): string {
   const key = enabled && path ? path : "";
   const [state, setState] = useState<{ key: string; url: string }>(() => ({
     key,
@@ -62,5 +62,3 @@ export function cachedMediaUrl(path: string | null | undefined, enabled = true):
   if (state.key === key) return state.url;
   return key ? (mediaBlobCache.peek(key) ?? "") : "";
 }
-
-export const useCachedMediaUrl = cachedMediaUrl;

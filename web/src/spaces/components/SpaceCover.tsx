@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { SpaceApi, type Space } from "../../api";
-import { cachedMediaUrl } from "../../shared/media/useCachedMediaUrl";
+import { useCachedMediaUrl } from "../../shared/media/useCachedMediaUrl";
 import { coverLetter } from "../spaceRules";
 
 /** The cover path of a space; a cover upload's time stamp makes the picture cache fetch the new one. */
@@ -14,7 +14,7 @@ export function spaceCoverPath(space: Pick<Space, "spaceId" | "coverUrl">, cache
  * letter of the name when there is no picture or it fails.
  */
 export function SpaceCover({ space, cacheBust = 0, className }: { space: Space; cacheBust?: number; className: string }) {
-  const cached = cachedMediaUrl(spaceCoverPath(space, cacheBust));
+  const cached = useCachedMediaUrl(spaceCoverPath(space, cacheBust));
   const source = space.coverUrl ? cached || space.coverUrl : "";
   const [failed, setFailed] = useState<string | null>(null);
   const showImage = source !== "" && failed !== source;

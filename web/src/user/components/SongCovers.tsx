@@ -1,5 +1,5 @@
 import { ArtworkImage } from "../../shared/components/ArtworkImage";
-import { cachedMediaUrl } from "../../shared/media/useCachedMediaUrl";
+import { useCachedMediaUrl } from "../../shared/media/useCachedMediaUrl";
 import { songCoverPath, songCoverUrl } from "../../shared/playerHelpers";
 import type { Playlist } from "../../api";
 import type { PlayableSong } from "../../player/store/songs";
@@ -22,7 +22,7 @@ export function PreviewPlaylistCover({ playlist }: { playlist: Playlist }) {
 
 export function NowPlayingCover({ song }: { song: PlayableSong }) {
   const path = songCoverPath(song);
-  const cached = cachedMediaUrl(path, path !== "");
+  const cached = useCachedMediaUrl(path, path !== "");
   return (
     <span className="user-now-playing-cover">
       <ArtworkImage src={path ? cached : songCoverUrl(song)} kind="song" />
