@@ -9,7 +9,6 @@ import { readItem, writeItem } from "../shared/storage";
 
 export const BASE_URL_STORAGE_KEY = "music.baseUrl";
 export const BASE_URL_MIGRATION_KEY = "music.baseUrl.production-v1";
-export const LOCAL_DEFAULT_BASE_URL = "http://127.0.0.1:8080";
 const OLD_LOCAL_BASE_URLS = ["http://127.0.0.1:8080", "http://localhost:8080"];
 
 function stripOneTrailingSlash(text: string): string {
@@ -193,12 +192,6 @@ function raiseForbiddenEvent(status: unknown, message: unknown, path: string, se
 export type QueryValue = string | number | boolean | null | undefined;
 export type QueryParams = Record<string, QueryValue>;
 
-export interface ApiEnvelope<T = unknown> {
-  code: number;
-  message: string;
-  data: T;
-}
-
 /** A failed service request; `message` is the text the user is shown for it. */
 export class ApiError extends Error {
   readonly status: number;
@@ -307,8 +300,6 @@ export const ApiClient = {
     return sendApiRequest<T>(path, { method: "POST", body: form });
   },
 };
-
-export type ApiClientType = typeof ApiClient;
 
 /** Song audio, lyric text and pictures: the whole body with the token, keeping its type. */
 export async function fetchAuthorizedBlob(path: string, query?: QueryParams | null): Promise<Blob> {

@@ -60,5 +60,3 @@ export const useDownloadHistoryStore = create<DownloadHistoryState>((set, get) =
     set({ records: [], saveFailure: persist([]) });
   },
 }));
-
-export const DownloadHistoryStore = useDownloadHistoryStore;

@@ -70,6 +70,3 @@ export const useLocalLibraryStore = create<LocalLibraryState>((set, get) => ({
     set({ songs: [], currentDirectory: "", saveFailure: persist([], "") });
   },
 }));
-
-/** The store under the name the other areas use. */
-export const LocalLibraryStore = useLocalLibraryStore;

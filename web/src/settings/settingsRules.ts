@@ -56,8 +56,6 @@ export const STORED_SETTINGS = {
   activeTab: { key: SETTINGS_TAB_KEY, defaultValue: "server" },
 } as const satisfies Record<string, StoredSettingDefinition>;
 
-export type StoredSettingName = keyof typeof STORED_SETTINGS;
-
 /** A stored setting's text: the stored one, or the default when it is missing or empty. */
 export function storedSettingText(stored: string | null, defaultValue: string): string {
   return stored === null || stored === "" ? defaultValue : stored;

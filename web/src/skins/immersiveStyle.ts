@@ -67,9 +67,6 @@ export const useImmersiveStyleStore = create<ImmersiveStyleState>()((set) => ({
   },
 }));
 
-/** The store under the name the other areas know it by. */
-export const ImmersiveStyleStore = useImmersiveStyleStore;
-
 export function resolveImmersiveStyle(
   source: ImmersiveStyleSource,
   globalStyle: ImmersiveGlobalStyle,

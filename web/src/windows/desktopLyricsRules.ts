@@ -32,8 +32,6 @@ export const LYRIC_ALIGN_OPTIONS: ReadonlyArray<{ value: LyricAlign; label: stri
   { value: "right", label: "右对齐" },
 ];
 
-export const LYRIC_POSITION_OPTIONS: readonly LyricPosition[] = ["top", "center", "bottom"];
-
 export const DEFAULT_LYRIC_FONT_SIZE = 28;
 export const MIN_LYRIC_FONT_SIZE = 16;
 export const MAX_LYRIC_FONT_SIZE = 48;
@@ -121,20 +119,12 @@ export function readLyricFontSize(): number {
   return parseLyricFontSize(readItem(FONT_SIZE_KEY));
 }
 
-export function writeLyricFontSize(size: number): boolean {
-  return writeItem(FONT_SIZE_KEY, String(parseLyricFontSize(String(size))));
-}
-
 export function parseLyricPosition(text: string | null): LyricPosition {
   return text === "top" || text === "center" || text === "bottom" ? text : DEFAULT_LYRIC_POSITION;
 }
 
 export function readLyricPosition(): LyricPosition {
   return parseLyricPosition(readItem(POSITION_KEY));
-}
-
-export function writeLyricPosition(position: LyricPosition): boolean {
-  return writeItem(POSITION_KEY, parseLyricPosition(position));
 }
 
 export function readLyricOffset(songKey: string): number {

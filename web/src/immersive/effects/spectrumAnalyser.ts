@@ -47,8 +47,3 @@ export function attachSpectrumAnalyser(audio: HTMLMediaElement | null | undefine
     return null;
   }
 }
-
-/** The record of an element, if its spectrum was ever shown. */
-export function spectrumAnalyserOf(audio: HTMLMediaElement | null | undefined): SpectrumAnalyser | null {
-  return audio ? records.get(audio) ?? null : null;
-}

@@ -352,5 +352,3 @@ export function reloadPlayerStore(): void {
   resetSnapshotThrottle();
   usePlayerStore.setState(restorePlayerState());
 }
-
-export const PlayerStore = usePlayerStore;

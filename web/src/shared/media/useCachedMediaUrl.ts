@@ -5,14 +5,6 @@ import { MediaBlobCache } from "./mediaCache";
 /** The window's one cache of authorised images. */
 export const mediaBlobCache = new MediaBlobCache({ fetchBlob: (path) => fetchAuthorizedBlob(path) });
 
-export function loadMediaUrl(path: string): Promise<string> {
-  return mediaBlobCache.load(path);
-}
-
-export function trimMediaCache(): void {
-  mediaBlobCache.trim();
-}
-
 export function clearMediaCache(): void {
   mediaBlobCache.clear();
 }

@@ -115,9 +115,3 @@ export function reloadSelectionStores(): void {
   useSearchKeywordStore.setState({ keyword: readItem(SEARCH_KEYWORD_KEY) ?? "" });
   useUploadIntentStore.setState({ intent: null });
 }
-
-export const LibrarySelectionStore = useLibrarySelectionStore;
-export const PlaylistSelectionStore = usePlaylistSelectionStore;
-export const SpaceSelectionStore = useSpaceSelectionStore;
-export const SearchKeywordStore = useSearchKeywordStore;
-export const UploadIntentStore = useUploadIntentStore;
