@@ -20,15 +20,6 @@ namespace {
 constexpr std::array<std::string_view, 6> audio_extensions = {"mp3", "flac", "wav", "m4a", "aac", "ogg"};
 constexpr std::array<std::string_view, 3> lyric_extensions = {"lrc", "txt", "krc"};
 
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // Reads the lyric file `name` in `dir` (a plain `dir`: `name` is the path); `path` is the path as
 // the lookup built it, which is what the entry reports. `listing`, when given, is what `dir`
 // held when it was listed.

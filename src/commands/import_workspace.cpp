@@ -1,5 +1,6 @@
 #include "commands/import_workspace.hpp"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -41,17 +42,7 @@ constexpr std::string_view readme_text =
     "7. 后续版本会升级为真正的多 sheet Excel 工作簿。\r\n";
 
 bool ascii_iequals_any(std::string_view ext, std::initializer_list<std::string_view> known) {
-  for (std::string_view k : known) {
-    if (k.size() != ext.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < k.size() && same; ++i) {
-      char c = ext[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      same = c == k[i];
-    }
-    if (same) return true;
-  }
-  return false;
+  return std::any_of(known.begin(), known.end(), [&](std::string_view k) { return ascii_iequals(ext, k); });
 }
 
 // Creates `path` with `bytes` only when no entry of that name exists. The create is exclusive,

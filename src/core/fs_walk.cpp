@@ -9,6 +9,7 @@
 
 #include "core/fs_platform.hpp"
 #include "core/paths.hpp"
+#include "core/text.hpp"
 
 namespace orvale::fs {
 
@@ -45,13 +46,6 @@ bool is_ascii(std::string_view text) {
   return true;
 }
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 // Whether some folding of names could make `listed` end like `wanted`: both have an extension,
 // and the two are equal ignoring ASCII case or one of them is not ASCII. ("." never folds.)
 bool extensions_may_meet(std::string_view listed, std::string_view wanted) {
@@ -61,7 +55,7 @@ bool extensions_may_meet(std::string_view listed, std::string_view wanted) {
   std::string_view x = listed.substr(a + 1);
   std::string_view y = wanted.substr(b + 1);
   if (!is_ascii(x) || !is_ascii(y)) return true;
-  return ascii_lower(x) == ascii_lower(y);
+  return ascii_iequals(x, y);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
-// Unicode text rules shared by the commands: trimming the White_Space set, UTF-8 validation and
-// the lossy turn of arbitrary bytes (file names from disk) into UTF-8 text.
+// Unicode text rules shared by the commands: trimming the White_Space set, UTF-8 validation,
+// the lossy turn of arbitrary bytes (file names from disk) into UTF-8 text, and ASCII names
+// compared without case.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -22,5 +24,16 @@ bool is_valid_utf8(std::string_view bytes) noexcept;
 // `bytes` as UTF-8 text: every maximal ill-formed subsequence becomes one U+FFFD, valid parts
 // stay as they are.
 std::string lossy_utf8(std::string_view bytes);
+
+// True when `a` and `b` are equal with ASCII letters compared without case; every other byte
+// (also of UTF-8 text) must be the same. For file extensions and other ASCII names.
+constexpr bool ascii_iequals(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
 
 }  // namespace orvale

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
+#include <utility>
 
+#include "shell/command_name.hpp"
 #include "shell/ipc.hpp"
 #include "shell/mime.hpp"
 #include "shell/options.hpp"
@@ -43,6 +46,35 @@ TEST(ShellIpc, CommandNames) {
       {"asset://localhost/invoke/ping", false},
   };
   for (const auto& [uri, invoke] : addresses) EXPECT_EQ(is_ipc_invoke_address(uri), invoke) << uri;
+}
+
+TEST(ShellIpc, ShellCommandNames) {
+  struct row {
+    std::string_view name;
+    bool shell;
+    std::optional<std::pair<std::string_view, std::string_view>> parts;
+  };
+  const row rows[] = {
+      {"plugin:window|minimize", true, std::pair{"window", "minimize"}},
+      {"plugin:app|supports_multiple_windows", true, std::pair{"app", "supports_multiple_windows"}},
+      {"plugin:event|emit|x", true, std::pair{"event", "emit|x"}},
+      {"plugin:|", true, std::pair{"", ""}},
+      // The shell's, but of no service it knows: answered by the shell as not found.
+      {"plugin:window", true, std::nullopt},
+      {"plugin:", true, std::nullopt},
+      {"ping", false, std::nullopt},
+      {"Plugin:window|close", false, std::nullopt},
+      {"save|plugin:window|close", false, std::nullopt},
+  };
+  for (const auto& [name, shell, parts] : rows) {
+    EXPECT_EQ(is_shell_command(name), shell) << name;
+    const auto split = split_shell_command(name);
+    ASSERT_EQ(split.has_value(), parts.has_value()) << name;
+    if (split) {
+      EXPECT_EQ(split->service, parts->first) << name;
+      EXPECT_EQ(split->command, parts->second) << name;
+    }
+  }
 }
 
 TEST(ShellIpc, Arguments) {

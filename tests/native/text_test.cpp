@@ -14,6 +14,24 @@ TEST(Text, WhiteSpaceIsExactlyTheUnicodeSet) {
   for (char32_t c : not_white) EXPECT_FALSE(is_white_space(c)) << std::hex << static_cast<unsigned>(c);
 }
 
+TEST(Text, AsciiIequalsFoldsAsciiLettersOnly) {
+  struct row {
+    std::string_view a, b;
+    bool equal;
+  };
+  const row rows[] = {
+      {"mp3", "mp3", true},   {"MP3", "mp3", true},     {"FlAc", "fLaC", true},   {"", "", true},
+      {"mp3", "mp4", false},  {"mp3", "mp3 ", false},   {"mp", "mp3", false},
+      // Only A-Z fold: the neighbours of the letters and non-ASCII bytes stay as they are.
+      {"@", "`", false},      {"[", "{", false},        {"\xC3\x89", "\xC3\xA9", false},
+      {"\xC3\x89", "\xC3\x89", true},
+  };
+  for (const auto& [a, b, equal] : rows) {
+    EXPECT_EQ(ascii_iequals(a, b), equal) << a << " / " << b;
+    EXPECT_EQ(ascii_iequals(b, a), equal) << b << " / " << a;
+  }
+}
+
 TEST(Text, TrimRemovesWhiteSpaceAtBothEndsOnly) {
   struct {
     const char* in;

@@ -6,8 +6,11 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <thread>
+
+#if ORVALE_HAVE_SCRIPTED
+#include "shell/scripted/logging_opener.hpp"
+#endif
 
 namespace orvale::shell::gtk {
 
@@ -69,12 +72,13 @@ gtk_application::gtk_application(app_context context, start_options options, com
 gtk_application::~gtk_application() = default;
 
 void gtk_application::open_external(const char* uri) {
+#if ORVALE_HAVE_SCRIPTED
   if (options_.automation && options_.opener_log) {
-    // Under test the address is recorded, like the opener's targets.
-    std::ofstream log(*options_.opener_log, std::ios::app);
-    log << uri << '\n';
+    // Under test the address is recorded, like the opener's targets, in the same log.
+    (void)append_opener_log(*options_.opener_log, uri);
     return;
   }
+#endif
   g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
 }
 

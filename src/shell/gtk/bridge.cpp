@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "shell/command_name.hpp"
 #include "shell/gtk/app.hpp"
 #include "shell/gtk/schemes.hpp"
 #include "shell/ipc.hpp"
@@ -81,7 +82,7 @@ void gtk_application::handle_ipc(WebKitURISchemeRequest* request) {
     return;
   }
 
-  if (name.rfind("plugin:", 0) == 0) {
+  if (is_shell_command(name)) {
     if (!is_granted(context_.grants, name, caller->label, true)) {
       answer_now(write_ipc_error("Command " + name + " not allowed by ACL"), app_origin);
       return;

@@ -4,6 +4,7 @@
 #include <span>
 #include <type_traits>
 
+#include "shell/command_name.hpp"
 #include "shell/gtk/app.hpp"
 
 namespace orvale::shell::gtk {
@@ -426,12 +427,9 @@ reply event_command(gtk_application& app, app_window& caller, std::string_view n
 
 result<ordered_json> run_shell_command(gtk_application& app, app_window& caller, std::string_view name,
                                        const json& args) {
-  constexpr std::string_view prefix = "plugin:";
-  const auto bar = name.find('|');
-  if (name.substr(0, prefix.size()) != prefix || bar == std::string_view::npos)
-    return make_error("Command " + std::string(name) + " not found");
-  const auto service = name.substr(prefix.size(), bar - prefix.size());
-  const auto command = name.substr(bar + 1);
+  const auto parts = split_shell_command(name);
+  if (!parts) return make_error("Command " + std::string(name) + " not found");
+  const auto [service, command] = *parts;
   if (service == "window") return window_command(app, caller, command, args);
   if (service == "webview") return webview_command(app, caller, command, args);
   if (service == "event") return event_command(app, caller, command, args);

@@ -4,6 +4,7 @@
 
 #include "shell/gtk/app.hpp"
 #include "shell/gtk/bridge_script.hpp"
+#include "shell/uri.hpp"
 
 namespace orvale::shell::gtk {
 
@@ -115,10 +116,10 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer da
 }
 
 std::string page_address(const std::string& url) {
-  if (url.rfind("orvale://localhost/", 0) == 0) return url;
+  if (is_app_page(url)) return url;
   std::string relative = url;
   while (!relative.empty() && relative.front() == '/') relative.erase(relative.begin());
-  return "orvale://localhost/" + relative;
+  return std::string(app_origin) + "/" + relative;
 }
 
 bool valid_label(const std::string& label) {
@@ -164,7 +165,7 @@ result<app_window*> gtk_application::create_window(const window_config& config) 
   if (find_window(config.label)) return make_error("a window with the label " + config.label + " already exists");
   const bool absolute = config.url.find("://") != std::string::npos || config.url.rfind("data:", 0) == 0 ||
                         config.url.rfind("javascript:", 0) == 0;
-  if (absolute && config.url.rfind("orvale://localhost/", 0) != 0)
+  if (absolute && !is_app_page(config.url))
     return make_error("window url must be a page of the application: " + config.url);
 
   auto owned = std::make_unique<app_window>();

@@ -4,11 +4,16 @@
 #pragma once
 
 #include <filesystem>
-#include <mutex>
+#include <string_view>
 
 #include "shell/services.hpp"
 
 namespace orvale::shell {
+
+// Appends `line` and a line end to the opener log at `log`. The one writer of that log, for the
+// opener below and for the addresses the shell would hand to the desktop, so that lines from
+// both never interleave.
+result<void> append_opener_log(const std::filesystem::path& log, std::string_view line);
 
 class logging_opener final : public opener {
  public:
@@ -17,7 +22,6 @@ class logging_opener final : public opener {
 
  private:
   std::filesystem::path log_;
-  std::mutex mutex_;
 };
 
 }  // namespace orvale::shell
