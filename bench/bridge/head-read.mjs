@@ -22,14 +22,18 @@ try {
     for (let r = 0; r < (n < MiB ? runs * 3 : runs); r++)
       times.push(
         await client.run(
-          async (p, size) => {
+          async (p, size, reps) => {
+            // The page's clock counts whole milliseconds: a small read is timed over several in a row.
             const t = performance.now();
-            const reply = await window.__ORVALE_SHELL__.invoke("read_local_file_head_bytes", { path: p, maxBytes: size });
-            if (reply.bytes.length !== size) throw new Error("short read");
-            return performance.now() - t;
+            for (let k = 0; k < reps; k++) {
+              const reply = await window.__ORVALE_SHELL__.invoke("read_local_file_head_bytes", { path: p, maxBytes: size });
+              if (reply.bytes.length !== size) throw new Error("short read");
+            }
+            return (performance.now() - t) / reps;
           },
           song,
           n,
+          n < MiB ? 10 : 1,
         ),
       );
     const cp = [];

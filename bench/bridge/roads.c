@@ -5,10 +5,13 @@
  *   msg-latin1 the same with one character (U+0000-U+00FF) per byte
  *   msg-buffer the same with an ArrayBuffer made by the shell (JSCValue), no text at all
  *   loopback   fetch() of a SoupServer on 127.0.0.1, a secret in the path, the Origin checked
+ *   scheme-now the scheme, answered by a stream whose reads complete at once (no main-loop turn per
+ *              piece for most pieces: the engine reads 8 KiB a time whatever the stream)
  * both ways: replies (shell to page) and requests (page to shell). Every road is checked once on
  * all 256 byte values before it is timed. It also reports whether a frame of another origin inside
  * the page sees the message handler (the bridge's rule: only the app's own pages may call).
- *   bench/bridge/roads [RUNS]      (prints one line per road and size; medians in ms and MB/s)
+ *   bench/bridge/roads [RUNS] [PAGE_JS]   (prints one line per road and size; medians in ms and MB/s)
+ * ROADS=scheme,loopback (a comma list) times only those roads.
  * Not a test: nothing here fails on a slow figure. */
 #include <jsc/jsc.h>
 #include <libsoup/soup.h>
@@ -44,8 +47,87 @@ static const char *frame_html =
 
 static char *page_js;
 
+/* A memory stream whose asynchronous reads call back at once, up to a depth, instead of one
+ * main-loop turn per read (GTask's rule for a task returned in the iteration that made it). */
+typedef struct { GObject parent; gssize n; } QuickResult;
+typedef struct { GObjectClass parent; } QuickResultClass;
+static void quick_result_iface(GAsyncResultIface *iface);
+G_DEFINE_TYPE_WITH_CODE(QuickResult, quick_result, G_TYPE_OBJECT,
+                        G_IMPLEMENT_INTERFACE(G_TYPE_ASYNC_RESULT, quick_result_iface))
+static void quick_result_init(QuickResult *r) { (void)r; }
+static void quick_result_class_init(QuickResultClass *c) { (void)c; }
+static gpointer quick_result_user_data(GAsyncResult *r) { (void)r; return NULL; }
+static GObject *quick_result_source(GAsyncResult *r) { (void)r; return NULL; }
+static gboolean quick_result_tagged(GAsyncResult *r, gpointer tag) { (void)r, (void)tag; return FALSE; }
+static void quick_result_iface(GAsyncResultIface *iface) {
+  iface->get_user_data = quick_result_user_data;
+  iface->get_source_object = quick_result_source;
+  iface->is_tagged = quick_result_tagged;
+}
+
+typedef struct { GInputStream parent; GBytes *bytes; gsize pos; guint depth; } QuickStream;
+typedef struct { GInputStreamClass parent; } QuickStreamClass;
+G_DEFINE_TYPE(QuickStream, quick_stream, G_TYPE_INPUT_STREAM)
+static void quick_stream_init(QuickStream *s) { (void)s; }
+static void quick_stream_finalize(GObject *o) {
+  g_bytes_unref(((QuickStream *)o)->bytes);
+  G_OBJECT_CLASS(quick_stream_parent_class)->finalize(o);
+}
+static gssize quick_read(GInputStream *stream, void *buffer, gsize count, GCancellable *c, GError **e) {
+  (void)c, (void)e;
+  QuickStream *s = (QuickStream *)stream;
+  gsize size = 0;
+  const guint8 *data = g_bytes_get_data(s->bytes, &size);
+  gsize n = MIN(count, size - s->pos);
+  memcpy(buffer, data + s->pos, n);
+  s->pos += n;
+  return (gssize)n;
+}
+typedef struct { GObject *stream; GAsyncReadyCallback cb; gpointer data; QuickResult *r; } QuickLater;
+static gboolean quick_later(gpointer p) {
+  QuickLater *l = p;
+  l->cb(l->stream, G_ASYNC_RESULT(l->r), l->data);
+  g_object_unref(l->r), g_object_unref(l->stream), g_free(l);
+  return G_SOURCE_REMOVE;
+}
+static void quick_read_async(GInputStream *stream, void *buffer, gsize count, int prio, GCancellable *c,
+                             GAsyncReadyCallback cb, gpointer data) {
+  QuickStream *s = (QuickStream *)stream;
+  QuickResult *r = g_object_new(quick_result_get_type(), NULL);
+  r->n = quick_read(stream, buffer, count, c, NULL);
+  if (s->depth < 64) {
+    s->depth++;
+    cb(G_OBJECT(stream), G_ASYNC_RESULT(r), data);
+    s->depth--;
+    g_object_unref(r);
+    return;
+  }
+  QuickLater *l = g_new(QuickLater, 1);
+  *l = (QuickLater){g_object_ref(G_OBJECT(stream)), cb, data, r};
+  g_idle_add_full(prio, quick_later, l, NULL);
+}
+static gssize quick_read_finish(GInputStream *stream, GAsyncResult *r, GError **e) {
+  (void)stream, (void)e;
+  return ((QuickResult *)r)->n;
+}
+static void quick_stream_class_init(QuickStreamClass *c) {
+  G_OBJECT_CLASS(c)->finalize = quick_stream_finalize;
+  G_INPUT_STREAM_CLASS(c)->read_fn = quick_read;
+  G_INPUT_STREAM_CLASS(c)->read_async = quick_read_async;
+  G_INPUT_STREAM_CLASS(c)->read_finish = quick_read_finish;
+}
+
+static int quick_answers;
+
 static void answer(WebKitURISchemeRequest *request, int status, const char *type, GBytes *body) {
-  GInputStream *stream = g_memory_input_stream_new_from_bytes(body);
+  GInputStream *stream;
+  if (quick_answers) {
+    QuickStream *q = g_object_new(quick_stream_get_type(), NULL);
+    q->bytes = g_bytes_ref(body);
+    stream = G_INPUT_STREAM(q);
+  } else {
+    stream = g_memory_input_stream_new_from_bytes(body);
+  }
   WebKitURISchemeResponse *response = webkit_uri_scheme_response_new(stream, (gint64)g_bytes_get_size(body));
   webkit_uri_scheme_response_set_status(response, status, NULL);
   webkit_uri_scheme_response_set_content_type(response, type);
@@ -72,9 +154,11 @@ static void on_bench_scheme(WebKitURISchemeRequest *request, gpointer data) {
     answer(request, 200, "text/html", g_bytes_new_static(page_html, strlen(page_html)));
   } else if (!strcmp(path, "/page.js")) {
     answer(request, 200, "text/javascript", g_bytes_new_static(page_js, strlen(page_js)));
-  } else if (!strcmp(path, "/reply")) {
+  } else if (!strcmp(path, "/reply") || !strcmp(path, "/reply-now")) {
     gsize n = query_n(uri);
+    quick_answers = !strcmp(path, "/reply-now");
     answer(request, 200, "application/octet-stream", g_bytes_new_take(pattern(n), n));
+    quick_answers = 0;
   } else if (!strcmp(path, "/request")) {
     /* The body arrives as a stream the engine fills; read it whole, like the client. */
     GInputStream *in = webkit_uri_scheme_request_get_http_body(request);
@@ -242,7 +326,9 @@ int main(int argc, char **argv) {
     fprintf(stderr, "%s\n", error->message);
     return 1;
   }
-  page_js = g_strdup_printf("const RUNS = %d; const LOOPBACK = 'http://127.0.0.1:%u/%s/';\n%s", runs, port, secret, script);
+  const char *only = g_getenv("ROADS");
+  page_js = g_strdup_printf("const RUNS = %d; const LOOPBACK = 'http://127.0.0.1:%u/%s/'; const ONLY = '%s';\n%s", runs,
+                            port, secret, only ? only : "", script);
 
   WebKitWebContext *context = webkit_web_context_get_default();
   WebKitSecurityManager *security = webkit_web_context_get_security_manager(context);

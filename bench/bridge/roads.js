@@ -1,4 +1,4 @@
-// The page side of bench/bridge/roads.c (RUNS and LOOPBACK are spliced in before this text).
+// The page side of bench/bridge/roads.c (RUNS, LOOPBACK and ONLY are spliced in before this text).
 const say = (text) => window.webkit.messageHandlers.done.postMessage(String(text));
 const road = window.webkit.messageHandlers.road;
 const KiB = 1024;
@@ -36,6 +36,8 @@ const fromLatin1 = (text) => {
 // Replies: each gives the page a Uint8Array of n bytes.
 const replies = {
   scheme: async (n) => new Uint8Array(await (await fetch("bench://localhost/reply?n=" + n, { method: "POST", body: "x" })).arrayBuffer()),
+  "scheme-now": async (n) =>
+    new Uint8Array(await (await fetch("bench://localhost/reply-now?n=" + n, { method: "POST", body: "x" })).arrayBuffer()),
   "msg-b64": async (n) => fromBase64(await road.postMessage({ op: "reply", form: "b64", n })),
   "msg-latin1": async (n) => fromLatin1(await road.postMessage({ op: "reply", form: "latin1", n })),
   // An ArrayBuffer made by the shell (jsc_value_new_array_buffer) as the reply: with WebKitGTK 2.50
@@ -46,7 +48,8 @@ const replies = {
 const requests = {
   scheme: async (b) => Number(await (await fetch("bench://localhost/request", { method: "POST", body: b })).text()),
   "msg-b64": async (b) => road.postMessage({ op: "request", form: "b64", data: toBase64(b) }),
-  "msg-buffer": async (b) => road.postMessage({ op: "request", form: "buffer", data: b }),
+  // A Uint8Array posted by the page arrives in the shell as neither a typed array nor a buffer, and
+  // the shell's process then aborts in its allocator (WebKitGTK 2.50), so that road is left out.
   loopback: async (b) =>
     Number(await (await fetch(LOOPBACK + "request", { method: "POST", body: b, headers: { "Content-Type": "text/plain" } })).text()),
 };
@@ -59,6 +62,10 @@ const line = (kind, name, n, times) => {
 };
 
 async function main() {
+  if (ONLY) {
+    const keep = ONLY.split(",");
+    for (const table of [replies, requests]) for (const name of Object.keys(table)) if (!keep.includes(name)) delete table[name];
+  }
   const frame = await new Promise((resolve) => {
     addEventListener("message", (e) => resolve(e.data), { once: true });
     setTimeout(() => resolve({ frameSees: "no answer" }), 5000);
@@ -85,14 +92,15 @@ async function main() {
   }
   for (const n of [256 * KiB, 16 * MiB]) {
     const count = n < MiB ? RUNS * 3 : RUNS;
+    // The page's clock counts whole milliseconds here: a small size is timed over several in a row.
+    const reps = n < MiB ? 10 : 1;
     // Interleaved, so that a burst of load elsewhere on the machine falls on every road alike.
     const times = Object.fromEntries(Object.keys(replies).map((k) => [k, []]));
     for (let r = 0; r < count; r++)
       for (const [name, get] of Object.entries(replies)) {
         const t = performance.now();
-        const b = await get(n);
-        times[name].push(performance.now() - t);
-        if (b.length !== n) throw new Error(name + " short");
+        for (let k = 0; k < reps; k++) if ((await get(n)).length !== n) throw new Error(name + " short");
+        times[name].push((performance.now() - t) / reps);
       }
     for (const name of Object.keys(replies)) line("reply", name, n, times[name]);
     const data = expect(n);
@@ -100,9 +108,11 @@ async function main() {
     for (let r = 0; r < count; r++)
       for (const [name, put] of Object.entries(requests)) {
         const t = performance.now();
-        const got = await put(data);
-        puts[name].push(performance.now() - t);
-        if (got !== n) throw new Error(name + " counted " + got);
+        for (let k = 0; k < reps; k++) {
+          const got = await put(data);
+          if (got !== n) throw new Error(name + " counted " + got);
+        }
+        puts[name].push((performance.now() - t) / reps);
       }
     for (const name of Object.keys(requests)) line("request", name, n, puts[name]);
   }

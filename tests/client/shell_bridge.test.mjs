@@ -5,6 +5,7 @@ import assert from "./assert.mjs";
 import { createHash } from "node:crypto";
 import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
+import { setTimeout as delay } from "node:timers/promises";
 
 import { cleanupTemp, startClient, tempDir } from "./harness.mjs";
 
@@ -98,6 +99,44 @@ describe("byte arrays and concurrent calls", () => {
     assert.equal(result.length, size);
     assert.equal(result.sent, onDisk);
     assert.equal(result.back, onDisk);
+  });
+
+  test("large replies in flight together, and one whose page goes away, each end whole", async () => {
+    // Sizes around the engine's 8 KiB reads and past the depth at which the reply stream hands
+    // its reads to the next main-loop turn; each file has its own bytes.
+    const sizes = [8191, 8192 * 64 + 1, 3 * 1024 * 1024 + 5, 7 * 1024 * 1024 + 3];
+    const names = sizes.map((size, k) => {
+      const name = path.join(files, `together${k}.bin`);
+      const data = Buffer.alloc(size);
+      for (let i = 0; i < size; i++) data[i] = (i * (2 * k + 3) + (i >>> 9)) & 0xff;
+      writeFileSync(name, data);
+      return name;
+    });
+    const expected = names.map((n) => createHash("sha256").update(readFileSync(n)).digest("hex"));
+    const got = await client.run(async (paths) => {
+      const digest = async (data) =>
+        Array.from(new Uint8Array(await crypto.subtle.digest("SHA-256", data)), (b) => b.toString(16).padStart(2, "0")).join("");
+      const shell = window.__ORVALE_SHELL__;
+      const replies = await Promise.all(paths.map((p) => shell.invoke("read_local_file_bytes", { path: p })));
+      return Promise.all(replies.map((r) => digest(r.bytes)));
+    }, names);
+    assert.deepEqual(got, expected);
+
+    // A reload while a large reply is on its way: the engine drops that reply and the new page's
+    // calls are answered.
+    await client.run(async (p) => {
+      window.__replyInFlight = true;
+      window.__ORVALE_SHELL__.invoke("read_local_file_bytes", { path: p }).catch(() => {});
+      setTimeout(() => location.reload(), 0);
+    }, names[3]);
+    for (;;) {
+      const reloaded = await client.run(async () => !window.__replyInFlight).catch(() => false);
+      if (reloaded) break;
+      await delay(50);
+    }
+    await client.waitForLoad();
+    const after = await client.run(async (p) => (await window.__ORVALE_SHELL__.invoke("read_local_file_bytes", { path: p })).bytes.length, names[2]);
+    assert.equal(after, sizes[2]);
   });
 
   test("the page's secrets go through the keyring", async () => {

@@ -9,6 +9,7 @@
 
 #include "core/os_error.hpp"
 #include "shell/gtk/app.hpp"
+#include "shell/gtk/reply_stream.hpp"
 #include "shell/mime.hpp"
 #include "shell/uri.hpp"
 
@@ -31,10 +32,9 @@ g_bytes_ptr adopt_bytes(std::vector<std::uint8_t> data) {
 void finish_request(WebKitURISchemeRequest* request, int status, std::string_view content_type,
                     std::vector<std::uint8_t> body, const header_list& headers, std::vector<std::uint8_t> tail) {
   const gsize size = body.size() + tail.size();
-  auto stream = g_object_ptr<GInputStream>::adopt(g_memory_input_stream_new());
-  auto* memory = G_MEMORY_INPUT_STREAM(stream.get());
-  g_memory_input_stream_add_bytes(memory, adopt_bytes(std::move(body)).get());
-  if (!tail.empty()) g_memory_input_stream_add_bytes(memory, adopt_bytes(std::move(tail)).get());
+  std::vector<GBytes*> pieces{adopt_bytes(std::move(body)).release()};
+  if (!tail.empty()) pieces.push_back(adopt_bytes(std::move(tail)).release());
+  auto stream = g_object_ptr<GInputStream>::adopt(new_reply_stream(std::move(pieces)));
   auto response = g_object_ptr<WebKitURISchemeResponse>::adopt(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
   webkit_uri_scheme_response_set_status(response.get(), status, nullptr);
