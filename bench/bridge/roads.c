@@ -1,12 +1,14 @@
 /* The roads a large byte array can take between the shell and its page, measured in one WebKitGTK
  * window (the engine and the display of the client) and reported by the page itself:
- *   scheme     fetch() POST to a custom scheme answered from memory (the client's road today)
+ *   scheme     fetch() POST to a custom scheme answered from a GMemoryInputStream (the client's
+ *              road until it took scheme-now)
  *   msg-b64    a script message with a reply; the bytes as a base64 string, decoded in the page
  *   msg-latin1 the same with one character (U+0000-U+00FF) per byte
  *   msg-buffer the same with an ArrayBuffer made by the shell (JSCValue), no text at all
  *   loopback   fetch() of a SoupServer on 127.0.0.1, a secret in the path, the Origin checked
  *   scheme-now the scheme, answered by a stream whose reads complete at once (no main-loop turn per
- *              piece for most pieces: the engine reads 8 KiB a time whatever the stream)
+ *              piece for most pieces: the engine reads 8 KiB a time whatever the stream), like the client's
+ *              scheme answers now
  * both ways: replies (shell to page) and requests (page to shell). Every road is checked once on
  * all 256 byte values before it is timed. It also reports whether a frame of another origin inside
  * the page sees the message handler (the bridge's rule: only the app's own pages may call).
@@ -96,10 +98,12 @@ static void quick_read_async(GInputStream *stream, void *buffer, gsize count, in
   QuickResult *r = g_object_new(quick_result_get_type(), NULL);
   r->n = quick_read(stream, buffer, count, c, NULL);
   if (s->depth < 64) {
+    g_object_ref(stream); /* the reader may drop its last reference in the callback */
     s->depth++;
     cb(G_OBJECT(stream), G_ASYNC_RESULT(r), data);
     s->depth--;
     g_object_unref(r);
+    g_object_unref(stream);
     return;
   }
   QuickLater *l = g_new(QuickLater, 1);

@@ -103,10 +103,13 @@ void reply_stream_read_async(GInputStream* input, void* buffer, gsize count, int
   auto* read = static_cast<ReplyRead*>(g_object_new(reply_read_get_type(), nullptr));
   read->count = reply_stream_read(input, buffer, count, cancellable, &read->error);
   if (stream->depth < most_nested_reads) {
+    // The reader may drop its last reference to the stream inside the callback (its last read).
+    g_object_ref(input);
     ++stream->depth;
     callback(G_OBJECT(input), G_ASYNC_RESULT(read), data);
     --stream->depth;
     g_object_unref(read);
+    g_object_unref(input);
     return;
   }
   auto* later = new LaterCall{G_OBJECT(g_object_ref(input)), callback, data, read};
