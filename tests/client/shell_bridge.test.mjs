@@ -129,14 +129,14 @@ describe("byte arrays and concurrent calls", () => {
       window.__ORVALE_SHELL__.invoke("read_local_file_bytes", { path: p }).catch(() => {});
       setTimeout(() => location.reload(), 0);
     }, names[3]);
-    for (;;) {
-      const reloaded = await client.run(async () => !window.__replyInFlight).catch(() => false);
-      if (reloaded) break;
+    const until = Date.now() + 60000;
+    while (!(await client.run(async () => !window.__replyInFlight).catch(() => false))) {
+      if (Date.now() > until) assert.fail("the page did not reload");
       await delay(50);
     }
     await client.waitForLoad();
-    const after = await client.run(async (p) => (await window.__ORVALE_SHELL__.invoke("read_local_file_bytes", { path: p })).bytes.length, names[2]);
-    assert.equal(after, sizes[2]);
+    const again = await client.run(async (p) => (await window.__ORVALE_SHELL__.invoke("read_local_file_bytes", { path: p })).bytes.length, names[2]);
+    assert.equal(again, sizes[2]);
   });
 
   test("the page's secrets go through the keyring", async () => {
