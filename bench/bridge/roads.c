@@ -9,14 +9,21 @@
  *   scheme-now the scheme, answered by a stream whose reads complete at once (no main-loop turn per
  *              piece for most pieces: the engine reads 8 KiB a time whatever the stream), like the client's
  *              scheme answers now
+ *   ext        a web-process extension (road_ext.c): the bytes in a memfd, mapped in the web process
+ *              and copied into an ArrayBuffer for the page (replies only; needs road_ext.so beside
+ *              this program or in ROADS_EXT_DIR)
  * both ways: replies (shell to page) and requests (page to shell). Every road is checked once on
  * all 256 byte values before it is timed. It also reports whether a frame of another origin inside
  * the page sees the message handler (the bridge's rule: only the app's own pages may call).
  *   bench/bridge/roads [RUNS] [PAGE_JS]   (prints one line per road and size; medians in ms and MB/s)
  * ROADS=scheme,loopback (a comma list) times only those roads.
  * Not a test: nothing here fails on a slow figure. */
+#define _GNU_SOURCE
+#include <gio/gunixfdlist.h>
 #include <jsc/jsc.h>
 #include <libsoup/soup.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -288,6 +295,23 @@ static void on_http(SoupServer *server, SoupServerMessage *msg, const char *path
   }
 }
 
+/* The "ext" road: n bytes of the pattern in a memfd, passed back with the reply. */
+static gboolean on_user_message(WebKitWebView *v, WebKitUserMessage *message, gpointer d) {
+  (void)v, (void)d;
+  if (strcmp(webkit_user_message_get_name(message), "take")) return FALSE;
+  guint64 n = 0;
+  g_variant_get(webkit_user_message_get_parameters(message), "t", &n);
+  int fd = memfd_create("reply", MFD_CLOEXEC);
+  if (fd < 0 || ftruncate(fd, n ? (off_t)n : 1) != 0) return FALSE;
+  guint8 *p = mmap(NULL, n ? n : 1, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  for (gsize i = 0; i < n; i++) p[i] = (guint8)((i * 131u + (i >> 8)) & 0xff);
+  munmap(p, n ? n : 1);
+  GUnixFDList *fds = g_unix_fd_list_new_from_array(&fd, 1);
+  webkit_user_message_send_reply(message, webkit_user_message_new_with_fd_list("taken", g_variant_new_uint64(n), fds));
+  g_object_unref(fds);
+  return TRUE;
+}
+
 static gboolean on_failed(WebKitWebView *v, WebKitLoadEvent e, char *uri, GError *error, gpointer d) {
   (void)v, (void)e, (void)d;
   fprintf(stderr, "load failed %s: %s\n", uri, error->message);
@@ -335,6 +359,8 @@ int main(int argc, char **argv) {
                             port, secret, only ? only : "", script);
 
   WebKitWebContext *context = webkit_web_context_get_default();
+  const char *ext_dir = g_getenv("ROADS_EXT_DIR");
+  webkit_web_context_set_web_extensions_directory(context, ext_dir ? ext_dir : g_path_get_dirname(argv[0]));
   WebKitSecurityManager *security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_local(security, "bench");
   webkit_security_manager_register_uri_scheme_as_secure(security, "bench");
@@ -357,6 +383,7 @@ int main(int argc, char **argv) {
                                                      "user-content-manager", content, NULL));
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   g_signal_connect(view, "load-failed", G_CALLBACK(on_failed), NULL);
+  g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), NULL);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
   webkit_web_view_load_uri(view, "bench://localhost/index.html");
   gtk_widget_show_all(window);

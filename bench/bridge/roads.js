@@ -38,6 +38,7 @@ const replies = {
   scheme: async (n) => new Uint8Array(await (await fetch("bench://localhost/reply?n=" + n, { method: "POST", body: "x" })).arrayBuffer()),
   "scheme-now": async (n) =>
     new Uint8Array(await (await fetch("bench://localhost/reply-now?n=" + n, { method: "POST", body: "x" })).arrayBuffer()),
+  ext: (n) => new Promise((resolve) => __benchTake(n, (buffer) => resolve(new Uint8Array(buffer)))),
   "msg-b64": async (n) => fromBase64(await road.postMessage({ op: "reply", form: "b64", n })),
   "msg-latin1": async (n) => fromLatin1(await road.postMessage({ op: "reply", form: "latin1", n })),
   // An ArrayBuffer made by the shell (jsc_value_new_array_buffer) as the reply: with WebKitGTK 2.50
@@ -62,6 +63,10 @@ const line = (kind, name, n, times) => {
 };
 
 async function main() {
+  if (typeof __benchTake !== "function") {
+    say("reply    ext: not loaded (no road_ext.so)");
+    delete replies.ext;
+  }
   if (ONLY) {
     const keep = ONLY.split(",");
     for (const table of [replies, requests]) for (const name of Object.keys(table)) if (!keep.includes(name)) delete table[name];
