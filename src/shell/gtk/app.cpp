@@ -131,10 +131,16 @@ void gtk_application::exit_now(int status) {
   // Close the pages so that what they stored reaches the engine's storage, then give the engine
   // a moment; workers and open dialogs end with the process.
   for (app_window* w : windows()) gtk_widget_destroy(GTK_WIDGET(w->window));
+  // At least one turn of the loop, however late this thread gets the processor back.
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
-  while (std::chrono::steady_clock::now() < until) {
+  do {
     if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  } while (std::chrono::steady_clock::now() < until);
+  // The display must have carried out every request made so far before the connection closes with
+  // the process. Windows destroyed just before the last one (the lyric windows a close of the main
+  // window closes first) may still wait in the client's output buffer, and the server would then
+  // remove them together with the rest, in an order of its own: the main window first.
+  if (GdkDisplay* display = gdk_display_get_default()) gdk_display_sync(display);
   std::fflush(stdout);
   std::fflush(stderr);
   _exit(status);
