@@ -7,15 +7,23 @@ import {
   LYRICS_CLOSE_EVENT,
   LYRICS_SETTINGS_WINDOW_LABEL,
   MAIN_WINDOW_LABEL,
+  parseDesktopLyricsSnapshot,
   postDesktopLyricsCommand,
   readDesktopLyricsSnapshot,
+  SNAPSHOT_KEY,
   type DesktopLyricsSnapshot,
 } from "./desktopLyricsChannel";
 import {
   dockTarget,
+  FONT_SIZE_KEY,
   formatLyricOffset,
   nextInteractive,
+  parseDesktopLyricsPrefs,
+  parseLyricFontSize,
+  parseLyricPosition,
   pointInRect,
+  POSITION_KEY,
+  PREFS_KEY,
   readDesktopLyricsPrefs,
   readLyricFontSize,
   readLyricOffset,
@@ -25,6 +33,7 @@ import {
   settingsWindowPlace,
   shownLyric,
   stepLyricOffset,
+  storedTextReader,
   writeLyricOffset,
   writeLyricsLocked,
   type DesktopLyricsPrefs,
@@ -205,18 +214,27 @@ export function DesktopLyricsWindow() {
   const shownRef = useRef({ lines, offset });
   shownRef.current = { lines, offset };
 
-  // The shared keys, every 120 ms. Only a change on screen renders.
+  // The shared keys, every 120 ms. A key whose text is the same as at the last poll is not
+  // parsed again and changes nothing; only a change on screen renders.
   useEffect(() => {
+    const readSnapshot = storedTextReader(SNAPSHOT_KEY, parseDesktopLyricsSnapshot);
+    const readPrefs = storedTextReader(PREFS_KEY, parseDesktopLyricsPrefs);
+    const readFontSize = storedTextReader(FONT_SIZE_KEY, parseLyricFontSize);
+    const readPosition = storedTextReader(POSITION_KEY, parseLyricPosition);
+    let seen: { snapshot?: DesktopLyricsSnapshot; prefs?: DesktopLyricsPrefs } = {};
     const timer = setInterval(() => {
-      const next = readDesktopLyricsSnapshot();
-      setSnapshot((current) => {
-        if (current.lyricText !== next.lyricText) return next;
-        return sameShown(current, next, shownRef.current.lines, shownRef.current.offset) ? current : next;
-      });
-      const nextPrefs = readDesktopLyricsPrefs();
-      setPrefs((current) => (samePrefs(current, nextPrefs) ? current : nextPrefs));
-      setFontSize(readLyricFontSize());
-      setPosition(readLyricPosition());
+      const next = readSnapshot();
+      if (next !== seen.snapshot) {
+        setSnapshot((current) => {
+          if (current.lyricText !== next.lyricText) return next;
+          return sameShown(current, next, shownRef.current.lines, shownRef.current.offset) ? current : next;
+        });
+      }
+      const nextPrefs = readPrefs();
+      if (nextPrefs !== seen.prefs) setPrefs((current) => (samePrefs(current, nextPrefs) ? current : nextPrefs));
+      seen = { snapshot: next, prefs: nextPrefs };
+      setFontSize(readFontSize());
+      setPosition(readPosition());
     }, CHANNEL_POLL_MS);
     return () => clearInterval(timer);
   }, []);

@@ -84,7 +84,11 @@ export function buildDesktopLyricsSnapshot(
 
 /** The stored snapshot laid over the defaults; anything unreadable gives the defaults. */
 export function readDesktopLyricsSnapshot(): DesktopLyricsSnapshot {
-  const text = readItem(SNAPSHOT_KEY);
+  return parseDesktopLyricsSnapshot(readItem(SNAPSHOT_KEY));
+}
+
+/** A stored text of the snapshot key laid over the defaults (see `readDesktopLyricsSnapshot`). */
+export function parseDesktopLyricsSnapshot(text: string | null): DesktopLyricsSnapshot {
   if (!text) return { ...DEFAULT_SNAPSHOT };
   try {
     const stored = JSON.parse(text) as unknown;

@@ -10,6 +10,7 @@ import {
   formatLyricOffset,
   lyricLineProgress,
   nextInteractive,
+  parseDesktopLyricsPrefs,
   readDesktopLyricsPrefs,
   readLyricFontSize,
   readLyricOffset,
@@ -18,6 +19,7 @@ import {
   settingsAwayStep,
   settingsWindowPlace,
   stepLyricOffset,
+  storedTextReader,
   toHexColor,
 } from "./desktopLyricsRules";
 
@@ -67,6 +69,37 @@ describe("prefs", () => {
     localStorage.setItem(PREFS_KEY, JSON.stringify({ doneColor: "#111111" }));
     expect(resetDesktopLyricsPrefs()).toEqual(DEFAULT_DESKTOP_LYRICS_PREFS);
     expect(readDesktopLyricsPrefs()).toEqual(DEFAULT_DESKTOP_LYRICS_PREFS);
+  });
+});
+
+describe("storedTextReader", () => {
+  it("parses a key again only when its stored text changed, and gives the same value until then", () => {
+    const parsed: Array<string | null> = [];
+    const read = storedTextReader("k", (text) => {
+      parsed.push(text);
+      return { text };
+    });
+    const absent = read();
+    expect(read()).toBe(absent);
+    localStorage.setItem("k", "a");
+    const a = read();
+    expect(a).toEqual({ text: "a" });
+    expect(read()).toBe(a);
+    localStorage.setItem("k", "b");
+    expect(read()).toEqual({ text: "b" });
+    localStorage.removeItem("k");
+    expect(read()).toEqual({ text: null });
+    expect(parsed).toEqual([null, "a", "b", null]);
+  });
+
+  it("prefs migrated and written back by a read are read once more, then kept", () => {
+    localStorage.setItem(PREFS_KEY, JSON.stringify({ doneColor: "#ffff00" }));
+    const read = storedTextReader(PREFS_KEY, parseDesktopLyricsPrefs);
+    const first = read();
+    expect(first.doneColor).toBe("#00BFFF");
+    const second = read();
+    expect(second).toEqual(first);
+    expect(read()).toBe(second);
   });
 });
 

@@ -58,7 +58,11 @@ function isAlign(value: unknown): value is LyricAlign {
 }
 
 export function readDesktopLyricsPrefs(): DesktopLyricsPrefs {
-  const text = readItem(PREFS_KEY);
+  return parseDesktopLyricsPrefs(readItem(PREFS_KEY));
+}
+
+/** A stored text of the prefs key as `readDesktopLyricsPrefs` reads it, migration and write-back included. */
+export function parseDesktopLyricsPrefs(text: string | null): DesktopLyricsPrefs {
   if (text === null) return { ...DEFAULT_DESKTOP_LYRICS_PREFS };
   let stored: Record<string, unknown>;
   try {
@@ -106,6 +110,22 @@ export function toHexColor(color: string): string {
   const match = RGB.exec(color);
   if (!match) return FALLBACK_HEX;
   return `#${hex2(Number(match[1]))}${hex2(Number(match[2]))}${hex2(Number(match[3]))}`;
+}
+
+/**
+ * A poller's reader of one stored key: each call reads the stored text and parses it again only
+ * when that text changed since the last call, otherwise it gives the very value it gave then.
+ * The lyrics window reads four keys every 120 ms while most of them never change, and a reader
+ * that gives the same value lets it skip the comparison and the render as well.
+ */
+export function storedTextReader<T>(key: string, parse: (text: string | null) => T): () => T {
+  let last: { text: string | null; value: T } | null = null;
+  return () => {
+    const text = readItem(key);
+    if (last && last.text === text) return last.value;
+    last = { text, value: parse(text) };
+    return last.value;
+  };
 }
 
 /** A font-size text as pixels: 28 when absent or no number, else rounded into 16..48. */
