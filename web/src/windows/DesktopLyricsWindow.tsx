@@ -215,16 +215,17 @@ export function DesktopLyricsWindow() {
   shownRef.current = { lines, offset };
 
   // The shared keys, every 120 ms. A key whose text is the same as at the last poll is not
-  // parsed again and changes nothing; only a change on screen renders.
+  // parsed again and changes nothing; only a change on screen renders. The shown snapshot may be
+  // an older one that showed the same, so a new offset compares the latest one again.
   useEffect(() => {
     const readSnapshot = storedTextReader(SNAPSHOT_KEY, parseDesktopLyricsSnapshot);
     const readPrefs = storedTextReader(PREFS_KEY, parseDesktopLyricsPrefs);
     const readFontSize = storedTextReader(FONT_SIZE_KEY, parseLyricFontSize);
     const readPosition = storedTextReader(POSITION_KEY, parseLyricPosition);
-    let seen: { snapshot?: DesktopLyricsSnapshot; prefs?: DesktopLyricsPrefs } = {};
+    let seen: { snapshot?: DesktopLyricsSnapshot; offset?: number; prefs?: DesktopLyricsPrefs } = {};
     const timer = setInterval(() => {
       const next = readSnapshot();
-      if (next !== seen.snapshot) {
+      if (next !== seen.snapshot || shownRef.current.offset !== seen.offset) {
         setSnapshot((current) => {
           if (current.lyricText !== next.lyricText) return next;
           return sameShown(current, next, shownRef.current.lines, shownRef.current.offset) ? current : next;
@@ -232,7 +233,7 @@ export function DesktopLyricsWindow() {
       }
       const nextPrefs = readPrefs();
       if (nextPrefs !== seen.prefs) setPrefs((current) => (samePrefs(current, nextPrefs) ? current : nextPrefs));
-      seen = { snapshot: next, prefs: nextPrefs };
+      seen = { snapshot: next, offset: shownRef.current.offset, prefs: nextPrefs };
       setFontSize(readFontSize());
       setPosition(readPosition());
     }, CHANNEL_POLL_MS);
