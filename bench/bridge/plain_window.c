@@ -1,5 +1,6 @@
 /* The start-up peer: the plainest WebKitGTK window that loads a page from disk, drivable by
  * WebKitWebDriver like the client. No schemes, no bridge, no manifest, no embedded assets. */
+#include <stdio.h>
 #include <webkit2/webkit2.h>
 
 static WebKitWebView *view;
@@ -24,7 +25,11 @@ int main(int argc, char **argv) {
   webkit_settings_set_allow_file_access_from_file_urls(settings, TRUE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings, TRUE);
   GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
+  // PLAIN_WINDOW_SIZE=WxH sizes the window as the page it stands in for (default 1200 x 800).
+  int width = 1200, height = 800;
+  const char *size = g_getenv("PLAIN_WINDOW_SIZE");
+  if (size && sscanf(size, "%dx%d", &width, &height) != 2) return 2;
+  gtk_window_set_default_size(GTK_WINDOW(window), width, height);
   view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings,
                                       "is-controlled-by-automation", TRUE, NULL));
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));

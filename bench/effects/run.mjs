@@ -5,7 +5,8 @@
 //   Xvfb: median and 95th percentile frame interval and the share of frames over 16.7 ms.
 //   Lyrics window: CPU time of the web process over N seconds while a stand-in main window
 //   publishes the playing song, against the same engine showing a static line (the peer).
-//   node bench/effects/run.mjs [--seconds N] [--cpu-seconds N] [--webkit PLAIN_WINDOW_BINARY] [--only effects|lyrics]
+//   The lyrics window is measured at its own default size (760 × 118; --lyrics-size WxH for another).
+//   node bench/effects/run.mjs [--seconds N] [--cpu-seconds N] [--webkit PLAIN_WINDOW_BINARY] [--only effects|lyrics] [--lyrics-size WxH]
 // Ends with a summary: every figure with its ratio to its peer in the same run.
 // Not part of the tests.
 import { execFileSync, spawn } from "node:child_process";
@@ -18,7 +19,9 @@ import { parseArgs } from "node:util";
 const HERE = dirname(fileURLToPath(import.meta.url));
 const ROOT = resolve(HERE, "../..");
 const MODULES = join(ROOT, "web/node_modules");
-const { values } = parseArgs({ options: { seconds: { type: "string", default: "5" }, "cpu-seconds": { type: "string", default: "60" }, webkit: { type: "string" }, only: { type: "string" } } });
+const { values } = parseArgs({ options: { seconds: { type: "string", default: "5" }, "cpu-seconds": { type: "string", default: "60" }, webkit: { type: "string" }, only: { type: "string" }, "lyrics-size": { type: "string", default: "760x118" } } });
+const LYRICS_SIZE = values["lyrics-size"];
+if (!/^\d+x\d+$/.test(LYRICS_SIZE)) throw new Error(`--lyrics-size takes WxH, not "${LYRICS_SIZE}"`);
 const ONLY = values.only ?? "";
 const SUMMARY = [];
 const SECONDS = Number(values.seconds);
@@ -145,7 +148,7 @@ if (webkit && existsSync(webkit)) {
 
   const cpu = {};
   for (const mode of ONLY === "effects" ? [] : ["static", "lyrics"]) {
-    const child = spawn(webkit, [`${base}?mode=${mode}`], { stdio: "ignore" });
+    const child = spawn(webkit, [`${base}?mode=${mode}`], { stdio: "ignore", env: { ...process.env, PLAIN_WINDOW_SIZE: LYRICS_SIZE } });
     // The engine starts its web process when it loads the page; a busy machine can take a while.
     let pids = [];
     for (let waited = 0; pids.length === 0 && waited < 60000; waited += 250) {
@@ -163,10 +166,10 @@ if (webkit && existsSync(webkit)) {
   if (ONLY !== "effects") {
     const ratio = (cpu.lyrics / Math.max(cpu.static, 0.01)).toFixed(1);
     const share = ((cpu.lyrics / CPU_SECONDS) * 100).toFixed(1);
-    console.log(`\n  lyrics window web process over ${CPU_SECONDS} s of playback`);
+    console.log(`\n  lyrics window web process over ${CPU_SECONDS} s of playback, window ${LYRICS_SIZE.replace("x", " × ")}`);
     console.log(`  static line (peer)   ${cpu.static.toFixed(2)} s CPU`);
     console.log(`  lyrics window        ${cpu.lyrics.toFixed(2)} s CPU   ${ratio}× the peer, ${share} % of one core`);
-    SUMMARY.push(`  WebKitGTK  lyrics window ${cpu.lyrics.toFixed(2)} s CPU in ${CPU_SECONDS} s: ${share} % of one core, ${ratio}× the static line (${cpu.static.toFixed(2)} s)`);
+    SUMMARY.push(`  WebKitGTK  lyrics window (${LYRICS_SIZE}) ${cpu.lyrics.toFixed(2)} s CPU in ${CPU_SECONDS} s: ${share} % of one core, ${ratio}× the static line (${cpu.static.toFixed(2)} s)`);
   }
 } else {
   console.log("\n  (no WebKitGTK window given: --webkit PATH to a plain WebKitGTK window, see run-bench)");
