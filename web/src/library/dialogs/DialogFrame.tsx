@@ -1,6 +1,6 @@
 // The frame every catalogue dialog shares: backdrop, box, heading with its explanation, close button.
-import { X } from "lucide-react";
 import type { ReactNode } from "react";
+import { ModalFrame } from "../../shared/components/ModalFrame";
 
 export interface DialogFrameProps {
   titleId: string;
@@ -18,26 +18,21 @@ export function DialogFrame({ titleId, title, explanation, closable, onClose, cl
     if (closable) onClose();
   };
   return (
-    <div className="modal-backdrop" role="presentation" onMouseDown={close}>
-      <div
-        className={`edit-song-dialog ${className}`.trim()}
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby={titleId}
-        onMouseDown={(event) => event.stopPropagation()}
-      >
-        <div className="dialog-head">
-          <div>
-            <h2 id={titleId}>{title}</h2>
-            <p>{explanation}</p>
-          </div>
-          <button type="button" className="icon-button" title="关闭" aria-label="关闭" disabled={!closable} onClick={close}>
-            <X size={16} />
-          </button>
-        </div>
-        {children}
-      </div>
-    </div>
+    <ModalFrame
+      backdropClassName="modal-backdrop"
+      backdropPresentation
+      className={`edit-song-dialog ${className}`.trim()}
+      headClassName="dialog-head"
+      title={title}
+      titleId={titleId}
+      text={explanation ?? ""}
+      closeClassName="icon-button"
+      closeTooltip
+      closeDisabled={!closable}
+      onClose={close}
+    >
+      {children}
+    </ModalFrame>
   );
 }
 

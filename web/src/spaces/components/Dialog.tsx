@@ -1,5 +1,5 @@
-import type { FormEvent, ReactNode } from "react";
-import { X } from "lucide-react";
+import type { ReactNode } from "react";
+import { ModalFrame } from "../../shared/components/ModalFrame";
 
 /**
  * A dialog over a dimmed backdrop. A press on the backdrop closes it; presses inside do not
@@ -20,42 +20,20 @@ export function Dialog({
   onSubmit?: () => void;
   children: ReactNode;
 }) {
-  const head = (
-    <div className="space-dialog-head">
-      <div>
-        <h2>{title}</h2>
-        {text !== undefined && <p>{text}</p>}
-      </div>
-      <button type="button" className="space-dialog-close" aria-label="关闭" title="关闭" onClick={onClose}>
-        <X size={16} aria-hidden />
-      </button>
-    </div>
-  );
-  const inner = onSubmit ? (
-    <form
-      className={className}
-      role="dialog"
-      aria-modal="true"
-      aria-label={title}
-      noValidate
-      onMouseDown={(event) => event.stopPropagation()}
-      onSubmit={(event: FormEvent) => {
-        event.preventDefault();
-        onSubmit();
-      }}
-    >
-      {head}
-      {children}
-    </form>
-  ) : (
-    <div className={className} role="dialog" aria-modal="true" aria-label={title} onMouseDown={(event) => event.stopPropagation()}>
-      {head}
-      {children}
-    </div>
-  );
   return (
-    <div className="modal-backdrop space-dialog-backdrop" role="presentation" onMouseDown={onClose}>
-      {inner}
-    </div>
+    <ModalFrame
+      backdropClassName="modal-backdrop space-dialog-backdrop"
+      backdropPresentation
+      className={className}
+      headClassName="space-dialog-head"
+      title={title}
+      text={text}
+      closeClassName="space-dialog-close"
+      closeTooltip
+      onClose={onClose}
+      onSubmit={onSubmit}
+    >
+      {children}
+    </ModalFrame>
   );
 }

@@ -1,5 +1,5 @@
 import type { ReactNode } from "react";
-import { X } from "lucide-react";
+import { ModalFrame } from "../../shared/components/ModalFrame";
 
 /** The centre's modal box: a backdrop press calls `onBackdrop`. */
 export function SubscriptionDialog({
@@ -20,20 +20,22 @@ export function SubscriptionDialog({
   children: ReactNode;
 }) {
   return (
-    <div className="subscription-backdrop" onMouseDown={(event) => event.target === event.currentTarget && (onBackdrop ?? onClose)()}>
-      <div className={`subscription-dialog ${className}`} role="dialog" aria-modal="true" aria-label={title}>
-        <header className="subscription-dialog-head">
-          <div>
-            <h2>{title}</h2>
-            {subtitle && <p className="subscription-muted">{subtitle}</p>}
-          </div>
-          <button type="button" className="icon-button" aria-label="关闭" disabled={closeDisabled} onClick={onClose}>
-            <X size={16} />
-          </button>
-        </header>
-        {children}
-      </div>
-    </div>
+    <ModalFrame
+      backdropClassName="subscription-backdrop"
+      className={`subscription-dialog ${className}`}
+      headClassName="subscription-dialog-head"
+      headAs="header"
+      title={title}
+      text={subtitle || undefined}
+      textClassName="subscription-muted"
+      closeClassName="icon-button"
+      closeDisabled={closeDisabled}
+      onClose={onClose}
+      onBackdrop={onBackdrop}
+      insidePress="target"
+    >
+      {children}
+    </ModalFrame>
   );
 }
 

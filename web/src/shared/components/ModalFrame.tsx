@@ -1,0 +1,111 @@
+// The one modal frame of the page: a dimmed backdrop, the box (a form when it submits), a heading
+// with an optional explanation, and the close button. Each area keeps its own class names, so the
+// frame takes them instead of choosing a look.
+import type { FormEvent, ReactNode } from "react";
+import { X } from "lucide-react";
+
+export interface ModalFrameProps {
+  backdropClassName: string;
+  /** Whether the backdrop says it is only presentation (it then carries no meaning of its own). */
+  backdropPresentation?: boolean;
+  className: string;
+  headClassName: string;
+  /** The element of the heading row: the centre's dialogs use a `header`. */
+  headAs?: "div" | "header";
+  title: string;
+  /** With an id the box is labelled by its heading; without one by the title as its label. */
+  titleId?: string;
+  /** The paragraph under the heading; left out while undefined. */
+  text?: ReactNode;
+  textClassName?: string;
+  closeClassName: string;
+  /** Whether the close button also shows its name as a tooltip. */
+  closeTooltip?: boolean;
+  closeDisabled?: boolean;
+  onClose: () => void;
+  /** What a press on the backdrop does; by default the same as the close button. */
+  onBackdrop?: () => void;
+  /**
+   * How a press inside the box is kept from the backdrop: "stop" ends its propagation there (so
+   * nothing above the box sees it), "target" lets it pass and the backdrop answers only presses
+   * on itself.
+   */
+  insidePress?: "stop" | "target";
+  /** Makes the box a form; the page does not reload on submit. */
+  onSubmit?: () => void;
+  children: ReactNode;
+}
+
+export function ModalFrame({
+  backdropClassName,
+  backdropPresentation = false,
+  className,
+  headClassName,
+  headAs: Head = "div",
+  title,
+  titleId,
+  text,
+  textClassName,
+  closeClassName,
+  closeTooltip = false,
+  closeDisabled,
+  onClose,
+  onBackdrop = onClose,
+  insidePress = "stop",
+  onSubmit,
+  children,
+}: ModalFrameProps) {
+  const head = (
+    <Head className={headClassName}>
+      <div>
+        <h2 id={titleId}>{title}</h2>
+        {text !== undefined && <p className={textClassName}>{text}</p>}
+      </div>
+      <button
+        type="button"
+        className={closeClassName}
+        title={closeTooltip ? "关闭" : undefined}
+        aria-label="关闭"
+        disabled={closeDisabled}
+        onClick={onClose}
+      >
+        <X size={16} aria-hidden />
+      </button>
+    </Head>
+  );
+  const box = {
+    className,
+    role: "dialog",
+    "aria-modal": true,
+    ...(titleId ? { "aria-labelledby": titleId } : { "aria-label": title }),
+    ...(insidePress === "stop" ? { onMouseDown: (event: { stopPropagation: () => void }) => event.stopPropagation() } : {}),
+  } as const;
+  return (
+    <div
+      className={backdropClassName}
+      role={backdropPresentation ? "presentation" : undefined}
+      onMouseDown={(event) => {
+        if (insidePress === "stop" || event.target === event.currentTarget) onBackdrop();
+      }}
+    >
+      {onSubmit ? (
+        <form
+          {...box}
+          noValidate
+          onSubmit={(event: FormEvent) => {
+            event.preventDefault();
+            onSubmit();
+          }}
+        >
+          {head}
+          {children}
+        </form>
+      ) : (
+        <div {...box}>
+          {head}
+          {children}
+        </div>
+      )}
+    </div>
+  );
+}
