@@ -14,7 +14,7 @@ import {
 } from "./layout/accessEvents";
 import { goBack, goForward, navigate, readSavedPage, resetTo, startHistory, writeSavedPage, type History, type PageId } from "./layout/navigation";
 import { preloadPages } from "./layout/pageRegistry";
-import { useTimedText } from "./layout/useTimedText";
+import { useTimedText } from "./shared/useTimedText";
 import { purgeLocalMetadata } from "./tags";
 import { readItem } from "./shared/storage";
 import { AUTO_CLEAN_CACHE_KEY } from "./settings/settingsKeys";

@@ -44,6 +44,7 @@ import { useDownloadCloudSong } from "../local/localQueries";
 import { DRAG_REGION, keepDoublePressToRegions } from "../windows/dragRegion";
 import { immersivePlaylistsQuery, useAddToPlaylist } from "./immersiveQueries";
 import { ACTION_MESSAGE_MS, IMMERSIVE_EFFECTS, immersiveLyricLines, isImmersiveCloudSong, type ImmersiveEffect } from "./immersiveRules";
+import { useTimedText } from "../shared/useTimedText";
 import "./immersive.css";
 
 export interface ImmersivePageProps {
@@ -54,20 +55,6 @@ export interface ImmersivePageProps {
 
 type Popover = "mode" | "volume" | "effect" | "playlist" | null;
 const DRAG = DRAG_REGION;
-
-function useActionMessage(): [string, (text: string) => void] {
-  const [message, setMessage] = useState("");
-  const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-  useEffect(() => () => clearTimeout(timer.current), []);
-  return [
-    message,
-    (text: string) => {
-      clearTimeout(timer.current);
-      setMessage(text);
-      timer.current = setTimeout(() => setMessage(""), ACTION_MESSAGE_MS);
-    },
-  ];
-}
 
 /** The accent of the cover in use, the default while it loads or when it cannot be read. */
 function useCoverAccent(cover: string, fromCover: boolean): CoverAccent {
@@ -100,7 +87,7 @@ export function ImmersivePage({ theme, audioElement, onSeek }: ImmersivePageProp
   const [popover, setPopover] = useState<Popover>(null);
   const [effect, setEffect] = useState<ImmersiveEffect>("none");
   const [fullscreen, setFullscreen] = useState(false);
-  const [message, showMessage] = useActionMessage();
+  const [message, showMessage] = useTimedText(ACTION_MESSAGE_MS);
   const queuePanelRef = useRef<HTMLElement | null>(null);
   const queueButtonRef = useRef<HTMLButtonElement | null>(null);
 

@@ -7,7 +7,7 @@ import { roleLabel } from "../shared/format";
 import { refreshSpaceOptions, spaceOptionsQuery, useMakeCurrentSpaceDefault } from "../spaces/spaceQueries";
 import type { PageId } from "./navigation";
 import { Toast } from "./Toast";
-import { useTimedText } from "./useTimedText";
+import { useTimedText } from "../shared/useTimedText";
 
 export function isDefaultFlag(value: Space["isDefault"] | undefined): boolean {
   return Boolean(value);

@@ -3,7 +3,7 @@ import { useMemo, useRef, useState, type MouseEvent as ReactMouseEvent, type Rea
 import { formatErrorMessage, listItems, type Song } from "../api";
 import { useCurrentSpaceId, useSpaceRole } from "../auth";
 import { useToggleFavorite } from "../favorites/favoriteQueries";
-import { useTimedText } from "../layout/useTimedText";
+import { useTimedText } from "../shared/useTimedText";
 import { downloadNotice } from "../local/downloadRules";
 import { useDownloadCloudSong } from "../local/localQueries";
 import { usePlayerStore } from "../player/store/playerStore";

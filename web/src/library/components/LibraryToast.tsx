@@ -1,14 +1,6 @@
-import { X } from "lucide-react";
+import { Toast } from "../../shared/components/Toast";
 
 /** The page's short success notice, with its close button. */
 export function LibraryToast({ text, onClose }: { text: string; onClose: () => void }) {
-  if (!text) return null;
-  return (
-    <div className="library-toast success-panel" role="status" aria-live="polite">
-      <span className="library-toast-text">{text}</span>
-      <button type="button" title="关闭提示" aria-label="关闭提示" onClick={onClose}>
-        <X size={14} />
-      </button>
-    </div>
-  );
+  return <Toast className="library-toast success-panel" textClassName="library-toast-text" text={text} onClose={onClose} />;
 }

@@ -4,7 +4,7 @@ import { Suspense, lazy, useEffect, useRef, useState } from "react";
 import { formatErrorMessage } from "../../api";
 import { useAuthStore, useCurrentSpaceId } from "../../auth";
 import { favoriteStatusQuery, useToggleFavorite } from "../../favorites/favoriteQueries";
-import { useTimedText } from "../../layout/useTimedText";
+import { useTimedText } from "../../shared/useTimedText";
 import { currentLyricText } from "../../lyrics/lrc";
 import { isDesktopShell } from "../../native";
 import { downloadNotice } from "../../local/downloadRules";

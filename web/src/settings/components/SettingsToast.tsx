@@ -1,13 +1,5 @@
-import { X } from "lucide-react";
+import { Toast } from "../../shared/components/Toast";
 
 export function SettingsToast({ text, onClose }: { text: string; onClose: () => void }) {
-  if (!text) return null;
-  return (
-    <div className="settings-toast" role="status" aria-live="polite">
-      <span>{text}</span>
-      <button type="button" title="关闭提示" aria-label="关闭提示" onClick={onClose}>
-        <X size={14} />
-      </button>
-    </div>
-  );
+  return <Toast className="settings-toast" text={text} onClose={onClose} />;
 }
