@@ -11,6 +11,7 @@ import { usePlayerStore } from "../player/store/playerStore";
 import { SongCover } from "../shared/components/SongCover";
 import { formatDuration, roleLabel } from "../shared/format";
 import { usePlaylistSelectionStore } from "../shared/selection";
+import { latestRequest } from "../shared/latestRequest";
 import { readItem, writeItem } from "../shared/storage";
 import { PlaylistCover } from "./components/PlaylistCover";
 import { DeletePlaylistDialog, PlaylistDialog, type PlaylistFormValues } from "./components/PlaylistDialogs";
@@ -35,7 +36,7 @@ export function MyMusicPage({ onPageChange }: { onPageChange: (page: PageId) => 
   const [menu, setMenu] = useState<{ playlist: Playlist; x: number; y: number } | null>(null);
   const menuRef = useRef<HTMLDivElement | null>(null);
   // Each opening of a dialog is its own; a late answer of an earlier one stays out of it.
-  const dialogSession = useRef(0);
+  const [dialogSession] = useState(latestRequest);
 
   const favorites = useQuery(favoritesQuery(spaceId, keyword));
   const playlists = useQuery(playlistsQuery(spaceId, keyword));
@@ -79,13 +80,13 @@ export function MyMusicPage({ onPageChange }: { onPageChange: (page: PageId) => 
   const current = tab === "favorites" ? favorites : playlists;
 
   const openDialog = (next: PlaylistDialogState) => {
-    dialogSession.current += 1;
+    dialogSession.drop();
     setDialogFailure("");
     setBusy(false);
     setDialog(next);
   };
   const closeDialog = () => {
-    dialogSession.current += 1;
+    dialogSession.drop();
     setDialog(null);
     setDialogFailure("");
     setBusy(false);
@@ -93,8 +94,7 @@ export function MyMusicPage({ onPageChange }: { onPageChange: (page: PageId) => 
 
   const submitPlaylist = async (values: PlaylistFormValues) => {
     if (!dialog) return;
-    const session = dialogSession.current;
-    const mine = () => dialogSession.current === session;
+    const mine = dialogSession.watch();
     setBusy(true);
     clearTexts();
     setDialogFailure("");
@@ -282,7 +282,7 @@ export function MyMusicPage({ onPageChange }: { onPageChange: (page: PageId) => 
       )}
       {dialog && (
         <PlaylistDialog
-          key={dialogSession.current}
+          key={dialogSession.generation}
           editing={dialog.kind === "edit" ? dialog.playlist : null}
           busy={busy}
           failure={dialogFailure}

@@ -1,6 +1,7 @@
 // Rules of the search results page: its tabs, keyword highlighting, lyric hit lines, and
 // the ticket that keeps a late lyric play from starting after the page has moved on.
 import type { LyricContextLine, LyricSearchHit } from "../api";
+import { latestRequest } from "../shared/latestRequest";
 
 export type SearchResultsTab = "songs" | "singers" | "albums" | "lyrics" | "playlists";
 
@@ -97,14 +98,14 @@ export function lyricHitLines(hit: Pick<LyricSearchHit, "songId" | "contexts">):
  * stale: its outcome is dropped.
  */
 export class LyricPlayTickets {
-  private generation = 0;
+  private readonly plays = latestRequest();
   private running: number | null = null;
 
   start(): number | null {
     if (this.running !== null) return null;
-    this.generation += 1;
-    this.running = this.generation;
-    return this.generation;
+    this.plays.begin();
+    this.running = this.plays.generation;
+    return this.running;
   }
 
   isCurrent(ticket: number): boolean {
@@ -117,6 +118,6 @@ export class LyricPlayTickets {
 
   reset(): void {
     this.running = null;
-    this.generation += 1;
+    this.plays.drop();
   }
 }

@@ -3,6 +3,7 @@ import { useAuthStore } from "../../auth";
 import { buildLocalMetadataKey, getCachedLocalMetadata } from "../../tags";
 import { PLAYER_STOP_AUDIO_EVENT, usePlayerStore, type PlayerStore } from "../store/playerStore";
 import type { PlayableSong } from "../store/songs";
+import { latestRequest } from "../../shared/latestRequest";
 import { crossOriginFor, elementSource, isFetchableCloudSong, songIdentity } from "./audioSource";
 
 export const UNPLAYABLE_SOURCE_TEXT = "无法播放当前歌曲";
@@ -43,7 +44,7 @@ export function startAudioEngine(audio: HTMLAudioElement, options: AudioEngineOp
   let cloudSongKey = "";
   let cloudAudioUrl = "";
   let cloudFetchInFlight = false;
-  let cloudFetchGeneration = 0;
+  const cloudFetch = latestRequest();
 
   // What the element was last given.
   let loadedSource = "";
@@ -113,7 +114,7 @@ export function startAudioEngine(audio: HTMLAudioElement, options: AudioEngineOp
   }
 
   function releaseCloudAudio(): void {
-    cloudFetchGeneration += 1;
+    cloudFetch.drop();
     cloudFetchInFlight = false;
     if (cloudAudioUrl) URL.revokeObjectURL(cloudAudioUrl);
     cloudAudioUrl = "";
@@ -123,19 +124,19 @@ export function startAudioEngine(audio: HTMLAudioElement, options: AudioEngineOp
   function fetchCloudAudio(song: PlayableSong & { id: number }): void {
     // No token yet (the sign-in is still being restored): wait for it instead of failing.
     if (!hasToken()) return;
-    const generation = ++cloudFetchGeneration;
+    const latest = cloudFetch.begin();
     const key = songIdentity(song);
     cloudFetchInFlight = true;
     fetchAuthorizedBlob(SongApi.streamPath(song.id)).then(
       (blob) => {
-        if (stopped || generation !== cloudFetchGeneration) return;
+        if (stopped || !latest()) return;
         cloudFetchInFlight = false;
         if (songIdentity(actions().currentSong) !== key) return;
         cloudAudioUrl = URL.createObjectURL(blob);
         sync();
       },
       () => {
-        if (stopped || generation !== cloudFetchGeneration) return;
+        if (stopped || !latest()) return;
         cloudFetchInFlight = false;
         cloudAudioUrl = "";
         actions().setPlaying(false);
