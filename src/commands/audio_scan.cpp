@@ -8,6 +8,7 @@
 #include <span>
 #include <unordered_map>
 
+#include "commands/media_types.hpp"
 #include "core/json_bytes.hpp"
 #include "core/paths.hpp"
 #include "core/text.hpp"
@@ -16,9 +17,6 @@
 namespace orvale::commands {
 
 namespace {
-
-constexpr std::array<std::string_view, 6> audio_extensions = {"mp3", "flac", "wav", "m4a", "aac", "ogg"};
-constexpr std::array<std::string_view, 3> lyric_extensions = {"lrc", "txt", "krc"};
 
 // Reads the lyric file `name` in `dir` (a plain `dir`: `name` is the path); `path` is the path as
 // the lookup built it, which is what the entry reports. `listing`, when given, is what `dir`
@@ -407,8 +405,7 @@ std::string audio_directory_scan_text(std::string_view directory, const std::vec
 bool is_audio_file(std::string_view path) {
   auto ext = paths::extension(path);
   if (!ext || !is_valid_utf8(*ext)) return false;
-  return std::any_of(audio_extensions.begin(), audio_extensions.end(),
-                     [&](std::string_view known) { return ascii_iequals(*ext, known); });
+  return is_one_of(*ext, audio_extensions);
 }
 
 std::optional<lyric_file> read_lyric_file(std::string_view path) {

@@ -6,6 +6,7 @@
 
 #include "commands/audio_scan.hpp"
 #include "commands/import_templates.hpp"
+#include "commands/media_types.hpp"
 #include "core/fs_walk.hpp"
 #include "core/json_bytes.hpp"
 #include "core/os_error.hpp"
@@ -21,6 +22,8 @@ namespace {
 constexpr std::string_view workbook_name = "音乐资料.xlsx";
 constexpr std::string_view readme_name = "README.txt";
 constexpr std::array<std::string_view, 4> workspace_dirs = {"artists", "albums", "songs", "lyrics"};
+// The pictures a workspace counts, as artist, album or other images by their folder.
+constexpr std::array<std::string_view, 4> image_extensions = {"jpg", "jpeg", "png", "webp"};
 
 constexpr std::string_view not_a_workspace = "请选择一个文件夹作为资料包工作区";
 constexpr std::string_view workspace_missing = "资料包文件夹不存在";
@@ -40,10 +43,6 @@ constexpr std::string_view readme_text =
     "5. 歌词可以放在歌曲同目录并保持同名，也可以放入 lyrics 目录；放在 lyrics 目录时建议保持相同的歌手/专辑子目录和文件名。\r\n"
     "6. 回到客户端，选择这个资料包文件夹并扫描，确认整理队列后再上传入库。\r\n"
     "7. 后续版本会升级为真正的多 sheet Excel 工作簿。\r\n";
-
-bool ascii_iequals_any(std::string_view ext, std::initializer_list<std::string_view> known) {
-  return std::any_of(known.begin(), known.end(), [&](std::string_view k) { return ascii_iequals(ext, k); });
-}
 
 // Creates `path` with `bytes` only when no entry of that name exists. The create is exclusive,
 // so an entry that appears meanwhile, or a link (dangling or not), is left untouched: set-up never
@@ -99,9 +98,9 @@ result<void> collect_workspace_stats(std::string_view workspace, workspace_file_
     }
     auto ext = paths::extension(name);
     if (!ext || !is_valid_utf8(*ext)) return;
-    if (ascii_iequals_any(*ext, {"lrc", "krc", "txt"})) {
+    if (is_one_of(*ext, lyric_extensions)) {
       stats.lyric += 1;
-    } else if (ascii_iequals_any(*ext, {"jpg", "jpeg", "png", "webp"})) {
+    } else if (is_one_of(*ext, image_extensions)) {
       auto branch = item.branch();
       if (!branch.empty() && branch.front() == "artists") {
         stats.artist_images += 1;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "commands/audio_scan.hpp"
+#include "commands/media_types.hpp"
 #include "core/fs_walk.hpp"
 #include "core/json_bytes.hpp"
 #include "core/paths.hpp"
@@ -16,8 +17,8 @@ payload reply(std::string text) { return payload{std::move(text), std::nullopt};
 payload null_reply() { return reply("null"); }
 payload empty_list_reply() { return reply("[]"); }
 
-shell::file_filter audio_filter() { return {"Audio", {"mp3", "flac", "wav", "m4a", "aac", "ogg"}}; }
-shell::file_filter lyric_filter() { return {"Lyric", {"lrc", "txt", "krc"}}; }
+shell::file_filter audio_filter() { return {"Audio", {audio_extensions.begin(), audio_extensions.end()}}; }
+shell::file_filter lyric_filter() { return {"Lyric", {lyric_extensions.begin(), lyric_extensions.end()}}; }
 
 // From here on a chosen path is its page text: what the page gets is what the command reads.
 std::string text_of(const std::filesystem::path& chosen) { return paths::text_of(chosen); }
