@@ -13,17 +13,20 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <utility>
 
 #include "commands/downloads.hpp"
 #include "commands/downloads_platform.hpp"
+#include "core/file.hpp"
 #include "core/fs_walk.hpp"
 #include "core/os_error.hpp"
 #include "core/paths.hpp"
-#include "core/unique_fd.hpp"
 
 namespace orvale::commands {
 
 namespace {
+
+int fd_of(const fs::file& file) { return static_cast<int>(file.native()); }
 
 // The file a save over `target` finally replaces: a link to a file is written through, as an
 // ordinary open for writing would.
@@ -58,9 +61,9 @@ mode_t default_file_mode() {
 // created is removed again when the write fails.
 result<void> write_in_place(const std::string& destination, const std::vector<std::uint8_t>& bytes) {
   bool existed = ::access(destination.c_str(), F_OK) == 0;
-  unique_fd place(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
+  fs::file place(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
   if (!place) return os_error(errno);
-  created_file file(destination, fs::file(place.release()));
+  created_file file(destination, std::move(place));
   auto written = file.file().write_all(bytes.data(), bytes.size());
   if (written) written = file.close();
   if (!written && !existed) {
@@ -106,24 +109,24 @@ constexpr std::int64_t left_temporary_age_seconds = 60 * 60;
 void remove_left_temporaries(const std::string& folder, const std::string& prefix) {
   auto names = fs::list_names(folder);
   if (!names) return;
-  unique_fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  fs::file dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir) return;
   const std::int64_t now = static_cast<std::int64_t>(::time(nullptr));
   for (const std::string& name : names.value()) {
     if (name.size() != prefix.size() + unique_letters || name.compare(0, prefix.size(), prefix) != 0) continue;
     if (!is_unique_letters(std::string_view(name).substr(prefix.size()))) continue;
-    unique_fd left(::openat(dir.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    fs::file left(::openat(fd_of(dir), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!left) continue;
     struct stat info;
-    if (::fstat(left.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
+    if (::fstat(fd_of(left), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
     if (now - static_cast<std::int64_t>(info.st_mtim.tv_sec) < left_temporary_age_seconds) continue;
-    if (::flock(left.get(), LOCK_EX | LOCK_NB) != 0) continue;  // a save is writing it
+    if (::flock(fd_of(left), LOCK_EX | LOCK_NB) != 0) continue;  // a save is writing it
     // Still the file that was looked at, not one renamed to that name meanwhile.
     struct stat now_there;
-    if (::fstatat(dir.get(), name.c_str(), &now_there, AT_SYMLINK_NOFOLLOW) != 0 || now_there.st_dev != info.st_dev ||
+    if (::fstatat(fd_of(dir), name.c_str(), &now_there, AT_SYMLINK_NOFOLLOW) != 0 || now_there.st_dev != info.st_dev ||
         now_there.st_ino != info.st_ino)
       continue;
-    ::unlinkat(dir.get(), name.c_str(), 0);
+    ::unlinkat(fd_of(dir), name.c_str(), 0);
   }
 }
 
@@ -158,7 +161,7 @@ result<void> replace_file(const std::string& target, const std::vector<std::uint
   const std::string prefix = temporary_prefix(name.value_or("download"));
   remove_left_temporaries(folder, prefix);
   std::string temp = paths::join(folder, prefix + std::string(unique_letters, 'X'));
-  unique_fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+  fs::file fd(::mkostemp(temp.data(), O_CLOEXEC));
   if (!fd) {
     const int code = errno;
     // The folder takes no new names, so no rename into it could succeed either.
@@ -167,16 +170,16 @@ result<void> replace_file(const std::string& target, const std::vector<std::uint
   }
   // Locked until it has taken the target's place (the second descriptor keeps the lock past the
   // close that reports write failures): a cleaner in another save, of any process, passes it over.
-  (void)::flock(fd.get(), LOCK_EX | LOCK_NB);
-  const unique_fd lock_holder(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
-  created_file file(temp, fs::file(fd.release()));
+  (void)::flock(fd_of(fd), LOCK_EX | LOCK_NB);
+  const fs::file lock_holder(::fcntl(fd_of(fd), F_DUPFD_CLOEXEC, 0));
+  created_file file(temp, std::move(fd));
   // The old file's permissions, except set-user-ID and set-group-ID: new content never inherits
   // the right to run as the old file's owner or group.
   struct stat old;
   mode_t mode = ::stat(destination.c_str(), &old) == 0 && S_ISREG(old.st_mode)
                     ? (old.st_mode & 07777 & ~(S_ISUID | S_ISGID))
                     : default_file_mode();
-  ::fchmod(static_cast<int>(file.file().native()), mode);
+  ::fchmod(fd_of(file.file()), mode);
   // On disk before it takes the old file's place, so that a crash cannot leave it empty.
   auto written = file.file().write_all(bytes.data(), bytes.size());
   if (written) written = file.file().sync();

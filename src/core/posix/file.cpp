@@ -5,11 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "core/os_error.hpp"
 #include "core/paths.hpp"
-#include "core/unique_fd.hpp"
 
 namespace orvale::fs {
 
@@ -55,7 +55,19 @@ result<std::size_t> file::read_some(void* buffer, std::size_t size) {
 }
 
 result<void> file::write_all(const void* data, std::size_t size) {
-  return orvale::write_all(fd_of(native_), data, size);
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  std::size_t done = 0;
+  while (done < size) {
+    const std::size_t chunk = std::min<std::size_t>(size - done, std::size_t{1} << 30);
+    const ssize_t n = ::write(fd_of(native_), bytes + done, chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return os_error(errno);
+    }
+    if (n == 0) return os_error(EIO);
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
 }
 
 result<std::uint64_t> file::size() const {
@@ -69,9 +81,12 @@ result<void> file::sync() {
   return {};
 }
 
+// The last write may fail only here. An interrupted close has closed the descriptor all the same
+// on Linux, so it is no failure.
 result<void> file::close() {
-  unique_fd fd(fd_of(release()));
-  return fd.close();
+  const int fd = fd_of(release());
+  if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) return os_error(errno);
+  return {};
 }
 
 namespace {

@@ -8,12 +8,12 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "core/fs_platform.hpp"
 #include "core/fs_walk.hpp"
 #include "core/os_error.hpp"
 #include "core/paths.hpp"
-#include "core/unique_fd.hpp"
 
 namespace orvale::fs {
 
@@ -115,20 +115,20 @@ namespace platform {
 
 result<open_folder> open_start(std::string_view path) {
   if (paths::has_nul(path)) return make_error(nul_text);
-  unique_fd fd(::open(std::string(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  file fd(::open(std::string(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd) return os_error(errno);
   struct stat st;
-  if (::fstat(fd.get(), &st) != 0) return os_error(errno);
-  return open_folder{file(fd.release()), identity_of(st)};
+  if (::fstat(fd_of(fd.native()), &st) != 0) return os_error(errno);
+  return open_folder{std::move(fd), identity_of(st)};
 }
 
 std::optional<open_folder> open_sub(const open_folder& parent, std::string_view, std::string_view name,
                                     std::string_view) {
-  unique_fd fd(::openat(fd_of(parent.handle.native()), c_name(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  file fd(::openat(fd_of(parent.handle.native()), c_name(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd) return std::nullopt;
   struct stat st;
-  if (::fstat(fd.get(), &st) != 0) return std::nullopt;
-  return open_folder{file(fd.release()), identity_of(st)};
+  if (::fstat(fd_of(fd.native()), &st) != 0) return std::nullopt;
+  return open_folder{std::move(fd), identity_of(st)};
 }
 
 std::optional<open_folder> open_parent(const open_folder& child, std::string_view) {
@@ -143,9 +143,9 @@ bool read_listing(const open_folder& folder, std::string_view, listing& out) {
 result<void> list_path(std::string_view path, listing& out) {
   out.clear();
   if (paths::has_nul(path)) return make_error(nul_text);
-  unique_fd fd(::open(std::string(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  file fd(::open(std::string(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd) return os_error(errno);
-  read_listing_fd(fd.get(), out);
+  read_listing_fd(fd_of(fd.native()), out);
   return {};
 }
 
