@@ -25,7 +25,7 @@ if(ORVALE_FUZZ)
     ${ORVALE_FUZZ_ROOT}/fuzz/csv_fuzz.cpp
     ${ORVALE_FUZZ_ROOT}/src/core/csv.cpp
     ${ORVALE_FUZZ_ROOT}/src/core/text.cpp
-    ${ORVALE_FUZZ_ROOT}/src/core/os_error.cpp)
+    ${ORVALE_FUZZ_ROOT}/src/core/posix/os_error.cpp)
   orvale_fuzz_target(orvale_json_bytes_fuzz
     ${ORVALE_FUZZ_ROOT}/fuzz/json_bytes_fuzz.cpp
     ${ORVALE_FUZZ_ROOT}/src/core/json_bytes.cpp

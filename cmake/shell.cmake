@@ -36,7 +36,11 @@ target_compile_definitions(orvale_shell_gtk PRIVATE
 add_executable(orvale src/main.cpp src/lib.cpp)
 target_link_libraries(orvale PRIVATE orvale_shell_gtk orvale_commands orvale_embedded)
 
-# The unit tests also read the real compiled manifest and page.
-if(TARGET orvale_tests)
-  target_link_libraries(orvale_tests PRIVATE orvale_embedded)
+# The units of the compiled manifest and page read the real embedded data, so they build with the
+# page, apart from the native tests.
+if(ORVALE_BUILD_TESTS)
+  add_executable(orvale_page_tests tests/native/shell_manifest_test.cpp)
+  target_include_directories(orvale_page_tests PRIVATE tests/native)
+  target_link_libraries(orvale_page_tests PRIVATE orvale_embedded GTest::gtest GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(orvale_page_tests DISCOVERY_TIMEOUT 60)
 endif()
