@@ -82,7 +82,7 @@ const cases: Array<[string, "mp3" | "flac", Uint8Array, number[]]> = [
   [
     "comments and a cover inside the first read, then a last padding block",
     "flac",
-    flac(streamInfo, comments, flacBlock(6, flacPicture(cover(20_000))), flacBlock(1, new Uint8Array(8192), true), filler(2 * MiB, 9)),
+    flac(streamInfo, comments, flacBlock(6, flacPicture(cover(FIRST / 4))), flacBlock(1, new Uint8Array(8192), true), filler(2 * MiB, 9)),
     [FIRST],
   ],
   [

@@ -6,11 +6,13 @@
  */
 
 /**
- * The first read: the ID3v2 header, or the FLAC blocks before a cover, and the whole of a tag
- * without a picture. Bytes cost far more than calls on the way from the host, so a tag with a cover
- * is better read in two calls (this and then exactly its length) than in one generous guess.
+ * The first read: the ID3v2 header, or the FLAC blocks before a cover (stream info, seek table,
+ * comments with lyrics), and the whole of a tag without a picture. Every byte of a reply costs on
+ * the way from the host (one call costs about as much as 40 KiB of reply), and a tag with a cover
+ * is read again whole by the second call, from the head: so the first read is kept to what a
+ * text-only tag usually needs, and a tag with a cover costs little more than its own length.
  */
-export const FIRST_HEAD_READ_BYTES = 32 * 1024;
+export const FIRST_HEAD_READ_BYTES = 8 * 1024;
 
 function syncSafe(bytes: Uint8Array, at: number): number {
   return (
