@@ -66,6 +66,9 @@ const flac = (...parts: Uint8Array[]) => concat(utf8("fLaC"), ...parts);
 
 const cover = (size: number) => filler(size, 3);
 const comments = flacBlock(4, vorbis(["TITLE=夜曲", "ARTIST=周", "ALBUM=十一月的萧邦"]));
+const seekTable = flacBlock(3, filler(100 * 18, 4));
+const lyricLines = Array.from({ length: 24 }, (_, l) => `[0${Math.floor(l / 6)}:${10 + l}.00]第${l + 1}行 风吹过旧城的街，灯火一盏一盏亮起`);
+const lyricComments = flacBlock(4, vorbis(["TITLE=夜曲", "ARTIST=周", `LYRICS=${lyricLines.join("\n")}`]));
 
 const cases: Array<[string, "mp3" | "flac", Uint8Array, number[]]> = [
   ["a small tag before 2 MiB of audio", "mp3", mp3([textFrame("TIT2", "晴天"), apicFrame(cover(2000))], { audio: 2 * MiB }), [FIRST]],
@@ -90,6 +93,14 @@ const cases: Array<[string, "mp3" | "flac", Uint8Array, number[]]> = [
     "flac",
     flac(streamInfo, comments, flacBlock(6, flacPicture(cover(700_000))), flacBlock(1, new Uint8Array(8192), true), filler(MiB, 9)),
     [FIRST, 4 + 38 + comments.length + 4 + 700_041 + 4],
+  ],
+  [
+    // As encoders write them: a seek table and 24 lines of lyrics before a 200 KB cover. The first
+    // read reaches the cover's header, so the second read is the last.
+    "a seek table and lyrics before a cover past the first read",
+    "flac",
+    flac(streamInfo, seekTable, lyricComments, flacBlock(6, flacPicture(cover(200_000))), flacBlock(1, new Uint8Array(8192), true), filler(MiB, 9)),
+    [FIRST, 4 + 38 + seekTable.length + lyricComments.length + 4 + 200_041 + 4],
   ],
   [
     "comments behind a large padding block",
