@@ -6,7 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { LocalAudioEntry } from "../native";
 import { installFakeShell, removeFakeShell } from "../native/testing";
 import { stripRuntimeFields } from "../player/store/songs";
-import { clearLocalMetadata, forgetKnownRecords, METADATA_DB_NAME } from "../tags/metadataCache";
+import { clearLocalMetadata, forgetKnownRecords, METADATA_DB_NAME, pendingMetadataWrites } from "../tags/metadataCache";
 import { resetTagMemoryCache } from "../tags/readEmbeddedTags";
 import { downloadRecordToSong, entriesToLocalSongs, needsMetadataRefresh, refreshLocalSongMetadata } from "./localScan";
 import type { LocalSong } from "./localSong";
@@ -131,6 +131,7 @@ describe("entriesToLocalSongs writing the metadata cache", () => {
       return put.apply(this, args);
     });
     const songs = await entriesToLocalSongs(entries);
+    await pendingMetadataWrites();
     spy.mockRestore();
     expect(songs.map((s) => s.title)).toEqual(entries.map((_, i) => `歌${i}`));
     expect([...putsByTransaction.values()].reduce((a, b) => a + b, 0)).toBe(40);
@@ -142,6 +143,16 @@ describe("entriesToLocalSongs writing the metadata cache", () => {
     const again = await entriesToLocalSongs(entries);
     expect(reads).toEqual([]);
     expect(again.map((s) => [s.title, Boolean(s.coverUrl)])).toEqual(songs.map((s) => [s.title, true]));
+  });
+
+  it("clearing the cache while a scan's last records are still being written leaves none of them known", async () => {
+    const entries = Array.from({ length: 40 }, (_, i) => entry(`a/c/${i}.mp3`, id3([frame("TIT2", [3, ...utf8(`曲${i}`)])])));
+    await entriesToLocalSongs(entries);
+    await clearLocalMetadata();
+    resetTagMemoryCache();
+    reads.length = 0;
+    await entriesToLocalSongs(entries);
+    expect(reads).toEqual(entries.map((e) => e.path));
   });
 
   it("reads a file listed twice once", async () => {

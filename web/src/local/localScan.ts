@@ -44,8 +44,8 @@ function tagFields(meta: LocalMetadata | undefined) {
 
 /**
  * Local songs of a native scan. Tags are resolved once per file, the files the metadata cache does
- * not know read four at a time, their records written to the cache in batches the reads do not
- * wait for.
+ * not know read four at a time, their records written to the cache in batches that neither the
+ * reads nor the list wait for.
  */
 export async function entriesToLocalSongs(entries: LocalAudioEntry[]): Promise<LocalSong[]> {
   const refs = entries.map((entry) => ({

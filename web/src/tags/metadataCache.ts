@@ -429,12 +429,22 @@ function getRecords(keys: string[]): Promise<Map<string, LocalMetadataRecord>> {
 /** How many new records one write transaction of a scan carries. */
 const WRITE_BATCH = 32;
 
+/** The batches of new records a scan has handed on to the database and that have not ended yet. */
+let scanWrites: Promise<void> = Promise.resolve();
+
+/** Resolves once every batch written so far has ended (written or failed); tests wait for it. */
+export function pendingMetadataWrites(): Promise<void> {
+  return scanWrites;
+}
+
 /**
  * `resolveLocalMetadata` for many files at once, as a folder scan needs it: the records the page
  * does not know yet are looked up in one transaction, the files without one are read `concurrency`
  * at a time, and their new records are written in batches, each batch one transaction that the
- * reads do not wait for. Resolves, in the files' order, once every file is resolved and every
- * write has ended (a failed write is ignored, as a single resolve ignores it); never rejects.
+ * reads do not wait for. Resolves, in the files' order, once every file is resolved; the last
+ * batches go on being written after that, since the list need not wait for them (a failed write is
+ * ignored, as a single resolve ignores it, and the file is read again next time). A lookup asked
+ * for meanwhile queues behind those writes and finds their records. Never rejects.
  */
 export async function resolveLocalMetadataMany(
   files: readonly LocalFileRef[],
@@ -513,7 +523,8 @@ export async function resolveLocalMetadataMany(
   const workers = Math.min(Math.max(1, Math.floor(concurrency) || 1), toRead.length);
   await Promise.all(Array.from({ length: workers }, worker));
   flush();
-  await Promise.all(writes);
+  const previous = scanWrites;
+  scanWrites = Promise.all([previous, ...writes]).then(() => undefined);
   return results;
 }
 
@@ -549,9 +560,15 @@ export async function clearLocalMetadata(): Promise<void> {
   for (const key of [...coverUrls.keys()]) forgetCover(key, true);
   for (const url of retiredCoverUrls) URL.revokeObjectURL(url);
   retiredCoverUrls.clear();
-  await withStore<void>("readwrite", (store) => {
-    store.clear();
-  });
+  try {
+    await withStore<void>("readwrite", (store) => {
+      store.clear();
+    });
+  } finally {
+    // A scan's writes queued before the clear have ended by now and remembered their records:
+    // those records are gone with the rest.
+    knownRecords.clear();
+  }
 }
 
 const utf8 = new TextEncoder();
