@@ -12,7 +12,7 @@ import {
   type AccessDeps,
   type AccessOutcome,
 } from "./layout/accessEvents";
-import { goBack, goForward, navigate, readSavedPage, resetTo, startHistory, writeSavedPage, type History, type PageId } from "./layout/navigation";
+import { goBack, goForward, navigate, readSavedPage, resetTo, startHistory, writeSavedPage, type History, type PageChange } from "./layout/navigation";
 import { preloadPages } from "./layout/pageRegistry";
 import { useTimedText } from "./shared/useTimedText";
 import { purgeLocalMetadata } from "./tags";
@@ -84,7 +84,7 @@ export function App() {
     };
   }, [queryClient, setNotice]);
 
-  const onPageChange = useCallback((page: PageId) => setHistory((current) => navigate(current, page)), []);
+  const onPageChange = useCallback<PageChange>((page, handoff) => setHistory((current) => navigate(current, page, handoff)), []);
   const onGoBack = useCallback(() => setHistory(goBack), []);
   const onGoForward = useCallback(() => setHistory(goForward), []);
 
@@ -92,6 +92,7 @@ export function App() {
     <QueryClientProvider client={queryClient}>
       <AppShell
         page={history.page}
+        handoff={history.handoff}
         canGoBack={history.back.length > 0}
         canGoForward={history.forward.length > 0}
         onGoBack={onGoBack}

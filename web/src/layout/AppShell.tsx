@@ -4,7 +4,7 @@ import { LoginPage } from "../auth/components/LoginPage";
 import { PlayerBar } from "../player/components/PlayerBar";
 import { DesktopLyricsBridge } from "../windows/DesktopLyricsBridge";
 import { applyTheme, readTheme, type Theme } from "../skins/theme";
-import { OPEN_PAGES, type PageId } from "./navigation";
+import { OPEN_PAGES, type PageChange, type PageHandoff } from "./navigation";
 import { renderPage } from "./pageRegistry";
 import { Sidebar } from "./Sidebar";
 import { TopBar } from "./TopBar";
@@ -22,14 +22,16 @@ export interface AppShellProps {
   canGoForward: boolean;
   onGoBack: () => void;
   onGoForward: () => void;
-  onPageChange: (page: PageId) => void;
+  onPageChange: PageChange;
+  /** What the page shown was opened with. */
+  handoff?: PageHandoff;
   notice: string;
   onDismissNotice: () => void;
   loginRestored: boolean;
 }
 
 export function AppShell(props: AppShellProps) {
-  const { page, onPageChange, notice, onDismissNotice, loginRestored } = props;
+  const { page, handoff, onPageChange, notice, onDismissNotice, loginRestored } = props;
   const isLoggedIn = useAuthStore((state) => state.isLoggedIn);
   const [collapsed, setCollapsed] = useState(readCollapsed);
   const [theme, setTheme] = useState<Theme>(readTheme);
@@ -45,7 +47,7 @@ export function AppShell(props: AppShellProps) {
 
   let content: React.ReactNode;
   if (OPEN_PAGES.has(page) || isLoggedIn) {
-    content = renderPage(page, { onPageChange, theme, onThemeChange: setTheme });
+    content = renderPage(page, { onPageChange, handoff: handoff ?? {}, theme, onThemeChange: setTheme });
   } else if (!loginRestored) {
     // A stored sign-in is still being read: show nothing rather than flash the login page.
     content = <div className="content-pending" aria-busy="true" />;

@@ -32,6 +32,17 @@ describe("history", () => {
   ])("%s", (_name, steps, expected) => {
     expect(walk(...steps)).toEqual(expected);
   });
+
+  it("a hand-off serves the one step that carried it", () => {
+    const opened = navigate(startHistory("upload"), "library", { libraryTab: "singers" });
+    expect(opened.handoff).toEqual({ libraryTab: "singers" });
+    // Staying on the page keeps what it started with; any other step brings none.
+    expect(navigate(opened, "library").handoff).toEqual({ libraryTab: "singers" });
+    const onward = navigate(opened, "spaces");
+    expect(onward.handoff).toBeUndefined();
+    expect(goBack(onward)).toEqual({ page: "library", back: ["upload"], forward: ["spaces"] });
+    expect(goForward(goBack(opened))).toEqual({ page: "library", back: ["upload"], forward: [] });
+  });
 });
 
 describe("close behaviour", () => {

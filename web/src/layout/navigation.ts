@@ -1,4 +1,5 @@
 import { readItem, writeItem } from "../shared/storage";
+import type { LibraryTab } from "../library/libraryRules";
 // Page ids of the main window and its in-memory back/forward history.
 
 export type PageId =
@@ -52,19 +53,35 @@ export function writeSavedPage(page: string): void {
   writeItem(CURRENT_PAGE_KEY, page);
 }
 
+/**
+ * What a page leaves for the page it opens. It travels with that one step of the history, so the
+ * page opened reads it when it starts; going back or forward to a page brings none.
+ */
+export interface PageHandoff {
+  /** The library tab to show instead of the songs. */
+  libraryTab?: LibraryTab;
+  /** Texts for the spaces list: leaving a space ends on the list, which would otherwise open with empty panels. */
+  spacesNotice?: { success: string; error: string };
+}
+
+export type PageChange = (page: PageId, handoff?: PageHandoff) => void;
+
 export interface History {
   page: string;
   back: string[];
   forward: string[];
+  handoff?: PageHandoff;
 }
 
 export function startHistory(page: string): History {
   return { page, back: [], forward: [] };
 }
 
-export function navigate(history: History, page: string): History {
+export function navigate(history: History, page: string, handoff?: PageHandoff): History {
   if (page === history.page) return history;
-  return { page, back: [...history.back, history.page], forward: [] };
+  const next: History = { page, back: [...history.back, history.page], forward: [] };
+  if (handoff) next.handoff = handoff;
+  return next;
 }
 
 export function goBack(history: History): History {

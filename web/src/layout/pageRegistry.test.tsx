@@ -2,7 +2,7 @@ import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { render, screen } from "@testing-library/react";
 import { preloadPages, renderPage, type PageContext } from "./pageRegistry";
 
-const context: PageContext = { onPageChange: vi.fn(), theme: "dark", onThemeChange: vi.fn() };
+const context: PageContext = { onPageChange: vi.fn(), handoff: {}, theme: "dark", onThemeChange: vi.fn() };
 
 // Both tests import page modules for the first time, which takes seconds on a busy machine.
 describe("page chunks", { timeout: 30_000 }, () => {

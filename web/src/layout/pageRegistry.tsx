@@ -7,10 +7,11 @@
 import { lazy, Suspense, type ComponentType, type ReactNode } from "react";
 import { CloudLibraryPage } from "../library/CloudLibraryPage";
 import type { Theme } from "../skins/theme";
-import type { PageId } from "./navigation";
+import type { PageChange, PageHandoff, PageId } from "./navigation";
 
 export interface PageContext {
-  onPageChange: (page: PageId) => void;
+  onPageChange: PageChange;
+  handoff: PageHandoff;
   theme: Theme;
   onThemeChange: (theme: Theme) => void;
 }
@@ -76,7 +77,7 @@ const SubscriptionPage = lazyPage(() => import("../subscription/SubscriptionPage
 const UserCenterPage = lazyPage(() => import("../user/UserCenterPage").then((m) => m.UserCenterPage));
 
 export const pageRegistry: Record<PageId, PageRenderer> = {
-  library: ({ onPageChange }) => <CloudLibraryPage onPageChange={onPageChange} />,
+  library: ({ onPageChange, handoff }) => <CloudLibraryPage initialTab={handoff.libraryTab} onPageChange={onPageChange} />,
   "library-singer-detail": ({ onPageChange }) => <LibraryDetailPage key="singer" type="singer" onPageChange={onPageChange} />,
   "library-album-detail": ({ onPageChange }) => <LibraryDetailPage key="album" type="album" onPageChange={onPageChange} />,
   upload: ({ onPageChange }) => <UploadPage onPageChange={onPageChange} />,
@@ -85,7 +86,7 @@ export const pageRegistry: Record<PageId, PageRenderer> = {
   "search-results": ({ onPageChange }) => <SearchResultsPage onPageChange={onPageChange} />,
   "local-downloads": () => <LocalDownloadsPage />,
   subscription: () => <SubscriptionPage />,
-  spaces: ({ onPageChange }) => <SpacesPage onPageChange={onPageChange} />,
+  spaces: ({ onPageChange, handoff }) => <SpacesPage notice={handoff.spacesNotice} onPageChange={onPageChange} />,
   "user-center": ({ onPageChange }) => <UserCenterPage onPageChange={onPageChange} />,
   "space-detail": ({ onPageChange }) => <SpaceDetailPage onPageChange={onPageChange} />,
   skins: ({ theme, onThemeChange }) => <SkinManagementPage theme={theme} onThemeChange={onThemeChange} />,

@@ -28,7 +28,6 @@ import {
   listView,
   READ_ONLY_TEXT,
   scopeLabel,
-  takePendingLibraryTab,
   toPlayerEntries,
   type CatalogueTarget,
   type LibraryFilters,
@@ -41,13 +40,15 @@ const NOTICE_MS = 3000;
 
 export interface CloudLibraryPageProps {
   onPageChange?: (page: "library-singer-detail" | "library-album-detail") => void;
+  /** The tab to start on instead of the songs. */
+  initialTab?: LibraryTab;
 }
 
-export function CloudLibraryPage({ onPageChange }: CloudLibraryPageProps = {}) {
+export function CloudLibraryPage({ onPageChange, initialTab }: CloudLibraryPageProps = {}) {
   const spaceId = useCurrentSpaceId();
   const canEdit = canEditCatalogue(useSpaceRole());
 
-  const [tab, setTab] = useState<LibraryTab>(() => takePendingLibraryTab() ?? "songs");
+  const [tab, setTab] = useState<LibraryTab>(initialTab ?? "songs");
   const [keyword, setKeyword] = useState("");
   const [filters, setFilters] = useState<LibraryFilters>(EMPTY_FILTERS);
   const [scope, setScope] = useState<SongScope>(null);

@@ -6,9 +6,7 @@ import {
   INITIAL_LETTERS,
   presentOrUndefined,
   scopeIds,
-  setPendingLibraryTab,
   singerAvatarImagePath,
-  takePendingLibraryTab,
   toPlayerEntries,
 } from "./libraryRules";
 
@@ -29,13 +27,6 @@ describe("catalogue rules", () => {
     expect(INITIAL_LETTERS[0]).toBe("A");
     expect(INITIAL_LETTERS[25]).toBe("Z");
     expect(INITIAL_LETTERS[26]).toBe("#");
-  });
-
-  it("the pending start tab serves one start only", () => {
-    expect(takePendingLibraryTab()).toBeNull();
-    setPendingLibraryTab("singers");
-    expect(takePendingLibraryTab()).toBe("singers");
-    expect(takePendingLibraryTab()).toBeNull();
   });
 
   it.each([

@@ -21,19 +21,6 @@ export const CARD_PAGE_SIZE = 100;
 export const FAVORITE_MARKS_PAGE_SIZE = 500;
 export const PLAYLIST_PICKER_PAGE_SIZE = 100;
 
-let pendingTab: LibraryTab | null = null;
-
-/** The tab the next start of the library page shows (once). */
-export function setPendingLibraryTab(tab: LibraryTab): void {
-  pendingTab = tab;
-}
-
-export function takePendingLibraryTab(): LibraryTab | null {
-  const tab = pendingTab;
-  pendingTab = null;
-  return tab;
-}
-
 /** Every role but a viewer may change the catalogue; the service has the last word. */
 export function canEditCatalogue(role: string | null | undefined): boolean {
   return role !== "VIEWER";

@@ -1,6 +1,6 @@
 import { Bell, HardDrive, Users } from "lucide-react";
 import { formatErrorMessage } from "../api";
-import type { PageId } from "../layout/navigation";
+import type { PageChange } from "../layout/navigation";
 import { SpaceActivityTab } from "./components/SpaceActivityTab";
 import { SpaceDetailHero } from "./components/SpaceDetailHero";
 import { CapacityDialog, ConfirmationDialog, InvitationDialog } from "./components/SpaceDialogs";
@@ -17,7 +17,7 @@ const TABS: [SpaceDetailTab, string, typeof HardDrive][] = [
   ["activity", "动态", Bell],
 ];
 
-export function SpaceDetailPage({ onPageChange }: { onPageChange: (page: PageId) => void }) {
+export function SpaceDetailPage({ onPageChange }: { onPageChange: PageChange }) {
   const page = useSpaceDetailPage(onPageChange);
   const team = useSpaceCollaboration(page);
   const { space } = page;

@@ -1,13 +1,13 @@
 import { Plus, RefreshCw, UserPlus } from "lucide-react";
-import type { PageId } from "../layout/navigation";
+import type { PageChange } from "../layout/navigation";
 import { CreateSpaceDialog } from "./components/CreateSpaceDialog";
 import { JoinSpaceDialog } from "./components/JoinSpaceDialog";
 import { SpaceCard } from "./components/SpaceCard";
-import { useSpacesPage } from "./useSpacesPage";
+import { useSpacesPage, type SpacesNotice } from "./useSpacesPage";
 import "./spaces.css";
 
-export function SpacesPage({ onPageChange }: { onPageChange: (page: PageId) => void }) {
-  const page = useSpacesPage(onPageChange);
+export function SpacesPage({ onPageChange, notice }: { onPageChange: PageChange; notice?: SpacesNotice }) {
+  const page = useSpacesPage(onPageChange, notice);
   const { spaces, stats } = page;
   const usage = stats && typeof stats.usagePercent === "number" ? `${Math.round(stats.usagePercent)}%` : "-";
   const songCount = page.statsLoading || stats?.songCount === undefined || stats?.songCount === null ? "-" : String(stats.songCount);

@@ -5,7 +5,6 @@ import { formatErrorMessage, type SpaceInvitation, type SpaceMember, type SpaceR
 import { useSpaceStore } from "../auth";
 import { checkResize, planStorageOf, resizeFieldText, spaceResizeCapacity } from "./capacityRules";
 import { roleChangeFor, spaceAfterLeaving, type SpaceConfirmation } from "./spaceRules";
-import { handOverSpacesNotice } from "./spacesNotice";
 import {
   refreshSpaces,
   useCancelInvitation,
@@ -154,8 +153,7 @@ export function useSpaceCollaboration(page: SpaceDetailModel) {
             notice.error = formatErrorMessage(failure);
           }
           setSuccess(notice.success);
-          handOverSpacesNotice(notice);
-          page.onPageChange("spaces");
+          page.onPageChange("spaces", { spacesNotice: notice });
           break;
         }
         case "cancelInvitation":

@@ -4,7 +4,7 @@ import { useEffect, useRef, useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { AlbumApi, formatErrorMessage, PlaylistApi, SingerApi, SongApi, type SpaceActivity } from "../api";
 import { useSpaceStore } from "../auth";
-import type { PageId } from "../layout/navigation";
+import type { PageChange } from "../layout/navigation";
 import { usePlayerStore } from "../player/store/playerStore";
 import { useLibrarySelectionStore, usePlaylistSelectionStore, useSpaceSelectionStore } from "../shared/selection";
 import { ACTIVITY_STEP, activityPage, activityTargetKind, EMPTY_ACTIVITY_FILTERS, isOpenableActivity, type ActivityFilters } from "./activityRules";
@@ -28,7 +28,7 @@ export type MemberSubTab = "members" | "invitations";
 
 export const NO_SPACE_TEXT = "当前空间信息还没加载完成。";
 
-export function useSpaceDetailPage(onPageChange: (page: PageId) => void) {
+export function useSpaceDetailPage(onPageChange: PageChange) {
   const queryClient = useQueryClient();
   const currentSpaceId = useSpaceStore((state) => state.currentSpaceId);
   const heldSpaces = useSpaceStore((state) => state.spaces);

@@ -1,13 +1,12 @@
 // State and actions of the spaces list page.
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { formatErrorMessage, type Space } from "../api";
 import { useSpaceStore } from "../auth";
 import { useSpaceSelectionStore } from "../shared/selection";
-import type { PageId } from "../layout/navigation";
+import type { PageChange, PageHandoff } from "../layout/navigation";
 import { checkNewSpace, gigabyteInputText, INITIAL_CAPACITY_TEXT, newSpaceCapacity, planStorageOf, suggestedNewSpaceBytes } from "./capacityRules";
 import { joinSuccessText, normalizeInvitationCode } from "./spaceRules";
-import { clearSpacesNotice, peekSpacesNotice } from "./spacesNotice";
 import {
   currentSubscriptionQuery,
   refreshSpaces,
@@ -20,7 +19,10 @@ import {
 
 export type SpacesDialog = "create" | "join" | null;
 
-export function useSpacesPage(onPageChange: (page: PageId) => void) {
+export type SpacesNotice = NonNullable<PageHandoff["spacesNotice"]>;
+
+/** `notice`: what the page that opened the list left for it to show. */
+export function useSpacesPage(onPageChange: PageChange, notice?: SpacesNotice) {
   const queryClient = useQueryClient();
   const currentSpaceId = useSpaceStore((state) => state.currentSpaceId);
   const heldSpaces = useSpaceStore((state) => state.spaces);
@@ -36,9 +38,8 @@ export function useSpacesPage(onPageChange: (page: PageId) => void) {
   const [name, setName] = useState("");
   const [capacityText, setCapacityText] = useState(INITIAL_CAPACITY_TEXT);
   const [code, setCode] = useState("");
-  const [pageError, setPageError] = useState(() => peekSpacesNotice().error);
-  const [success, setSuccess] = useState(() => peekSpacesNotice().success);
-  useEffect(() => clearSpacesNotice(), []);
+  const [pageError, setPageError] = useState(notice?.error ?? "");
+  const [success, setSuccess] = useState(notice?.success ?? "");
   const [createError, setCreateError] = useState("");
   const [joinError, setJoinError] = useState("");
   const [switchingId, setSwitchingId] = useState<number | null>(null);

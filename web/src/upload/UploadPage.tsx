@@ -2,7 +2,7 @@
 import { useIsFetching, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useEffect, useMemo, useState } from "react";
 import { useCurrentSpaceId, useSpaceRole } from "../auth";
-import type { PageId } from "../layout/navigation";
+import type { PageChange } from "../layout/navigation";
 import { useUploadIntentStore } from "../shared/selection";
 import { queryKeys } from "../api";
 import { ClearQueueDialog } from "./components/ClearQueueDialog";
@@ -59,7 +59,7 @@ function AlbumTargetPanel() {
   );
 }
 
-export function UploadPage({ onPageChange }: { onPageChange: (page: PageId) => void }) {
+export function UploadPage({ onPageChange }: { onPageChange: PageChange }) {
   const spaceId = useCurrentSpaceId();
   const role = useSpaceRole();
   const queryClient = useQueryClient();

@@ -5,7 +5,6 @@ import { create } from "zustand";
 import { AlbumApi, SingerApi, UploadApi, formatErrorMessage } from "../api";
 import type { Album, Singer, UploadPrecheck } from "../api/records";
 import { useSpaceStore } from "../auth/spaceStore";
-import { setPendingLibraryTab } from "../library/libraryRules";
 import { SongApi } from "../api";
 import { listItems } from "../api/records";
 import { mapWithConcurrency } from "../local/mapWithConcurrency";
@@ -16,7 +15,7 @@ import { usePlayerStore } from "../player/store";
 import { useLibrarySelectionStore, useUploadIntentStore } from "../shared/selection";
 import { readItem, removeItem, writeItem } from "../shared/storage";
 import { artworkToFile, lyricsToBytes, readEmbeddedTags } from "../tags";
-import type { PageId } from "../layout/navigation";
+import type { PageChange, PageId } from "../layout/navigation";
 import { readLocalImageFile, readUploadAudio, readUploadLyric } from "./uploadFiles";
 import { cachedCatalogue, fetchCatalogue, fetchSongsForRun, RUN_INVALIDATED_FAMILIES } from "./uploadQueries";
 import {
@@ -918,9 +917,8 @@ export async function openCompletedAlbum(title: string, singer: string, onPageCh
   }
 }
 
-export function openLibraryTab(tab: "songs" | "singers", onPageChange: (page: PageId) => void): void {
-  setPendingLibraryTab(tab);
-  onPageChange("library");
+export function openLibraryTab(tab: "songs" | "singers", onPageChange: PageChange): void {
+  onPageChange("library", { libraryTab: tab });
 }
 
 /** For tests: the store as a fresh page load has it. */

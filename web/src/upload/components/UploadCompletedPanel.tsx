@@ -1,10 +1,10 @@
-import type { PageId } from "../../layout/navigation";
+import type { PageChange } from "../../layout/navigation";
 import { clearCompleted, openCompletedAlbum, openCompletedSinger, openLibraryTab, playCompleted } from "../uploadStore";
 import type { UploadQueueItem } from "../uploadRules";
 
 export const COMPLETED_SHOWN = 20;
 
-export function UploadCompletedPanel({ completed, onPageChange }: { completed: readonly UploadQueueItem[]; onPageChange: (page: PageId) => void }) {
+export function UploadCompletedPanel({ completed, onPageChange }: { completed: readonly UploadQueueItem[]; onPageChange: PageChange }) {
   if (completed.length === 0) return null;
   // The summary's buttons act without folding the panel.
   const act = (action: () => void) => (event: React.MouseEvent) => {
