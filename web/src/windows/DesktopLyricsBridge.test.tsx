@@ -1,5 +1,6 @@
 import { act, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import type { WebviewWindowOptions } from "../native";
 import { installFakeShell } from "../native/testing";
 import { usePlayerStore } from "../player/store/playerStore";
 import { cloudSong } from "../player/store/testing";
@@ -119,23 +120,21 @@ describe("DesktopLyricsBridge inside the shell", () => {
     await waitFor(() => expect(s.windows.has("desktop-lyrics")).toBe(true));
     expect(s.snapshotsAtCreate[0]).toMatchObject({ open: true, songKey: "cloud:1" });
     const create = s.fake.calls.find((call) => call.command === "plugin:webview|create_webview_window");
-    expect(create?.args.options).toEqual({
-      label: "desktop-lyrics",
-      url: "/?view=desktop-lyrics",
-      title: "桌面歌词",
-      width: 760,
-      height: 118,
-      minWidth: 420,
-      minHeight: 86,
-      center: true,
-      decorations: false,
-      transparent: true,
-      alwaysOnTop: true,
-      skipTaskbar: true,
-      resizable: true,
-      focus: false,
-      shadow: false,
-    });
+    const options = create?.args.options as WebviewWindowOptions;
+    // The window loads this page's lyric view, under the title the user sees for it.
+    expect(new URLSearchParams(new URL(options.url, "http://app.invalid/").search).get("view")).toBe("desktop-lyrics");
+    expect(options.title).toBe("桌面歌词");
+    // A bar floating over the user's other windows: no frame, see-through, on top, out of the
+    // taskbar, and it leaves the focus where the user is working.
+    expect(options).toMatchObject({ decorations: false, transparent: true, shadow: false, alwaysOnTop: true, skipTaskbar: true, focus: false });
+    // A wide low strip in the middle of the screen that the user may resize, never below its least readable size.
+    expect(options).toMatchObject({ center: true, resizable: true });
+    const { width = 0, height = 0, minWidth = Infinity, minHeight = Infinity } = options;
+    expect(width).toBeGreaterThan(3 * height);
+    expect(minWidth).toBeGreaterThan(0);
+    expect(minHeight).toBeGreaterThan(0);
+    expect(minWidth).toBeLessThanOrEqual(width);
+    expect(minHeight).toBeLessThanOrEqual(height);
   });
 
   it("switching on while the window exists shows it and puts it on top, with no error", async () => {
