@@ -23,17 +23,6 @@ const std::string bom = "\xEF\xBB\xBF";
 const std::string singer_csv = bom + "歌手名,别名,语种,风格,地区,头像文件,简介\r\n";
 const std::string album_csv = bom + "专辑名,歌手名,发行年份,唱片公司,风格,语种,封面文件,简介\r\n";
 const std::string song_csv = bom + "歌曲名,歌手名,专辑名,音轨号,音频文件,歌词文件,风格,语种\r\n";
-const std::string readme =
-    "音乐资料包使用说明\r\n"
-    "\r\n"
-    "1. 当前版本生成 3 个 CSV 模板：音乐资料-歌手.csv、音乐资料-专辑.csv、音乐资料-歌曲.csv。CSV 可以直接用 Excel 打开和编辑。\r\n"
-    "2. 歌手头像放入 artists 目录。示例：歌手名=闻溪舟，头像文件=artists/闻溪舟.jpg。\r\n"
-    "3. 专辑封面放入 albums 目录。示例：专辑名=潮汐信，歌手名=闻溪舟，封面文件=albums/潮汐信.jpg。\r\n"
-    "4. 歌曲文件放入 songs 目录，建议按 歌手/专辑/歌曲文件 组织。示例：songs/闻溪舟/潮汐信/01 雾中邮差.mp3。\r\n"
-    "5. 歌词可以放在歌曲同目录并保持同名，也可以放入 lyrics 目录；放在 lyrics 目录时建议保持相同的歌手/专辑子目录和文件名。\r\n"
-    "6. 回到客户端，选择这个资料包文件夹并扫描，确认整理队列后再上传入库。\r\n"
-    "7. 后续版本会升级为真正的多 sheet Excel 工作簿。\r\n";
-
 const char* singer_name = "音乐资料-歌手.csv";
 const char* album_name = "音乐资料-专辑.csv";
 const char* song_name = "音乐资料-歌曲.csv";
@@ -44,6 +33,30 @@ void make_complete(const temp_tree& t, const std::string& at = "") {
   t.file(p + singer_name, singer_csv);
   t.file(p + album_name, album_csv);
   t.file(p + song_name, song_csv);
+}
+
+// What the README must be for the user: a titled guide in numbered steps, in lines that every
+// editor shows as lines (CRLF, no byte-order mark), naming every template and folder that set-up
+// left beside it, so the user learns where each kind of file goes.
+void expect_guide(const std::string& text, const std::string& ws) {
+  EXPECT_EQ(text.rfind("音乐资料包使用说明\r\n", 0), 0u) << text;
+  EXPECT_NE(text.substr(0, 3), bom);
+  ASSERT_GE(text.size(), 2u);
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+  for (auto at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+    EXPECT_TRUE(at > 0 && text[at - 1] == '\r') << "bare line feed at byte " << at;
+  }
+  int steps = 0;
+  while (text.find("\r\n" + std::to_string(steps + 1) + ". ") != std::string::npos) ++steps;
+  EXPECT_GE(steps, 6) << text;
+  int named = 0;
+  for (const auto& e : std::filesystem::directory_iterator(ws)) {
+    std::string name = e.path().filename().string();
+    if (name == "README.txt") continue;
+    ++named;
+    EXPECT_NE(text.find(name), std::string::npos) << name << " is not in the guide";
+  }
+  EXPECT_EQ(named, 7);
 }
 
 std::vector<std::string> listing(const std::string& dir) {
@@ -61,11 +74,10 @@ TEST(WorkspaceSetUp, FreshFolderSeveralLevelsDown) {
   EXPECT_EQ(t.read(std::string("a/b/c/ws/") + singer_name), singer_csv);
   EXPECT_EQ(t.read(std::string("a/b/c/ws/") + album_name), album_csv);
   EXPECT_EQ(t.read(std::string("a/b/c/ws/") + song_name), song_csv);
-  EXPECT_EQ(t.read("a/b/c/ws/README.txt"), readme);
+  expect_guide(t.read("a/b/c/ws/README.txt"), ws);
   EXPECT_EQ(singer_csv.size(), 62u);
   EXPECT_EQ(album_csv.size(), 84u);
   EXPECT_EQ(song_csv.size(), 84u);
-  EXPECT_EQ(readme.size(), 915u);
   for (const char* d : {"artists", "albums", "songs", "lyrics"}) {
     EXPECT_TRUE(std::filesystem::is_directory(ws + "/" + d)) << d;
     EXPECT_TRUE(std::filesystem::is_empty(ws + "/" + d)) << d;
@@ -186,13 +198,14 @@ TEST(WorkspaceSetUp, DeletedTemplatesAreWrittenAgain) {
   temp_tree t;
   std::string ws = t.path("ws");
   ASSERT_TRUE(initialize_import_workspace(ws).ok());
+  const std::string guide = t.read("ws/README.txt");
   t.file("ws/songs/a.mp3", "audio");
   std::filesystem::remove(ws + "/" + song_name);
   std::filesystem::remove(ws + "/README.txt");
   auto reply = reply_json(initialize_import_workspace(ws));
   ASSERT_TRUE(reply.ok());
   EXPECT_EQ(t.read(std::string("ws/") + song_name), song_csv);
-  EXPECT_EQ(t.read("ws/README.txt"), readme);
+  EXPECT_EQ(t.read("ws/README.txt"), guide);
   EXPECT_EQ(t.read("ws/songs/a.mp3"), "audio");
   EXPECT_EQ((*reply)["audioCount"], 1);
 }
