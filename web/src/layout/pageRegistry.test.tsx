@@ -23,3 +23,14 @@ describe("page chunks", { timeout: 30_000 }, () => {
     expect(container.querySelector(".page-frame")?.childElementCount).toBeGreaterThan(0);
   });
 });
+
+describe("hand-offs", () => {
+  it.each([
+    [{}, "歌曲"],
+    [{ libraryTab: "singers" as const }, "歌手"],
+  ])("the library opened with %j starts on the %s tab", (handoff, tab) => {
+    const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+    render(<QueryClientProvider client={client}>{renderPage("library", { ...context, handoff })}</QueryClientProvider>);
+    expect(screen.getByRole("tab", { name: tab })).toHaveAttribute("aria-selected", "true");
+  });
+});
