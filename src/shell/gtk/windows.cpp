@@ -4,7 +4,7 @@
 
 #include "shell/gtk/app.hpp"
 #include "shell/gtk/bridge_script.hpp"
-#include "shell/uri.hpp"
+#include "shell/window_rules.hpp"
 
 namespace orvale::shell::gtk {
 
@@ -115,20 +115,6 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer da
   return nullptr;
 }
 
-std::string page_address(const std::string& url) {
-  if (is_app_page(url)) return url;
-  std::string relative = url;
-  while (!relative.empty() && relative.front() == '/') relative.erase(relative.begin());
-  return std::string(app_origin) + "/" + relative;
-}
-
-bool valid_label(const std::string& label) {
-  if (label.empty()) return false;
-  return std::all_of(label.begin(), label.end(), [](unsigned char c) {
-    return g_ascii_isalnum(c) || c == '-' || c == '/' || c == ':' || c == '_';
-  });
-}
-
 }  // namespace
 
 void apply_input_shape(app_window& w) {
@@ -163,10 +149,8 @@ result<app_window*> gtk_application::create_window(const window_config& config) 
   if (!valid_label(config.label))
     return make_error("invalid window label " + config.label + ": only letters, digits, -, /, : and _ are allowed");
   if (find_window(config.label)) return make_error("a window with the label " + config.label + " already exists");
-  const bool absolute = config.url.find("://") != std::string::npos || config.url.rfind("data:", 0) == 0 ||
-                        config.url.rfind("javascript:", 0) == 0;
-  if (absolute && !is_app_page(config.url))
-    return make_error("window url must be a page of the application: " + config.url);
+  auto address = window_page_address(config.url);
+  if (!address) return std::move(address).take_error();
 
   auto owned = std::make_unique<app_window>();
   app_window* w = owned.get();
@@ -240,7 +224,7 @@ result<app_window*> gtk_application::create_window(const window_config& config) 
   g_signal_connect(w->view, "create", G_CALLBACK(on_create), w);
 
   windows_.push_back(std::move(owned));
-  webkit_web_view_load_uri(w->view, page_address(config.url).c_str());
+  webkit_web_view_load_uri(w->view, address->c_str());
   gtk_widget_show(GTK_WIDGET(w->view));
   if (config.visible) gtk_widget_show(GTK_WIDGET(w->window));
   return w;
