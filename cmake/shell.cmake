@@ -24,9 +24,18 @@ add_custom_command(
 add_library(orvale_embedded STATIC "${ORVALE_EMBEDDED_SOURCE}")
 target_link_libraries(orvale_embedded PUBLIC orvale_shell)
 
+# The bridge script the windows inject, from its own script file.
+set(ORVALE_BRIDGE_SOURCE "${CMAKE_BINARY_DIR}/generated/orvale_bridge_script.cpp")
+add_custom_command(
+  OUTPUT "${ORVALE_BRIDGE_SOURCE}"
+  COMMAND orvale_embed --bridge "${CMAKE_SOURCE_DIR}/src/shell/bridge.js" --out "${ORVALE_BRIDGE_SOURCE}"
+  DEPENDS orvale_embed "${CMAKE_SOURCE_DIR}/src/shell/bridge.js"
+  COMMENT "Embedding the bridge script"
+  VERBATIM)
+
 # The only place where GTK and WebKit headers appear.
 file(GLOB ORVALE_SHELL_GTK_SOURCES CONFIGURE_DEPENDS src/shell/gtk/*.cpp)
-add_library(orvale_shell_gtk STATIC ${ORVALE_SHELL_GTK_SOURCES})
+add_library(orvale_shell_gtk STATIC ${ORVALE_SHELL_GTK_SOURCES} "${ORVALE_BRIDGE_SOURCE}")
 target_link_libraries(orvale_shell_gtk PUBLIC orvale_shell PkgConfig::GTK PkgConfig::WEBKIT
                       $<TARGET_NAME_IF_EXISTS:orvale_secret> $<TARGET_NAME_IF_EXISTS:orvale_scripted>)
 target_compile_definitions(orvale_shell_gtk PRIVATE

@@ -9,8 +9,9 @@ import type { Page } from "@playwright/test";
 const HERE = dirname(fileURLToPath(import.meta.url));
 
 function shellDragScript(): string {
-  const source = readFileSync(path.resolve(HERE, "../../../src/shell/gtk/bridge_script.cpp"), "utf8");
-  const body = source.slice(source.indexOf('R"js(') + 5, source.indexOf(')js"'));
+  const source = readFileSync(path.resolve(HERE, "../../../src/shell/bridge.js"), "utf8");
+  // The script is one arrow function called at once: its body ends before the closing "})();".
+  const body = source.slice(0, source.lastIndexOf("})();"));
   const start = body.indexOf("const controls");
   if (start < 0) throw new Error("the shell's drag handling was not found in its injected script");
   return body.slice(start);
