@@ -64,6 +64,9 @@ class file {
 
   // One read request: the count it gave, 0 at the end of the file.
   result<std::size_t> read_some(void* buffer, std::size_t size);
+  // Up to `size` bytes from `offset`, fewer only where the file ends; the file position is left
+  // as it was on Linux (on Windows it follows the read).
+  result<std::size_t> read_at(void* buffer, std::size_t size, std::uint64_t offset);
   // Every byte, resuming after short writes.
   result<void> write_all(const void* data, std::size_t size);
   result<void> write_all(std::string_view bytes) { return write_all(bytes.data(), bytes.size()); }

@@ -144,6 +144,26 @@ result<std::size_t> file::read_some(void* buffer, std::size_t size) {
   return static_cast<std::size_t>(got);
 }
 
+result<std::size_t> file::read_at(void* buffer, std::size_t size, std::uint64_t offset) {
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < size) {
+    const std::uint64_t at = offset + done;
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD got = 0;
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size - done, std::size_t{1} << 30));
+    if (!::ReadFile(handle_of(native_), bytes + done, wanted, &got, &where)) {
+      if (::GetLastError() == ERROR_HANDLE_EOF) break;
+      return last_error();
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
 result<void> file::write_all(const void* data, std::size_t size) {
   const auto* bytes = static_cast<const unsigned char*>(data);
   std::size_t done = 0;
