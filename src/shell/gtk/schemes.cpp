@@ -2,15 +2,13 @@
 // and images), and the request and response helpers the bridge shares.
 #include "shell/gtk/schemes.hpp"
 
-#include <sys/stat.h>
+#include <gio/gunixinputstream.h>
 
-#include <cerrno>
-#include <fstream>
+#include <optional>
 
-#include "core/os_error.hpp"
 #include "shell/gtk/app.hpp"
 #include "shell/gtk/reply_stream.hpp"
-#include "shell/mime.hpp"
+#include "shell/asset_answer.hpp"
 #include "shell/uri.hpp"
 
 namespace orvale::shell::gtk {
@@ -126,79 +124,29 @@ void gtk_application::on_app_scheme(WebKitURISchemeRequest* request, gpointer se
 // The asset scheme: local files for fetch() and images.
 
 void gtk_application::on_asset_scheme(WebKitURISchemeRequest* request, gpointer) {
-  const auto cors = cors_headers(app_origin);
-  if (std::string_view(request_method(request)) == "OPTIONS") {
-    finish_request(request, 204, "text/plain", {}, cors);
-    return;
-  }
   const char* uri = webkit_uri_scheme_request_get_uri(request);
-  auto path = asset_file_path(uri ? uri : "");
-  if (!path) {
-    finish_request(request, 403, "text/plain; charset=utf-8", text_body(path.error_text()), cors);
+  const char* range = request_header(request, "Range");
+  asset_answer answer = answer_asset(request_method(request), uri ? uri : "",
+                                     range ? std::optional<std::string_view>(range) : std::nullopt);
+  header_list headers = cors_headers(app_origin);
+  headers.insert(headers.end(), answer.headers.begin(), answer.headers.end());
+  if (!answer.whole) {
+    finish_request(request, answer.status, answer.content_type, text_body(answer.body), headers);
     return;
   }
-  struct stat info {};
-  if (::stat(path->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    const std::string text = ::stat(path->c_str(), &info) != 0 ? os_error_text(errno) : "not a file";
-    finish_request(request, 404, "text/plain; charset=utf-8", text_body(text), cors);
-    return;
-  }
-  const auto size = static_cast<std::uint64_t>(info.st_size);
-  const std::string type(content_type_for(*path));
-  header_list headers = cors;
-  headers.emplace_back("Accept-Ranges", "bytes");
-  headers.emplace_back("Cache-Control", "no-cache");
-
-  const char* range_header = request_header(request, "Range");
-  const range_answer range = range_header ? parse_range(range_header, size) : range_answer{};
-  if (range.kind == range_kind::unsatisfiable) {
-    headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
-    finish_request(request, 416, "text/plain; charset=utf-8", text_body("range not satisfiable"), headers);
-    return;
-  }
-  if (range.kind == range_kind::whole) {
-    // Streamed by the engine from the open file: no copy of a large song in memory.
-    auto file = g_object_ptr<GFile>::adopt(g_file_new_for_path(path->c_str()));
-    GError* raw = nullptr;
-    auto stream = g_object_ptr<GFileInputStream>::adopt(g_file_read(file.get(), nullptr, &raw));
-    if (!stream) {
-      g_error_ptr failure(raw);
-      finish_request(request, 404, "text/plain; charset=utf-8", text_body(error_text(failure.get())), cors);
-      return;
-    }
-    auto response = g_object_ptr<WebKitURISchemeResponse>::adopt(
-        webkit_uri_scheme_response_new(G_INPUT_STREAM(stream.get()), static_cast<gint64>(size)));
-    webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
-    webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
-    SoupMessageHeaders* list = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_replace(list, "Content-Type", type.c_str());
-    soup_message_headers_replace(list, "Content-Length", std::to_string(size).c_str());
-    for (const auto& [name, value] : headers) soup_message_headers_append(list, name.c_str(), value.c_str());
-    webkit_uri_scheme_response_set_http_headers(response.get(), list);
-    webkit_uri_scheme_request_finish_with_response(request, response.get());
-    return;
-  }
-  // A part is read into memory, at most 16 MiB of it; Content-Range says what was sent.
-  constexpr std::uint64_t most = 16ull << 20;
-  byte_range part = range.range;
-  if (part.length() > most) part.last = part.first + most - 1;
-  std::vector<std::uint8_t> body(static_cast<std::size_t>(part.length()));
-  std::ifstream in(*path, std::ios::binary);
-  in.seekg(static_cast<std::streamoff>(part.first));
-  in.read(reinterpret_cast<char*>(body.data()), static_cast<std::streamsize>(body.size()));
-  if (!in && !in.eof()) {
-    finish_request(request, 500, "text/plain; charset=utf-8", text_body("the file could not be read"), cors);
-    return;
-  }
-  body.resize(static_cast<std::size_t>(in.gcount()));
-  if (body.empty() && part.length() > 0) {
-    finish_request(request, 500, "text/plain; charset=utf-8", text_body("the file could not be read"), cors);
-    return;
-  }
-  part.last = part.first + body.size() - 1;
-  headers.emplace_back("Content-Range", "bytes " + std::to_string(part.first) + "-" + std::to_string(part.last) +
-                                            "/" + std::to_string(size));
-  finish_request(request, 206, type, std::move(body), headers);
+  // Streamed by the engine from the open file, which the stream closes.
+  auto stream = g_object_ptr<GInputStream>::adopt(
+      g_unix_input_stream_new(static_cast<int>(answer.whole.release()), TRUE));
+  auto response = g_object_ptr<WebKitURISchemeResponse>::adopt(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(answer.whole_size)));
+  webkit_uri_scheme_response_set_status(response.get(), answer.status, nullptr);
+  webkit_uri_scheme_response_set_content_type(response.get(), answer.content_type.c_str());
+  SoupMessageHeaders* list = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(list, "Content-Type", answer.content_type.c_str());
+  soup_message_headers_replace(list, "Content-Length", std::to_string(answer.whole_size).c_str());
+  for (const auto& [name, value] : headers) soup_message_headers_append(list, name.c_str(), value.c_str());
+  webkit_uri_scheme_response_set_http_headers(response.get(), list);
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 }  // namespace orvale::shell::gtk
