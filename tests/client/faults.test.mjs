@@ -120,7 +120,10 @@ test("a download into a full file system leaves no partial file and reports the 
     try {
       await pressDownload(client, MORNING_LIGHT);
       const shown = await waitFor(client, `async () => { const t = await (${toastText})(); return /os error/.test(t) ? t : ""; }`, "the system's error", 20000);
-      assert.match(shown, /No space left on device \(os error 28\)/);
+      // The system's own text in the user's language (the client runs in this process's locale), as
+      // the C library gives it: "No space left on device" in English, "设备上没有空间" in Chinese.
+      const message = execFileSync("perl", ["-CS", "-MPOSIX", "-e", 'setlocale(LC_ALL, ""); print strerror(28)'], { encoding: "utf8" });
+      assert.ok(shown.includes(`${message} (os error 28)`), `the system's text "${message} (os error 28)" in: ${shown}`);
       assert.deepEqual(readdirSync(mount), ["keep.bin"], "no partial file is left beside what was there");
       assert.equal(await client.run(historyLength), 0, "no download record");
     } finally {
