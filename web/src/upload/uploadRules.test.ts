@@ -32,6 +32,9 @@ import {
   uploadStatusLabel,
   workspaceMissingText,
   EMPTY_CATALOGUE,
+  KEEP_DUPLICATE_REASON,
+  RECHECK_SKIP_REASON,
+  USER_SKIP_REASON,
   type UploadCatalogue,
   type UploadQueueItem,
 } from "./uploadRules";
@@ -218,6 +221,32 @@ describe("adding entries", () => {
 
     const none = applyUploadTags(item({ actionReason: "之前" }), {}, catalogue);
     expect(none.actionReason).toBe("之前");
+  });
+
+  // Tags are read in the background; they can land after the user or a run has decided.
+  it.each([
+    ["an entry on its way", item({ title: "River", status: "uploading" }), { title: "Other" }, { status: "uploading", title: "River" }],
+    ["an uploaded entry", item({ title: "River", status: "uploaded" }), { title: "Other" }, { status: "uploaded", title: "River" }],
+    [
+      "the user's skip",
+      item({ title: "x", status: "skipped", action: "skip", actionReason: USER_SKIP_REASON }),
+      { title: "T" },
+      { status: "skipped", title: "T", actionReason: USER_SKIP_REASON },
+    ],
+    [
+      "a kept duplicate",
+      item({ title: "x", allowDuplicate: true, actionReason: KEEP_DUPLICATE_REASON }),
+      { title: "River", album: "First Light" },
+      { status: "ready", action: "reuse", title: "River", actionReason: KEEP_DUPLICATE_REASON },
+    ],
+    [
+      "the last check's skip",
+      item({ title: "River", status: "skipped", action: "skip", actionReason: RECHECK_SKIP_REASON }),
+      { album: "First Light" },
+      { status: "skipped", album: "First Light", actionReason: RECHECK_SKIP_REASON },
+    ],
+  ])("tags that land late leave %s as it was", (_, before, tags, after) => {
+    expect(applyUploadTags(before, tags, catalogue)).toMatchObject(after);
   });
 
   it("a skip found after the tags keeps its reason, so the row still offers to keep it", () => {

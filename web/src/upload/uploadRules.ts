@@ -386,8 +386,13 @@ export interface UploadTags {
   artwork?: EmbeddedArtwork;
 }
 
-/** An entry once its embedded tags have been read: tag values win over inference. */
+/**
+ * An entry once its embedded tags have been read: tag values win over inference. Tags are read in
+ * the background and can land late: an entry on its way or in the space stays as it went, and a
+ * choice already made on it (a user's skip, a kept duplicate, the last check's skip) stands.
+ */
 export function applyUploadTags(item: UploadQueueItem, tags: UploadTags, catalogue: UploadCatalogue): UploadQueueItem {
+  if (item.status === "uploading" || item.status === "uploaded") return item;
   const next: UploadQueueItem = {
     ...item,
     title: firstText(tags.title) || item.title,
@@ -400,7 +405,12 @@ export function applyUploadTags(item: UploadQueueItem, tags: UploadTags, catalog
     next.lyricSource = item.lyricPath ? item.lyricSource : "tags";
   }
   next.embeddedArtwork = tags.artwork ?? item.embeddedArtwork;
+  if (item.actionReason === USER_SKIP_REASON) return next;
   const match = matchUploadItem(next, catalogue);
+  if (match.status === "skipped") {
+    if (item.allowDuplicate) return keepDuplicateItem(next, catalogue);
+    if (item.actionReason === RECHECK_SKIP_REASON) return next;
+  }
   const carries = Boolean(firstText(tags.title, tags.singer, tags.album) || tags.lyricBytes || tags.artwork);
   // A skip or conflict keeps its own reason: the row's "仍然导入" and the tool "忽略已存在" go by it.
   let reason = match.reason;
