@@ -7,6 +7,7 @@ export {
   buildLocalMetadataKey,
   resolveLocalMetadata,
   resolveLocalMetadataMany,
+  resolveLocalTags,
   getCachedLocalMetadata,
   purgeLocalMetadata,
   clearLocalMetadata,

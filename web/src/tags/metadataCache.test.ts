@@ -7,12 +7,14 @@ import { artworkToFile, lyricsToBytes } from "./convert";
 import {
   buildLocalMetadataKey,
   clearLocalMetadata,
+  forgetKnownRecords,
   getCachedLocalMetadata,
   localMetadataStats,
   METADATA_DB_NAME,
   pendingTrim,
   purgeLocalMetadata,
   resolveLocalMetadata,
+  resolveLocalTags,
 } from "./metadataCache";
 import { readEmbeddedTags, resetTagMemoryCache, TAG_HEAD_BYTES } from "./readEmbeddedTags";
 import { FIRST_HEAD_READ_BYTES } from "./tagHead";
@@ -283,6 +285,56 @@ describe("resolveLocalMetadata", () => {
     expect(revoked).toEqual([]);
     await clearLocalMetadata();
     expect(revoked).toContain("blob:test/1");
+  });
+});
+
+describe("resolveLocalTags", () => {
+  const picture = (bytes: number[]) => ({ bytes, mimeType: "image/png", fileName: "a-cover.png" });
+  /** The picture's bytes as numbers: a typed array back from the database is of another realm. */
+  const resolved = async (file: LocalFileRef) => {
+    const tags = await resolveLocalTags(file);
+    return tags?.artwork ? { ...tags, artwork: { ...tags.artwork, bytes: Array.from(tags.artwork.bytes) } } : tags;
+  };
+
+  it("reads a file once: later, and after a reload, its tags and picture bytes come from the record", async () => {
+    const file = writeSong("a.mp3", id3([title("晴天"), apic([1, 2, 3])]));
+    const expected = { title: "晴天", artwork: picture([1, 2, 3]) };
+    expect(await resolved(file)).toEqual(expected);
+    expect(await allRecords()).toHaveLength(1);
+    resetTagMemoryCache();
+    forgetKnownRecords();
+    expect(await resolved(file)).toEqual(expected);
+    expect(reads).toHaveLength(1);
+  });
+
+  it("takes the record the local page stored, the picture's bytes from the database", async () => {
+    const withPicture = writeSong("a.mp3", id3([title("晴天"), apic([7, 8])]));
+    const plain = writeSong("b.mp3", id3([title("七里香")]));
+    await resolveLocalMetadata(withPicture);
+    await resolveLocalMetadata(plain);
+    resetTagMemoryCache();
+    expect(await resolved(withPicture)).toEqual({ title: "晴天", artwork: picture([7, 8]) });
+    // A record the page knows to have no picture needs no database: a refused one changes nothing.
+    const open = vi.spyOn(indexedDB, "open").mockImplementation(() => {
+      throw new DOMException("refused", "UnknownError");
+    });
+    expect(await resolveLocalTags(plain)).toEqual({ title: "七里香" });
+    open.mockRestore();
+    expect(reads).toHaveLength(2);
+  });
+
+  it.each([
+    ["a genre alone, handed out but not stored", () => writeSong("g.mp3", id3([genre("Pop")])), { genre: "Pop" }, 1],
+    ["a format without tags, neither read nor looked up", () => writeSong("w.wav", id3([title("无")])), undefined, 0],
+    ["a browser-chosen file, read but not stored", () => ({ path: "c.mp3", fileName: "c.mp3", browserFile: new Blob([id3([title("预览")]) as BlobPart]) }), { title: "预览" }, 0],
+  ])("%s", async (_name, make, expected, shellReads) => {
+    expect(await resolveLocalTags(make())).toEqual(expected);
+    expect(reads).toHaveLength(shellReads);
+    expect(await allRecords()).toHaveLength(0);
+  });
+
+  it("rejects with the shell's text when a file it has to read is gone", async () => {
+    await expect(resolveLocalTags({ path: join(dir, "gone.mp3"), fileName: "gone.mp3", fileFormat: "mp3" })).rejects.toBe("文件不存在，请重新选择");
   });
 });
 

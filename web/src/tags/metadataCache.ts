@@ -1,5 +1,5 @@
 import { toUint8Array } from "../native";
-import { readEmbeddedTags } from "./readEmbeddedTags";
+import { readEmbeddedTags, tagFormatOf } from "./readEmbeddedTags";
 import type { EmbeddedTags, LocalFileRef, LocalMetadata, LocalMetadataRecord, LocalMetadataStats } from "./types";
 
 export const METADATA_DB_NAME = "music-local-media-cache";
@@ -535,6 +535,40 @@ export async function getCachedLocalMetadata(file: LocalFileRef): Promise<LocalM
   if (known) return known;
   const record = await getRecord(key).catch(() => undefined);
   return record ? rememberRecord(key, toLocalMetadata(record)) : undefined;
+}
+
+function tagsOf(source: LocalMetadataRecord | LocalMetadata): EmbeddedTags {
+  const tags: EmbeddedTags = {};
+  for (const field of ["title", "singer", "album", "genre", "lyrics"] as const) {
+    if (source[field] !== undefined) tags[field] = source[field];
+  }
+  return tags;
+}
+
+/**
+ * The tags of a file with the picture's bytes, for sending them on (the upload queue): the cached
+ * record when there is one, else the file's tags, stored as `resolveLocalMetadata` stores them, so
+ * that a file the local page has read, or one read before a reload, is not read again. Rejects,
+ * as `readEmbeddedTags` does, only when the file has to be read and the read fails.
+ */
+export async function resolveLocalTags(file: LocalFileRef): Promise<EmbeddedTags | undefined> {
+  // Other formats have no tags here: no database lookup for them either.
+  const format = tagFormatOf(file);
+  if (format !== "mp3" && format !== "flac") return undefined;
+  if (file.browserFile) return readEmbeddedTags(file);
+  const key = buildLocalMetadataKey(file);
+  // A record known to have no picture is all there in memory; a picture's bytes are only in the database.
+  const known = knownRecords.get(key);
+  if (known && !known.coverUrl) return tagsOf(known);
+  const record = await getRecord(key).catch(() => undefined);
+  if (record) {
+    const tags = tagsOf(record);
+    if (record.artwork) tags.artwork = record.artwork;
+    return tags;
+  }
+  const tags = await readEmbeddedTags(file);
+  if (hasUsefulTags(tags)) await putRecord(buildRecord(key, file, tags)).catch(() => undefined);
+  return tags;
 }
 
 /** Deletes the records written more than `days` days ago (at least one day). */
