@@ -7,7 +7,9 @@ import { useSpaceStore } from "../auth/spaceStore";
 import { installFakeShell, type FakeShell } from "../native/testing";
 import type { ImportWorkspaceScan, LocalAudioEntry } from "../native/types";
 import { UploadPage } from "./UploadPage";
-import { ADD_BATCH_SIZE, addUploadEntries, openUploadSpace, resetUploadStore, useUploadStore } from "./uploadStore";
+import { ADD_BATCH_SIZE, addUploadEntries } from "./uploadIntake";
+import { openUploadSpace, resetUploadStore } from "./uploadSpace";
+import { useUploadStore } from "./uploadStore";
 import { uploadQueueKey } from "./uploadRules";
 
 function audioEntry(path: string, extra: Partial<LocalAudioEntry> = {}): LocalAudioEntry {

@@ -15,7 +15,9 @@ import { UploadProgressPanel } from "./components/UploadProgressPanel";
 import { UploadQueueTable } from "./components/UploadQueueTable";
 import { uploadAlbumsQuery, uploadSingersQuery, uploadSongsQuery } from "./uploadQueries";
 import { matchesFilter, noticeIsWarning, pendingCount } from "./uploadRules";
-import { clearQueue, leaveUploadPage, openUploadSpace, useUploadStore } from "./uploadStore";
+import { clearQueue } from "./uploadEdits";
+import { leaveUploadPage, openUploadSpace } from "./uploadSpace";
+import { useUploadStore } from "./uploadStore";
 import "./upload.css";
 
 function ReadOnlyUploadView() {

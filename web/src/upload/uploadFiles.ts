@@ -1,7 +1,7 @@
 // The files one upload sends: the audio, the lyric and pictures, read from the browser's chosen
 // file or through the native host.
 import { invokeCommand, isDesktopShell, toUint8Array } from "../native";
-import { lyricsToBytes, readEmbeddedTags } from "../tags";
+import { lyricsToBytes, resolveLocalTags } from "../tags";
 import { fileExtension, pathFileName, type UploadQueueItem } from "./uploadRules";
 
 export const BROWSER_PREVIEW_TEXT = "浏览器预览模式无法读取本地真实文件，请在桌面客户端中上传。";
@@ -32,13 +32,13 @@ function lyricFile(bytes: ArrayLike<number>, fileName: string): NamedFile {
 /**
  * The lyric to send. Bytes held in memory go as they are. A lyric file on disk is read again by
  * its path; a lyric that came from the audio file's tags has no file, so after a restore it is
- * taken from the tags again instead of reading its bare name as a path.
+ * taken from the tags again (the tag cache holds them) instead of reading its bare name as a path.
  */
 export async function readUploadLyric(item: UploadQueueItem): Promise<NamedFile | undefined> {
   if (item.lyricBytes && item.lyricBytes.length > 0) return lyricFile(item.lyricBytes, pathFileName(item.lyricPath));
   if (!item.lyricPath || !isDesktopShell()) return undefined;
   if (item.lyricSource === "tags") {
-    const tags = await readEmbeddedTags({
+    const tags = await resolveLocalTags({
       path: item.filePath,
       fileName: item.fileName,
       fileSize: item.fileSize,

@@ -1,5 +1,5 @@
 // The upload run's machinery: workers sharing one cursor, the shared singer and album lookups,
-// and the steps of one entry's upload. The page's store drives it (uploadStore.ts).
+// and the steps of one entry's upload. The queue's run drives it (uploadQueueRun.ts).
 import type { Album, Singer, SongUploadForm, UploadPrecheck } from "../api/records";
 import type { ImportAlbum, ImportArtist } from "../native/types";
 import type { EmbeddedArtwork } from "../tags/types";

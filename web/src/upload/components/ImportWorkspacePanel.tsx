@@ -1,4 +1,5 @@
-import { chooseWorkspace, initializeWorkspace, openWorkspaceFolder, scanWorkspace, useUploadStore } from "../uploadStore";
+import { useUploadStore } from "../uploadStore";
+import { chooseWorkspace, initializeWorkspace, openWorkspaceFolder, scanWorkspace } from "../uploadWorkspace";
 import { formatFileSize, workspaceMissingText } from "../uploadRules";
 
 export function ImportWorkspacePanel() {

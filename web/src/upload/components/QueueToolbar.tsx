@@ -2,20 +2,9 @@ import { MoreHorizontal, Pause, Play, Square, Upload } from "lucide-react";
 import { useRef, useState } from "react";
 import { useOutsidePress } from "../../shared/useOutsidePress";
 import type { UploadQueueFilter } from "../uploadRules";
-import {
-  applyBatchEdit,
-  applyTool,
-  cancelUpload,
-  clearCompleted,
-  clearFailed,
-  pauseUpload,
-  removeSelected,
-  retryAllFailed,
-  runUpload,
-  setBatchText,
-  setFilter,
-  useUploadStore,
-} from "../uploadStore";
+import { applyBatchEdit, applyTool, clearCompleted, clearFailed, removeSelected, retryAllFailed, setBatchText, setFilter } from "../uploadEdits";
+import { cancelUpload, pauseUpload, runUpload } from "../uploadSpace";
+import { useUploadStore } from "../uploadStore";
 import { UploadSuggestField } from "./UploadSuggestField";
 import { useMenuPlacement } from "./popoverPlacement";
 

@@ -1,5 +1,6 @@
 import type { PageChange } from "../../layout/navigation";
-import { clearCompleted, openCompletedAlbum, openCompletedSinger, openLibraryTab, playCompleted } from "../uploadStore";
+import { openCompletedAlbum, openCompletedSinger, openLibraryTab, playCompleted } from "../uploadCompleted";
+import { clearCompleted } from "../uploadEdits";
 import type { UploadQueueItem } from "../uploadRules";
 
 export const COMPLETED_SHOWN = 20;

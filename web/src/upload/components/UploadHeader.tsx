@@ -1,5 +1,5 @@
 import { CircleHelp, RefreshCw } from "lucide-react";
-import { refreshUploadCatalogue } from "../uploadStore";
+import { refreshUploadCatalogue } from "../uploadEdits";
 
 const TIPS = [
   "选择音频文件或文件夹后，系统会自动识别歌手、专辑和歌曲名。",

@@ -3,7 +3,9 @@ import { useRef, useState } from "react";
 import { isDesktopShell } from "../../native";
 import { useOutsidePress } from "../../shared/useOutsidePress";
 import { UPLOAD_MODES } from "../uploadRules";
-import { addBrowserFiles, pickAudioFiles, pickAudioFolder, setUploadMode, useUploadStore } from "../uploadStore";
+import { setUploadMode } from "../uploadEdits";
+import { addBrowserFiles, pickAudioFiles, pickAudioFolder } from "../uploadIntake";
+import { useUploadStore } from "../uploadStore";
 
 export const AUDIO_ACCEPT = ".mp3,.flac,.wav,.m4a,.aac,.ogg";
 

@@ -10,7 +10,8 @@ import {
   uploadStatusLabel,
   type UploadQueueItem,
 } from "../uploadRules";
-import { editUploadItem, keepDuplicate, mountLyric, removeItemById, retryItem, toggleAllVisible, toggleSelected } from "../uploadStore";
+import { editUploadItem, keepDuplicate, removeItemById, retryItem, toggleAllVisible, toggleSelected } from "../uploadEdits";
+import { mountLyric } from "../uploadIntake";
 import { UploadSuggestField } from "./UploadSuggestField";
 
 const ESTIMATED_ROW = 76;

@@ -1,0 +1,70 @@
+// The list of entries uploaded on this page: playing one, and opening its singer, its album or
+// the library.
+import { AlbumApi, SingerApi, SongApi } from "../api";
+import { listItems, type Album, type Singer } from "../api/records";
+import type { PageChange, PageId } from "../layout/navigation";
+import { usePlayerStore } from "../player/store";
+import { useLibrarySelectionStore } from "../shared/selection";
+import { sameText, type UploadQueueItem } from "./uploadRules";
+import { setUploadState as set, showFailure } from "./uploadStore";
+
+export async function playCompleted(item: UploadQueueItem): Promise<void> {
+  set({ error: "" });
+  const title = item.title.trim();
+  if (!title) return;
+  try {
+    const reply = await SongApi.list({ keyword: title, pageNum: 1, pageSize: 100 });
+    const song = listItems(reply).find(
+      (s) =>
+        sameText(s.title, title) &&
+        (!item.singer.trim() || sameText(s.singerName ?? "", item.singer)) &&
+        (!item.album.trim() || sameText(s.albumTitle || s.albumName || "", item.album)),
+    );
+    if (!song) {
+      set({ error: `没有找到歌曲“${title}”，请刷新音乐库后重试。` });
+      return;
+    }
+    usePlayerStore.getState().setQueueAndPlay([{ ...song, sourceType: "cloud" }], 0);
+    set({ notice: `正在播放《${song.title}》。` });
+  } catch (failure) {
+    showFailure(failure);
+  }
+}
+
+export async function openCompletedSinger(name: string, onPageChange: (page: PageId) => void): Promise<void> {
+  set({ error: "" });
+  const trimmed = name.trim();
+  try {
+    const singer: Singer | undefined = listItems(await SingerApi.list(trimmed)).find((s) => sameText(s.name, trimmed));
+    if (!singer) {
+      set({ error: `没有找到歌手“${trimmed}”，请刷新音乐库后重试。` });
+      return;
+    }
+    useLibrarySelectionStore.getState().openSinger(singer);
+    onPageChange("library-singer-detail");
+  } catch (failure) {
+    showFailure(failure);
+  }
+}
+
+export async function openCompletedAlbum(title: string, singer: string, onPageChange: (page: PageId) => void): Promise<void> {
+  set({ error: "" });
+  const trimmed = title.trim();
+  try {
+    const album: Album | undefined = listItems(await AlbumApi.list(trimmed)).find(
+      (a) => sameText(a.title, trimmed) && (!singer.trim() || sameText(a.singerName ?? "", singer)),
+    );
+    if (!album) {
+      set({ error: `没有找到专辑“${trimmed}”，请刷新音乐库后重试。` });
+      return;
+    }
+    useLibrarySelectionStore.getState().openAlbum(album);
+    onPageChange("library-album-detail");
+  } catch (failure) {
+    showFailure(failure);
+  }
+}
+
+export function openLibraryTab(tab: "songs" | "singers", onPageChange: PageChange): void {
+  onPageChange("library", { libraryTab: tab });
+}

@@ -1,0 +1,203 @@
+// Entries coming into the queue: the pickers, files chosen in the browser, a mounted lyric, and
+// what is read for new entries in the background (durations, and tags through the tag cache).
+import { mapWithConcurrency } from "../local/mapWithConcurrency";
+import { probeAudioDuration } from "../local/localScan";
+import { invokeCommand, isDesktopShell, toAssetUrl } from "../native";
+import { useUploadIntentStore } from "../shared/selection";
+import { lyricsToBytes, resolveLocalTags } from "../tags";
+import { addsInProgress, scheduleQueueWrite } from "./uploadPersistence";
+import {
+  addedNotice,
+  applyUploadTags,
+  fileExtension,
+  planUploadEntries,
+  type UploadEntryInput,
+  type UploadQueueItem,
+  type UploadSource,
+} from "./uploadRules";
+import { catalogue } from "./uploadSpace";
+import {
+  clearMessages,
+  getUploadState as get,
+  setItems,
+  setUploadState as set,
+  showFailure,
+  updateById,
+  updateByIdSoon,
+} from "./uploadStore";
+
+/**
+ * Entries are planned and put into the queue this many at a time, with a yield to the page between
+ * batches: a pick of thousands of files never holds the window in one long task, and the first
+ * rows are on screen while the rest are still matched. The entries keep the order they came in.
+ */
+export const ADD_BATCH_SIZE = 250;
+
+const yieldToPage = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+/**
+ * Adds entries to the queue and starts reading their durations and tags. A list of more than one
+ * batch is taken in over several tasks; settling the queue (the page going away) takes in the
+ * rest at once, so that a pick is never cut in half.
+ */
+export async function addUploadEntries(entries: readonly UploadEntryInput[], source: UploadSource = "songs"): Promise<UploadQueueItem[]> {
+  const start = get();
+  const intent = useUploadIntentStore.getState().intent;
+  const albumIntent = intent?.type === "album" ? intent : null;
+  const options = { source, mode: start.mode, intent: albumIntent, catalogue: catalogue(), now: Date.now() };
+  const added: UploadQueueItem[] = [];
+  let duplicates = 0;
+  let next = 0;
+  const take = (count: number) => {
+    const planned = planUploadEntries(get().items, entries.slice(next, next + count), options);
+    next += count;
+    duplicates += planned.duplicates;
+    if (planned.added.length > 0) {
+      added.push(...planned.added);
+      setItems([...get().items, ...planned.added]);
+    }
+  };
+  take(ADD_BATCH_SIZE);
+  if (next < entries.length) {
+    const progress = { finish: () => take(entries.length - next) };
+    addsInProgress.add(progress);
+    try {
+      while (next < entries.length) {
+        await yieldToPage();
+        if (!addsInProgress.has(progress)) return added;
+        if (next < entries.length) take(ADD_BATCH_SIZE);
+      }
+    } finally {
+      addsInProgress.delete(progress);
+    }
+    if (added.length > 0) scheduleQueueWrite();
+  }
+  if (get().session !== start.session) return added;
+  const notice = addedNotice(source, added.length, duplicates, entries.length, albumIntent);
+  if (notice !== null) set({ notice });
+  if (added.length > 0) {
+    void probeUploadDurations(added);
+    if (start.mode === "smart") void readUploadTags(added);
+  }
+  return added;
+}
+
+async function probeOne(item: UploadQueueItem): Promise<number | undefined> {
+  if (item.browserFile) {
+    const address = URL.createObjectURL(item.browserFile);
+    try {
+      return await probeAudioDuration(address);
+    } finally {
+      URL.revokeObjectURL(address);
+    }
+  }
+  if (isDesktopShell() && item.filePath) return probeAudioDuration(toAssetUrl(item.filePath));
+  return undefined;
+}
+
+/**
+ * Probes run a few at a time: a folder of thousands of files would otherwise put thousands of
+ * media elements into one task and freeze the window.
+ */
+const PROBES_AT_ONCE = 6;
+
+async function probeUploadDurations(added: readonly UploadQueueItem[]): Promise<void> {
+  const session = get().session;
+  await mapWithConcurrency(added, PROBES_AT_ONCE, async (item) => {
+    if (get().session !== session) return;
+    const seconds = Math.round((await probeOne(item).catch(() => undefined)) ?? 0);
+    if (seconds > 0 && get().session === session) updateByIdSoon(item.id, (current) => ({ ...current, duration: seconds }));
+  });
+}
+
+async function readUploadTags(added: readonly UploadQueueItem[]): Promise<void> {
+  const session = get().session;
+  await mapWithConcurrency(added, 4, async (item) => {
+    const tags = await resolveLocalTags({
+      path: item.filePath,
+      fileName: item.fileName,
+      fileSize: item.fileSize,
+      modifiedAt: item.modifiedAt,
+      fileFormat: item.fileFormat,
+      browserFile: item.browserFile,
+    }).catch(() => undefined);
+    if (!tags || get().session !== session || !get().items.some((current) => current.id === item.id)) return;
+    const found = { title: tags.title, singer: tags.singer, album: tags.album, lyricBytes: lyricsToBytes(tags.lyrics), artwork: tags.artwork };
+    updateByIdSoon(item.id, (current) => applyUploadTags(current, found, catalogue()));
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pickers and lyrics
+
+export async function pickAudioFiles(): Promise<void> {
+  clearMessages();
+  set({ picking: true });
+  try {
+    const entries = await invokeCommand("select_audio_entries", {});
+    await addUploadEntries(entries ?? [], "songs");
+  } catch (failure) {
+    showFailure(failure);
+  } finally {
+    set({ picking: false });
+  }
+}
+
+/** Files chosen in the browser's file input. */
+export async function addBrowserFiles(files: readonly File[]): Promise<void> {
+  set({ picking: true });
+  try {
+    await addUploadEntries(
+      files.map((file) => ({
+        path: file.name,
+        fileName: file.name,
+        fileSize: file.size,
+        modifiedAt: file.lastModified || 0,
+        fileFormat: fileExtension(file.name),
+        browserFile: file,
+      })),
+      "songs",
+    );
+  } finally {
+    set({ picking: false });
+  }
+}
+
+export async function pickAudioFolder(): Promise<void> {
+  clearMessages();
+  if (!isDesktopShell()) {
+    set({ error: "文件夹扫描需要在桌面客户端中使用。" });
+    return;
+  }
+  set({ picking: true });
+  try {
+    const scan = await invokeCommand("select_audio_directory_entries", {});
+    if (scan) {
+      await addUploadEntries(scan.entries, "songs");
+      if (scan.entries.length === 0) set({ notice: "这个文件夹里没有扫描到支持的音频文件。" });
+    }
+  } catch (failure) {
+    showFailure(failure);
+  } finally {
+    set({ picking: false });
+  }
+}
+
+export async function mountLyric(id: string): Promise<void> {
+  clearMessages();
+  if (!isDesktopShell()) {
+    set({ notice: "歌词挂载需要在桌面客户端中操作。" });
+    return;
+  }
+  const session = get().session;
+  try {
+    const path = await invokeCommand("select_lyric_file", {});
+    if (!path) return;
+    const reply = await invokeCommand("read_local_file_bytes", { path });
+    if (get().session !== session || !get().items.some((item) => item.id === id)) return;
+    updateById(id, (item) => ({ ...item, lyricPath: path, lyricBytes: reply.bytes, lyricSource: "file" }));
+    set({ notice: "歌词文件已挂到当前条目，上传入库时会统一处理编码并保存为 UTF-8。" });
+  } catch (failure) {
+    showFailure(failure);
+  }
+}
