@@ -5,6 +5,8 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from
 import { envelope, scriptFetch } from "../api/testing";
 import { useSpaceStore } from "../auth/spaceStore";
 import { installFakeShell, type FakeShell } from "../native/testing";
+import { clearLocalMetadata, forgetKnownRecords, resolveLocalMetadata } from "../tags/metadataCache";
+import { resetTagMemoryCache } from "../tags/readEmbeddedTags";
 import type { ImportWorkspaceScan, LocalAudioEntry } from "../native/types";
 import { UploadPage } from "./UploadPage";
 import { ADD_BATCH_SIZE, addUploadEntries } from "./uploadIntake";
@@ -49,6 +51,17 @@ function scan(directory: string, extra: Partial<ImportWorkspaceScan> = {}): Impo
     entries: [],
     ...extra,
   };
+}
+
+/** An ID3v2.3 tag of UTF-8 frames: text frames, and USLT for lyrics. */
+function id3Tag(frames: Record<string, string>): number[] {
+  const utf8 = (text: string) => [...new TextEncoder().encode(text)];
+  const body = Object.entries(frames).flatMap(([id, text]) => {
+    const data = id === "USLT" ? [3, ...utf8("eng"), 0, ...utf8(text)] : [3, ...utf8(text)];
+    return [...utf8(id), 0, 0, data.length >> 8, data.length & 0xff, 0, 0, ...data];
+  });
+  const size = body.length;
+  return [...utf8("ID3"), 3, 0, 0, (size >> 21) & 0x7f, (size >> 14) & 0x7f, (size >> 7) & 0x7f, size & 0x7f, ...body];
 }
 
 let shell: FakeShell;
@@ -135,6 +148,32 @@ describe("UploadPage inside the desktop shell", { timeout: 20_000 }, () => {
     });
     await userEvent.click(screen.getByRole("button", { name: "选择歌词" }));
     expect(await screen.findByText("文件不存在，请重新选择")).toHaveClass("error-panel");
+  });
+
+  it("fills an entry from the tags the local page stored, without reading the file again after a reload", async () => {
+    const entry = audioEntry("/m/cache/track01.mp3");
+    const tag = id3Tag({ TIT2: "晚风", TPE1: "林乔", USLT: "[00:01]晚风吹过" });
+    const headReads: unknown[] = [];
+    shell.handlers.set("read_local_file_head_bytes", (args) => {
+      headReads.push(args.path);
+      return { fileName: "track01.mp3", bytes: tag.slice(0, Number(args.maxBytes)) };
+    });
+    await clearLocalMetadata();
+    expect(await resolveLocalMetadata(entry)).toMatchObject({ title: "晚风", singer: "林乔" });
+    // A reload: what the page parsed is gone, the stored records stay.
+    resetTagMemoryCache();
+    forgetKnownRecords();
+    headReads.length = 0;
+
+    shell.handlers.set("select_audio_entries", () => [entry]);
+    renderPage();
+    await userEvent.click(screen.getByRole("button", { name: "选择音频文件" }));
+    await screen.findByText("已加入 1 个音频文件。");
+    await waitFor(() => expect(within(rows()[0] as HTMLElement).getByLabelText("歌曲名")).toHaveValue("晚风"));
+    const row = rows()[0] as HTMLElement;
+    expect(within(row).getByLabelText("歌手")).toHaveValue("林乔");
+    expect(within(row).getByText("track01.lrc")).toBeInTheDocument();
+    expect(headReads).toEqual([]);
   });
 
   it("keeps each space's queue apart and restores it with the workspace it was scanned from", async () => {
