@@ -195,14 +195,14 @@ describe("against the stand-in service", () => {
     expect(other).toBeDefined();
 
     const client = new QueryClient();
-    client.setQueryData(queryKeys.stats.space(1), { stale: true });
+    client.setQueryData(queryKeys.stats.space({ spaceId: 1 }), { stale: true });
     client.setQueryData(queryKeys.enums.genres, [{ value: "pop", label: "流行" }]);
     usePlayerStore.getState().setQueueAndPlay([{ id: 501, sourceType: "cloud", title: "云" }, { id: "/m/a.mp3", sourceType: "local", title: "本地" }]);
 
     await useSpaceStore.getState().switchSpace(other.spaceId, client);
     expect(getAccessToken()).not.toBe(before);
     expect(useSpaceStore.getState()).toMatchObject({ currentSpaceId: other.spaceId, currentSpaceName: other.name, role: other.role });
-    expect(client.getQueryData(queryKeys.stats.space(1))).toBeUndefined();
+    expect(client.getQueryData(queryKeys.stats.space({ spaceId: 1 }))).toBeUndefined();
     expect(client.getQueryData(queryKeys.enums.genres)).toBeDefined();
     expect(usePlayerStore.getState().queue.map((song) => song.title)).toEqual(["本地"]);
 

@@ -43,21 +43,21 @@ function fillSelections() {
 
 const SEEDED: Array<[readonly unknown[], boolean]> = [
   // key, kept after a switch
-  [queryKeys.cloud.songs(1, "", null, null, "", "", ""), false],
-  [queryKeys.favorites.list(1, ""), false],
-  [queryKeys.favorites.userCenterPreview(1), false],
-  [queryKeys.playlists.userCenterPreview(1), false],
-  [queryKeys.playlists.detail(1, 4), false],
-  [queryKeys.upload.singerOptions(1), false],
-  [queryKeys.searchResults.tab("songs", 1, "a"), false],
-  [queryKeys.globalSearch.keyword(1, "a"), false],
-  [queryKeys.stats.space(1), false],
-  [queryKeys.space.members(1), false],
+  [queryKeys.cloud.songs({ spaceId: 1, keyword: "", singerId: null, albumId: null, genre: "", language: "", initial: "" }), false],
+  [queryKeys.favorites.list({ spaceId: 1, keyword: "" }), false],
+  [queryKeys.favorites.userCenterPreview({ spaceId: 1 }), false],
+  [queryKeys.playlists.userCenterPreview({ spaceId: 1 }), false],
+  [queryKeys.playlists.detail({ spaceId: 1, playlistId: 4 }), false],
+  [queryKeys.upload.singerOptions({ spaceId: 1 }), false],
+  [queryKeys.searchResults.tab({ tab: "songs", spaceId: 1, keyword: "a" }), false],
+  [queryKeys.globalSearch.keyword({ spaceId: 1, keyword: "a" }), false],
+  [queryKeys.stats.space({ spaceId: 1 }), false],
+  [queryKeys.space.members({ spaceId: 1 }), false],
   [queryKeys.space.current, false],
   [queryKeys.subscription.current, false],
   [queryKeys.subscription.orders, false],
-  [queryKeys.userMe.space(1), false],
-  [queryKeys.userProfile.space(1), false],
+  [queryKeys.userMe.space({ spaceId: 1 }), false],
+  [queryKeys.userProfile.space({ spaceId: 1 }), false],
   [queryKeys.subscription.plans, true],
   [queryKeys.subscription.paymentConfig, true],
   [queryKeys.subscription.pendingManualOrders, true],
@@ -202,7 +202,7 @@ describe("restore and local updates", () => {
     spaces().clearCurrentSpace(client);
     expect(spaces()).toMatchObject({ currentSpaceId: 0, currentSpaceName: "", role: "", spaces: [] });
     expect(localStorage.getItem("music.spaceId")).toBeNull();
-    expect(client.getQueryData(queryKeys.stats.space(1))).toBeUndefined();
+    expect(client.getQueryData(queryKeys.stats.space({ spaceId: 1 }))).toBeUndefined();
     expect(client.getQueryData(queryKeys.enums.genres)).toBeDefined();
   });
 });

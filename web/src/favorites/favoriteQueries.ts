@@ -4,7 +4,7 @@ import { FavoriteApi, queryKeys } from "../api";
 
 export function favoriteStatusQuery(spaceId: number, songId: number | null, enabled = true) {
   return queryOptions({
-    queryKey: queryKeys.favorites.status(spaceId, songId),
+    queryKey: queryKeys.favorites.status({ spaceId, songId }),
     queryFn: () => FavoriteApi.status(songId as number),
     enabled: songId !== null && enabled,
   });

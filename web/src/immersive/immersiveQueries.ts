@@ -3,7 +3,7 @@ import { PlaylistApi, listItems, queryKeys } from "../api";
 
 export function immersivePlaylistsQuery(spaceId: number, enabled: boolean) {
   return queryOptions({
-    queryKey: queryKeys.playlists.immersivePicker(spaceId),
+    queryKey: queryKeys.playlists.immersivePicker({ spaceId }),
     queryFn: async () => listItems(await PlaylistApi.list(undefined, 1, 100)),
     enabled,
   });

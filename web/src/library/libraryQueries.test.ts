@@ -1,21 +1,49 @@
 import { QueryClient } from "@tanstack/react-query";
 import { describe, expect, it } from "vitest";
 import { queryKeys } from "../api";
+import { RUN_INVALIDATED_FAMILIES } from "../upload/uploadQueries";
 import { invalidateCatalogue } from "./libraryQueries";
 
-describe("invalidateCatalogue", () => {
-  it("marks every songs, singers and albums list stale in any space, and nothing else", async () => {
-    const client = new QueryClient({ defaultOptions: { queries: { staleTime: Infinity } } });
-    const keys = [
-      queryKeys.cloud.songs(1, "", undefined, undefined, "", "", ""),
-      queryKeys.cloud.songs(2, "夜", 3, undefined, "pop", "", "A"),
-      queryKeys.cloud.singers(1, "", "", "", ""),
-      queryKeys.cloud.albums(2, "x", "", ""),
-    ];
-    const untouched = [queryKeys.enums.genres, queryKeys.favorites.libraryStatus(1)];
-    for (const key of [...keys, ...untouched]) client.setQueryData(key, { list: [] });
-    await invalidateCatalogue(client);
-    for (const key of keys) expect(client.getQueryState(key)?.isInvalidated, JSON.stringify(key)).toBe(true);
-    for (const key of untouched) expect(client.getQueryState(key)?.isInvalidated, JSON.stringify(key)).toBe(false);
+// key, stale after a change of the catalogue
+const CACHED: Array<[readonly unknown[], boolean]> = [
+  [queryKeys.cloud.songs({ spaceId: 1, keyword: "", singerId: undefined, albumId: undefined, genre: "", language: "", initial: "" }), true],
+  [queryKeys.cloud.songs({ spaceId: 2, keyword: "夜", singerId: 3, albumId: undefined, genre: "pop", language: "", initial: "A" }), true],
+  [queryKeys.cloud.singers({ spaceId: 1, keyword: "", genre: "", language: "", initial: "" }), true],
+  [queryKeys.cloud.albums({ spaceId: 2, keyword: "x", genre: "", initial: "" }), true],
+  [queryKeys.cloud.libraryDetailSongs({ spaceId: 1, type: "album", recordId: 4 }), true],
+  [queryKeys.cloud.libraryDetailAlbums({ spaceId: 1, singerId: 3 }), true],
+  [queryKeys.upload.singerOptions({ spaceId: 1 }), true],
+  [queryKeys.upload.existingSongs({ spaceId: 1 }), true],
+  [queryKeys.searchResults.tab({ tab: "songs", spaceId: 1, keyword: "夜" }), true],
+  [queryKeys.globalSearch.keyword({ spaceId: 1, keyword: "夜" }), true],
+  [queryKeys.stats.space({ spaceId: 1 }), true],
+  [queryKeys.space.optionsAll, true],
+  [queryKeys.space.recentSongs({ spaceId: 1 }), true],
+  [queryKeys.subscription.current, true],
+  [queryKeys.userMe.space({ spaceId: 1 }), true],
+  [queryKeys.enums.genres, false],
+  [queryKeys.favorites.libraryStatus({ spaceId: 1 }), false],
+  [queryKeys.playlists.libraryPicker({ spaceId: 1 }), false],
+  [queryKeys.subscription.plans, false],
+  [queryKeys.userProfile.space({ spaceId: 1 }), false],
+];
+
+async function staleAfter(invalidate: (client: QueryClient) => Promise<unknown>) {
+  const client = new QueryClient({ defaultOptions: { queries: { staleTime: Infinity } } });
+  for (const [key] of CACHED) client.setQueryData(key, { list: [] });
+  await invalidate(client);
+  return CACHED.map(([key]) => [JSON.stringify(key), client.getQueryState(key)?.isInvalidated]);
+}
+
+const expected = CACHED.map(([key, stale]) => [JSON.stringify(key), stale]);
+
+describe("a change of the catalogue", () => {
+  it("from the library marks every list, search and figure it changes stale, in any space and with any filter, and nothing else", async () => {
+    expect(await staleAfter(invalidateCatalogue)).toEqual(expected);
+  });
+
+  it("from an upload run marks the same replies stale", async () => {
+    const run = (client: QueryClient) => Promise.all(RUN_INVALIDATED_FAMILIES.map((queryKey) => client.invalidateQueries({ queryKey })));
+    expect(await staleAfter(run)).toEqual(expected);
   });
 });

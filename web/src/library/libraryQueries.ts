@@ -1,5 +1,5 @@
 import { queryOptions, useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query";
-import { AlbumApi, EnumApi, FavoriteApi, PlaylistApi, queryKeys, SingerApi, SongApi } from "../api";
+import { AlbumApi, CATALOGUE_CHANGED_FAMILIES, EnumApi, FavoriteApi, PlaylistApi, queryKeys, SingerApi, SongApi } from "../api";
 import {
   CARD_PAGE_SIZE,
   FAVORITE_MARKS_PAGE_SIZE,
@@ -25,14 +25,14 @@ function filterParams(keyword: string, filters: Partial<LibraryFilters>) {
 export function librarySongsQuery(spaceId: number, keyword: string, scope: SongScope, filters: LibraryFilters) {
   const { singerId, albumId } = scopeIds(scope);
   return queryOptions({
-    queryKey: queryKeys.cloud.songs(spaceId, keyword, singerId, albumId, filters.genre, filters.language, filters.initial),
+    queryKey: queryKeys.cloud.songs({ spaceId, keyword, singerId, albumId, genre: filters.genre, language: filters.language, initial: filters.initial }),
     queryFn: () => SongApi.list({ ...filterParams(keyword, filters), singerId, albumId, pageNum: 1, pageSize: SONG_PAGE_SIZE }),
   });
 }
 
 export function librarySingersQuery(spaceId: number, keyword: string, filters: LibraryFilters) {
   return queryOptions({
-    queryKey: queryKeys.cloud.singers(spaceId, keyword, filters.genre, filters.language, filters.initial),
+    queryKey: queryKeys.cloud.singers({ spaceId, keyword, genre: filters.genre, language: filters.language, initial: filters.initial }),
     queryFn: () => SingerApi.list({ ...filterParams(keyword, filters), pageNum: 1, pageSize: CARD_PAGE_SIZE }),
   });
 }
@@ -41,7 +41,7 @@ export function libraryAlbumsQuery(spaceId: number, keyword: string, filters: Li
   // Albums have no language.
   const { genre, initial } = filters;
   return queryOptions({
-    queryKey: queryKeys.cloud.albums(spaceId, keyword, genre, initial),
+    queryKey: queryKeys.cloud.albums({ spaceId, keyword, genre, initial }),
     queryFn: () => AlbumApi.list({ ...filterParams(keyword, { genre, initial }), pageNum: 1, pageSize: CARD_PAGE_SIZE }),
   });
 }
@@ -51,25 +51,21 @@ export const languagesQuery = () => queryOptions({ queryKey: queryKeys.enums.lan
 
 export function favoriteMarksQuery(spaceId: number) {
   return queryOptions({
-    queryKey: queryKeys.favorites.libraryStatus(spaceId),
+    queryKey: queryKeys.favorites.libraryStatus({ spaceId }),
     queryFn: () => FavoriteApi.list(undefined, 1, FAVORITE_MARKS_PAGE_SIZE),
   });
 }
 
 export function playlistPickerQuery(spaceId: number) {
   return queryOptions({
-    queryKey: queryKeys.playlists.libraryPicker(spaceId),
+    queryKey: queryKeys.playlists.libraryPicker({ spaceId }),
     queryFn: () => PlaylistApi.list(undefined, 1, PLAYLIST_PICKER_PAGE_SIZE),
   });
 }
 
-/** Marks every cached songs, singers and albums list stale, in any space and with any filter. */
+/** Marks every reply a change of the catalogue makes out of date stale, in any space and with any filter. */
 export async function invalidateCatalogue(queryClient: QueryClient): Promise<void> {
-  await Promise.all([
-    queryClient.invalidateQueries({ queryKey: queryKeys.cloud.songsAll }),
-    queryClient.invalidateQueries({ queryKey: queryKeys.cloud.singersAll }),
-    queryClient.invalidateQueries({ queryKey: queryKeys.cloud.albumsAll }),
-  ]);
+  await Promise.all(CATALOGUE_CHANGED_FAMILIES.map((queryKey) => queryClient.invalidateQueries({ queryKey })));
 }
 
 /**

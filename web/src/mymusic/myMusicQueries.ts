@@ -6,21 +6,21 @@ import { FAVORITES_PAGE_SIZE, PLAYLISTS_PAGE_SIZE } from "./myMusicRules";
 /** Asked for on both tabs: the header counts the favourites on each. */
 export function favoritesQuery(spaceId: number, keyword: string) {
   return queryOptions({
-    queryKey: queryKeys.favorites.list(spaceId, keyword),
+    queryKey: queryKeys.favorites.list({ spaceId, keyword }),
     queryFn: () => FavoriteApi.list(keyword, 1, FAVORITES_PAGE_SIZE),
   });
 }
 
 export function playlistsQuery(spaceId: number, keyword: string) {
   return queryOptions({
-    queryKey: queryKeys.playlists.list(spaceId, keyword),
+    queryKey: queryKeys.playlists.list({ spaceId, keyword }),
     queryFn: async () => listItems(await PlaylistApi.list(keyword, 1, PLAYLISTS_PAGE_SIZE)),
   });
 }
 
 export function playlistDetailQuery(spaceId: number, playlistId: number | null) {
   return queryOptions({
-    queryKey: queryKeys.playlists.detail(spaceId, playlistId),
+    queryKey: queryKeys.playlists.detail({ spaceId, playlistId }),
     queryFn: () => PlaylistApi.detail(playlistId as number),
     enabled: playlistId !== null,
   });
@@ -87,7 +87,7 @@ export function useReorderPlaylist(spaceId: number) {
     mutationFn: ({ playlist, songIds }: { playlist: Playlist; songIds: number[] }) => PlaylistApi.reorderSongs(playlist.id, songIds),
     onSuccess: (_reply, { playlist }) => {
       // The new order shows at once; the refetch then confirms it.
-      queryClient.setQueryData(queryKeys.playlists.detail(spaceId, playlist.id), playlist);
+      queryClient.setQueryData(queryKeys.playlists.detail({ spaceId, playlistId: playlist.id }), playlist);
       return queryClient.invalidateQueries({ queryKey: queryKeys.playlists.all });
     },
   });

@@ -7,7 +7,7 @@ export const QUICK_SEARCH_TOP = 5;
 
 export function quickSearchQuery(spaceId: number, keyword: string, enabled: boolean) {
   return queryOptions({
-    queryKey: queryKeys.globalSearch.keyword(spaceId, keyword),
+    queryKey: queryKeys.globalSearch.keyword({ spaceId, keyword }),
     queryFn: () => SearchApi.global(keyword, QUICK_SEARCH_TOP),
     enabled: enabled && keyword !== "",
   });

@@ -22,7 +22,7 @@ const fetchers: { [K in SearchResultsTab]: (keyword: string) => Promise<TabLists
 /** One tab's results; asked only while the keyword is not empty and the tab is shown. */
 export function searchResultsQuery<K extends SearchResultsTab>(tab: K, spaceId: number, keyword: string, shown: boolean) {
   return queryOptions({
-    queryKey: queryKeys.searchResults.tab(tab, spaceId, keyword),
+    queryKey: queryKeys.searchResults.tab({ tab, spaceId, keyword }),
     queryFn: () => fetchers[tab](keyword) as Promise<TabLists[K]>,
     enabled: shown && keyword !== "",
   });

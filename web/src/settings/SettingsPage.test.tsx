@@ -1,6 +1,7 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, configure, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent, { PointerEventsCheckLevel } from "@testing-library/user-event";
+import { queryKeys } from "../api";
 import { envelope, scriptFetch } from "../api/testing";
 import { useAuthStore } from "../auth";
 import { passwordSecretKey, readRememberedAccounts, rememberAccount } from "../auth/components/rememberedAccounts";
@@ -287,7 +288,7 @@ describe("account", () => {
     signIn("13800138000");
     const fetched = scriptFetch(envelope(null));
     const client = renderPage();
-    client.setQueryData(["favorites", 1, ""], { list: [] });
+    client.setQueryData(queryKeys.favorites.list({ spaceId: 1, keyword: "" }), { list: [] });
     await user().click(screen.getByRole("button", { name: /注销账号/ }));
     const dialog = screen.getByRole("dialog", { name: "注销账号" });
     expect(within(dialog).getByPlaceholderText("13800138000")).toHaveValue("13800138000");

@@ -5,17 +5,17 @@ import { forgetSpace } from "./spaceQueries";
 
 describe("forgetSpace", () => {
   const keys = [
-    queryKeys.space.members(2),
-    queryKeys.space.invitations(2),
-    queryKeys.space.activities(2, "", "", "ALL", 30),
-    queryKeys.space.recentSongs(2),
-    queryKeys.stats.space(2),
-    queryKeys.space.members(1),
-    queryKeys.space.activities(1, "", "", "ALL", 30),
-    queryKeys.stats.space(1),
-    queryKeys.space.options(2),
+    queryKeys.space.members({ spaceId: 2 }),
+    queryKeys.space.invitations({ spaceId: 2 }),
+    queryKeys.space.activities({ spaceId: 2, startDate: "", endDate: "", type: "ALL", shownCount: 30 }),
+    queryKeys.space.recentSongs({ spaceId: 2 }),
+    queryKeys.stats.space({ spaceId: 2 }),
+    queryKeys.space.members({ spaceId: 1 }),
+    queryKeys.space.activities({ spaceId: 1, startDate: "", endDate: "", type: "ALL", shownCount: 30 }),
+    queryKeys.stats.space({ spaceId: 1 }),
+    queryKeys.space.options({ spaceId: 2 }),
     queryKeys.space.optionsAll,
-    queryKeys.cloud.songs(2, "", null, null, "", "", ""),
+    queryKeys.cloud.songs({ spaceId: 2, keyword: "", singerId: null, albumId: null, genre: "", language: "", initial: "" }),
   ];
 
   function cacheWithEveryKey() {
@@ -29,15 +29,15 @@ describe("forgetSpace", () => {
     forgetSpace(client, 2);
     const left = client.getQueryCache().getAll();
     expect(left.map((query) => query.queryKey)).toEqual([
-      queryKeys.space.members(1),
-      queryKeys.space.activities(1, "", "", "ALL", 30),
-      queryKeys.stats.space(1),
-      queryKeys.space.options(2),
+      queryKeys.space.members({ spaceId: 1 }),
+      queryKeys.space.activities({ spaceId: 1, startDate: "", endDate: "", type: "ALL", shownCount: 30 }),
+      queryKeys.stats.space({ spaceId: 1 }),
+      queryKeys.space.options({ spaceId: 2 }),
       queryKeys.space.optionsAll,
-      queryKeys.cloud.songs(2, "", null, null, "", "", ""),
+      queryKeys.cloud.songs({ spaceId: 2, keyword: "", singerId: null, albumId: null, genre: "", language: "", initial: "" }),
     ]);
     expect(left.filter((query) => query.isStale()).map((query) => query.queryKey)).toEqual([
-      queryKeys.space.options(2),
+      queryKeys.space.options({ spaceId: 2 }),
       queryKeys.space.optionsAll,
     ]);
   });

@@ -8,13 +8,13 @@ import { ACTIVITY_POLL_MS, activityRequestLimit, type ActivityFilters } from "./
 /** The list of reachable spaces, through the store so that it keeps the list too. */
 export function spaceListQuery(currentSpaceId: number) {
   return queryOptions({
-    queryKey: queryKeys.space.options(currentSpaceId),
+    queryKey: queryKeys.space.options({ spaceId: currentSpaceId }),
     queryFn: () => useSpaceStore.getState().loadSpaces(),
   });
 }
 
 export function spaceStatsQuery(spaceId: number) {
-  return queryOptions({ queryKey: queryKeys.stats.space(spaceId), queryFn: () => StatsApi.getSpaceStats() });
+  return queryOptions({ queryKey: queryKeys.stats.space({ spaceId }), queryFn: () => StatsApi.getSpaceStats() });
 }
 
 export function currentSubscriptionQuery() {
@@ -22,16 +22,16 @@ export function currentSubscriptionQuery() {
 }
 
 export function spaceMembersQuery(spaceId: number) {
-  return queryOptions({ queryKey: queryKeys.space.members(spaceId), queryFn: () => SpaceApi.members(spaceId) });
+  return queryOptions({ queryKey: queryKeys.space.members({ spaceId }), queryFn: () => SpaceApi.members(spaceId) });
 }
 
 export function spaceInvitationsQuery(spaceId: number) {
-  return queryOptions({ queryKey: queryKeys.space.invitations(spaceId), queryFn: () => SpaceApi.invitations(spaceId) });
+  return queryOptions({ queryKey: queryKeys.space.invitations({ spaceId }), queryFn: () => SpaceApi.invitations(spaceId) });
 }
 
 export function spaceActivitiesQuery(spaceId: number, filters: ActivityFilters, shownCount: number, poll: boolean) {
   return queryOptions({
-    queryKey: queryKeys.space.activities(spaceId, filters.startDate, filters.endDate, filters.type, shownCount),
+    queryKey: queryKeys.space.activities({ spaceId, startDate: filters.startDate, endDate: filters.endDate, type: filters.type, shownCount }),
     queryFn: () => SpaceApi.activities(spaceId, activityRequestLimit(shownCount), filters),
     refetchInterval: poll ? ACTIVITY_POLL_MS : false,
   });
@@ -41,7 +41,7 @@ export const RECENT_SONGS_PAGE_SIZE = 5;
 
 export function recentSongsQuery(spaceId: number) {
   return queryOptions({
-    queryKey: queryKeys.space.recentSongs(spaceId),
+    queryKey: queryKeys.space.recentSongs({ spaceId }),
     queryFn: () => SongApi.list({ pageNum: 1, pageSize: RECENT_SONGS_PAGE_SIZE }),
   });
 }
@@ -71,8 +71,8 @@ export function forgetSpace(queryClient: QueryClient, spaceId: number): void {
 
 function invalidateMembersAndActivities(queryClient: QueryClient, spaceId: number): Promise<unknown> {
   return Promise.all([
-    queryClient.invalidateQueries({ queryKey: queryKeys.space.members(spaceId) }),
-    queryClient.invalidateQueries({ queryKey: queryKeys.space.activitiesOf(spaceId) }),
+    queryClient.invalidateQueries({ queryKey: queryKeys.space.members({ spaceId }) }),
+    queryClient.invalidateQueries({ queryKey: queryKeys.space.activitiesOf({ spaceId }) }),
   ]);
 }
 
@@ -115,7 +115,7 @@ export function useRemoveMember(spaceId: number) {
     mutationFn: (userId: number) => SpaceApi.removeMember(spaceId, userId),
     onSuccess: () =>
       Promise.all([
-        queryClient.invalidateQueries({ queryKey: queryKeys.space.members(spaceId) }),
+        queryClient.invalidateQueries({ queryKey: queryKeys.space.members({ spaceId }) }),
         refreshSpaces(queryClient),
       ]),
   });
@@ -137,7 +137,7 @@ export function useCreateInvitation(spaceId: number) {
   const queryClient = useQueryClient();
   return useMutation({
     mutationFn: (role: SpaceRole) => SpaceApi.createInvitation(spaceId, role),
-    onSuccess: () => queryClient.invalidateQueries({ queryKey: queryKeys.space.invitations(spaceId) }),
+    onSuccess: () => queryClient.invalidateQueries({ queryKey: queryKeys.space.invitations({ spaceId }) }),
   });
 }
 
@@ -145,7 +145,7 @@ export function useCancelInvitation(spaceId: number) {
   const queryClient = useQueryClient();
   return useMutation({
     mutationFn: (invitationId: number) => SpaceApi.cancelInvitation(spaceId, invitationId),
-    onSuccess: () => queryClient.invalidateQueries({ queryKey: queryKeys.space.invitations(spaceId) }),
+    onSuccess: () => queryClient.invalidateQueries({ queryKey: queryKeys.space.invitations({ spaceId }) }),
   });
 }
 
@@ -157,7 +157,7 @@ export function useResizeSpace(spaceId: number) {
       Promise.all([
         refreshSpaces(queryClient),
         // The figures of the overview carry the limit as well.
-        queryClient.invalidateQueries({ queryKey: queryKeys.stats.space(spaceId) }),
+        queryClient.invalidateQueries({ queryKey: queryKeys.stats.space({ spaceId }) }),
         queryClient.invalidateQueries({ queryKey: queryKeys.userMe.all }),
         queryClient.invalidateQueries({ queryKey: queryKeys.subscription.current }),
       ]),

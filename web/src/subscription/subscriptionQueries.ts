@@ -82,7 +82,7 @@ export function reconciliationQuery(enabled: boolean, poll: boolean) {
 export function callbackLogsQuery(enabled: boolean, poll: boolean, channel: string, status: string, keyword: string) {
   const trimmed = keyword.trim();
   return queryOptions({
-    queryKey: queryKeys.paymentCallback.adminLogs(channel, status, trimmed),
+    queryKey: queryKeys.paymentCallback.adminLogs({ channel, status, keyword: trimmed }),
     queryFn: () =>
       SubscriptionApi.listPaymentCallbackLogs({
         limit: 50,

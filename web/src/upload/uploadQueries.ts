@@ -1,6 +1,6 @@
 // The cached catalogue lists the upload queue is matched against.
 import { queryOptions, type QueryClient } from "@tanstack/react-query";
-import { AlbumApi, queryKeys, SingerApi, SongApi } from "../api";
+import { AlbumApi, CATALOGUE_CHANGED_FAMILIES, queryKeys, SingerApi, SongApi } from "../api";
 import { listItems, type Album, type Singer, type Song } from "../api/records";
 import type { UploadCatalogue } from "./uploadRules";
 
@@ -8,7 +8,7 @@ export const EXISTING_SONGS_PAGE_SIZE = 5000;
 
 export function uploadSingersQuery(spaceId: number) {
   return queryOptions({
-    queryKey: queryKeys.upload.singerOptions(spaceId),
+    queryKey: queryKeys.upload.singerOptions({ spaceId }),
     queryFn: async (): Promise<Singer[]> => listItems(await SingerApi.list()),
     staleTime: 60_000,
     enabled: spaceId > 0,
@@ -17,7 +17,7 @@ export function uploadSingersQuery(spaceId: number) {
 
 export function uploadAlbumsQuery(spaceId: number) {
   return queryOptions({
-    queryKey: queryKeys.upload.albumOptions(spaceId),
+    queryKey: queryKeys.upload.albumOptions({ spaceId }),
     queryFn: async (): Promise<Album[]> => listItems(await AlbumApi.list()),
     staleTime: 60_000,
     enabled: spaceId > 0,
@@ -26,7 +26,7 @@ export function uploadAlbumsQuery(spaceId: number) {
 
 export function uploadSongsQuery(spaceId: number) {
   return queryOptions({
-    queryKey: queryKeys.upload.existingSongs(spaceId),
+    queryKey: queryKeys.upload.existingSongs({ spaceId }),
     queryFn: async (): Promise<Song[]> => listItems(await SongApi.list({ pageNum: 1, pageSize: EXISTING_SONGS_PAGE_SIZE })),
     staleTime: 30_000,
     enabled: spaceId > 0,
@@ -68,14 +68,5 @@ export async function fetchSongsForRun(client: QueryClient, spaceId: number): Pr
   }
 }
 
-/** The families whose cached replies an upload run changes. */
-export const RUN_INVALIDATED_FAMILIES: readonly (readonly string[])[] = [
-  queryKeys.cloud.all,
-  queryKeys.upload.all,
-  ["search-results"],
-  ["global-search"],
-  ["stats"],
-  ["space"],
-  ["subscription", "current"],
-  ["user-me"],
-];
+/** The families whose cached replies an upload run changes: a run changes the catalogue, as the library does. */
+export const RUN_INVALIDATED_FAMILIES = CATALOGUE_CHANGED_FAMILIES;

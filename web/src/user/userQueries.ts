@@ -5,7 +5,7 @@ import { FAVORITES_PREVIEW_SIZE, PLAYLISTS_PREVIEW_SIZE } from "./userCenterRule
 
 export function userProfileQuery(spaceId: number, enabled: boolean) {
   return queryOptions({
-    queryKey: queryKeys.userProfile.space(spaceId),
+    queryKey: queryKeys.userProfile.space({ spaceId }),
     queryFn: () => UserApi.profile(),
     enabled,
     staleTime: 60_000,
@@ -13,24 +13,24 @@ export function userProfileQuery(spaceId: number, enabled: boolean) {
 }
 
 export function userMeQuery(spaceId: number, enabled = true) {
-  return queryOptions({ queryKey: queryKeys.userMe.space(spaceId), queryFn: () => UserApi.me(), enabled });
+  return queryOptions({ queryKey: queryKeys.userMe.space({ spaceId }), queryFn: () => UserApi.me(), enabled });
 }
 
 /** Only a current space has statistics. */
 export function spaceStatsQuery(spaceId: number) {
-  return queryOptions({ queryKey: queryKeys.stats.space(spaceId), queryFn: () => StatsApi.getSpaceStats(), enabled: spaceId !== 0 });
+  return queryOptions({ queryKey: queryKeys.stats.space({ spaceId }), queryFn: () => StatsApi.getSpaceStats(), enabled: spaceId !== 0 });
 }
 
 export function favoritesPreviewQuery(spaceId: number) {
   return queryOptions({
-    queryKey: queryKeys.favorites.userCenterPreview(spaceId),
+    queryKey: queryKeys.favorites.userCenterPreview({ spaceId }),
     queryFn: () => FavoriteApi.list(null, 1, FAVORITES_PREVIEW_SIZE),
   });
 }
 
 export function playlistsPreviewQuery(spaceId: number) {
   return queryOptions({
-    queryKey: queryKeys.playlists.userCenterPreview(spaceId),
+    queryKey: queryKeys.playlists.userCenterPreview({ spaceId }),
     queryFn: async () => listItems(await PlaylistApi.list(null, 1, PLAYLISTS_PREVIEW_SIZE)),
   });
 }

@@ -4,7 +4,7 @@ import { DETAIL_ALBUM_PAGE_SIZE, DETAIL_SONG_PAGE_SIZE, type DetailType } from "
 
 export function detailSongsQuery(spaceId: number, type: DetailType, recordId: number | undefined) {
   return queryOptions({
-    queryKey: queryKeys.cloud.libraryDetailSongs(spaceId, type, recordId),
+    queryKey: queryKeys.cloud.libraryDetailSongs({ spaceId, type, recordId }),
     queryFn: () =>
       SongApi.list({
         singerId: type === "singer" ? recordId : undefined,
@@ -18,7 +18,7 @@ export function detailSongsQuery(spaceId: number, type: DetailType, recordId: nu
 
 export function detailAlbumsQuery(spaceId: number, singerId: number | undefined) {
   return queryOptions({
-    queryKey: queryKeys.cloud.libraryDetailAlbums(spaceId, singerId),
+    queryKey: queryKeys.cloud.libraryDetailAlbums({ spaceId, singerId }),
     queryFn: async () => listItems(await AlbumApi.list({ singerId, pageNum: 1, pageSize: DETAIL_ALBUM_PAGE_SIZE })),
     enabled: singerId !== undefined,
   });
