@@ -1,4 +1,4 @@
-import type { Space } from "../api";
+import { queryKeys, type Space } from "../api";
 import {
   dropWhileBusy,
   handleAuthExpired,
@@ -99,7 +99,7 @@ describe("handleSpaceRoleStale", () => {
   it("takes the role from the list and refreshes the user records", async () => {
     const { d, calls } = deps({ loadSpaces: async () => [space(1, { role: "VIEWER" })] });
     expect(await handleSpaceRoleStale(d)).toEqual({ notice: "当前空间角色已更新为「只读」。", page: null, reset: false });
-    expect(calls).toEqual(["role:VIEWER", 'invalidate:["user-me"]']);
+    expect(calls).toEqual(["role:VIEWER", `invalidate:${JSON.stringify(queryKeys.userMe.all)}`]);
   });
 
   it.each<[string, Partial<AccessDeps>]>([
