@@ -1,6 +1,6 @@
 // Query keys of every cached service reply: family first, then the space id where
 // the data belongs to a space. Pages build keys only through these factories, and
-// invalidate by a family's `all` (or a named sub-family such as `cloud.songsAll`).
+// invalidate by a family's `all`.
 
 export type QueryKeyPart = string | number | boolean | null | undefined;
 
@@ -48,12 +48,9 @@ export const queryKeys = {
     all: ["cloud"] as const,
     songs: ({ spaceId, keyword, singerId, albumId, genre, language, initial }: CloudSongsKey) =>
       ["cloud", "songs", spaceId, keyword, singerId, albumId, genre, language, initial] as const,
-    songsAll: ["cloud", "songs"] as const,
     singers: ({ spaceId, keyword, genre, language, initial }: CloudSingersKey) =>
       ["cloud", "singers", spaceId, keyword, genre, language, initial] as const,
-    singersAll: ["cloud", "singers"] as const,
     albums: ({ spaceId, keyword, genre, initial }: CloudAlbumsKey) => ["cloud", "albums", spaceId, keyword, genre, initial] as const,
-    albumsAll: ["cloud", "albums"] as const,
     libraryDetailSongs: ({ spaceId, type, recordId }: InSpace & { type: string; recordId: QueryKeyPart }) =>
       ["cloud", "libraryDetailSongs", spaceId, type, recordId] as const,
     libraryDetailAlbums: ({ spaceId, singerId }: InSpace & { singerId: QueryKeyPart }) =>
