@@ -9,6 +9,7 @@ import { BillingTab } from "./components/BillingTab";
 import { OrderDetailDialog, PolicyDialog } from "./components/OrderDetailDialog";
 import { ManualConfirmDialog } from "./components/ManualConfirmDialog";
 import { ConfirmDialog, OperationsTab } from "./components/OperationsTab";
+import { subscriptionAlert } from "./checkoutRules";
 import "./subscription.css";
 
 const TABS: Array<{ id: SubscriptionTab; label: string; icon: ReactNode }> = [
@@ -20,18 +21,16 @@ const TABS: Array<{ id: SubscriptionTab; label: string; icon: ReactNode }> = [
 
 function Alert({ page }: { page: SubscriptionPageModel }) {
   const usage = page.space.data;
-  const sub = page.current.data;
-  const overQuota = usage?.overQuota === true;
-  const expired = sub?.status === "EXPIRED" || (page.daysLeft !== undefined && page.daysLeft < 0);
-  const soon = page.daysLeft !== undefined && page.daysLeft >= 0 && page.daysLeft <= 7 && !sub?.permanent;
-  if (!overQuota && !expired && !soon) return null;
-  const [title, text, button, action] = overQuota
-    ? ["当前空间容量已超额", `已用 ${usage?.storageUsedFormatted || "-"} / ${usage?.storageLimitFormatted || "-"}。已有数据会保留，但在清理或续费扩容前不能继续上传。`, "去升级套餐", () => page.setTab("plans")]
-    : expired
-      ? ["订阅已到期", "系统会保留已有数据；如果降级后容量不足，上传会被拦截。", "立即续费", page.renew]
-      : [`订阅将在 ${page.daysLeft} 天后到期`, "可以提前续费，续费会从当前到期时间继续顺延。", "立即续费", page.renew];
+  const alert = subscriptionAlert(usage, page.current.data, page.daysLeft);
+  if (!alert) return null;
+  const [title, text, button, action] =
+    alert === "over-quota"
+      ? ["当前空间容量已超额", `已用 ${usage?.storageUsedFormatted || "-"} / ${usage?.storageLimitFormatted || "-"}。已有数据会保留，但在清理或续费扩容前不能继续上传。`, "去升级套餐", () => page.setTab("plans")]
+      : alert === "expired"
+        ? ["订阅已到期", "系统会保留已有数据；如果降级后容量不足，上传会被拦截。", "立即续费", page.renew]
+        : [`订阅将在 ${page.daysLeft} 天后到期`, "可以提前续费，续费会从当前到期时间继续顺延。", "立即续费", page.renew];
   return (
-    <div className={`subscription-alert${overQuota || expired ? " critical" : ""}`}>
+    <div className={`subscription-alert${alert !== "expiring" ? " critical" : ""}`}>
       <TriangleAlert size={18} />
       <div><strong>{title}</strong><p>{text}</p></div>
       <button type="button" className="ghost-button" onClick={action}>{button}</button>

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { PaymentConfig, SubscriptionOrder } from "../api/records";
+import type { CurrentSubscription, PaymentConfig, SpaceUsage, SubscriptionOrder } from "../api/records";
 import {
   currentLevel,
   defaultPayMethod,
@@ -11,6 +11,8 @@ import {
   payMethodNote,
   shownOrders,
   sortedPlans,
+  subscriptionAlert,
+  type SubscriptionAlert,
 } from "./checkoutRules";
 
 describe("offered pay methods", () => {
@@ -99,5 +101,23 @@ describe("payment links", () => {
     [undefined, false],
   ])("%s opens: %s", (url, expected) => {
     expect(isOpenablePaymentUrl(url)).toBe(expected);
+  });
+});
+
+describe("the warning over the tabs", () => {
+  it.each<[string, SpaceUsage | undefined, CurrentSubscription | undefined, number | undefined, SubscriptionAlert | null]>([
+    ["nothing loaded yet", undefined, undefined, undefined, null],
+    ["far from its end", {}, { status: "ACTIVE" }, 30, null],
+    ["eight days left", {}, { status: "ACTIVE" }, 8, null],
+    ["seven days left", {}, { status: "ACTIVE" }, 7, "expiring"],
+    ["its last day", {}, { status: "ACTIVE" }, 0, "expiring"],
+    ["a permanent plan never warns of its end", {}, { status: "ACTIVE", permanent: true }, 3, null],
+    ["an end time already past", {}, { status: "ACTIVE" }, -1, "expired"],
+    ["ended by its status, whatever the end time", {}, { status: "EXPIRED" }, 20, "expired"],
+    ["ended by its status without an end time", {}, { status: "EXPIRED" }, undefined, "expired"],
+    ["over quota outranks an ended plan", { overQuota: true }, { status: "EXPIRED" }, -3, "over-quota"],
+    ["over quota alone", { overQuota: true }, undefined, undefined, "over-quota"],
+  ])("%s", (_name, usage, current, daysLeft, expected) => {
+    expect(subscriptionAlert(usage, current, daysLeft)).toBe(expected);
   });
 });

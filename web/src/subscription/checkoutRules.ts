@@ -1,6 +1,6 @@
 // Choices of the subscription centre drawn from its replies: the offered pay methods, the
 // current level, the order list's counters and filters, and which payment links may open.
-import type { CurrentSubscription, PaymentConfig, SubscriptionOrder, SubscriptionPlan } from "../api/records";
+import type { CurrentSubscription, PaymentConfig, SpaceUsage, SubscriptionOrder, SubscriptionPlan } from "../api/records";
 import {
   isOrderExpired,
   knownPayMethod,
@@ -40,6 +40,24 @@ export function sortedPlans(plans: readonly SubscriptionPlan[] | undefined): Sub
     .map((plan, index) => ({ plan, index }))
     .sort((a, b) => (a.plan.sortOrder ?? 0) - (b.plan.sortOrder ?? 0) || a.index - b.index)
     .map(({ plan }) => plan);
+}
+
+export type SubscriptionAlert = "over-quota" | "expired" | "expiring";
+
+/**
+ * The warning over the centre's tabs, the gravest first: the current space over its quota, the
+ * subscription ended (by its status or its end time), or ending within seven days. A permanent
+ * subscription never warns of its end.
+ */
+export function subscriptionAlert(
+  usage: SpaceUsage | undefined,
+  current: CurrentSubscription | undefined,
+  daysLeft: number | undefined,
+): SubscriptionAlert | null {
+  if (usage?.overQuota === true) return "over-quota";
+  if (current?.status === "EXPIRED" || (daysLeft !== undefined && daysLeft < 0)) return "expired";
+  if (daysLeft !== undefined && daysLeft >= 0 && daysLeft <= 7 && !current?.permanent) return "expiring";
+  return null;
 }
 
 export function isRenewable(plan: SubscriptionPlan | undefined): boolean {

@@ -1,7 +1,9 @@
 // Cached replies and changes of the subscription centre: plans, payment configuration,
 // the current subscription, the user's orders, and the administrators' work lists.
-import { queryOptions, useMutation, useQueryClient, type QueryClient } from "@tanstack/react-query";
+import { queryOptions, useMutation, useQueries, useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query";
 import { queryKeys, SpaceApi, SubscriptionApi, type SubscriptionOrder } from "../api";
+import { currentSubscriptionQuery } from "../spaces/spaceQueries";
+import { userMeQuery } from "../user/userQueries";
 
 type Key = readonly unknown[];
 
@@ -31,7 +33,7 @@ export function paymentConfigQuery() {
   return queryOptions({ queryKey: queryKeys.subscription.paymentConfig, queryFn: () => SubscriptionApi.paymentConfig() });
 }
 
-export { currentSubscriptionQuery } from "../spaces/spaceQueries";
+export { currentSubscriptionQuery };
 
 export function ordersQuery() {
   return queryOptions({ queryKey: queryKeys.subscription.orders, queryFn: () => SubscriptionApi.listOrders() });
@@ -39,6 +41,19 @@ export function ordersQuery() {
 
 export function currentSpaceUsageQuery() {
   return queryOptions({ queryKey: queryKeys.space.current, queryFn: () => SpaceApi.current() });
+}
+
+/**
+ * What every tab of the centre reads: the plans, the payment configuration, the signed-in user
+ * (whose role opens the console), the current subscription, the current space's usage, and the
+ * user's own orders.
+ */
+export function useSubscriptionLists(spaceId: number) {
+  const [plans, config, me, current, space] = useQueries({
+    queries: [plansQuery(), paymentConfigQuery(), userMeQuery(spaceId), currentSubscriptionQuery(), currentSpaceUsageQuery()],
+  });
+  const orders = useQuery(ordersQuery());
+  return { plans, config, me, current, space, orders };
 }
 
 // ---- Administrators (enabled only for them) ----
@@ -93,6 +108,28 @@ export function callbackLogsQuery(enabled: boolean, poll: boolean, channel: stri
     enabled,
     refetchInterval: enabled && poll ? 15_000 : false,
   });
+}
+
+/**
+ * The console's five lists, asked for only for an administrator. The lists poll while the
+ * console is the open tab; the reconciliation and the callback log only on their own sub-tab.
+ */
+export function useOperationsLists(
+  isAdmin: boolean,
+  onOperationsTab: boolean,
+  tab: string,
+  filters: { channel: string; status: string; keyword: string },
+) {
+  const [manual, refund, invoice, reconciliation, logs] = useQueries({
+    queries: [
+      pendingManualOrdersQuery(isAdmin, onOperationsTab),
+      pendingRefundOrdersQuery(isAdmin, onOperationsTab),
+      pendingInvoiceOrdersQuery(isAdmin, onOperationsTab),
+      reconciliationQuery(isAdmin, onOperationsTab && tab === "reconcile"),
+      callbackLogsQuery(isAdmin, onOperationsTab && tab === "callback", filters.channel, filters.status, filters.keyword),
+    ],
+  });
+  return { manual, refund, invoice, reconciliation, logs };
 }
 
 // ---- Changes ----

@@ -2,17 +2,12 @@
 // console's tab: the queries start when an administrator opens the page, and the sub-tab, the
 // filters, a pending confirmation and a running decision survive a look at another tab.
 import { useState } from "react";
-import { useQueries } from "@tanstack/react-query";
 import { formatErrorMessage, type SubscriptionOrder } from "../api";
 import {
-  callbackLogsQuery,
   fetchAdminOrder,
-  pendingInvoiceOrdersQuery,
-  pendingManualOrdersQuery,
-  pendingRefundOrdersQuery,
-  reconciliationQuery,
   useCloseExpiredOrders,
   useIgnoreCallbackLog,
+  useOperationsLists,
   useReviewInvoice,
   useReviewRefund,
 } from "./subscriptionQueries";
@@ -62,15 +57,7 @@ export function useOperationsConsole({
   const [lookup, setLookup] = useState<number | null>(null);
   const [confirm, setConfirm] = useState<ConfirmRequest | null>(null);
 
-  const [manual, refund, invoice, reconciliation, logs] = useQueries({
-    queries: [
-      pendingManualOrdersQuery(isAdmin, onOperationsTab),
-      pendingRefundOrdersQuery(isAdmin, onOperationsTab),
-      pendingInvoiceOrdersQuery(isAdmin, onOperationsTab),
-      reconciliationQuery(isAdmin, onOperationsTab && tab === "reconcile"),
-      callbackLogsQuery(isAdmin, onOperationsTab && tab === "callback", channel, status, keyword),
-    ],
-  });
+  const { manual, refund, invoice, reconciliation, logs } = useOperationsLists(isAdmin, onOperationsTab, tab, { channel, status, keyword });
   const queries = [manual, refund, invoice, reconciliation, logs];
 
   const reviewRefund = useReviewRefund();

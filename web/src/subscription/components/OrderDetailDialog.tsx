@@ -2,7 +2,7 @@ import { useState } from "react";
 import { Copy } from "lucide-react";
 import { formatErrorMessage } from "../../api";
 import type { AfterSalesRequest, SubscriptionPageModel } from "../useSubscriptionPage";
-import { writeClipboard } from "../useSubscriptionPage";
+import { writeClipboard } from "../clipboard";
 import { useRequestAfterSales } from "../subscriptionQueries";
 import { SubscriptionDialog, Messages } from "./Dialog";
 import {
