@@ -64,9 +64,11 @@ const OPENABLE: Record<string, string> = {
   PLAYLIST: "打开歌单",
 };
 
-export function activityTargetKind(entry: SpaceActivity): "SONG" | "ALBUM" | "SINGER" | "PLAYLIST" | null {
+export type ActivityTargetKind = "SONG" | "ALBUM" | "SINGER" | "PLAYLIST";
+
+export function activityTargetKind(entry: SpaceActivity): ActivityTargetKind | null {
   const kind = String(entry.targetType ?? "").toUpperCase();
-  return kind in OPENABLE ? (kind as "SONG" | "ALBUM" | "SINGER" | "PLAYLIST") : null;
+  return kind in OPENABLE ? (kind as ActivityTargetKind) : null;
 }
 
 export function isOpenableActivity(entry: SpaceActivity): boolean {

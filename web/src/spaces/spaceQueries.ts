@@ -1,9 +1,9 @@
 // Cached replies and changes of the spaces pages.
-import { queryOptions, useMutation, useQueryClient, type QueryClient } from "@tanstack/react-query";
-import { queryKeys, SongApi, SpaceApi, StatsApi, SubscriptionApi, type SpaceRole } from "../api";
+import { queryOptions, useMutation, useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query";
+import { AlbumApi, PlaylistApi, queryKeys, SingerApi, SongApi, SpaceApi, StatsApi, SubscriptionApi, type Album, type Singer, type Song, type SpaceRole } from "../api";
 import { useSpaceStore } from "../auth";
 import { useSpaceSelectionStore } from "../shared/selection";
-import { ACTIVITY_POLL_MS, activityRequestLimit, type ActivityFilters } from "./activityRules";
+import { ACTIVITY_POLL_MS, activityRequestLimit, type ActivityFilters, type ActivityTargetKind } from "./activityRules";
 
 /** The list of reachable spaces, through the store so that it keeps the list too. */
 export function spaceListQuery(currentSpaceId: number) {
@@ -44,6 +44,97 @@ export function recentSongsQuery(spaceId: number) {
     queryKey: queryKeys.space.recentSongs({ spaceId }),
     queryFn: () => SongApi.list({ pageNum: 1, pageSize: RECENT_SONGS_PAGE_SIZE }),
   });
+}
+
+/** The spaces list page: the list, the current space's statistics and the plan that sizes new spaces. */
+export function useSpacesLists(currentSpaceId: number) {
+  const listQuery = useQuery(spaceListQuery(currentSpaceId));
+  const statsQuery = useQuery({ ...spaceStatsQuery(currentSpaceId), enabled: currentSpaceId > 0 });
+  const subscriptionQuery = useQuery(currentSubscriptionQuery());
+  return { listQuery, statsQuery, subscriptionQuery };
+}
+
+export type SpaceDetailTab = "overview" | "members" | "activity";
+export type MemberSubTab = "members" | "invitations";
+
+/**
+ * What the detail page of one space reads. Each list is asked for only where it shows: the
+ * invitations on the owner's invitations sub-tab, the activities on the overview and the activity
+ * tab (polled only there), the recent songs and statistics on the overview of the current space
+ * (the service answers them for the current space only).
+ */
+export function useSpaceDetailLists({
+  currentSpaceId,
+  spaceId,
+  owner,
+  tab,
+  memberTab,
+  filters,
+  shownCount,
+}: {
+  currentSpaceId: number;
+  spaceId: number;
+  owner: boolean;
+  tab: SpaceDetailTab;
+  memberTab: MemberSubTab;
+  filters: ActivityFilters;
+  shownCount: number;
+}) {
+  const shown = spaceId > 0;
+  const isCurrent = shown && spaceId === currentSpaceId;
+  const onOverview = tab === "overview";
+  const membersQuery = useQuery({ ...spaceMembersQuery(spaceId), enabled: shown });
+  const invitationsQuery = useQuery({
+    ...spaceInvitationsQuery(spaceId),
+    enabled: shown && owner && tab === "members" && memberTab === "invitations",
+  });
+  const activitiesQuery = useQuery({
+    ...spaceActivitiesQuery(spaceId, filters, shownCount, tab === "activity"),
+    enabled: shown && (onOverview || tab === "activity"),
+  });
+  const recentQuery = useQuery({ ...recentSongsQuery(spaceId), enabled: onOverview && isCurrent });
+  const statsQuery = useQuery({ ...spaceStatsQuery(spaceId), enabled: onOverview && isCurrent });
+  const subscriptionQuery = useQuery({ ...currentSubscriptionQuery(), enabled: shown });
+
+  /** Fetches again what the open tab shows. */
+  const refetchTab = (): Promise<unknown>[] => {
+    if (tab === "overview") {
+      const jobs: Promise<unknown>[] = [activitiesQuery.refetch(), subscriptionQuery.refetch()];
+      if (isCurrent) jobs.push(recentQuery.refetch(), statsQuery.refetch());
+      return jobs;
+    }
+    if (tab === "members") return owner ? [membersQuery.refetch(), invitationsQuery.refetch()] : [membersQuery.refetch()];
+    return [activitiesQuery.refetch()];
+  };
+
+  const tabFetching =
+    (tab === "overview" &&
+      (activitiesQuery.isFetching || subscriptionQuery.isFetching || (isCurrent && (recentQuery.isFetching || statsQuery.isFetching)))) ||
+    (tab === "members" && (membersQuery.isFetching || (owner && invitationsQuery.isFetching))) ||
+    (tab === "activity" && activitiesQuery.isFetching);
+
+  return { membersQuery, invitationsQuery, activitiesQuery, recentQuery, statsQuery, subscriptionQuery, refetchTab, tabFetching };
+}
+
+export type ActivityTarget =
+  | { kind: "SONG"; song: Song }
+  | { kind: "ALBUM"; album: Album }
+  | { kind: "SINGER"; singer: Singer }
+  | { kind: "PLAYLIST"; playlistId: number };
+
+/** Reads what an activity names, so that a target deleted since fails before anything opens. */
+export async function fetchActivityTarget(kind: ActivityTargetKind, id: number): Promise<ActivityTarget> {
+  switch (kind) {
+    case "SONG":
+      return { kind, song: await SongApi.detail(id) };
+    case "ALBUM":
+      return { kind, album: await AlbumApi.detail(id) };
+    case "SINGER":
+      return { kind, singer: await SingerApi.detail(id) };
+    case "PLAYLIST":
+      await PlaylistApi.detail(id);
+      return { kind, playlistId: id };
+  }
 }
 
 /** Every cached "space" reply: lists, members, invitations, activities, recent songs. */

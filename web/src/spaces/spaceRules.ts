@@ -2,6 +2,9 @@
 import type { InvitationStatus, Space, SpaceInvitation, SpaceMember, SpaceRole } from "../api/records";
 import { roleLabel } from "../shared/format";
 
+/** Refusal of an action on the detail page before its space has loaded. */
+export const NO_SPACE_TEXT = "当前空间信息还没加载完成。";
+
 /** Role labels of the spaces pages: the shared labels plus ADMIN and MEMBER. */
 export function spaceRoleLabel(role?: SpaceRole | null): string {
   if (role === "ADMIN") return "管理员";

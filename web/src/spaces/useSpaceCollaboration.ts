@@ -4,7 +4,7 @@ import { useEffect, useRef, useState } from "react";
 import { formatErrorMessage, type SpaceInvitation, type SpaceMember, type SpaceRole } from "../api";
 import { useSpaceStore } from "../auth";
 import { checkResize, planStorageOf, resizeFieldText, spaceResizeCapacity } from "./capacityRules";
-import { roleChangeFor, spaceAfterLeaving, type SpaceConfirmation } from "./spaceRules";
+import { NO_SPACE_TEXT, roleChangeFor, spaceAfterLeaving, type SpaceConfirmation } from "./spaceRules";
 import {
   refreshSpaces,
   useCancelInvitation,
@@ -15,7 +15,7 @@ import {
   useTransferOwnership,
   useUpdateMemberRole,
 } from "./spaceQueries";
-import { NO_SPACE_TEXT, type SpaceDetailModel } from "./useSpaceDetailPage";
+import type { SpaceDetailModel } from "./useSpaceDetailPage";
 
 export const COPY_MARK_MS = 2000;
 

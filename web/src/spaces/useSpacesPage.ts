@@ -1,21 +1,13 @@
 // State and actions of the spaces list page.
 import { useState } from "react";
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
 import { formatErrorMessage, type Space } from "../api";
 import { useSpaceStore } from "../auth";
 import { useSpaceSelectionStore } from "../shared/selection";
 import type { PageChange, PageHandoff } from "../layout/navigation";
 import { checkNewSpace, gigabyteInputText, INITIAL_CAPACITY_TEXT, newSpaceCapacity, planStorageOf, suggestedNewSpaceBytes } from "./capacityRules";
 import { joinSuccessText, normalizeInvitationCode } from "./spaceRules";
-import {
-  currentSubscriptionQuery,
-  refreshSpaces,
-  spaceListQuery,
-  spaceStatsQuery,
-  useAcceptInvitation,
-  useCreateSpace,
-  useSetDefaultSpace,
-} from "./spaceQueries";
+import { refreshSpaces, spaceListQuery, useAcceptInvitation, useCreateSpace, useSetDefaultSpace, useSpacesLists } from "./spaceQueries";
 
 export type SpacesDialog = "create" | "join" | null;
 
@@ -30,9 +22,7 @@ export function useSpacesPage(onPageChange: PageChange, notice?: SpacesNotice) {
   const updateDefaultSpace = useSpaceStore((state) => state.updateDefaultSpace);
   const openSpace = useSpaceSelectionStore((state) => state.openSpace);
 
-  const listQuery = useQuery(spaceListQuery(currentSpaceId));
-  const statsQuery = useQuery({ ...spaceStatsQuery(currentSpaceId), enabled: currentSpaceId > 0 });
-  const subscriptionQuery = useQuery(currentSubscriptionQuery());
+  const { listQuery, statsQuery, subscriptionQuery } = useSpacesLists(currentSpaceId);
 
   const [dialog, setDialog] = useState<SpacesDialog>(null);
   const [name, setName] = useState("");
