@@ -1,5 +1,4 @@
 // One playlist of the current space: its songs, filtered, played, removed and reordered by dragging.
-import { useQuery } from "@tanstack/react-query";
 import { GripVertical, Play, RefreshCw, Search, Trash2 } from "lucide-react";
 import { useMemo, useState, type DragEvent } from "react";
 import { formatErrorMessage, type Song } from "../api";
@@ -11,7 +10,7 @@ import { SongCover } from "../shared/components/SongCover";
 import { formatDuration, roleLabel } from "../shared/format";
 import { usePlaylistSelectionStore } from "../shared/selection";
 import { filterSongs } from "../shared/songFilter";
-import { playlistDetailQuery, useRemoveFromPlaylist, useReorderPlaylist } from "./myMusicQueries";
+import { usePlaylistDetail, useRemoveFromPlaylist, useReorderPlaylist } from "./myMusicQueries";
 import { canDragSongs, isNumericId, numericSongIds, reorderSongs, viewerNotice } from "./myMusicRules";
 import "./myMusic.css";
 
@@ -35,7 +34,7 @@ export function PlaylistDetailPage() {
   const [over, setOver] = useState("");
   const [saving, setSaving] = useState(false);
 
-  const detail = useQuery(playlistDetailQuery(spaceId, playlistId));
+  const detail = usePlaylistDetail(spaceId, playlistId);
   const remove = useRemoveFromPlaylist();
   const reorder = useReorderPlaylist(spaceId);
   const allSongs = useMemo(() => detail.data?.songs ?? [], [detail.data]);

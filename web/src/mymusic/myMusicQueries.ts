@@ -1,5 +1,5 @@
 // The signed-in user's favourites and playlists in the current space.
-import { queryOptions, useMutation, useQueryClient, type QueryClient } from "@tanstack/react-query";
+import { queryOptions, useMutation, useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query";
 import { FavoriteApi, listItems, PlaylistApi, queryKeys, type Playlist } from "../api";
 import { FAVORITES_PAGE_SIZE, PLAYLISTS_PAGE_SIZE } from "./myMusicRules";
 
@@ -24,6 +24,18 @@ export function playlistDetailQuery(spaceId: number, playlistId: number | null) 
     queryFn: () => PlaylistApi.detail(playlistId as number),
     enabled: playlistId !== null,
   });
+}
+
+/** Both lists of the page, whichever tab is open. */
+export function useMyMusicLists(spaceId: number, keyword: string) {
+  const favorites = useQuery(favoritesQuery(spaceId, keyword));
+  const playlists = useQuery(playlistsQuery(spaceId, keyword));
+  return { favorites, playlists };
+}
+
+/** One playlist with its songs; nothing is asked for before one is chosen. */
+export function usePlaylistDetail(spaceId: number, playlistId: number | null) {
+  return useQuery(playlistDetailQuery(spaceId, playlistId));
 }
 
 export function useUnfavorite() {
