@@ -1,34 +1,14 @@
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
 import { RefreshCw } from "lucide-react";
-import { formatErrorMessage, type Space } from "../api";
+import { formatErrorMessage } from "../api";
 import { useAuthStore, useSpaceStore } from "../auth";
-import { CustomSelect, type SelectOption } from "../shared/components/CustomSelect";
+import { CustomSelect } from "../shared/components/CustomSelect";
 import { roleLabel } from "../shared/format";
-import { refreshSpaceOptions, spaceOptionsQuery, useMakeCurrentSpaceDefault } from "../spaces/spaceQueries";
+import { refreshSpaceOptions, useMakeCurrentSpaceDefault, useSpaceOptions } from "../spaces/spaceQueries";
+import { isDefaultFlag, spaceOptions } from "./frameRules";
 import type { PageId } from "./navigation";
 import { Toast } from "./Toast";
 import { useTimedText } from "../shared/useTimedText";
-
-export function isDefaultFlag(value: Space["isDefault"] | undefined): boolean {
-  return Boolean(value);
-}
-
-/** The switcher's options: the listed spaces, else the current one alone, else "未登录". */
-export function spaceOptions(
-  isLoggedIn: boolean,
-  spaces: Space[] | undefined,
-  currentSpaceId: number,
-  currentSpaceName: string,
-): SelectOption[] {
-  if (!isLoggedIn) return [{ value: "", label: "未登录" }];
-  if (!spaces || spaces.length === 0) {
-    return [{ value: currentSpaceId ? String(currentSpaceId) : "", label: currentSpaceName || "当前空间" }];
-  }
-  return spaces.map((space) => ({
-    value: String(space.spaceId),
-    label: space.spaceId === currentSpaceId && currentSpaceName ? currentSpaceName : space.name || "未命名空间",
-  }));
-}
 
 export function SidebarSpaceSwitcher({ onPageChange }: { onPageChange: (page: PageId) => void }) {
   const queryClient = useQueryClient();
@@ -40,7 +20,7 @@ export function SidebarSpaceSwitcher({ onPageChange }: { onPageChange: (page: Pa
   const setDefault = useMakeCurrentSpaceDefault();
   const settingDefault = setDefault.isPending;
 
-  const optionsQuery = useQuery(spaceOptionsQuery(isLoggedIn));
+  const optionsQuery = useSpaceOptions(isLoggedIn);
   const spaces = isLoggedIn ? optionsQuery.data : undefined;
   const entry = spaces?.find((space) => space.spaceId === currentSpaceId);
   const isDefault = isDefaultFlag(entry?.isDefault);

@@ -1,9 +1,5 @@
 import type { Album, LyricSearchHit, Playlist, Singer, Song } from "../api";
-
-/** Removes every markup tag (from "<" to the next ">") of a service text. */
-export function stripMarkupTags(text: string): string {
-  return text.replace(/<[^>]*>/g, "");
-}
+import { stripMarkupTags } from "./frameRules";
 
 export interface TopbarSearchPanelProps {
   loading: boolean;

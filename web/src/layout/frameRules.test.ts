@@ -1,8 +1,6 @@
 import type { Space, Song } from "../api";
 import { highlightedNavItem } from "./Sidebar";
-import { spaceOptions } from "./SidebarSpaceSwitcher";
-import { quickSearchQueue } from "./TopBar";
-import { stripMarkupTags } from "./TopbarSearchPanel";
+import { quickSearchQueue, spaceOptions, stripMarkupTags } from "./frameRules";
 
 describe("highlightedNavItem", () => {
   it.each([

@@ -265,6 +265,11 @@ export function spaceOptionsQuery(enabled: boolean) {
   });
 }
 
+/** The sidebar's list of the spaces to switch to. */
+export function useSpaceOptions(isLoggedIn: boolean) {
+  return useQuery(spaceOptionsQuery(isLoggedIn));
+}
+
 /** Fetches the sidebar's list again (failing when that fails), then marks every space reply stale. */
 export async function refreshSpaceOptions(queryClient: QueryClient): Promise<void> {
   await queryClient.refetchQueries({ queryKey: queryKeys.space.optionsAll, exact: true }, { throwOnError: true });

@@ -1,5 +1,5 @@
 // The signed-in user's own records and the previews the user centre shows.
-import { queryOptions, useMutation, useQueryClient } from "@tanstack/react-query";
+import { queryOptions, useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { FavoriteApi, listItems, PlaylistApi, queryKeys, StatsApi, UserApi } from "../api";
 import { FAVORITES_PREVIEW_SIZE, PLAYLISTS_PREVIEW_SIZE } from "./userCenterRules";
 
@@ -10,6 +10,11 @@ export function userProfileQuery(spaceId: number, enabled: boolean) {
     enabled,
     staleTime: 60_000,
   });
+}
+
+/** The signed-in user's profile (name and avatar) as the top bar shows it. */
+export function useUserProfile(spaceId: number, enabled: boolean) {
+  return useQuery(userProfileQuery(spaceId, enabled));
 }
 
 export function userMeQuery(spaceId: number, enabled = true) {
