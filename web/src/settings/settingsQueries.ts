@@ -1,8 +1,9 @@
-// The settings page's service calls: the lyric reindex, feedback, and the two account actions,
-// which keep the remembered accounts of the login page in step.
+// The settings page's service and shell calls: the lyric reindex, feedback, the two account
+// actions, which keep the remembered accounts of the login page in step, and the folder picker.
 import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { FeedbackApi, SearchApi, UserApi } from "../api";
 import { useAuthStore, useSpaceStore } from "../auth";
+import { invokeCommand } from "../native";
 import { forgetRememberedPhone, updateRememberedPassword } from "../auth/components/rememberedAccounts";
 import { LYRIC_REINDEX_LIMIT } from "./settingsRules";
 import { deletionRequest, feedbackRequest, type DeletionForm, type FeedbackForm, type PasswordForm } from "./accountRules";
@@ -46,4 +47,9 @@ export function useDeleteAccount() {
       queryClient.clear();
     },
   });
+}
+
+/** The shell's folder picker; resolves with no path when the user cancels. */
+export function chooseFolder() {
+  return invokeCommand("select_directory");
 }

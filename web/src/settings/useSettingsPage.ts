@@ -3,11 +3,11 @@
 // running (with its busy flag and its outcome) are all there again after a look at another tab.
 import { useEffect, useState, type FormEvent } from "react";
 import { checkServerHealth, formatErrorMessage, getBaseUrl, PRODUCTION_BASE_URL, setBaseUrl } from "../api";
-import { invokeCommand, isDesktopShell } from "../native";
+import { isDesktopShell } from "../native";
 import { useLocalLibraryStore } from "../local/LocalLibraryStore";
 import { clearLocalMetadata, localMetadataStats } from "../tags";
 import { EMPTY_FEEDBACK_FORM, FEEDBACK_SENT_TEXT, feedbackError, type FeedbackForm } from "./accountRules";
-import { useReindexLyrics, useSendFeedback } from "./settingsQueries";
+import { chooseFolder, useReindexLyrics, useSendFeedback } from "./settingsQueries";
 import {
   addressSavedText,
   BROWSER_FOLDER_NOTICE,
@@ -94,7 +94,7 @@ function useDownloadFolder(toast: Toast) {
     if (choosing) return;
     setChoosing(true);
     try {
-      const path = await invokeCommand("select_directory");
+      const path = await chooseFolder();
       if (path) {
         setFolder(path);
         toast(folderChosenText(path));

@@ -1,5 +1,4 @@
 // One singer or one album of the current space: its header, its albums and songs.
-import { useQuery } from "@tanstack/react-query";
 import { Album as AlbumIcon, Music2, Play, Plus, RefreshCw, Search } from "lucide-react";
 import { useMemo, useState } from "react";
 import { formatErrorMessage, type Album, type Singer } from "../../api";
@@ -10,7 +9,7 @@ import { useLibrarySelectionStore, useUploadIntentStore } from "../../shared/sel
 import { filterSongs } from "../../shared/songFilter";
 import { canEditCatalogue, toPlayerEntries } from "../libraryRules";
 import { DetailAlbumGrid, DetailArtwork, DetailSongTable } from "./components/DetailParts";
-import { detailAlbumsQuery, detailSongsQuery } from "./detailQueries";
+import { useDetailLists } from "./detailQueries";
 import { albumUploadIntent, detailArtwork, detailFacts, detailTexts, type DetailType } from "./detailRules";
 import "./detail.css";
 
@@ -26,8 +25,7 @@ export function LibraryDetailPage({ type, onPageChange }: LibraryDetailPageProps
   const [tab, setTab] = useState<"albums" | "songs">(type === "singer" ? "albums" : "songs");
   const [filter, setFilter] = useState("");
 
-  const songs = useQuery(detailSongsQuery(spaceId, type, record?.id));
-  const albums = useQuery(detailAlbumsQuery(spaceId, type === "singer" ? record?.id : undefined));
+  const { songs, albums } = useDetailLists(spaceId, type, record?.id);
   const shown = useMemo(() => filterSongs(songs.data?.list ?? [], filter), [songs.data, filter]);
 
   if (!record) {

@@ -1,4 +1,4 @@
-import { queryOptions } from "@tanstack/react-query";
+import { queryOptions, useQuery } from "@tanstack/react-query";
 import { AlbumApi, listItems, queryKeys, SongApi } from "../../api";
 import { DETAIL_ALBUM_PAGE_SIZE, DETAIL_SONG_PAGE_SIZE, type DetailType } from "./detailRules";
 
@@ -22,4 +22,11 @@ export function detailAlbumsQuery(spaceId: number, singerId: number | undefined)
     queryFn: async () => listItems(await AlbumApi.list({ singerId, pageNum: 1, pageSize: DETAIL_ALBUM_PAGE_SIZE })),
     enabled: singerId !== undefined,
   });
+}
+
+/** A singer's songs and albums, or an album's songs; an album asks for no albums. */
+export function useDetailLists(spaceId: number, type: DetailType, recordId: number | undefined) {
+  const songs = useQuery(detailSongsQuery(spaceId, type, recordId));
+  const albums = useQuery(detailAlbumsQuery(spaceId, type === "singer" ? recordId : undefined));
+  return { songs, albums };
 }
