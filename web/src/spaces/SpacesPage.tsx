@@ -3,14 +3,14 @@ import type { PageChange } from "../layout/navigation";
 import { CreateSpaceDialog } from "./components/CreateSpaceDialog";
 import { JoinSpaceDialog } from "./components/JoinSpaceDialog";
 import { SpaceCard } from "./components/SpaceCard";
+import { spacesHeaderFigures } from "./spaceRules";
 import { useSpacesPage, type SpacesNotice } from "./useSpacesPage";
 import "./spaces.css";
 
 export function SpacesPage({ onPageChange, notice }: { onPageChange: PageChange; notice?: SpacesNotice }) {
   const page = useSpacesPage(onPageChange, notice);
   const { spaces, stats } = page;
-  const usage = stats && typeof stats.usagePercent === "number" ? `${Math.round(stats.usagePercent)}%` : "-";
-  const songCount = page.statsLoading || stats?.songCount === undefined || stats?.songCount === null ? "-" : String(stats.songCount);
+  const { usage, songCount } = spacesHeaderFigures(stats, page.statsLoading);
   const errorText = page.listError || page.pageError;
 
   return (

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Space, SpaceMember } from "../api/records";
+import type { Space, SpaceMember, SpaceStats } from "../api/records";
 import { roleLabel } from "../shared/format";
 import {
   canCancelInvitation,
@@ -10,6 +10,8 @@ import {
   joinSuccessText,
   memberAvatarLetter,
   memberName,
+  overviewFigures,
+  spacesHeaderFigures,
   memberSelectRole,
   normalizeInvitationCode,
   roleChangeFor,
@@ -204,5 +206,55 @@ describe("the space a detail page shows", () => {
     const result = shownSpaceOf(list, held, current, loaded);
     expect(result.space?.spaceId ?? null).toBe(shown);
     expect(result.clearHeld).toBe(clear);
+  });
+});
+
+describe("spaces list header figures", () => {
+  it.each<[string, SpaceStats | undefined, boolean, { usage: string; songCount: string }]>([
+    ["before the statistics arrive", undefined, true, { usage: "-", songCount: "-" }],
+    ["while they reload, the song count waits", { usagePercent: 40, songCount: 12 }, true, { usage: "40%", songCount: "-" }],
+    ["the usage is rounded", { usagePercent: 12.5, songCount: 3 }, false, { usage: "13%", songCount: "3" }],
+    ["no song is a count of 0", { usagePercent: 0, songCount: 0 }, false, { usage: "0%", songCount: "0" }],
+    ["a usage that is no number", { usagePercent: "12" as unknown as number, songCount: 3 }, false, { usage: "-", songCount: "3" }],
+    ["a song count sent as null", { songCount: null as unknown as number }, false, { usage: "-", songCount: "-" }],
+  ])("%s", (_name, stats, loading, expected) => {
+    expect(spacesHeaderFigures(stats, loading)).toEqual(expected);
+  });
+});
+
+describe("overview figures", () => {
+  const space = { songCount: 7, storageUsedFormatted: "1 GB", storageLimitFormatted: "5 GB" };
+  const members = { pending: false, failed: false, count: 3 };
+  const stats: SpaceStats = {
+    songCount: 9,
+    singerCount: 2,
+    albumCount: 4,
+    playlistCount: 1,
+    storageUsedFormatted: "2 GB",
+    storageLimitFormatted: "10 GB",
+  };
+  it.each<[string, Parameters<typeof overviewFigures>[0], ReturnType<typeof overviewFigures>]>([
+    [
+      "the current space, from its statistics",
+      { stats, statsLoading: false, space, members },
+      { songs: "9 首", singersAndAlbums: "2 / 4", playlistsAndFavorites: "1 / -", storage: "2 GB / 10 GB", members: "3 人" },
+    ],
+    [
+      "another space, from its list entry",
+      { stats: undefined, statsLoading: false, space, members },
+      { songs: "7 首", singersAndAlbums: "-", playlistsAndFavorites: "-", storage: "1 GB / 5 GB", members: "3 人" },
+    ],
+    [
+      "statistics and members on their way",
+      { stats: undefined, statsLoading: true, space, members: { pending: true, failed: false, count: undefined } },
+      { songs: "加载中", singersAndAlbums: "-", playlistsAndFavorites: "-", storage: "1 GB / 5 GB", members: "加载中" },
+    ],
+    [
+      "a failed member list and an entry without figures",
+      { stats: undefined, statsLoading: false, space: {}, members: { pending: false, failed: true, count: undefined } },
+      { songs: "0 首", singersAndAlbums: "-", playlistsAndFavorites: "-", storage: " / ", members: "-" },
+    ],
+  ])("%s", (_name, input, expected) => {
+    expect(overviewFigures(input)).toEqual(expected);
   });
 });

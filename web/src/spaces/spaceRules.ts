@@ -1,5 +1,5 @@
 // Rules of the spaces list and of a space's members and invitations.
-import type { InvitationStatus, Space, SpaceInvitation, SpaceMember, SpaceRole } from "../api/records";
+import type { InvitationStatus, Space, SpaceInvitation, SpaceMember, SpaceRole, SpaceStats } from "../api/records";
 import { roleLabel } from "../shared/format";
 
 /** Refusal of an action on the detail page before its space has loaded. */
@@ -184,4 +184,39 @@ export function shownSpaceOf(
   const held = heldId === null ? undefined : spaces.find((space) => space.spaceId === heldId);
   const space = held ?? spaces.find((space) => space.spaceId === currentId) ?? null;
   return { space, clearHeld: heldId !== null && listLoaded && spaces.length > 0 && space === null };
+}
+
+// ---- Figures ----
+
+/** The spaces list's header: the current space's usage and song count, "-" until they are known. */
+export function spacesHeaderFigures(stats: SpaceStats | undefined, statsLoading: boolean): { usage: string; songCount: string } {
+  return {
+    usage: stats && typeof stats.usagePercent === "number" ? `${Math.round(stats.usagePercent)}%` : "-",
+    songCount: statsLoading || stats?.songCount === undefined || stats?.songCount === null ? "-" : String(stats.songCount),
+  };
+}
+
+export interface OverviewFigureInput {
+  /** The statistics, only of the current space (the service answers no other). */
+  stats: SpaceStats | undefined;
+  statsLoading: boolean;
+  space: Pick<Space, "songCount" | "storageUsedFormatted" | "storageLimitFormatted">;
+  members: { pending: boolean; failed: boolean; count: number | undefined };
+}
+
+/**
+ * The overview's figures. A space that is not the current one has no statistics: its song count
+ * and storage come from its list entry, and the catalogue counts show "-".
+ */
+export function overviewFigures({ stats, statsLoading, space, members }: OverviewFigureInput) {
+  const pair = (a?: number, b?: number) => (stats ? `${a ?? "-"} / ${b ?? "-"}` : "-");
+  const used = stats?.storageUsedFormatted ?? space.storageUsedFormatted ?? "";
+  const limit = stats?.storageLimitFormatted ?? space.storageLimitFormatted ?? "";
+  return {
+    songs: statsLoading ? "加载中" : `${stats?.songCount ?? space.songCount ?? 0} 首`,
+    singersAndAlbums: pair(stats?.singerCount, stats?.albumCount),
+    playlistsAndFavorites: pair(stats?.playlistCount, stats?.favoriteCount),
+    storage: `${used} / ${limit}`,
+    members: members.pending ? "加载中" : members.failed ? "-" : `${members.count ?? 0} 人`,
+  };
 }

@@ -6,6 +6,7 @@ import { usePlayerStore } from "../../player/store/playerStore";
 import { ArtworkImage } from "../../shared/components/ArtworkImage";
 import { songCoverUrl } from "../../shared/playerHelpers";
 import { activityCountText, activityTimeText, isOpenableActivity } from "../activityRules";
+import { overviewFigures } from "../spaceRules";
 import type { SpaceDetailModel } from "../useSpaceDetailPage";
 
 function Figure({ icon, label, value, children }: { icon: ReactNode; label: string; value: ReactNode; children?: ReactNode }) {
@@ -29,11 +30,12 @@ export function SpaceOverviewTab({ page, onResize }: { page: SpaceDetailModel; o
   const { shown, hasMore } = page.activities;
   const activitiesLoading = page.activitiesQuery.isPending;
 
-  const songCount = statsLoading ? "加载中" : `${stats?.songCount ?? space.songCount ?? 0} 首`;
-  const pair = (a?: number, b?: number) => (stats ? `${a ?? "-"} / ${b ?? "-"}` : "-");
-  const used = stats?.storageUsedFormatted ?? space.storageUsedFormatted ?? "";
-  const limit = stats?.storageLimitFormatted ?? space.storageLimitFormatted ?? "";
-  const memberCount = members.isPending ? "加载中" : members.isError ? "-" : `${members.data?.length ?? 0} 人`;
+  const figures = overviewFigures({
+    stats,
+    statsLoading,
+    space,
+    members: { pending: members.isPending, failed: members.isError, count: members.data?.length },
+  });
   const activityCount = activitiesLoading ? "加载中" : activityCountText(shown.length, hasMore);
 
   const play = (index: number) => {
@@ -44,17 +46,17 @@ export function SpaceOverviewTab({ page, onResize }: { page: SpaceDetailModel; o
   return (
     <div className="space-overview">
       <div className="space-overview-grid">
-        <Figure icon={<Music2 size={16} aria-hidden />} label="歌曲数量" value={songCount} />
-        <Figure icon={<Music2 size={16} aria-hidden />} label="歌手 / 专辑" value={pair(stats?.singerCount, stats?.albumCount)} />
-        <Figure icon={<Music2 size={16} aria-hidden />} label="歌单 / 收藏" value={pair(stats?.playlistCount, stats?.favoriteCount)} />
-        <Figure icon={<HardDrive size={16} aria-hidden />} label="容量使用" value={`${used} / ${limit}`}>
+        <Figure icon={<Music2 size={16} aria-hidden />} label="歌曲数量" value={figures.songs} />
+        <Figure icon={<Music2 size={16} aria-hidden />} label="歌手 / 专辑" value={figures.singersAndAlbums} />
+        <Figure icon={<Music2 size={16} aria-hidden />} label="歌单 / 收藏" value={figures.playlistsAndFavorites} />
+        <Figure icon={<HardDrive size={16} aria-hidden />} label="容量使用" value={figures.storage}>
           {page.owner && (
             <button type="button" className="space-overview-action" onClick={onResize}>
               调整容量
             </button>
           )}
         </Figure>
-        <Figure icon={<Users size={16} aria-hidden />} label="成员数量" value={memberCount} />
+        <Figure icon={<Users size={16} aria-hidden />} label="成员数量" value={figures.members} />
         <Figure icon={<Bell size={16} aria-hidden />} label="最近动态" value={activityCount} />
       </div>
 
