@@ -1,9 +1,10 @@
 import { describe, expect, it } from "vitest";
 import {
-  browserFileRef,
   browserImportText,
   filterSongs,
   formatDownloadedAt,
+  formatFolder,
+  localBrowserFileRef,
   pickedFolderText,
   playIndex,
   rescanText,
@@ -51,6 +52,16 @@ describe("sums and times", () => {
     expect(totalSize(items)).toBe(text);
   });
 
+  it.each([
+    ["", "未选择目录"],
+    ["/a/b", "/a/b"],
+    ["/a/b/c", "/a/b/c"],
+    ["/home/u/Music/x.mp3", ".../u/Music/x.mp3"],
+    ["C:\\Users\\u\\Music\\x.mp3", ".../u/Music/x.mp3"],
+  ])("folder of %j is %j", (path, text) => {
+    expect(formatFolder(path)).toBe(text);
+  });
+
   it("a record without a time shows a dash", () => {
     expect(formatDownloadedAt(undefined)).toBe("-");
     expect(formatDownloadedAt(0)).toBe("-");
@@ -84,6 +95,6 @@ describe("texts and files of the scans", () => {
     ["noextension", 1_700_000_000_000, "noextension", 1_700_000_000_000],
   ])("a browser file %s", (name, lastModified, format, modifiedAt) => {
     const file = new File([new Uint8Array(3)], name, { lastModified });
-    expect(browserFileRef(file)).toEqual({ path: name, fileName: name, fileSize: 3, modifiedAt, fileFormat: format, browserFile: file });
+    expect(localBrowserFileRef(file)).toEqual({ path: name, fileName: name, fileSize: 3, modifiedAt, fileFormat: format, browserFile: file });
   });
 });

@@ -1,12 +1,11 @@
 // What the local page shows and picks: the search, the sums, the texts of its scans.
-import type { LocalFileRef } from "../tags";
-import { formatFileSize, type LocalSong } from "./localSong";
+import { browserFileRef, fileExtension, formatMegabytes, pathSegments } from "../shared/localFile";
+import type { LocalSong } from "./localSong";
 
 export type LocalTab = "local" | "downloads";
 /** What the page is busy with: a folder pick, a rescan, or a background pass over the list. */
 export type LocalBusy = "none" | "pick" | "rescan" | "metadata";
 
-export const BROWSER_AUDIO_ACCEPT = ".mp3,.flac,.wav,.m4a,.aac,.ogg";
 export const GUEST_TIP = "当前是未登录模式。你可以先试听和整理本地音乐，云端空间、歌单和上传能力登录后再接入。";
 
 /** The search: `query` (lower case, trimmed) within the title, singer, album, format or path. */
@@ -28,7 +27,7 @@ export function searchQuery(text: string): string {
 
 export function totalSize(items: ReadonlyArray<{ fileSize?: number | null }>): string {
   if (items.length === 0) return "0 MB";
-  return formatFileSize(items.reduce((sum, item) => sum + (Number(item.fileSize) || 0), 0));
+  return formatMegabytes(items.reduce((sum, item) => sum + (Number(item.fileSize) || 0), 0));
 }
 
 export function formatDownloadedAt(time?: number): string {
@@ -47,15 +46,18 @@ export const pickedFolderText = (count: number) => `已扫描 ${count} 首本地
 export const rescanText = (count: number) => `重新扫描完成，共 ${count} 首本地歌曲。`;
 export const browserImportText = (count: number) => `已导入 ${count} 首本地歌曲。当前是浏览器预览模式，桌面版会读取真实文件路径。`;
 
-/** A file the browser picked, as the tag reader and the song builder take it. */
-export function browserFileRef(file: File): LocalFileRef & { fileSize: number; modifiedAt: number; fileFormat: string } {
-  const dot = file.name.lastIndexOf(".");
-  return {
-    path: file.name,
-    fileName: file.name,
-    fileSize: file.size,
-    modifiedAt: file.lastModified || 0,
-    fileFormat: dot >= 0 ? file.name.slice(dot + 1) : file.name,
-    browserFile: file,
-  };
+/**
+ * A file the browser picked, as the tag reader and the song builder take it. On the local page a
+ * name without a "." stands whole as its format (the upload queue leaves such a format empty).
+ */
+export function localBrowserFileRef(file: File) {
+  return browserFileRef(file, file.name.includes(".") ? fileExtension(file.name) : file.name);
+}
+
+/** Folder rule: a long path shows only its last three segments. */
+export function formatFolder(path?: string | null): string {
+  if (!path) return "未选择目录";
+  const segments = pathSegments(path);
+  if (segments.length <= 3) return path;
+  return `.../${segments.slice(-3).join("/")}`;
 }

@@ -1,19 +1,11 @@
 import type { LocalAudioEntry } from "../native";
 import { isDesktopShell, toAssetUrl } from "../native";
 import type { PlayableSong } from "../player/store/songs";
-import { buildLocalMetadataKey, getCachedLocalMetadata, resolveLocalMetadata, resolveLocalMetadataMany } from "../tags";
-import type { LocalMetadata } from "../tags";
+import { buildLocalMetadataKey, fileExtension, mapWithConcurrency, songFilePath, songFileRef } from "../shared/localFile";
+import { getCachedLocalMetadata, resolveLocalMetadata, resolveLocalMetadataMany } from "../tags";
 import { decodeLyricBytes } from "./lyricBytes";
 import type { DownloadRecord } from "./DownloadHistoryStore";
-import {
-  buildLocalSong,
-  DOWNLOAD_FALLBACK_NAME,
-  extensionAfterLastDot,
-  lastPathSegment,
-  playableSource,
-  type LocalSong,
-} from "./localSong";
-import { mapWithConcurrency } from "./mapWithConcurrency";
+import { buildLocalSong, DOWNLOAD_FALLBACK_NAME, localTagFields, playableSource, type LocalSong } from "./localSong";
 
 const SCAN_CONCURRENCY = 4;
 const PROBE_TIMEOUT_MS = 5000;
@@ -38,37 +30,26 @@ function isSettled(key: string, song: PlayableSong): boolean {
   return settled !== undefined && settled.coverUrl === song.coverUrl && settled.lyricText === song.lyricText;
 }
 
-function tagFields(meta: LocalMetadata | undefined) {
-  return meta ? { title: meta.title, singer: meta.singer, album: meta.album, lyrics: meta.lyrics, coverUrl: meta.coverUrl } : undefined;
-}
-
 /**
  * Local songs of a native scan. Tags are resolved once per file, the files the metadata cache does
  * not know read four at a time, their records written to the cache in batches that neither the
  * reads nor the list wait for.
  */
 export async function entriesToLocalSongs(entries: LocalAudioEntry[]): Promise<LocalSong[]> {
-  const refs = entries.map((entry) => ({
-    path: entry.path,
-    fileName: entry.fileName,
-    fileSize: entry.fileSize,
-    modifiedAt: entry.modifiedAt,
-    fileFormat: entry.fileFormat,
-  }));
-  const metas = await resolveLocalMetadataMany(refs, SCAN_CONCURRENCY).catch(() => refs.map(() => undefined));
+  // An entry is a file reference as it stands: the tag reader takes its path, name, size, time and format.
+  const metas = await resolveLocalMetadataMany(entries, SCAN_CONCURRENCY).catch(() => entries.map(() => undefined));
   return entries.map((entry, i) => {
-    const key = buildLocalMetadataKey(refs[i]);
-    const song = buildLocalSong(
-      entry.fileName,
-      entry.path,
-      entry.fileSize,
-      entry.fileFormat,
-      entry.modifiedAt,
-      undefined,
-      decodeLyricBytes(entry.lyricBytes),
-      key,
-      tagFields(metas[i]),
-    );
+    const key = buildLocalMetadataKey(entry);
+    const song = buildLocalSong({
+      fileName: entry.fileName,
+      path: entry.path,
+      fileSize: entry.fileSize,
+      fileFormat: entry.fileFormat,
+      modifiedAt: entry.modifiedAt,
+      sidecarLyricText: decodeLyricBytes(entry.lyricBytes),
+      metadataKey: key,
+      metadata: localTagFields(metas[i]),
+    });
     // The song holds the cached cover and the cached lyric before its sidecar's, as the pass would.
     return settle(key, song);
   });
@@ -119,23 +100,11 @@ export async function fillMissingDurations<T extends PlayableSong>(songs: T[]): 
   return changed ? out : songs;
 }
 
-function songPath(song: PlayableSong): string {
-  if (song.localPath) return song.localPath;
-  return typeof song.id === "string" ? song.id : "";
-}
-
 const COMPARED_FIELDS = ["title", "singerName", "albumTitle", "coverUrl", "lyricText", "localMetadataKey"] as const;
 
 async function refreshOne<T extends PlayableSong>(song: T): Promise<T> {
-  const path = songPath(song);
-  if (!path || song.browserObjectUrl) return song;
-  const ref = {
-    path,
-    fileName: lastPathSegment(path) || String(song.title ?? ""),
-    fileSize: song.fileSize ?? 0,
-    modifiedAt: song.modifiedAt ?? 0,
-    fileFormat: song.fileFormat || extensionAfterLastDot(path),
-  };
+  const ref = songFileRef(song);
+  if (!ref.path || song.browserObjectUrl) return song;
   const key = buildLocalMetadataKey(ref);
   if (key === song.localMetadataKey) {
     if ((song.coverUrl && song.lyricText) || isSettled(key, song)) return song;
@@ -166,14 +135,8 @@ export async function refreshLocalSongMetadata<T extends PlayableSong>(songs: T[
 
 /** Whether a song needs the metadata pass: a changed key, or no cover or lyric yet. */
 export function needsMetadataRefresh(song: PlayableSong): boolean {
-  const path = songPath(song);
-  if (!song.localPath || song.browserObjectUrl || !path) return false;
-  const key = buildLocalMetadataKey({
-    path,
-    fileSize: song.fileSize ?? 0,
-    modifiedAt: song.modifiedAt ?? 0,
-    fileFormat: song.fileFormat || extensionAfterLastDot(path),
-  });
+  if (!song.localPath || song.browserObjectUrl || !songFilePath(song)) return false;
+  const key = buildLocalMetadataKey(songFileRef(song));
   if (key !== song.localMetadataKey) return true;
   return !(song.coverUrl && song.lyricText) && !isSettled(key, song);
 }
@@ -188,7 +151,7 @@ export function downloadRecordToSong(record: DownloadRecord): LocalSong {
     singerName: record.singerName || DOWNLOAD_FALLBACK_NAME,
     albumTitle: record.albumTitle || DOWNLOAD_FALLBACK_NAME,
     fileSize: record.fileSize,
-    fileFormat: record.fileFormat || extensionAfterLastDot(record.fileName ?? ""),
+    fileFormat: record.fileFormat || fileExtension(record.fileName ?? ""),
     sourceType: "local",
   };
   if (isDesktopShell()) song.localAssetUrl = toAssetUrl(record.filePath);

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { installFakeShell, removeFakeShell } from "../native/testing";
-import { buildLocalSong, formatFileSize, formatFolder, playableSource } from "./localSong";
+import { buildLocalSong, playableSource } from "./localSong";
 
 afterEach(() => {
   removeFakeShell();
@@ -16,50 +16,32 @@ describe("buildLocalSong without tags", () => {
     ["a dash at the end belongs to the stem", "intro-.mp3", "/intro-.mp3", "intro-", "本地音乐", "本地音乐"],
     ["blank around the dash", "A  -  B-C.mp3", "/x/A  -  B-C.mp3", "B-C", "A", "x"],
   ])("%s", (_name, fileName, path, title, singer, album) => {
-    const song = buildLocalSong(fileName, path, 10, "mp3", 5, undefined, undefined, "k", undefined);
+    const song = buildLocalSong({ fileName, path, fileSize: 10, fileFormat: "mp3", modifiedAt: 5, metadataKey: "k" });
     expect({ title: song.title, singer: song.singerName, album: song.albumTitle }).toEqual({ title, singer, album });
     expect(song).toMatchObject({ id: path, localPath: path, sourceType: "local", localMetadataKey: "k" });
   });
 
   it("prefers trimmed tags, then the lyric file, and takes the cover address", () => {
-    const song = buildLocalSong("a - b.mp3", "/x/y/a - b.mp3", 1, "mp3", 0, undefined, "sidecar", "k", {
-      title: " 标题 ",
-      singer: " ",
-      album: "专辑",
-      lyrics: "  ",
-      coverUrl: "blob:c",
+    const song = buildLocalSong({
+      fileName: "a - b.mp3",
+      path: "/x/y/a - b.mp3",
+      fileSize: 1,
+      fileFormat: "mp3",
+      modifiedAt: 0,
+      sidecarLyricText: "sidecar",
+      metadataKey: "k",
+      metadata: { title: " 标题 ", singer: " ", album: "专辑", lyrics: "  ", coverUrl: "blob:c" },
     });
     expect(song).toMatchObject({ title: "标题", singerName: "a", albumTitle: "专辑", lyricText: "sidecar", coverUrl: "blob:c" });
   });
 
   it("plays inside the shell from the shell's address, outside only from an object address", () => {
-    const outside = buildLocalSong("a.mp3", "/m/a.mp3", 1, "mp3", 0, undefined, undefined, undefined, undefined);
+    const outside = buildLocalSong({ fileName: "a.mp3", path: "/m/a.mp3", fileSize: 1, fileFormat: "mp3", modifiedAt: 0 });
     expect(playableSource(outside)).toBe("");
     expect(playableSource({ ...outside, browserObjectUrl: "blob:x" })).toBe("blob:x");
     installFakeShell();
-    const inside = buildLocalSong("a.mp3", "/m/a.mp3", 1, "mp3", 0, undefined, undefined, undefined, undefined);
+    const inside = buildLocalSong({ fileName: "a.mp3", path: "/m/a.mp3", fileSize: 1, fileFormat: "mp3", modifiedAt: 0 });
     expect(inside.localAssetUrl).toBe("file:///m/a.mp3");
     expect(playableSource({ ...outside })).toBe("file:///m/a.mp3");
-  });
-});
-
-describe("sizes and folders", () => {
-  it.each([
-    [0, "-"],
-    [undefined, "-"],
-    [1_048_576, "1.0 MB"],
-    [5_500_000, "5.2 MB"],
-  ])("size of %j is %j", (bytes, text) => {
-    expect(formatFileSize(bytes)).toBe(text);
-  });
-
-  it.each([
-    ["", "未选择目录"],
-    ["/a/b", "/a/b"],
-    ["/a/b/c", "/a/b/c"],
-    ["/home/u/Music/x.mp3", ".../u/Music/x.mp3"],
-    ["C:\\Users\\u\\Music\\x.mp3", ".../u/Music/x.mp3"],
-  ])("folder of %j is %j", (path, text) => {
-    expect(formatFolder(path)).toBe(text);
   });
 });

@@ -1,5 +1,7 @@
 import { isDesktopShell, toAssetUrl } from "../native";
+import { pathSegments, stripExtension } from "../shared/localFile";
 import type { PlayableSong } from "../player/store/songs";
+import type { LocalMetadata } from "../tags";
 
 export const LOCAL_FALLBACK_NAME = "本地音乐";
 export const DOWNLOAD_FALLBACK_NAME = "下载音乐";
@@ -15,25 +17,9 @@ export interface LocalTagFields {
   coverUrl?: string;
 }
 
-/** Segments of a path split at "/" and "\", empty ones dropped. */
-export function pathSegments(path: string): string[] {
-  return path.split(/[\\/]/).filter((segment) => segment !== "");
-}
-
-export function lastPathSegment(path: string): string {
-  const parts = path.split(/[\\/]/);
-  return parts[parts.length - 1] ?? "";
-}
-
-/** The text after the last "." of a path, "" when it has none. */
-export function extensionAfterLastDot(text: string): string {
-  const dot = text.lastIndexOf(".");
-  return dot >= 0 ? text.slice(dot + 1) : "";
-}
-
-function stemOf(fileName: string): string {
-  const dot = fileName.lastIndexOf(".");
-  return dot > 0 ? fileName.slice(0, dot) : fileName;
+/** The fields of a file's tags that a local song takes. */
+export function localTagFields(meta: LocalMetadata | undefined): LocalTagFields | undefined {
+  return meta ? { title: meta.title, singer: meta.singer, album: meta.album, lyrics: meta.lyrics, coverUrl: meta.coverUrl } : undefined;
 }
 
 /** "Singer - Title" in a file name: the first "-" with something on both sides. */
@@ -44,18 +30,33 @@ function nameParts(stem: string): { singer: string; title: string } | null {
   return null;
 }
 
-export function buildLocalSong(
-  fileName: string,
-  path: string,
-  fileSize: number | undefined,
-  fileFormat: string | undefined,
-  modifiedAt: number | undefined,
-  browserObjectUrl: string | undefined,
-  sidecarLyricText: string | undefined,
-  metadataKey: string | undefined,
-  metadata: LocalTagFields | undefined,
-): LocalSong {
-  const stem = stemOf(fileName);
+/** What a local song is built from: its file, and what its tags and a lyric file beside it gave. */
+export interface LocalSongSource {
+  fileName: string;
+  path: string;
+  fileSize?: number;
+  fileFormat?: string;
+  modifiedAt?: number;
+  /** Only for a file chosen in the browser: the address it plays from. */
+  browserObjectUrl?: string;
+  /** The text of a lyric file beside the audio. */
+  sidecarLyricText?: string;
+  metadataKey?: string;
+  metadata?: LocalTagFields;
+}
+
+export function buildLocalSong({
+  fileName,
+  path,
+  fileSize,
+  fileFormat,
+  modifiedAt,
+  browserObjectUrl,
+  sidecarLyricText,
+  metadataKey,
+  metadata,
+}: LocalSongSource): LocalSong {
+  const stem = stripExtension(fileName);
   const fromName = nameParts(stem);
   const segments = pathSegments(path);
   const parent = segments.length >= 2 ? segments[segments.length - 2] : "";
@@ -89,18 +90,4 @@ export function playableSource(song: PlayableSong): string {
   if (song.browserObjectUrl) return song.browserObjectUrl;
   if (isDesktopShell() && song.localPath) return toAssetUrl(song.localPath);
   return "";
-}
-
-/** Size rule of the local page: MiB with one decimal, "-" for nothing. */
-export function formatFileSize(bytes?: number | null): string {
-  if (!bytes || !Number.isFinite(bytes)) return "-";
-  return `${(bytes / 1_048_576).toFixed(1)} MB`;
-}
-
-/** Folder rule: a long path shows only its last three segments. */
-export function formatFolder(path?: string | null): string {
-  if (!path) return "未选择目录";
-  const segments = pathSegments(path);
-  if (segments.length <= 3) return path;
-  return `.../${segments.slice(-3).join("/")}`;
 }

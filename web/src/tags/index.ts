@@ -3,8 +3,8 @@ export { readId3v2Tags } from "./id3v2";
 export { readFlacTags } from "./flac";
 export { normalizeLyricText } from "./text";
 export { readEmbeddedTags, TAG_HEAD_BYTES } from "./readEmbeddedTags";
+export { buildLocalMetadataKey } from "../shared/localFile";
 export {
-  buildLocalMetadataKey,
   resolveLocalMetadata,
   resolveLocalMetadataMany,
   resolveLocalTags,

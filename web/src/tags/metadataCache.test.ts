@@ -4,8 +4,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { artworkToFile, lyricsToBytes } from "./convert";
+import { buildLocalMetadataKey } from "../shared/localFile";
 import {
-  buildLocalMetadataKey,
   clearLocalMetadata,
   forgetKnownRecords,
   getCachedLocalMetadata,

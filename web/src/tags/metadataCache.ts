@@ -1,4 +1,5 @@
 import { toUint8Array } from "../native";
+import { buildLocalMetadataKey, mapWithConcurrency } from "../shared/localFile";
 import { readEmbeddedTags, tagFormatOf } from "./readEmbeddedTags";
 import type { EmbeddedTags, LocalFileRef, LocalMetadata, LocalMetadataRecord, LocalMetadataStats } from "./types";
 
@@ -38,10 +39,6 @@ function knownRecord(key: string): LocalMetadata | undefined {
 function rememberRecord(key: string, meta: LocalMetadata): LocalMetadata {
   knownRecords.set(key, { ...meta });
   return meta;
-}
-
-export function buildLocalMetadataKey(file: Pick<LocalFileRef, "path" | "fileSize" | "modifiedAt" | "fileFormat">): string {
-  return [file.path, file.fileSize ?? 0, file.modifiedAt ?? 0, (file.fileFormat ?? "").toLowerCase()].join(":");
 }
 
 function openDatabase(): Promise<IDBDatabase> {
@@ -506,22 +503,16 @@ export async function resolveLocalMetadataMany(
     if (batch.length >= WRITE_BATCH) flush();
     return { ...meta };
   };
-  let next = 0;
-  const worker = async () => {
-    while (next < toRead.length) {
-      const i = toRead[next++];
-      const key = keys[i];
-      let pending = key ? reading.get(key) : undefined;
-      if (!pending) {
-        pending = resolveOne(i).catch(() => undefined);
-        if (key) reading.set(key, pending);
-      }
-      const meta = await pending;
-      results[i] = meta && { ...meta };
+  await mapWithConcurrency(toRead, concurrency, async (i) => {
+    const key = keys[i];
+    let pending = key ? reading.get(key) : undefined;
+    if (!pending) {
+      pending = resolveOne(i).catch(() => undefined);
+      if (key) reading.set(key, pending);
     }
-  };
-  const workers = Math.min(Math.max(1, Math.floor(concurrency) || 1), toRead.length);
-  await Promise.all(Array.from({ length: workers }, worker));
+    const meta = await pending;
+    results[i] = meta && { ...meta };
+  });
   flush();
   const previous = scanWrites;
   scanWrites = Promise.all([previous, ...writes]).then(() => undefined);

@@ -2,7 +2,7 @@ import { invokeCommand, isDesktopShell, toUint8Array } from "../native";
 import { readFlacTags } from "./flac";
 import { readId3v2Tags } from "./id3v2";
 import { readTagHead } from "./tagHead";
-import { extensionOf } from "./text";
+import { fileExtension, fileIdentityKey } from "../shared/localFile";
 import type { EmbeddedTags, LocalFileRef } from "./types";
 
 /** How much of a file the tag reader looks at: tags and covers live at the head. */
@@ -13,13 +13,14 @@ const memoryCache = new Map<string, EmbeddedTags>();
 
 /** The format the reader goes by: `fileFormat`, else the file name's extension, lower-cased. */
 export function tagFormatOf(file: LocalFileRef): string {
-  const format = file.fileFormat ? file.fileFormat : extensionOf(file.fileName ?? "");
+  const format = file.fileFormat ? file.fileFormat : fileExtension(file.fileName ?? "");
   return format.toLowerCase();
 }
 
 function memoryCacheKey(file: LocalFileRef): string | null {
   if (file.browserFile) return null;
-  return [file.path, file.fileSize ?? 0, file.modifiedAt ?? 0, tagFormatOf(file)].join(":");
+  // The format the reader goes by, so that a file named ".MP3" without a format is one entry.
+  return fileIdentityKey(file, tagFormatOf(file));
 }
 
 /** The bytes of a blob; falls back to a FileReader where `arrayBuffer` is missing. */

@@ -1,4 +1,5 @@
 /** Text helpers shared by the tag readers and the lyric converters. */
+import { baseNameWithoutExtension } from "../shared/localFile";
 
 const decoders = new Map<string, TextDecoder>();
 
@@ -52,19 +53,6 @@ export function normalizeLyricText(text?: string | null): string {
   let out = text.startsWith("\uFEFF") ? text.slice(1) : text;
   out = out.replace(/\r\n/g, "\n").replace(/\r/g, "\n");
   return out.trim();
-}
-
-/** The base name of a path: its last segment after "/" and "\", with its last extension removed. */
-export function baseNameWithoutExtension(name: string): string {
-  const segment = name.split(/[\\/]/).pop() ?? "";
-  const dot = segment.lastIndexOf(".");
-  return dot > 0 ? segment.slice(0, dot) : segment;
-}
-
-/** The text after the last "." of a name, lower-cased; empty when there is no ".". */
-export function extensionOf(name: string): string {
-  const dot = name.lastIndexOf(".");
-  return dot >= 0 ? name.slice(dot + 1).toLowerCase() : "";
 }
 
 export function artworkFileName(sourceName: string, mimeType: string): string {

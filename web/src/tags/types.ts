@@ -1,12 +1,4 @@
-/** A local file whose tags are wanted: a native scan entry, an upload-queue entry or a browser-chosen file. */
-export interface LocalFileRef {
-  path: string;
-  fileName: string;
-  fileSize?: number | null;
-  modifiedAt?: number | null;
-  fileFormat?: string | null;
-  browserFile?: File | Blob | null;
-}
+export type { LocalFileRef } from "../shared/localFile";
 
 export interface EmbeddedArtwork {
   /** Held as a typed array: a cover of several MiB as a number[] would cost tens of bytes per byte. */

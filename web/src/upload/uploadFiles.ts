@@ -2,7 +2,8 @@
 // file or through the native host.
 import { invokeCommand, isDesktopShell, toUint8Array } from "../native";
 import { lyricsToBytes, resolveLocalTags } from "../tags";
-import { fileExtension, pathFileName, type UploadQueueItem } from "./uploadRules";
+import { fileExtension, pathFileName } from "../shared/localFile";
+import type { UploadQueueItem } from "./uploadRules";
 
 export const BROWSER_PREVIEW_TEXT = "浏览器预览模式无法读取本地真实文件，请在桌面客户端中上传。";
 

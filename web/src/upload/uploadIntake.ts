@@ -1,6 +1,6 @@
 // Entries coming into the queue: the pickers, files chosen in the browser, a mounted lyric, and
 // what is read for new entries in the background (durations, and tags through the tag cache).
-import { mapWithConcurrency } from "../local/mapWithConcurrency";
+import { fileExtension, mapWithConcurrency } from "../shared/localFile";
 import { probeAudioDuration } from "../local/localScan";
 import { invokeCommand, isDesktopShell, toAssetUrl } from "../native";
 import { useUploadIntentStore } from "../shared/selection";
@@ -9,7 +9,6 @@ import { addsInProgress, scheduleQueueWrite } from "./uploadPersistence";
 import {
   addedNotice,
   applyUploadTags,
-  fileExtension,
   planUploadEntries,
   type UploadEntryInput,
   type UploadQueueItem,

@@ -5,9 +5,6 @@ import {
   applyQueueTool,
   applyUploadTags,
   editItem,
-  fileExtension,
-  fileStem,
-  formatFileSize,
   inferTagsFromPath,
   keepDuplicateItem,
   matchesFilter,
@@ -15,7 +12,6 @@ import {
   noticeIsWarning,
   parseStoredUploadQueue,
   parseUploadMode,
-  pathFileName,
   planUploadEntries,
   precheckLabel,
   progressPercent,
@@ -76,31 +72,7 @@ function item(overrides: Partial<UploadQueueItem> = {}): UploadQueueItem {
   };
 }
 
-describe("path helpers", () => {
-  it.each([
-    ["D:\\Music\\a.b.mp3", "a.b", "a.b.mp3"],
-    ["/home/u/noext", "noext", "noext"],
-    ["river.mp3", "river", "river.mp3"],
-    [".hidden", "", ".hidden"],
-  ])("%s: stem %s, name %s", (path, stem, name) => {
-    expect(fileStem(path)).toBe(stem);
-    expect(pathFileName(path)).toBe(name);
-  });
-
-  it.each([
-    ["a.FLAC", "FLAC"],
-    ["a", ""],
-    ["a.b.c", "c"],
-  ])("extension of %s is %s", (name, ext) => expect(fileExtension(name)).toBe(ext));
-
-  it.each([
-    [0, "0 B"],
-    [1023, "1023 B"],
-    [1536, "1.5 KB"],
-    [2_621_440, "2.5 MB"],
-    [3 * 1024 ** 3, "3.00 GB"],
-  ])("%d bytes read %s", (bytes, text) => expect(formatFileSize(bytes)).toBe(text));
-
+describe("small helpers", () => {
   it("compares texts trimmed and case-blind, and keys the queue by space", () => {
     expect(sameText("  Lin ", "lin")).toBe(true);
     expect(sameText("Lin", "Lynn")).toBe(false);

@@ -2,6 +2,7 @@
 // catalogue, the queue tools, persistence per space and the texts the page shows.
 import type { Album, Singer, Song, UploadPrecheck } from "../api/records";
 import type { ByteArray } from "../native/types";
+import { fileStem, pathSegments } from "../shared/localFile";
 import type { EmbeddedArtwork } from "../tags/types";
 
 export type UploadStatus = "ready" | "conflict" | "skipped" | "uploading" | "uploaded" | "failed";
@@ -62,27 +63,7 @@ export interface UploadMatch {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Paths and small helpers
-
-/** The last segment of a path; backslashes count as "/". */
-export function pathFileName(path: string): string {
-  const normalized = (path ?? "").replace(/\\/g, "/");
-  const last = normalized.slice(normalized.lastIndexOf("/") + 1);
-  return last || normalized;
-}
-
-/** The file name without its final extension. */
-export function fileStem(path: string): string {
-  const name = pathFileName(path);
-  const dot = name.lastIndexOf(".");
-  return dot >= 0 ? name.slice(0, dot) : name;
-}
-
-/** The text after the last ".", empty when the name has none. */
-export function fileExtension(name: string): string {
-  const dot = (name ?? "").lastIndexOf(".");
-  return dot >= 0 ? name.slice(dot + 1) : "";
-}
+// Small helpers
 
 export function normalText(value: string | null | undefined): string {
   return (value ?? "").trim().toLowerCase();
@@ -90,14 +71,6 @@ export function normalText(value: string | null | undefined): string {
 
 export function sameText(a: string | null | undefined, b: string | null | undefined): boolean {
   return normalText(a) === normalText(b);
-}
-
-export function formatFileSize(bytes: number): string {
-  const value = Number.isFinite(bytes) && bytes > 0 ? bytes : 0;
-  if (value < 1024) return `${value} B`;
-  if (value < 1024 * 1024) return `${(value / 1024).toFixed(1)} KB`;
-  if (value < 1024 * 1024 * 1024) return `${(value / (1024 * 1024)).toFixed(1)} MB`;
-  return `${(value / (1024 * 1024 * 1024)).toFixed(2)} GB`;
 }
 
 export const UPLOAD_QUEUE_KEY_PREFIX = "music.uploadQueue.";
@@ -175,7 +148,7 @@ function splitAtHyphens(name: string, count: 2 | 3): string[] | null {
 
 export function inferTagsFromPath(path: string, mode: UploadMetadataMode): UploadCandidate {
   if (mode === "manual") return { title: fileStem(path), singer: "", album: "" };
-  const segments = (path ?? "").split(/[\\/]/).filter((segment) => segment !== "");
+  const segments = pathSegments(path);
   const name = fileStem(path).replace(/_+/g, " ").trim();
   const three = splitAtHyphens(name, 3);
   if (three) return { singer: three[0], album: three[1], title: three[2] };

@@ -1,5 +1,6 @@
 // Forms of the song dialogs, what each sends and the texts they show.
 import type { Playlist, ReportReason, ReportTargetType, Song, SongUpdateFields } from "../../api";
+import { BROWSER_AUDIO_ACCEPT } from "../../shared/localFile";
 
 export const REPORT_REASONS: ReadonlyArray<{ value: ReportReason; label: string; description: string }> = [
   { value: "COPYRIGHT", label: "侵权/版权问题", description: "疑似未经授权上传、传播或使用音乐内容。" },
@@ -10,7 +11,7 @@ export const REPORT_REASONS: ReadonlyArray<{ value: ReportReason; label: string;
 
 export const REPORT_DESCRIPTION_LIMIT = 1000;
 
-export const AUDIO_ACCEPT = "audio/*,.mp3,.flac,.wav,.m4a,.aac,.ogg";
+export const AUDIO_ACCEPT = `audio/*,${BROWSER_AUDIO_ACCEPT}`;
 export const LYRIC_ACCEPT = ".lrc,.txt,.krc,text/plain";
 
 const idText = (value: unknown): string =>

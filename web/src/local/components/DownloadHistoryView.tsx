@@ -5,8 +5,8 @@ import { TableHead } from "../../shared/components/TableHead";
 import { useCachedMediaUrl } from "../../shared/media/useCachedMediaUrl";
 import { songCoverPath } from "../../shared/playerHelpers";
 import { useDownloadHistoryStore, type DownloadRecord } from "../DownloadHistoryStore";
-import { formatDownloadedAt, totalSize } from "../localRules";
-import { formatFileSize, formatFolder } from "../localSong";
+import { formatMegabytes } from "../../shared/localFile";
+import { formatDownloadedAt, formatFolder, totalSize } from "../localRules";
 
 function DownloadCover({ record }: { record: DownloadRecord }) {
   const cached = useCachedMediaUrl(songCoverPath({ id: record.songId, sourceType: "cloud" }));
@@ -68,7 +68,7 @@ export function DownloadHistoryView({ records, currentSong, onPlay, onOpenFolder
                 </span>
               </span>
               <span className="local-ellipsis">{formatFolder(record.filePath)}</span>
-              <span>{formatFileSize(record.fileSize)}</span>
+              <span>{formatMegabytes(record.fileSize)}</span>
               <span>{formatDownloadedAt(record.downloadedAt)}</span>
               <span className="download-actions" onDoubleClick={(event) => event.stopPropagation()}>
                 <button type="button" className="row-icon-button" title="打开所在目录" aria-label="打开所在目录" onClick={(event) => {

@@ -1,13 +1,15 @@
 import type { RefObject } from "react";
 import type { PlayableSong } from "../../player/store/songs";
+import { BrowserAudioInput } from "../../shared/components/LocalAudioPick";
 import { useLocalLibraryStore } from "../LocalLibraryStore";
-import { BROWSER_AUDIO_ACCEPT, totalSize, type LocalBusy } from "../localRules";
-import { formatFolder, type LocalSong } from "../localSong";
+import { formatFolder, totalSize, type LocalBusy } from "../localRules";
+import type { LocalSong } from "../localSong";
+import type { ShownSongs } from "../useShownSongs";
 import { LocalSongTable } from "./LocalSongTable";
 
 export interface LocalLibraryViewProps {
   songs: LocalSong[];
-  shown: { query: string; filtered: LocalSong[]; rows: LocalSong[]; anyShown: boolean; settled: boolean; playShownAt: (index: number) => void };
+  shown: ShownSongs;
   search: string;
   onSearch: (text: string) => void;
   currentDirectory: string;
@@ -61,19 +63,7 @@ export function LocalLibraryView({
           清空列表
         </button>
       </div>
-      <input
-        ref={fileInput}
-        type="file"
-        multiple
-        accept={BROWSER_AUDIO_ACCEPT}
-        hidden
-        data-testid="local-file-input"
-        onChange={(event) => {
-          const files = Array.from(event.target.files ?? []);
-          event.target.value = "";
-          onBrowserFiles(files);
-        }}
-      />
+      <BrowserAudioInput input={fileInput} testId="local-file-input" onFiles={onBrowserFiles} />
       <input className="local-search" type="search" placeholder="搜索本地歌曲、歌手、专辑" value={search} onChange={(event) => onSearch(event.target.value)} />
       <LocalSongTable
         empty={songs.length === 0}

@@ -4,7 +4,8 @@ import { ArtworkImage } from "../../shared/components/ArtworkImage";
 import { TableHead } from "../../shared/components/TableHead";
 import { formatDuration } from "../../shared/format";
 import { useFixedRows } from "../../shared/useFixedRows";
-import { formatFileSize, type LocalSong } from "../localSong";
+import { formatMegabytes } from "../../shared/localFile";
+import type { LocalSong } from "../localSong";
 
 /** The height of a body row of the local table (`.local-table-body .local-row` in localDownloads.css). */
 const ROW_HEIGHT = 52;
@@ -52,7 +53,7 @@ const LocalRow = memo(function LocalRow({
       </span>
       <span className="local-ellipsis">{String(song.albumTitle || song.albumName || "本地音乐")}</span>
       <span>{formatDuration(song.duration)}</span>
-      <span>{formatFileSize(song.fileSize)}</span>
+      <span>{formatMegabytes(song.fileSize)}</span>
     </div>
   );
 });

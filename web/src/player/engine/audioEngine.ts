@@ -1,6 +1,7 @@
 import { fetchAuthorizedBlob, SongApi } from "../../api";
 import { useAuthStore } from "../../auth";
-import { buildLocalMetadataKey, getCachedLocalMetadata } from "../../tags";
+import { buildLocalMetadataKey, songFileRef } from "../../shared/localFile";
+import { getCachedLocalMetadata } from "../../tags";
 import { PLAYER_STOP_AUDIO_EVENT, usePlayerStore, type PlayerStore } from "../store/playerStore";
 import type { PlayableSong } from "../store/songs";
 import { latestRequest } from "../../shared/latestRequest";
@@ -22,11 +23,6 @@ export interface AudioEngine {
 function isStaleOutcome(error: unknown): boolean {
   const name = (error as { name?: string } | null)?.name;
   return name === "AbortError" || name === "NotSupportedError";
-}
-
-function extensionAfterLastDot(text: string): string {
-  const dot = text.lastIndexOf(".");
-  return dot >= 0 ? text.slice(dot + 1) : "";
 }
 
 /**
@@ -194,18 +190,13 @@ export function startAudioEngine(audio: HTMLAudioElement, options: AudioEngineOp
     const song = state.currentSong;
     if (!song || song.sourceType !== "local" || !song.localPath) return;
     if (song.coverUrl && song.lyricText) return;
-    const path = song.localPath;
-    const key = buildLocalMetadataKey({
-      path,
-      fileSize: song.fileSize ?? 0,
-      modifiedAt: song.modifiedAt ?? 0,
-      fileFormat: song.fileFormat || extensionAfterLastDot(path) || "",
-    });
+    const file = songFileRef(song);
+    const key = buildLocalMetadataKey(file);
     const lookUp = `${songIdentity(song)}\u0000${key}`;
     if (tagsLookedUpFor?.key === lookUp && tagsLookedUpFor.playVersion === state.playVersion) return;
     tagsLookedUpFor = { key: lookUp, playVersion: state.playVersion };
     const songKey = songIdentity(song);
-    getCachedLocalMetadata({ path, fileName: path, fileSize: song.fileSize ?? 0, modifiedAt: song.modifiedAt ?? 0, fileFormat: song.fileFormat || extensionAfterLastDot(path) || "" })
+    getCachedLocalMetadata(file)
       .then((meta) => {
         const current = actions().currentSong;
         if (stopped || !meta || !current || songIdentity(current) !== songKey) return;

@@ -1,6 +1,7 @@
+import { formatFileSize } from "../../shared/localFile";
 import { useUploadStore } from "../uploadStore";
 import { chooseWorkspace, initializeWorkspace, openWorkspaceFolder, scanWorkspace } from "../uploadWorkspace";
-import { formatFileSize, workspaceMissingText } from "../uploadRules";
+import { workspaceMissingText } from "../uploadRules";
 
 export function ImportWorkspacePanel() {
   const scan = useUploadStore((s) => s.workspace);

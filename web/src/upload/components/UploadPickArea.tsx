@@ -1,29 +1,24 @@
 import { FolderOpen, MoreHorizontal, Music2, UploadCloud } from "lucide-react";
 import { useRef, useState } from "react";
-import { isDesktopShell } from "../../native";
+import { BrowserAudioInput, useLocalAudioPick } from "../../shared/components/LocalAudioPick";
 import { useOutsidePress } from "../../shared/useOutsidePress";
 import { UPLOAD_MODES } from "../uploadRules";
 import { setUploadMode } from "../uploadEdits";
 import { addBrowserFiles, pickAudioFiles, pickAudioFolder } from "../uploadIntake";
 import { useUploadStore } from "../uploadStore";
 
-export const AUDIO_ACCEPT = ".mp3,.flac,.wav,.m4a,.aac,.ogg";
-
 export function UploadPickArea({ workspaceShown, onToggleWorkspace }: { workspaceShown: boolean; onToggleWorkspace: () => void }) {
   const picking = useUploadStore((s) => s.picking);
   const mode = useUploadStore((s) => s.mode);
   const [open, setOpen] = useState(false);
   const box = useRef<HTMLDivElement>(null);
-  const input = useRef<HTMLInputElement>(null);
   useOutsidePress(open, [box], () => setOpen(false));
+  const { input, pick } = useLocalAudioPick(pickAudioFiles);
 
   const pickFiles = () => {
-    if (isDesktopShell()) {
-      void pickAudioFiles();
-      return;
-    }
+    // Each pick starts without the last notice or error.
     useUploadStore.setState({ notice: "", error: "" });
-    input.current?.click();
+    void pick();
   };
 
   return (
@@ -62,20 +57,7 @@ export function UploadPickArea({ workspaceShown, onToggleWorkspace }: { workspac
               </div>
             )}
           </div>
-          <input
-            ref={input}
-            type="file"
-            hidden
-            multiple
-            accept={AUDIO_ACCEPT}
-            data-testid="upload-file-input"
-            onChange={(event) => {
-              const files = Array.from(event.target.files ?? []);
-              if (files.length > 0) void addBrowserFiles(files);
-              // Reset, so that the same files can be chosen again.
-              event.target.value = "";
-            }}
-          />
+          <BrowserAudioInput input={input} testId="upload-file-input" onFiles={(files) => void addBrowserFiles(files)} />
         </div>
         <div className="upload-mode">
           <span>识别方式</span>

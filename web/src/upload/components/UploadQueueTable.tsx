@@ -2,10 +2,9 @@ import { useVirtualizer } from "@tanstack/react-virtual";
 import { CopyPlus, FileAudio, FileText, RotateCcw, Trash2 } from "lucide-react";
 import { memo, useRef } from "react";
 import { formatDuration } from "../../shared/format";
+import { formatFileSize, pathFileName } from "../../shared/localFile";
 import {
   canKeepDuplicate,
-  formatFileSize,
-  pathFileName,
   uploadActionLabel,
   uploadStatusLabel,
   type UploadQueueItem,

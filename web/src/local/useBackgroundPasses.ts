@@ -1,0 +1,58 @@
+// The local page's passes over its list in the background: durations to probe, tags to bring up to date.
+import { useEffect, type RefObject } from "react";
+import { isDesktopShell } from "../native";
+import { useLocalLibraryStore } from "./LocalLibraryStore";
+import type { LocalBusy } from "./localRules";
+import { fillMissingDurations, needsMetadataRefresh, refreshLocalSongMetadata } from "./localScan";
+import { playableSource, type LocalSong } from "./localSong";
+
+/** Which background passes a list needs: durations to probe, tags to bring up to date. */
+export function backgroundWork(songs: LocalSong[], inShell: boolean) {
+  const needDurations = songs.some((song) => !song.duration && playableSource(song));
+  const needTags = inShell && songs.some(needsMetadataRefresh);
+  return { needDurations, needTags, any: needDurations || needTags };
+}
+
+/**
+ * Runs the passes whenever the list changes, saying so through the page's busy state: "metadata"
+ * while a pass runs, unless a folder pick or rescan holds the page.
+ */
+export function useBackgroundPasses(songs: LocalSong[], busyRef: RefObject<LocalBusy>, changeBusy: (next: LocalBusy) => void) {
+  const inShell = isDesktopShell();
+  useEffect(() => {
+    const { needDurations, needTags } = backgroundWork(songs, inShell);
+    if (!needDurations && !needTags) {
+      // A pass dropped because the list changed leaves nothing to wait for.
+      if (busyRef.current === "metadata") changeBusy("none");
+      return;
+    }
+    let cancelled = false;
+    // The effect's clean-up runs only once React has re-rendered, so a pass may resume after the
+    // list was already replaced (a scan): it must then drop its result, never write the old list back.
+    const stale = () => cancelled || useLocalLibraryStore.getState().songs !== songs;
+    if (busyRef.current === "none") changeBusy("metadata");
+    (async () => {
+      // Tags first: they come from the cache or one bounded read per file, while probing
+      // durations one file at a time can take up to 5 s a file. A changed list is saved at once
+      // and the passes start again on it, so covers and titles show without waiting for probes.
+      if (needTags) {
+        const list = await refreshLocalSongMetadata(songs);
+        if (stale()) return;
+        if (list !== songs) {
+          useLocalLibraryStore.getState().setSongs(list);
+          return;
+        }
+      }
+      let list = songs;
+      if (needDurations) list = await fillMissingDurations(songs);
+      if (stale()) return;
+      if (busyRef.current === "metadata") changeBusy("none");
+      if (list !== songs) useLocalLibraryStore.getState().setSongs(list);
+    })().catch(() => {
+      if (!cancelled && busyRef.current === "metadata") changeBusy("none");
+    });
+    return () => {
+      cancelled = true;
+    };
+  }, [songs, inShell, busyRef, changeBusy]);
+}

@@ -1,0 +1,96 @@
+// The local page's folder scans, its browser import and its download-folder opening, with what the
+// page is busy with and the messages they leave.
+import { useCallback, useRef, useState } from "react";
+import { formatErrorMessage } from "../api";
+import { isDesktopShell } from "../native";
+import { useLocalAudioPick } from "../shared/components/LocalAudioPick";
+import type { DownloadRecord } from "./DownloadHistoryStore";
+import { useLocalLibraryStore } from "./LocalLibraryStore";
+import { browserFilesToLocalSongs, openDownloadFolder, pickLocalFolder, rescanLocalFolder, type ScannedFolder } from "./localQueries";
+import { browserImportText, pickedFolderText, rescanText, type LocalBusy } from "./localRules";
+import type { LocalSong } from "./localSong";
+import { backgroundWork, useBackgroundPasses } from "./useBackgroundPasses";
+
+/** What the page is busy with, readable at once by passes that resume later. */
+function useBusy(initial: () => LocalBusy) {
+  const [busy, setBusy] = useState<LocalBusy>(initial);
+  const busyRef = useRef<LocalBusy>(busy);
+  const changeBusy = useCallback((next: LocalBusy) => {
+    busyRef.current = next;
+    setBusy(next);
+  }, []);
+  return { busy, busyRef, changeBusy };
+}
+
+/** The folder scans, the browser import and the background passes over the list, with their messages. */
+export function useLocalScans(songs: LocalSong[], currentDirectory: string) {
+  // A page that opens on a list its passes must go over says so in its first render, instead of
+  // committing once idle and once more busy as soon as the pass starts.
+  const { busy, busyRef, changeBusy } = useBusy(() => (backgroundWork(songs, isDesktopShell()).any ? "metadata" : "none"));
+  const [error, setError] = useState("");
+  const [success, setSuccess] = useState("");
+  useBackgroundPasses(songs, busyRef, changeBusy);
+
+  const clearMessages = () => {
+    setError("");
+    setSuccess("");
+  };
+
+  const applyScan = (scanned: ScannedFolder, message: (count: number) => string) => {
+    useLocalLibraryStore.getState().replaceFromDirectory(scanned.songs, scanned.directory);
+    setSuccess(message(scanned.songs.length));
+  };
+
+  const pickInShell = async () => {
+    changeBusy("pick");
+    try {
+      const scanned = await pickLocalFolder();
+      if (scanned) applyScan(scanned, pickedFolderText);
+    } catch (failure) {
+      setError(formatErrorMessage(failure));
+    } finally {
+      changeBusy("none");
+    }
+  };
+  const { input: fileInput, pick } = useLocalAudioPick(pickInShell);
+
+  const pickDirectory = async () => {
+    clearMessages();
+    await pick();
+  };
+
+  const rescan = async () => {
+    if (!currentDirectory) {
+      await pickDirectory();
+      return;
+    }
+    clearMessages();
+    changeBusy("rescan");
+    try {
+      applyScan(await rescanLocalFolder(currentDirectory), rescanText);
+    } catch (failure) {
+      setError(formatErrorMessage(failure));
+    } finally {
+      changeBusy("none");
+    }
+  };
+
+  const importBrowserFiles = async (files: File[]) => {
+    useLocalLibraryStore.getState().appendSongs(await browserFilesToLocalSongs(files));
+    setSuccess(browserImportText(files.length));
+  };
+
+  const onBrowserFiles = (files: File[]) => {
+    if (files.length) void importBrowserFiles(files).catch((failure) => setError(formatErrorMessage(failure)));
+  };
+
+  const openFolder = async (record: DownloadRecord) => {
+    try {
+      await openDownloadFolder(record);
+    } catch (failure) {
+      setError(formatErrorMessage(failure));
+    }
+  };
+
+  return { busy, error, success, fileInput, pickDirectory, rescan, onBrowserFiles, openFolder };
+}
