@@ -4,12 +4,12 @@ import { usePlayerStore } from "../player/store/playerStore";
 import { DownloadHistoryView } from "./components/DownloadHistoryView";
 import { LocalLibraryView } from "./components/LocalLibraryView";
 import { LocalTabSwitch } from "./components/LocalTabSwitch";
-import { useDownloadHistoryStore } from "./DownloadHistoryStore";
+import { useDownloadHistoryStore } from "./downloadHistoryStore";
 import { useLocalScans } from "./useLocalScans";
 import { useShownSongs } from "./useShownSongs";
 import { GUEST_TIP, type LocalTab } from "./localRules";
 import { downloadRecordToSong } from "./localScan";
-import { useLocalLibraryStore } from "./LocalLibraryStore";
+import { useLocalLibraryStore } from "./localLibraryStore";
 import "./localDownloads.css";
 
 export function LocalDownloadsPage() {

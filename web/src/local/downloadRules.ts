@@ -1,5 +1,5 @@
 // What a finished download of a cloud song tells the user.
-import type { NewDownloadRecord } from "./DownloadHistoryStore";
+import type { NewDownloadRecord } from "./downloadHistoryStore";
 
 /** Saved to disk; cancelled in the shell's save dialog; handed to the browser to save. */
 export type DownloadOutcome = "saved" | "cancelled" | "started";

@@ -2,7 +2,7 @@ import { fetchAuthorizedBlob, SongApi } from "../api";
 import { invokeCommand, isDesktopShell } from "../native";
 import type { PlayableSong } from "../player/store/songs";
 import { blobBytes } from "../tags/readEmbeddedTags";
-import type { NewDownloadRecord } from "./DownloadHistoryStore";
+import type { NewDownloadRecord } from "./downloadHistoryStore";
 import { readItem } from "../shared/storage";
 
 export const DOWNLOAD_DIR_KEY = "music.settings.downloadDir";

@@ -6,7 +6,7 @@ import { invokeCommand, isDesktopShell, type AudioDirectoryScan } from "../nativ
 import type { PlayableSong } from "../player/store/songs";
 import { buildLocalMetadataKey } from "../shared/localFile";
 import { resolveLocalMetadata } from "../tags";
-import { useDownloadHistoryStore, type DownloadRecord } from "./DownloadHistoryStore";
+import { useDownloadHistoryStore, type DownloadRecord } from "./downloadHistoryStore";
 import { downloadOutcome, type DownloadOutcome } from "./downloadRules";
 import { downloadCloudSong } from "./downloads";
 import { localBrowserFileRef } from "./localRules";

@@ -4,7 +4,7 @@ import type { PlayableSong } from "../player/store/songs";
 import { buildLocalMetadataKey, fileExtension, mapWithConcurrency, songFilePath, songFileRef } from "../shared/localFile";
 import { getCachedLocalMetadata, resolveLocalMetadata, resolveLocalMetadataMany } from "../tags";
 import { decodeLyricBytes } from "./lyricBytes";
-import type { DownloadRecord } from "./DownloadHistoryStore";
+import type { DownloadRecord } from "./downloadHistoryStore";
 import { buildLocalSong, DOWNLOAD_FALLBACK_NAME, localTagFields, playableSource, type LocalSong } from "./localSong";
 
 const SCAN_CONCURRENCY = 4;

@@ -1,7 +1,7 @@
 // The local page's passes over its list in the background: durations to probe, tags to bring up to date.
 import { useEffect, type RefObject } from "react";
 import { isDesktopShell } from "../native";
-import { useLocalLibraryStore } from "./LocalLibraryStore";
+import { useLocalLibraryStore } from "./localLibraryStore";
 import type { LocalBusy } from "./localRules";
 import { fillMissingDurations, needsMetadataRefresh, refreshLocalSongMetadata } from "./localScan";
 import { playableSource, type LocalSong } from "./localSong";

@@ -4,8 +4,8 @@ import { useCallback, useRef, useState } from "react";
 import { formatErrorMessage } from "../api";
 import { isDesktopShell } from "../native";
 import { useLocalAudioPick } from "../shared/components/LocalAudioPick";
-import type { DownloadRecord } from "./DownloadHistoryStore";
-import { useLocalLibraryStore } from "./LocalLibraryStore";
+import type { DownloadRecord } from "./downloadHistoryStore";
+import { useLocalLibraryStore } from "./localLibraryStore";
 import { browserFilesToLocalSongs, openDownloadFolder, pickLocalFolder, rescanLocalFolder, type ScannedFolder } from "./localQueries";
 import { browserImportText, pickedFolderText, rescanText, type LocalBusy } from "./localRules";
 import type { LocalSong } from "./localSong";
@@ -36,23 +36,22 @@ export function useLocalScans(songs: LocalSong[], currentDirectory: string) {
     setSuccess("");
   };
 
-  const applyScan = (scanned: ScannedFolder, message: (count: number) => string) => {
-    useLocalLibraryStore.getState().replaceFromDirectory(scanned.songs, scanned.directory);
-    setSuccess(message(scanned.songs.length));
-  };
-
-  const pickInShell = async () => {
-    changeBusy("pick");
+  /** A folder scan holding the page busy as `kind`; its songs replace the list. Nothing comes of a cancelled picker. */
+  const scanFolder = async (kind: "pick" | "rescan", scan: () => Promise<ScannedFolder | null>, message: (count: number) => string) => {
+    changeBusy(kind);
     try {
-      const scanned = await pickLocalFolder();
-      if (scanned) applyScan(scanned, pickedFolderText);
+      const scanned = await scan();
+      if (scanned) {
+        useLocalLibraryStore.getState().replaceFromDirectory(scanned.songs, scanned.directory);
+        setSuccess(message(scanned.songs.length));
+      }
     } catch (failure) {
       setError(formatErrorMessage(failure));
     } finally {
       changeBusy("none");
     }
   };
-  const { input: fileInput, pick } = useLocalAudioPick(pickInShell);
+  const { input: fileInput, pick } = useLocalAudioPick(() => scanFolder("pick", pickLocalFolder, pickedFolderText));
 
   const pickDirectory = async () => {
     clearMessages();
@@ -65,14 +64,7 @@ export function useLocalScans(songs: LocalSong[], currentDirectory: string) {
       return;
     }
     clearMessages();
-    changeBusy("rescan");
-    try {
-      applyScan(await rescanLocalFolder(currentDirectory), rescanText);
-    } catch (failure) {
-      setError(formatErrorMessage(failure));
-    } finally {
-      changeBusy("none");
-    }
+    await scanFolder("rescan", () => rescanLocalFolder(currentDirectory), rescanText);
   };
 
   const importBrowserFiles = async (files: File[]) => {

@@ -4,7 +4,7 @@
 import { useEffect, useState, type FormEvent } from "react";
 import { checkServerHealth, formatErrorMessage, getBaseUrl, PRODUCTION_BASE_URL, setBaseUrl } from "../api";
 import { isDesktopShell } from "../native";
-import { useLocalLibraryStore } from "../local/LocalLibraryStore";
+import { useLocalLibraryStore } from "../local/localLibraryStore";
 import { clearLocalMetadata, localMetadataStats } from "../tags";
 import { EMPTY_FEEDBACK_FORM, FEEDBACK_SENT_TEXT, feedbackError, type FeedbackForm } from "./accountRules";
 import { chooseFolder, useReindexLyrics, useSendFeedback } from "./settingsQueries";

@@ -1,7 +1,7 @@
 import type { RefObject } from "react";
 import type { PlayableSong } from "../../player/store/songs";
 import { BrowserAudioInput } from "../../shared/components/LocalAudioPick";
-import { useLocalLibraryStore } from "../LocalLibraryStore";
+import { useLocalLibraryStore } from "../localLibraryStore";
 import { formatFolder, totalSize, type LocalBusy } from "../localRules";
 import type { LocalSong } from "../localSong";
 import type { ShownSongs } from "../useShownSongs";

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { DOWNLOAD_HISTORY_KEY, useDownloadHistoryStore, type NewDownloadRecord } from "./DownloadHistoryStore";
-import { LOCAL_LIBRARY_KEY, readLocalLibrary, useLocalLibraryStore } from "./LocalLibraryStore";
+import { DOWNLOAD_HISTORY_KEY, useDownloadHistoryStore, type NewDownloadRecord } from "./downloadHistoryStore";
+import { LOCAL_LIBRARY_KEY, readLocalLibrary, useLocalLibraryStore } from "./localLibraryStore";
 import type { LocalSong } from "./localSong";
 import { STORAGE_FULL_TEXT } from "./storage";
 
