@@ -1,11 +1,11 @@
 import type { LocalAudioEntry } from "../native";
 import { isDesktopShell, toAssetUrl } from "../native";
 import type { PlayableSong } from "../player/store/songs";
-import { buildLocalMetadataKey, fileExtension, mapWithConcurrency, songFilePath, songFileRef } from "../shared/localFile";
+import { buildLocalMetadataKey, fileExtension, mapWithConcurrency, playableSource, songFilePath, songFileRef } from "../shared/localFile";
 import { getCachedLocalMetadata, resolveLocalMetadata, resolveLocalMetadataMany } from "../tags";
 import { decodeLyricBytes } from "./lyricBytes";
 import type { DownloadRecord } from "./downloadHistoryStore";
-import { buildLocalSong, DOWNLOAD_FALLBACK_NAME, localTagFields, playableSource, type LocalSong } from "./localSong";
+import { buildLocalSong, DOWNLOAD_FALLBACK_NAME, localTagFields, type LocalSong } from "./localSong";
 
 const SCAN_CONCURRENCY = 4;
 const PROBE_TIMEOUT_MS = 5000;

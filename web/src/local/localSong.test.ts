@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { installFakeShell, removeFakeShell } from "../native/testing";
-import { buildLocalSong, playableSource } from "./localSong";
+import { playableSource } from "../shared/localFile";
+import { buildLocalSong } from "./localSong";
 
 afterEach(() => {
   removeFakeShell();

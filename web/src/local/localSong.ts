@@ -83,11 +83,3 @@ export function buildLocalSong({
   if (lyricText) song.lyricText = lyricText;
   return song;
 }
-
-/** The address a local song plays from; "" when it has none. */
-export function playableSource(song: PlayableSong): string {
-  if (song.localAssetUrl) return song.localAssetUrl;
-  if (song.browserObjectUrl) return song.browserObjectUrl;
-  if (isDesktopShell() && song.localPath) return toAssetUrl(song.localPath);
-  return "";
-}

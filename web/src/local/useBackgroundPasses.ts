@@ -4,7 +4,8 @@ import { isDesktopShell } from "../native";
 import { useLocalLibraryStore } from "./localLibraryStore";
 import type { LocalBusy } from "./localRules";
 import { fillMissingDurations, needsMetadataRefresh, refreshLocalSongMetadata } from "./localScan";
-import { playableSource, type LocalSong } from "./localSong";
+import { playableSource } from "../shared/localFile";
+import type { LocalSong } from "./localSong";
 
 /** Which background passes a list needs: durations to probe, tags to bring up to date. */
 export function backgroundWork(songs: LocalSong[], inShell: boolean) {

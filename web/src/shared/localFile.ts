@@ -1,6 +1,7 @@
 // Local files as every page names, keys and reads them: the local library, the upload queue, the
 // tag reader and the player all meet the same paths, so one module holds what they agree on. Paths
 // may come from either platform, so every helper reads "/" and "\" alike.
+import { isDesktopShell, toAssetUrl } from "../native";
 
 /**
  * A local file whose tags are wanted: a native scan entry, an upload-queue entry, a local song or a
@@ -129,6 +130,24 @@ export function songFileRef(song: SongFileFields): LocalFileRef & { fileSize: nu
     modifiedAt: song.modifiedAt ?? 0,
     fileFormat: song.fileFormat || fileExtension(path),
   };
+}
+
+/** Where a song's file plays from. */
+export interface PlayableFileFields {
+  localPath?: string;
+  localAssetUrl?: string;
+  browserObjectUrl?: string;
+}
+
+/**
+ * The address a local file plays from: the one the song holds (the shell's, or the browser's object
+ * address), else inside the shell the shell's address of its path; "" when it has none.
+ */
+export function playableSource(song: PlayableFileFields): string {
+  if (song.localAssetUrl) return song.localAssetUrl;
+  if (song.browserObjectUrl) return song.browserObjectUrl;
+  if (isDesktopShell() && song.localPath) return toAssetUrl(song.localPath);
+  return "";
 }
 
 // ---------------------------------------------------------------------------------------------

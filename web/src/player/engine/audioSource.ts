@@ -1,5 +1,5 @@
 import { SongApi } from "../../api";
-import { isDesktopShell, toAssetUrl } from "../../native";
+import { playableSource } from "../../shared/localFile";
 import type { PlayableSong } from "../store/songs";
 
 /** A cloud song's audio is fetched with the token: only a numeric id names one on the service. */
@@ -10,12 +10,7 @@ export function isFetchableCloudSong(song: PlayableSong | null | undefined): son
 /** The address of a local or untagged song; cloud songs play from their fetched audio instead. */
 export function songAudioSource(song: PlayableSong | null | undefined): string {
   if (!song) return "";
-  if (song.sourceType === "local") {
-    if (song.localAssetUrl) return song.localAssetUrl;
-    if (song.browserObjectUrl) return song.browserObjectUrl;
-    if (isDesktopShell() && song.localPath) return toAssetUrl(song.localPath);
-    return "";
-  }
+  if (song.sourceType === "local") return playableSource(song);
   if (song.sourceType !== "cloud") {
     if (typeof song.id === "number" && Number.isFinite(song.id)) return SongApi.streamUrl(song.id);
     return song.browserObjectUrl || "";
