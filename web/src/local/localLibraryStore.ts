@@ -1,5 +1,5 @@
 import { create } from "zustand";
-import { stripRuntimeFields } from "../player/store/songs";
+import { isObjectAddress, stripRuntimeFields } from "../player/store/songs";
 import type { LocalSong } from "./localSong";
 import { readJson } from "../shared/storage";
 import { writeJson } from "./storage";
@@ -31,8 +31,6 @@ export function readLocalLibrary(): { songs: LocalSong[]; currentDirectory: stri
 function persist(songs: LocalSong[], currentDirectory: string): string {
   return writeJson(LOCAL_LIBRARY_KEY, { songs: songs.map((song) => stripRuntimeFields(song)), currentDirectory });
 }
-
-const isObjectAddress = (value: unknown) => typeof value === "string" && value.startsWith("blob:");
 
 export const useLocalLibraryStore = create<LocalLibraryState>((set, get) => ({
   ...readLocalLibrary(),

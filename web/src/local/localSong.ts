@@ -9,13 +9,7 @@ export const DOWNLOAD_FALLBACK_NAME = "下载音乐";
 /** A local song: a PlayableSong whose id is its path. */
 export type LocalSong = PlayableSong & { sourceType: "local" };
 
-export interface LocalTagFields {
-  title?: string;
-  singer?: string;
-  album?: string;
-  lyrics?: string;
-  coverUrl?: string;
-}
+export type LocalTagFields = Pick<LocalMetadata, "title" | "singer" | "album" | "lyrics" | "coverUrl">;
 
 /** The fields of a file's tags that a local song takes. */
 export function localTagFields(meta: LocalMetadata | undefined): LocalTagFields | undefined {

@@ -39,7 +39,8 @@ export function isLocalSong(song: MaybeSong): boolean {
   return !!song && song.sourceType === "local";
 }
 
-function isObjectAddress(value: unknown): boolean {
+/** An address made in this page for a blob: it means nothing after a reload. */
+export function isObjectAddress(value: unknown): boolean {
   return typeof value === "string" && value.startsWith("blob:");
 }
 
