@@ -19,7 +19,7 @@ export function tagFormatOf(file: LocalFileRef): string {
 
 function memoryCacheKey(file: LocalFileRef): string | null {
   if (file.browserFile) return null;
-  // The format the reader goes by, so that a file named ".MP3" without a format is one entry.
+  // Keyed by the format the reader goes by: a file given no format is known by its name's extension.
   return fileIdentityKey(file, tagFormatOf(file));
 }
 
