@@ -1,34 +1,13 @@
-import { useMemo, useState } from "react";
-import { useAuthStore } from "../auth";
-import { usePlayerStore } from "../player/store/playerStore";
 import { DownloadHistoryView } from "./components/DownloadHistoryView";
 import { LocalLibraryView } from "./components/LocalLibraryView";
 import { LocalTabSwitch } from "./components/LocalTabSwitch";
-import { useDownloadHistoryStore } from "./downloadHistoryStore";
-import { useLocalScans } from "./useLocalScans";
-import { useShownSongs } from "./useShownSongs";
-import { GUEST_TIP, type LocalTab } from "./localRules";
-import { downloadRecordToSong } from "./localScan";
-import { useLocalLibraryStore } from "./localLibraryStore";
+import { GUEST_TIP } from "./localRules";
+import { useLocalDownloadsPage } from "./useLocalDownloadsPage";
 import "./localDownloads.css";
 
 export function LocalDownloadsPage() {
-  const [tab, setTab] = useState<LocalTab>("local");
-  const [search, setSearch] = useState("");
-
-  const songs = useLocalLibraryStore((s) => s.songs);
-  const currentDirectory = useLocalLibraryStore((s) => s.currentDirectory);
-  const librarySaveFailure = useLocalLibraryStore((s) => s.saveFailure);
-  const records = useDownloadHistoryStore((s) => s.records);
-  const historySaveFailure = useDownloadHistoryStore((s) => s.saveFailure);
-  const isLoggedIn = useAuthStore((s) => s.isLoggedIn);
-  const currentSong = usePlayerStore((s) => s.currentSong);
-  const setQueueAndPlay = usePlayerStore((s) => s.setQueueAndPlay);
-
-  const shown = useShownSongs(songs, search, setQueueAndPlay);
-  const scans = useLocalScans(songs, currentDirectory);
-  const downloadSongs = useMemo(() => records.map(downloadRecordToSong), [records]);
-  const saveFailure = tab === "local" ? librarySaveFailure : historySaveFailure;
+  const page = useLocalDownloadsPage();
+  const { scans } = page;
 
   return (
     <section className="local-downloads-page">
@@ -36,33 +15,33 @@ export function LocalDownloadsPage() {
         <h1>本地与下载</h1>
       </header>
 
-      <LocalTabSwitch tab={tab} onTab={setTab} />
+      <LocalTabSwitch tab={page.tab} onTab={page.setTab} />
 
       {scans.error && <div className="error-panel">{scans.error}</div>}
-      {saveFailure && <div className="error-panel">{saveFailure}</div>}
+      {page.saveFailure && <div className="error-panel">{page.saveFailure}</div>}
       {scans.success && <div className="success-panel">{scans.success}</div>}
-      {!isLoggedIn && <div className="guest-tip">{GUEST_TIP}</div>}
+      {!page.isLoggedIn && <div className="guest-tip">{GUEST_TIP}</div>}
 
-      {tab === "local" ? (
+      {page.tab === "local" ? (
         <LocalLibraryView
-          songs={songs}
-          shown={shown}
-          search={search}
-          onSearch={setSearch}
-          currentDirectory={currentDirectory}
-          currentSong={currentSong}
+          songs={page.songs}
+          shown={page.shown}
+          search={page.search}
+          onSearch={page.setSearch}
+          currentDirectory={page.currentDirectory}
+          currentSong={page.currentSong}
           busy={scans.busy}
           fileInput={scans.fileInput}
-          onPlayAll={() => shown.filtered.length && setQueueAndPlay(shown.filtered, 0)}
+          onPlayAll={page.playAll}
           onPickDirectory={() => void scans.pickDirectory()}
           onRescan={() => void scans.rescan()}
           onBrowserFiles={scans.onBrowserFiles}
         />
       ) : (
         <DownloadHistoryView
-          records={records}
-          currentSong={currentSong}
-          onPlay={(index) => setQueueAndPlay(downloadSongs, index)}
+          records={page.records}
+          currentSong={page.currentSong}
+          onPlay={page.playDownload}
           onOpenFolder={(record) => void scans.openFolder(record)}
         />
       )}

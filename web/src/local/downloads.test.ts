@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { downloadCloudSong, downloadDirectory, downloadFileName } from "./downloads";
+import { downloadDirectory, downloadFileName } from "./downloads";
+import { downloadCloudSong } from "./localQueries";
 
 describe("downloadCloudSong", () => {
   it.each([
