@@ -1,6 +1,6 @@
 // Entries coming into the queue: the pickers, files chosen in the browser, a mounted lyric, and
 // what is read for new entries in the background (durations, and tags through the tag cache).
-import { fileExtension, mapWithConcurrency } from "../shared/localFile";
+import { browserFileRef, mapWithConcurrency } from "../shared/localFile";
 import { probeAudioDuration } from "../local/localScan";
 import { invokeCommand, isDesktopShell, toAssetUrl } from "../native";
 import { useUploadIntentStore } from "../shared/selection";
@@ -10,6 +10,7 @@ import {
   addedNotice,
   applyUploadTags,
   planUploadEntries,
+  queueItemFileRef,
   type UploadEntryInput,
   type UploadQueueItem,
   type UploadSource,
@@ -112,14 +113,7 @@ async function probeUploadDurations(added: readonly UploadQueueItem[]): Promise<
 async function readUploadTags(added: readonly UploadQueueItem[]): Promise<void> {
   const session = get().session;
   await mapWithConcurrency(added, 4, async (item) => {
-    const tags = await resolveLocalTags({
-      path: item.filePath,
-      fileName: item.fileName,
-      fileSize: item.fileSize,
-      modifiedAt: item.modifiedAt,
-      fileFormat: item.fileFormat,
-      browserFile: item.browserFile,
-    }).catch(() => undefined);
+    const tags = await resolveLocalTags(queueItemFileRef(item)).catch(() => undefined);
     if (!tags || get().session !== session || !get().items.some((current) => current.id === item.id)) return;
     const found = { title: tags.title, singer: tags.singer, album: tags.album, lyricBytes: lyricsToBytes(tags.lyrics), artwork: tags.artwork };
     updateByIdSoon(item.id, (current) => applyUploadTags(current, found, catalogue()));
@@ -146,17 +140,7 @@ export async function pickAudioFiles(): Promise<void> {
 export async function addBrowserFiles(files: readonly File[]): Promise<void> {
   set({ picking: true });
   try {
-    await addUploadEntries(
-      files.map((file) => ({
-        path: file.name,
-        fileName: file.name,
-        fileSize: file.size,
-        modifiedAt: file.lastModified || 0,
-        fileFormat: fileExtension(file.name),
-        browserFile: file,
-      })),
-      "songs",
-    );
+    await addUploadEntries(files.map((file) => browserFileRef(file)), "songs");
   } finally {
     set({ picking: false });
   }

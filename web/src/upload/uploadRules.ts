@@ -2,7 +2,7 @@
 // catalogue, the queue tools, persistence per space and the texts the page shows.
 import type { Album, Singer, Song, UploadPrecheck } from "../api/records";
 import type { ByteArray } from "../native/types";
-import { fileStem, pathSegments } from "../shared/localFile";
+import { fileStem, pathSegments, type LocalFileRef } from "../shared/localFile";
 import type { EmbeddedArtwork } from "../tags/types";
 
 export type UploadStatus = "ready" | "conflict" | "skipped" | "uploading" | "uploaded" | "failed";
@@ -71,6 +71,18 @@ export function normalText(value: string | null | undefined): string {
 
 export function sameText(a: string | null | undefined, b: string | null | undefined): boolean {
   return normalText(a) === normalText(b);
+}
+
+/** An entry's audio file as the tag reader takes it, a browser-chosen file's object included. */
+export function queueItemFileRef(item: UploadQueueItem): LocalFileRef {
+  return {
+    path: item.filePath,
+    fileName: item.fileName,
+    fileSize: item.fileSize,
+    modifiedAt: item.modifiedAt,
+    fileFormat: item.fileFormat,
+    browserFile: item.browserFile,
+  };
 }
 
 export const UPLOAD_QUEUE_KEY_PREFIX = "music.uploadQueue.";
