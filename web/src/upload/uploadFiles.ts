@@ -3,7 +3,7 @@
 import { invokeCommand, isDesktopShell, toUint8Array } from "../native";
 import { lyricsToBytes, resolveLocalTags } from "../tags";
 import { fileExtension, pathFileName } from "../shared/localFile";
-import type { UploadQueueItem } from "./uploadRules";
+import { queueItemFileRef, type UploadQueueItem } from "./uploadRules";
 
 export const BROWSER_PREVIEW_TEXT = "浏览器预览模式无法读取本地真实文件，请在桌面客户端中上传。";
 
@@ -39,13 +39,7 @@ export async function readUploadLyric(item: UploadQueueItem): Promise<NamedFile 
   if (item.lyricBytes && item.lyricBytes.length > 0) return lyricFile(item.lyricBytes, pathFileName(item.lyricPath));
   if (!item.lyricPath || !isDesktopShell()) return undefined;
   if (item.lyricSource === "tags") {
-    const tags = await resolveLocalTags({
-      path: item.filePath,
-      fileName: item.fileName,
-      fileSize: item.fileSize,
-      modifiedAt: item.modifiedAt,
-      fileFormat: item.fileFormat,
-    }).catch(() => undefined);
+    const tags = await resolveLocalTags(queueItemFileRef(item)).catch(() => undefined);
     const bytes = lyricsToBytes(tags?.lyrics);
     return bytes ? lyricFile(bytes, pathFileName(item.lyricPath)) : undefined;
   }
