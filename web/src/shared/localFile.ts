@@ -17,7 +17,7 @@ export interface LocalFileRef {
 }
 
 /** The audio types the pickers offer, by extension. */
-export const AUDIO_EXTENSIONS = ["mp3", "flac", "wav", "m4a", "aac", "ogg"] as const;
+const AUDIO_EXTENSIONS = ["mp3", "flac", "wav", "m4a", "aac", "ogg"] as const;
 /** The `accept` of a browser file input for audio. */
 export const BROWSER_AUDIO_ACCEPT = AUDIO_EXTENSIONS.map((extension) => `.${extension}`).join(",");
 
