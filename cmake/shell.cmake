@@ -53,3 +53,14 @@ if(ORVALE_BUILD_TESTS)
   target_link_libraries(orvale_page_tests PRIVATE orvale_embedded GTest::gtest GTest::gtest_main GTest::gmock)
   gtest_discover_tests(orvale_page_tests DISCOVERY_TIMEOUT 60)
 endif()
+
+# The bridge's web-process extension, loaded by the engine into each web process from the folder
+# web-extensions beside the client (found from the program's own path).
+pkg_check_modules(WEBKIT_EXTENSION REQUIRED IMPORTED_TARGET webkit2gtk-web-extension-4.1)
+add_library(orvale_bridge_extension MODULE src/shell/web_extension/bridge_extension.cpp)
+target_link_libraries(orvale_bridge_extension PRIVATE PkgConfig::WEBKIT_EXTENSION)
+set_target_properties(orvale_bridge_extension PROPERTIES
+  OUTPUT_NAME orvale-bridge
+  LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/web-extensions"
+  CXX_VISIBILITY_PRESET hidden)
+add_dependencies(orvale orvale_bridge_extension)

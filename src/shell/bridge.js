@@ -1,5 +1,9 @@
 (() => {
   const label = __ORVALE_WINDOW_LABEL__;
+  // The shell's web-process extension puts this function into the main frame of app pages only,
+  // before any script runs; it is taken off the window here so that only this script holds it.
+  const road = typeof window.__orvaleShellRoad === "function" ? window.__orvaleShellRoad : null;
+  delete window.__orvaleShellRoad;
   if (window.__ORVALE_SHELL__) return;
   const endpoint = "orvale-ipc://localhost/invoke/";
   const isByteList = (value) => {
@@ -36,7 +40,11 @@
     } else {
       json = JSON.stringify(args);
     }
-    const text = encoder.encode(json === undefined ? "{}" : json);
+    if (json === undefined) json = "{}";
+    // Replies come fastest over the extension's message road (their bytes in one shared memory
+    // file, no 8 KiB pieces); a request with bytes goes on the scheme, which takes a body in large reads.
+    if (road && !bytes) return viaRoad(name, json);
+    const text = encoder.encode(json);
     const body = new Uint8Array(4 + text.length + (bytes ? bytes.length : 0));
     new DataView(body.buffer).setUint32(0, text.length, true);
     body.set(text, 4);
@@ -63,6 +71,24 @@
     const reply = await response.json();
     if (Object.prototype.hasOwnProperty.call(reply, "error")) throw String(reply.error);
     return reply.ok;
+  }
+
+  function viaRoad(name, json) {
+    return new Promise((resolve, reject) => {
+      road(name, json, (error, text, buffer) => {
+        if (error !== null) {
+          reject(String(error));
+          return;
+        }
+        try {
+          const value = JSON.parse(text);
+          if (buffer) value.bytes = new Uint8Array(buffer);
+          resolve(value);
+        } catch (e) {
+          reject(e);
+        }
+      });
+    });
   }
 
   function convertFileSrc(path) {

@@ -37,6 +37,13 @@ gtk_application::gtk_application(app_context context, start_options options, com
   gtk_window_set_default_icon(icon.get());
 
   web_context_ = webkit_web_context_get_default();
+  // The bridge's web-process extension lives beside the program; without it the page's calls all
+  // take the IPC scheme. Set before the first web view, whose web process loads it.
+  if (g_char_ptr exe{g_file_read_link("/proc/self/exe", nullptr)}) {
+    g_char_ptr folder{g_path_get_dirname(exe.get())};
+    g_char_ptr extensions{g_build_filename(folder.get(), "web-extensions", nullptr)};
+    webkit_web_context_set_web_extensions_directory(web_context_, extensions.get());
+  }
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
   // Pages of the app origin may play file:// media (the engine cannot play custom schemes).
   webkit_security_manager_register_uri_scheme_as_local(security, "orvale");

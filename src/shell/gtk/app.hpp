@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -87,6 +88,12 @@ class gtk_application final : public application {
   static void on_asset_scheme(WebKitURISchemeRequest* request, gpointer self);
   static void on_ipc_scheme(WebKitURISchemeRequest* request, gpointer self);
   void handle_ipc(WebKitURISchemeRequest* request);
+  static gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
+  void handle_message(WebKitWebView* view, WebKitUserMessage* message);
+  // Runs one request of a checked sender, whichever road it came by; `deliver` sends the answer
+  // back by that road, on the main loop, and only while the sending web view is still there.
+  void dispatch(app_window& caller, WebKitWebView* view, const std::string& name, payload args,
+                std::function<void(result<payload>)> deliver);
   void forget(app_window* window);
 
   app_context context_;

@@ -1,7 +1,16 @@
-// The bridge: every page request arrives on the IPC scheme as one POST, is checked for its sender
-// and answered exactly once, by the shell's own commands or by the command handler.
+// The bridge: every page request arrives either on the IPC scheme as one POST or as a user message
+// from the web-process extension, is checked for its sender and answered exactly once, by the
+// shell's own commands or by the command handler, over the road it came by.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
+
+#include <gio/gunixfdlist.h>
 
 #include "shell/command_name.hpp"
 #include "shell/gtk/app.hpp"
@@ -13,8 +22,76 @@ namespace orvale::shell::gtk {
 
 using nlohmann::json;
 
+namespace {
+
+constexpr const char* invoke_message = "orvale-invoke";
+constexpr const char* reply_message = "orvale-reply";
+
+// A message carries UTF-8 text only.
+std::string valid_text(std::string_view text) {
+  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return std::string(text);
+  g_char_ptr mended(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
+  return mended.get();
+}
+
+// The reply's bytes in an anonymous memory file, sealed against any change before it leaves: it
+// travels over the engine's connection to the web process only, and no other program can open it.
+int sealed_memfd(const std::vector<std::uint8_t>& bytes) {
+  int fd = memfd_create("orvale-reply", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) return -1;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      close(fd);
+      return -1;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void reply_with(WebKitUserMessage* message, bool ok, std::string_view text, bool has_bytes, guint64 size,
+                GUnixFDList* fds) {
+  const std::string valid = valid_text(text);
+  GVariant* params = g_variant_new("(bsbt)", ok, valid.c_str(), has_bytes, size);
+  webkit_user_message_send_reply(message, fds ? webkit_user_message_new_with_fd_list(reply_message, params, fds)
+                                              : webkit_user_message_new(reply_message, params));
+}
+
+// The reply of the message road: (ok, JSON or error text, has bytes, byte count), the bytes in
+// the one descriptor of the message's list.
+void send_message_reply(WebKitUserMessage* message, result<payload> value) {
+  if (!value) {
+    reply_with(message, false, value.error_text(), false, 0, nullptr);
+    return;
+  }
+  payload& p = value.value();
+  const std::string_view text = p.json.empty() ? std::string_view("null") : std::string_view(p.json);
+  if (!p.bytes) {
+    reply_with(message, true, text, false, 0, nullptr);
+    return;
+  }
+  int fd = sealed_memfd(*p.bytes);
+  if (fd < 0) {
+    reply_with(message, false, std::string("could not hand the reply's bytes to the page: ") + std::strerror(errno),
+               false, 0, nullptr);
+    return;
+  }
+  // The list takes the descriptor; it is closed with the message once sent.
+  auto fds = g_object_ptr<GUnixFDList>::adopt(g_unix_fd_list_new_from_array(&fd, 1));
+  reply_with(message, true, text, true, p.bytes->size(), fds.get());
+}
+
+}  // namespace
+
 struct gtk_application::pending_reply {
-  g_object_ptr<WebKitURISchemeRequest> request;
+  std::function<void(result<payload>)> deliver;
   g_weak_ptr<WebKitWebView> view;
   bool dispatching = true;
   bool done = false;
@@ -22,8 +99,8 @@ struct gtk_application::pending_reply {
 
   gtk_application* app;
 
-  pending_reply(gtk_application* a, WebKitURISchemeRequest* r, WebKitWebView* v)
-      : request(g_object_ptr<WebKitURISchemeRequest>::ref(r)), view(v), app(a) {}
+  pending_reply(gtk_application* a, WebKitWebView* v, std::function<void(result<payload>)> d)
+      : deliver(std::move(d)), view(v), app(a) {}
 
   void finish(result<payload> value) {
     if (done) return;
@@ -31,10 +108,7 @@ struct gtk_application::pending_reply {
     // A late reply for a web view that has gone is dropped.
     auto alive = view.lock();
     if (!alive || !app->find_window(alive.get())) return;
-    auto wire = write_ipc_reply(std::move(value));
-    finish_request(request.get(), 200, wire.content_type, std::move(wire.body),
-                   {{"Access-Control-Allow-Origin", std::string(app_origin)}, {"Cache-Control", "no-store"}},
-                   std::move(wire.tail));
+    deliver(std::move(value));
   }
 };
 
@@ -81,27 +155,64 @@ void gtk_application::handle_ipc(WebKitURISchemeRequest* request) {
     answer_now(write_ipc_error(args.error_text()), app_origin);
     return;
   }
+  auto held = g_object_ptr<WebKitURISchemeRequest>::ref(request);
+  dispatch(*caller, view, name, std::move(*args), [held = std::move(held)](result<payload> value) {
+    auto wire = write_ipc_reply(std::move(value));
+    finish_request(held.get(), 200, wire.content_type, std::move(wire.body),
+                   {{"Access-Control-Allow-Origin", std::string(app_origin)}, {"Cache-Control", "no-store"}},
+                   std::move(wire.tail));
+  });
+}
 
+gboolean gtk_application::on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self) {
+  const char* name = webkit_user_message_get_name(message);
+  if (!name || std::strcmp(name, invoke_message) != 0) return FALSE;
+  static_cast<gtk_application*>(self)->handle_message(view, message);
+  return TRUE;
+}
+
+void gtk_application::handle_message(WebKitWebView* view, WebKitUserMessage* message) {
+  auto held = g_object_ptr<WebKitUserMessage>::ref(message);
+  auto deliver = [held = std::move(held)](result<payload> value) { send_message_reply(held.get(), std::move(value)); };
+  GVariant* params = webkit_user_message_get_parameters(message);
+  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(ss)"))) {
+    deliver(make_error("malformed request from the page"));
+    return;
+  }
+  const char* name = nullptr;
+  const char* json = nullptr;
+  g_variant_get(params, "(&s&s)", &name, &json);
+  // The same sender rule as the scheme's, for every message: a window of ours whose web view now
+  // shows a page of the app origin. The web process's own checks are not trusted for this.
+  app_window* caller = find_window(view);
+  const char* page = webkit_web_view_get_uri(view);
+  if (!caller || !page || !is_app_page(page)) {
+    deliver(make_error("Command " + std::string(name) + " not allowed by ACL"));
+    return;
+  }
+  payload args{*json ? std::string(json) : std::string("{}"), std::nullopt};
+  dispatch(*caller, view, name, std::move(args), std::move(deliver));
+}
+
+void gtk_application::dispatch(app_window& caller, WebKitWebView* view, const std::string& name, payload args,
+                               std::function<void(result<payload>)> deliver) {
+  auto pending = std::make_shared<pending_reply>(this, view, std::move(deliver));
   if (is_shell_command(name)) {
-    if (!is_granted(context_.grants, name, caller->label, true)) {
-      answer_now(write_ipc_error("Command " + name + " not allowed by ACL"), app_origin);
+    if (!is_granted(context_.grants, name, caller.label, true)) {
+      pending->finish(make_error("Command " + name + " not allowed by ACL"));
       return;
     }
-    json parsed = json::parse(args->json, nullptr, false);
+    json parsed = json::parse(args.json, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) parsed = json::object();
-    auto reply = run_shell_command(*this, *caller, name, parsed);
-    if (!reply) {
-      answer_now(write_ipc_error(reply.error_text()), app_origin);
-      return;
-    }
-    // The caller may have destroyed its own window; the engine then drops the request itself.
-    if (find_window(view))
-      answer_now(write_ipc_reply(payload{reply->dump(-1, ' ', false, json::error_handler_t::replace), std::nullopt}),
-                 app_origin);
+    auto reply = run_shell_command(*this, caller, name, parsed);
+    // The caller may have destroyed its own window; its reply is then dropped.
+    if (!reply)
+      pending->finish(std::move(reply).take_error());
+    else
+      pending->finish(payload{reply->dump(-1, ' ', false, json::error_handler_t::replace), std::nullopt});
     return;
   }
 
-  auto pending = std::make_shared<pending_reply>(this, request, view);
   in_dispatch_.push_back(pending);
   // The answer may come from a worker: the request and the weak handle to its web view are
   // released on the main loop only, so the worker hands its reference over instead of keeping one.
@@ -115,7 +226,7 @@ void gtk_application::handle_ipc(WebKitURISchemeRequest* request) {
       pending->finish(std::move(*shared));
     });
   });
-  const bool handled = handler_(services_, name, std::move(*args), std::move(answer));
+  const bool handled = handler_(services_, name, std::move(args), std::move(answer));
   pending->dispatching = false;
   std::erase(in_dispatch_, pending);
   if (!handled) {

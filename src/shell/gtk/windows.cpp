@@ -222,6 +222,7 @@ result<app_window*> gtk_application::create_window(const window_config& config) 
   g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), w);
   g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), w);
   g_signal_connect(w->view, "create", G_CALLBACK(on_create), w);
+  g_signal_connect(w->view, "user-message-received", G_CALLBACK(&gtk_application::on_user_message), this);
 
   windows_.push_back(std::move(owned));
   webkit_web_view_load_uri(w->view, address->c_str());
