@@ -3,11 +3,210 @@
 import { after, before, describe, test } from "node:test";
 import assert from "./assert.mjs";
 import { createHash } from "node:crypto";
-import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
+import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { setTimeout as delay } from "node:timers/promises";
 
-import { cleanupTemp, startClient, tempDir } from "./harness.mjs";
+import { ORVALE_BIN, cleanupTemp, startClient, tempDir } from "./harness.mjs";
+
+const assetUrl = (file) => "asset://localhost" + file.split("/").map(encodeURIComponent).join("/");
+
+// Runs in the page: the addresses the bridge fetched while `calls` ran (the IPC scheme's road),
+// and what each call gave. Replies go by the web-process extension when it is loaded, so they
+// fetch nothing.
+const fetchesDuring = async (calls) => {
+  const seen = [];
+  const original = window.fetch;
+  window.fetch = (url, init) => {
+    seen.push(String(url).replace(/\?.*$/, ""));
+    return original(url, init);
+  };
+  const outcomes = [];
+  try {
+    for (const [name, args] of calls)
+      outcomes.push(
+        await window.__ORVALE_SHELL__.invoke(name, args).then(
+          (v) => (v && v.bytes instanceof Uint8Array ? { bytes: v.bytes.length } : v),
+          (e) => "error:" + e,
+        ),
+      );
+  } finally {
+    window.fetch = original;
+  }
+  return { seen, outcomes };
+};
+
+// Sizes around the reply road's edges: none, one byte, a memory page and the engine's 8 KiB reads
+// on either side, and a few MiB.
+const roadSizes = [0, 1, 255, 256, 4095, 4096, 4097, 8191, 8192, 8193, 65537, 3 * 1024 * 1024 + 1];
+const patterned = (size, k) => {
+  const data = Buffer.alloc(size);
+  for (let i = 0; i < size; i++) data[i] = (i + k * 7 + (i >>> 8) * 3) & 0xff;
+  return data;
+};
+
+describe("the message road of the web-process extension", () => {
+  let client;
+  let files;
+  before(async () => {
+    client = await startClient();
+    files = tempDir("orvale-road-");
+  });
+  after(async () => {
+    await client?.close();
+    cleanupTemp();
+  });
+
+  test("replies take the extension, requests with bytes the scheme", async () => {
+    const file = path.join(files, "road.bin");
+    writeFileSync(file, Buffer.from([1, 2, 3]));
+    const got = await client.run(fetchesDuring, [
+      ["ping", {}],
+      ["read_local_file_head_bytes", { path: file, maxBytes: 2 }],
+      ["no_such_command", {}],
+      ["plugin:window|is_visible", { label: "main" }],
+      ["plugin:fs|read_file", { path: file }],
+      ["save_downloaded_file_to_directory", { directory: path.join(files, "saved"), fileName: "x.bin", bytes: [9] }],
+    ]);
+    assert.deepEqual(got, {
+      seen: ["orvale-ipc://localhost/invoke/save_downloaded_file_to_directory"],
+      outcomes: [
+        "pong",
+        { bytes: 2 },
+        "error:Command no_such_command not found",
+        true,
+        "error:Command plugin:fs|read_file not allowed by ACL",
+        path.join(files, "saved", "x.bin"),
+      ],
+    });
+  });
+
+  test("bytes come back exact at every size around the road's edges, every byte value included", async () => {
+    const names = roadSizes.map((size, k) => {
+      const name = path.join(files, `edge${k}.bin`);
+      writeFileSync(name, patterned(size, k));
+      return name;
+    });
+    const got = await client.run(async (paths) => {
+      const shell = window.__ORVALE_SHELL__;
+      const out = [];
+      for (const p of paths) {
+        const whole = await shell.invoke("read_local_file_bytes", { path: p });
+        const head = await shell.invoke("read_local_file_head_bytes", { path: p, maxBytes: 4097 });
+        const values = new Set(whole.bytes);
+        out.push({
+          fileName: whole.fileName,
+          typed: whole.bytes instanceof Uint8Array && head.bytes instanceof Uint8Array,
+          length: whole.bytes.length,
+          values: values.size,
+          bytes: Array.from(whole.bytes.subarray(0, 300)).concat(Array.from(whole.bytes.subarray(-300))),
+          head: head.bytes.length,
+          headSame: head.bytes.every((b, i) => b === whole.bytes[i]),
+          sum: whole.bytes.reduce((a, b, i) => (a * 31 + b + i) % 1000000007, 0),
+        });
+      }
+      return out;
+    }, names);
+    const expected = names.map((name, k) => {
+      const data = readFileSync(name);
+      return {
+        fileName: path.basename(name),
+        typed: true,
+        length: roadSizes[k],
+        values: new Set(data).size,
+        bytes: [...data.subarray(0, 300), ...data.subarray(Math.max(0, data.length - 300))],
+        head: Math.min(4097, roadSizes[k]),
+        headSame: true,
+        sum: data.reduce((a, b, i) => (a * 31 + b + i) % 1000000007, 0),
+      };
+    });
+    assert.deepEqual(got, expected);
+    // The largest file holds every byte value, so it went through whole.
+    assert.equal(expected.at(-1).values, 256);
+  });
+
+  test("a page of another origin and frames inside the app page get no road", async () => {
+    const inner = await client.run(async () => {
+      const frames = ["srcdoc", "about:blank"].map((kind) => {
+        const frame = document.createElement("iframe");
+        if (kind === "srcdoc") frame.srcdoc = "<p>inner</p>";
+        else frame.src = kind;
+        const loaded = new Promise((resolve) => frame.addEventListener("load", resolve));
+        document.body.appendChild(frame);
+        return loaded.then(() => frame);
+      });
+      const seen = [];
+      for (const frame of await Promise.all(frames)) {
+        seen.push(typeof frame.contentWindow.__orvaleShellRoad);
+        frame.remove();
+      }
+      return { top: typeof window.__orvaleShellRoad, frames: seen };
+    });
+    // The top frame's bridge script took the function off the window before any page script ran.
+    assert.deepEqual(inner, { top: "undefined", frames: ["undefined", "undefined"] });
+
+    const page = path.join(files, "foreign.html");
+    writeFileSync(page, "<!doctype html><title>foreign</title><p>not ours</p>");
+    try {
+      for (const url of [assetUrl(page), "data:text/html,<title>data</title><p>data page</p>"]) {
+        await client.navigate(url);
+        // The bridge script there found no function and asks over the scheme, which refuses.
+        const got = await client.run(fetchesDuring, [["ping", {}], ["read_local_file_bytes", { path: page }]]);
+        assert.deepEqual(
+          got,
+          {
+            seen: ["orvale-ipc://localhost/invoke/ping", "orvale-ipc://localhost/invoke/read_local_file_bytes"],
+            outcomes: ["error:Command ping not allowed by ACL", "error:Command read_local_file_bytes not allowed by ACL"],
+          },
+          url,
+        );
+      }
+    } finally {
+      await client.gotoApp();
+    }
+    assert.deepEqual(await client.run(fetchesDuring, [["ping", {}]]), { seen: [], outcomes: ["pong"] });
+  });
+});
+
+describe("without the web-process extension beside the program", () => {
+  let client;
+  let files;
+  before(async () => {
+    // The client alone in a folder of its own: no web-extensions folder beside it.
+    const lone = tempDir("orvale-lone-");
+    const binary = path.join(lone, "orvale");
+    copyFileSync(ORVALE_BIN, binary);
+    client = await startClient({ binary });
+    files = tempDir("orvale-lone-files-");
+  });
+  after(async () => {
+    await client?.close();
+    cleanupTemp();
+  });
+
+  test("every call takes the scheme and bytes still come back exact", async () => {
+    const file = path.join(files, "all.bin");
+    writeFileSync(file, patterned(3 * 8192 + 1, 1));
+    const got = await client.run(async (calls) => {
+      const shell = window.__ORVALE_SHELL__;
+      const seen = [];
+      const original = window.fetch;
+      window.fetch = (url, init) => (seen.push(String(url)), original(url, init));
+      try {
+        const whole = await shell.invoke(...calls[0]);
+        return { seen, ping: await shell.invoke("ping"), typed: whole.bytes instanceof Uint8Array, bytes: Array.from(whole.bytes) };
+      } finally {
+        window.fetch = original;
+      }
+    }, [["read_local_file_bytes", { path: file }]]);
+    assert.deepEqual(got, {
+      seen: ["orvale-ipc://localhost/invoke/read_local_file_bytes", "orvale-ipc://localhost/invoke/ping"],
+      ping: "pong",
+      typed: true,
+      bytes: [...readFileSync(file)],
+    });
+  });
+});
 
 describe("byte arrays and concurrent calls", () => {
   let client;
