@@ -58,6 +58,7 @@ endif()
 # web-extensions beside the client (found from the program's own path).
 pkg_check_modules(WEBKIT_EXTENSION REQUIRED IMPORTED_TARGET webkit2gtk-web-extension-4.1)
 add_library(orvale_bridge_extension MODULE src/shell/web_extension/bridge_extension.cpp)
+target_include_directories(orvale_bridge_extension PRIVATE src)
 target_link_libraries(orvale_bridge_extension PRIVATE PkgConfig::WEBKIT_EXTENSION)
 set_target_properties(orvale_bridge_extension PROPERTIES
   OUTPUT_NAME orvale-bridge

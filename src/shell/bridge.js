@@ -41,9 +41,9 @@
       json = JSON.stringify(args);
     }
     if (json === undefined) json = "{}";
-    // Replies come fastest over the extension's message road (their bytes in one shared memory
-    // file, no 8 KiB pieces); a request with bytes goes on the scheme, which takes a body in large reads.
-    if (road && !bytes) return viaRoad(name, json);
+    // The extension's message road when it is there: bytes both ways in one sealed memory file,
+    // no 8 KiB pieces.
+    if (road) return viaRoad(name, json, bytes);
     const text = encoder.encode(json);
     const body = new Uint8Array(4 + text.length + (bytes ? bytes.length : 0));
     new DataView(body.buffer).setUint32(0, text.length, true);
@@ -73,9 +73,9 @@
     return reply.ok;
   }
 
-  function viaRoad(name, json) {
+  function viaRoad(name, json, bytes) {
     return new Promise((resolve, reject) => {
-      road(name, json, (error, text, buffer) => {
+      road(name, json, bytes, (error, text, buffer) => {
         if (error !== null) {
           reject(String(error));
           return;

@@ -11,14 +11,16 @@ import { ORVALE_BIN, cleanupTemp, startClient, tempDir } from "./harness.mjs";
 
 const assetUrl = (file) => "asset://localhost" + file.split("/").map(encodeURIComponent).join("/");
 
-// Runs in the page: the addresses the bridge fetched while `calls` ran (the IPC scheme's road),
-// and what each call gave. Replies go by the web-process extension when it is loaded, so they
-// fetch nothing.
+// Runs in the page: the IPC scheme addresses fetched for the commands of `calls` while they ran
+// (the page's own calls to other commands, made meanwhile, are left out), and what each call gave.
+// Calls go by the web-process extension when it is loaded, so they fetch nothing.
 const fetchesDuring = async (calls) => {
+  const names = new Set(calls.map(([name]) => "orvale-ipc://localhost/invoke/" + encodeURIComponent(name)));
   const seen = [];
   const original = window.fetch;
   window.fetch = (url, init) => {
-    seen.push(String(url).replace(/\?.*$/, ""));
+    const address = String(url).replace(/\?.*$/, "");
+    if (names.has(address)) seen.push(address);
     return original(url, init);
   };
   const outcomes = [];
@@ -26,7 +28,7 @@ const fetchesDuring = async (calls) => {
     for (const [name, args] of calls)
       outcomes.push(
         await window.__ORVALE_SHELL__.invoke(name, args).then(
-          (v) => (v && v.bytes instanceof Uint8Array ? { bytes: v.bytes.length } : v),
+          (v) => (v && v.bytes instanceof Uint8Array ? { ...v, bytes: Array.from(v.bytes) } : v),
           (e) => "error:" + e,
         ),
       );
@@ -57,7 +59,7 @@ describe("the message road of the web-process extension", () => {
     cleanupTemp();
   });
 
-  test("replies take the extension, requests with bytes the scheme", async () => {
+  test("replies and requests, with bytes or without, take the extension", async () => {
     const file = path.join(files, "road.bin");
     writeFileSync(file, Buffer.from([1, 2, 3]));
     const got = await client.run(fetchesDuring, [
@@ -69,10 +71,10 @@ describe("the message road of the web-process extension", () => {
       ["save_downloaded_file_to_directory", { directory: path.join(files, "saved"), fileName: "x.bin", bytes: [9] }],
     ]);
     assert.deepEqual(got, {
-      seen: ["orvale-ipc://localhost/invoke/save_downloaded_file_to_directory"],
+      seen: [],
       outcomes: [
         "pong",
-        { bytes: 2 },
+        { fileName: "road.bin", bytes: [1, 2] },
         "error:Command no_such_command not found",
         true,
         "error:Command plugin:fs|read_file not allowed by ACL",
@@ -81,7 +83,7 @@ describe("the message road of the web-process extension", () => {
     });
   });
 
-  test("bytes come back exact at every size around the road's edges, every byte value included", async () => {
+  test("bytes cross exact both ways at every size around the road's edges, every byte value included", async () => {
     const names = roadSizes.map((size, k) => {
       const name = path.join(files, `edge${k}.bin`);
       writeFileSync(name, patterned(size, k));
@@ -92,6 +94,8 @@ describe("the message road of the web-process extension", () => {
       const out = [];
       for (const p of paths) {
         const whole = await shell.invoke("read_local_file_bytes", { path: p });
+        // And back again: the same bytes as a request.
+        await shell.invoke("save_downloaded_file_to_directory", { directory: p + ".back", fileName: "back.bin", bytes: whole.bytes });
         const head = await shell.invoke("read_local_file_head_bytes", { path: p, maxBytes: 4097 });
         const values = new Set(whole.bytes);
         out.push({
@@ -121,6 +125,7 @@ describe("the message road of the web-process extension", () => {
       };
     });
     assert.deepEqual(got, expected);
+    for (const name of names) assert.ok(readFileSync(path.join(name + ".back", "back.bin")).equals(readFileSync(name)), name);
     // The largest file holds every byte value, so it went through whole.
     assert.equal(expected.at(-1).values, 256);
   });
@@ -187,23 +192,13 @@ describe("without the web-process extension beside the program", () => {
   test("every call takes the scheme and bytes still come back exact", async () => {
     const file = path.join(files, "all.bin");
     writeFileSync(file, patterned(3 * 8192 + 1, 1));
-    const got = await client.run(async (calls) => {
-      const shell = window.__ORVALE_SHELL__;
-      const seen = [];
-      const original = window.fetch;
-      window.fetch = (url, init) => (seen.push(String(url)), original(url, init));
-      try {
-        const whole = await shell.invoke(...calls[0]);
-        return { seen, ping: await shell.invoke("ping"), typed: whole.bytes instanceof Uint8Array, bytes: Array.from(whole.bytes) };
-      } finally {
-        window.fetch = original;
-      }
-    }, [["read_local_file_bytes", { path: file }]]);
+    const got = await client.run(fetchesDuring, [
+      ["read_local_file_bytes", { path: file }],
+      ["ping", {}],
+    ]);
     assert.deepEqual(got, {
       seen: ["orvale-ipc://localhost/invoke/read_local_file_bytes", "orvale-ipc://localhost/invoke/ping"],
-      ping: "pong",
-      typed: true,
-      bytes: [...readFileSync(file)],
+      outcomes: [{ fileName: "all.bin", bytes: [...readFileSync(file)] }, "pong"],
     });
   });
 });
@@ -241,13 +236,20 @@ describe("byte arrays and concurrent calls", () => {
     const folder = path.join(files, "downloads");
     const cases = [
       { name: "typed.mp3", bytes: "typed", expect: [0, 127, 128, 255] },
+      { name: "view.mp3", bytes: "view", expect: [0, 127, 128, 255] },
       { name: "plain.mp3", bytes: [0, 127, 128, 255], expect: [0, 127, 128, 255] },
       { name: "empty.mp3", bytes: [], expect: [] },
     ];
     for (const c of cases) {
       const reply = await client.run(
         async (directory, fileName, bytes) => {
-          const payload = bytes === "typed" ? new Uint8Array([0, 127, 128, 255]) : bytes;
+          // "view": a Uint8Array over the middle of a larger buffer; only its own bytes are sent.
+          const payload =
+            bytes === "typed"
+              ? new Uint8Array([0, 127, 128, 255])
+              : bytes === "view"
+                ? new Uint8Array(new Uint8Array([9, 9, 0, 127, 128, 255, 9]).buffer, 2, 4)
+                : bytes;
           try {
             return { ok: true, value: await window.__ORVALE_SHELL__.invoke("save_downloaded_file_to_directory", { directory, fileName, bytes: payload }) };
           } catch (error) {

@@ -1,8 +1,6 @@
 // The bridge: every page request arrives either on the IPC scheme as one POST or as a user message
 // from the web-process extension, is checked for its sender and answered exactly once, by the
 // shell's own commands or by the command handler, over the road it came by.
-#include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +14,7 @@
 #include "shell/gtk/app.hpp"
 #include "shell/gtk/schemes.hpp"
 #include "shell/ipc.hpp"
+#include "shell/sealed_memfd.hpp"
 #include "shell/uri.hpp"
 
 namespace orvale::shell::gtk {
@@ -34,26 +33,22 @@ std::string valid_text(std::string_view text) {
   return mended.get();
 }
 
-// The reply's bytes in an anonymous memory file, sealed against any change before it leaves: it
-// travels over the engine's connection to the web process only, and no other program can open it.
-int sealed_memfd(const std::vector<std::uint8_t>& bytes) {
-  int fd = memfd_create("orvale-reply", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-  if (fd < 0) return -1;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      close(fd);
-      return -1;
+// The page's bytes from the one descriptor of the message, taken from it and closed once read.
+std::optional<std::vector<std::uint8_t>> message_bytes(WebKitUserMessage* message, guint64 size) {
+  GUnixFDList* fds = webkit_user_message_get_fd_list(message);
+  if (!fds) return std::nullopt;
+  int count = 0;
+  g_unique_ptr<int, g_free> taken(g_unix_fd_list_steal_fds(fds, &count));
+  std::optional<std::vector<std::uint8_t>> bytes;
+  if (count == 1 && is_sealed_memfd(taken.get()[0], size)) {
+    try {
+      bytes.emplace(static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc&) {
     }
-    done += static_cast<std::size_t>(n);
+    if (bytes && !read_sealed_memfd(taken.get()[0], bytes->data(), size)) bytes.reset();
   }
-  if (fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
+  for (int i = 0; i < count; ++i) close(taken.get()[i]);
+  return bytes;
 }
 
 void reply_with(WebKitUserMessage* message, bool ok, std::string_view text, bool has_bytes, guint64 size,
@@ -77,7 +72,7 @@ void send_message_reply(WebKitUserMessage* message, result<payload> value) {
     reply_with(message, true, text, false, 0, nullptr);
     return;
   }
-  int fd = sealed_memfd(*p.bytes);
+  int fd = sealed_memfd(p.bytes->data(), p.bytes->size());
   if (fd < 0) {
     reply_with(message, false, std::string("could not hand the reply's bytes to the page: ") + std::strerror(errno),
                false, 0, nullptr);
@@ -175,13 +170,15 @@ void gtk_application::handle_message(WebKitWebView* view, WebKitUserMessage* mes
   auto held = g_object_ptr<WebKitUserMessage>::ref(message);
   auto deliver = [held = std::move(held)](result<payload> value) { send_message_reply(held.get(), std::move(value)); };
   GVariant* params = webkit_user_message_get_parameters(message);
-  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(ss)"))) {
+  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(ssbt)"))) {
     deliver(make_error("malformed request from the page"));
     return;
   }
   const char* name = nullptr;
   const char* json = nullptr;
-  g_variant_get(params, "(&s&s)", &name, &json);
+  gboolean has_bytes = FALSE;
+  guint64 size = 0;
+  g_variant_get(params, "(&s&sbt)", &name, &json, &has_bytes, &size);
   // The same sender rule as the scheme's, for every message: a window of ours whose web view now
   // shows a page of the app origin. The web process's own checks are not trusted for this.
   app_window* caller = find_window(view);
@@ -191,6 +188,15 @@ void gtk_application::handle_message(WebKitWebView* view, WebKitUserMessage* mes
     return;
   }
   payload args{*json ? std::string(json) : std::string("{}"), std::nullopt};
+  if (has_bytes) {
+    // The page's bytes, in the one sealed memory file of the message: read once, then closed with it.
+    auto bytes = message_bytes(message, size);
+    if (!bytes) {
+      deliver(make_error("malformed request from the page"));
+      return;
+    }
+    args.bytes = std::move(*bytes);
+  }
   dispatch(*caller, view, name, std::move(args), std::move(deliver));
 }
 

@@ -2,7 +2,7 @@
 // of the client. In the main frame of a page of the app origin it puts one function into the page's
 // world, which the bridge script takes (and removes from the window) before any page script runs:
 //
-//   __orvaleShellRoad(command, argumentsJson, done)
+//   __orvaleShellRoad(command, argumentsJson, bytes, done)   bytes a Uint8Array (the request's) or null
 //   done(errorText, replyJson, replyBytes)   errorText null on success; replyBytes an ArrayBuffer or null
 //
 // The call goes to the shell as one user message over the engine's own connection; a reply with
@@ -10,22 +10,20 @@
 // buffer (an ArrayBuffer over the mapping itself is refused by the engine's allocator cage). The
 // shell checks the sender of every message itself; the checks here only keep the function out of
 // places that must not see it.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <string>
 
 #include <gio/gunixfdlist.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include "shell/sealed_memfd.hpp"
+
 namespace {
 
 constexpr const char* road_name = "__orvaleShellRoad";
 constexpr const char* app_page_prefix = "orvale://localhost/";
-constexpr int needed_seals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
 
 bool is_app_page(const char* uri) { return uri && std::strncmp(uri, app_page_prefix, std::strlen(app_page_prefix)) == 0; }
 
@@ -35,30 +33,18 @@ struct call {
   std::string command;
 };
 
-// The page's buffer for the `n` bytes of the reply's memfd, or null when the descriptor is not
-// what the shell sends (unsealed, another size): then the call fails rather than hand over bytes
-// that someone could still change. The bytes are read straight into the page's buffer: one copy,
-// cheaper than mapping the file and copying from the mapping (the engine's allocator cage will
-// not take a buffer over memory of its own).
+// The page's buffer for the `n` bytes of the reply's memory file, or null when the descriptor is
+// not what the shell sends: then the call fails rather than hand over bytes that someone could
+// still change. The bytes are read straight into the page's buffer: one copy, cheaper than mapping
+// the file and copying from the mapping (the engine's allocator cage will not take a buffer over
+// memory of its own).
 JSCValue* buffer_from(JSCContext* context, int fd, guint64 n) {
-  int seals = fcntl(fd, F_GET_SEALS);
-  struct stat st {};
-  if (seals < 0 || (seals & needed_seals) != needed_seals || fstat(fd, &st) != 0 ||
-      static_cast<guint64>(st.st_size) != n)
-    return nullptr;
+  if (!orvale::shell::is_sealed_memfd(fd, n)) return nullptr;
   JSCValue* constructor = jsc_context_get_value(context, "ArrayBuffer");
   JSCValue* buffer = jsc_value_constructor_call(constructor, G_TYPE_DOUBLE, static_cast<double>(n), G_TYPE_NONE);
   g_object_unref(constructor);
-  auto* data = static_cast<char*>(jsc_value_is_array_buffer(buffer) ? jsc_value_array_buffer_get_data(buffer, nullptr)
-                                                                     : nullptr);
-  guint64 done = 0;
-  while (data && done < n) {
-    ssize_t got = pread(fd, data + done, n - done, static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<guint64>(got);
-  }
-  if (done != n || (n && !data)) {
+  void* data = jsc_value_is_array_buffer(buffer) ? jsc_value_array_buffer_get_data(buffer, nullptr) : nullptr;
+  if (n && (!data || !orvale::shell::read_sealed_memfd(fd, data, n))) {
     g_object_unref(buffer);
     return nullptr;
   }
@@ -112,7 +98,7 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   g_object_unref(reply);
 }
 
-void on_call(const char* command, const char* json, JSCValue* done, gpointer data) {
+void on_call(const char* command, const char* json, JSCValue* bytes, JSCValue* done, gpointer data) {
   auto* page = static_cast<WebKitWebPage*>(g_weak_ref_get(static_cast<GWeakRef*>(data)));
   if (!jsc_value_is_function(done)) {
     if (page) g_object_unref(page);
@@ -130,10 +116,32 @@ void on_call(const char* command, const char* json, JSCValue* done, gpointer dat
   // road's encoder would (U+FFFD).
   char* name = g_utf8_make_valid(c->command.c_str(), -1);
   char* args = g_utf8_make_valid(json ? json : "{}", -1);
-  GVariant* params = g_variant_new("(ss)", name, args);
+  // The request's bytes (a Uint8Array, or null) go in a sealed memory file of their own.
+  gsize size = 0;
+  int fd = -1;
+  const bool has_bytes = jsc_value_is_typed_array(bytes) && jsc_value_typed_array_get_type(bytes) == JSC_TYPED_ARRAY_UINT8;
+  if (has_bytes) {
+    const void* data = jsc_value_typed_array_get_data(bytes, &size);
+    fd = orvale::shell::sealed_memfd(data, size);
+  }
+  if (has_bytes && fd < 0) {
+    const std::string failed = "Command " + c->command + " could not hand its bytes to the desktop shell";
+    finish(c, failed.c_str(), nullptr, nullptr);
+  } else {
+    GVariant* params = g_variant_new("(ssbt)", name, args, has_bytes, static_cast<guint64>(size));
+    WebKitUserMessage* message;
+    if (fd >= 0) {
+      // The list takes the descriptor and closes it with the message.
+      GUnixFDList* fds = g_unix_fd_list_new_from_array(&fd, 1);
+      message = webkit_user_message_new_with_fd_list("orvale-invoke", params, fds);
+      g_object_unref(fds);
+    } else {
+      message = webkit_user_message_new("orvale-invoke", params);
+    }
+    webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, c);
+  }
   g_free(name);
   g_free(args);
-  webkit_web_page_send_message_to_view(page, webkit_user_message_new("orvale-invoke", params), nullptr, on_reply, c);
   g_object_unref(page);
 }
 
@@ -149,8 +157,8 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
   auto* ref = new GWeakRef;
   g_weak_ref_init(ref, page);
-  JSCValue* function = jsc_value_new_function(context, road_name, G_CALLBACK(on_call), ref, free_weak, G_TYPE_NONE, 3,
-                                              G_TYPE_STRING, G_TYPE_STRING, JSC_TYPE_VALUE);
+  JSCValue* function = jsc_value_new_function(context, road_name, G_CALLBACK(on_call), ref, free_weak, G_TYPE_NONE, 4,
+                                              G_TYPE_STRING, G_TYPE_STRING, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
   JSCValue* global = jsc_context_get_global_object(context);
   // Deletable, so that the bridge script can take it off the window.
   jsc_value_object_define_property_data(global, road_name, JSC_VALUE_PROPERTY_CONFIGURABLE, function);
