@@ -5,11 +5,10 @@
 //   __orvaleShellRoad(command, argumentsJson, bytes, done)   bytes a Uint8Array (the request's) or null
 //   done(errorText, replyJson, replyBytes)   errorText null on success; replyBytes an ArrayBuffer or null
 //
-// The call goes to the shell as one user message over the engine's own connection; a reply with
-// bytes carries them in a sealed memfd, which is mapped here and copied once into the page's
-// buffer (an ArrayBuffer over the mapping itself is refused by the engine's allocator cage). The
-// shell checks the sender of every message itself; the checks here only keep the function out of
-// places that must not see it.
+// The call goes to the shell as one user message over the engine's own connection; bytes, of the
+// request or of the reply, travel in a sealed memfd beside it, which the receiving side reads once
+// (here: straight into the page's ArrayBuffer) and closes. The shell checks the sender of every
+// message itself; the checks here only keep the function out of places that must not see it.
 #include <unistd.h>
 
 #include <cstring>
