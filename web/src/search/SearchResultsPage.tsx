@@ -1,5 +1,4 @@
 // The full results of the top bar's keyword in five tabs over the current space.
-import { useQuery } from "@tanstack/react-query";
 import { Album as AlbumIcon, FileText, ListMusic, MicVocal, Music2, RefreshCw } from "lucide-react";
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { formatErrorMessage, type Album, type LyricSearchHit, type Playlist, type Singer, type Song } from "../api";
@@ -11,7 +10,7 @@ import { useLibrarySelectionStore, usePlaylistSelectionStore, useSearchKeywordSt
 import { SearchLyricList } from "./components/SearchLyricList";
 import { SearchMediaGrid, type MediaCard } from "./components/SearchMediaGrid";
 import { SearchSongTable } from "./components/SearchSongTable";
-import { fetchSongDetail, searchResultsQuery } from "./searchResultsQueries";
+import { fetchSongDetail, useSearchResultsLists } from "./searchResultsQueries";
 import { LyricPlayTickets, SEARCH_TABS, type SearchResultsTab } from "./searchRules";
 import "./search.css";
 
@@ -31,12 +30,9 @@ export function SearchResultsPage({ onPageChange }: { onPageChange: (page: PageI
   const [loadingSongId, setLoadingSongId] = useState<number | null>(null);
   const tickets = useRef(new LyricPlayTickets());
 
-  const songs = useQuery(searchResultsQuery("songs", spaceId, keyword, tab === "songs"));
-  const singers = useQuery(searchResultsQuery("singers", spaceId, keyword, tab === "singers"));
-  const albums = useQuery(searchResultsQuery("albums", spaceId, keyword, tab === "albums"));
-  const lyrics = useQuery(searchResultsQuery("lyrics", spaceId, keyword, tab === "lyrics"));
-  const playlists = useQuery(searchResultsQuery("playlists", spaceId, keyword, tab === "playlists"));
-  const current = { songs, singers, albums, lyrics, playlists }[tab];
+  const lists = useSearchResultsLists(spaceId, keyword, tab);
+  const { songs, singers, albums, lyrics, playlists } = lists;
+  const current = lists[tab];
 
   // A new tab, space or keyword forgets the warning and a lyric play still fetching.
   useEffect(() => {

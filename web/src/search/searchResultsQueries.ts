@@ -1,5 +1,5 @@
 // The search results page's lists, one cached query per tab.
-import { queryOptions } from "@tanstack/react-query";
+import { queryOptions, useQuery } from "@tanstack/react-query";
 import { AlbumApi, listItems, PlaylistApi, queryKeys, SearchApi, SingerApi, SongApi, type Album, type LyricSearchHit, type Playlist, type Singer, type Song } from "../api";
 import { SEARCH_PAGE_SIZE, type SearchResultsTab } from "./searchRules";
 
@@ -26,6 +26,16 @@ export function searchResultsQuery<K extends SearchResultsTab>(tab: K, spaceId: 
     queryFn: () => fetchers[tab](keyword) as Promise<TabLists[K]>,
     enabled: shown && keyword !== "",
   });
+}
+
+/** The five tabs' lists; only the shown tab's is asked for, the others keep what they cached. */
+export function useSearchResultsLists(spaceId: number, keyword: string, tab: SearchResultsTab) {
+  const songs = useQuery(searchResultsQuery("songs", spaceId, keyword, tab === "songs"));
+  const singers = useQuery(searchResultsQuery("singers", spaceId, keyword, tab === "singers"));
+  const albums = useQuery(searchResultsQuery("albums", spaceId, keyword, tab === "albums"));
+  const lyrics = useQuery(searchResultsQuery("lyrics", spaceId, keyword, tab === "lyrics"));
+  const playlists = useQuery(searchResultsQuery("playlists", spaceId, keyword, tab === "playlists"));
+  return { songs, singers, albums, lyrics, playlists };
 }
 
 export function fetchSongDetail(songId: number): Promise<Song> {
