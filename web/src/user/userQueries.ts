@@ -1,5 +1,5 @@
 // The signed-in user's own records and the previews the user centre shows.
-import { queryOptions, useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { queryOptions, useMutation, useQueries, useQuery, useQueryClient } from "@tanstack/react-query";
 import { FavoriteApi, listItems, PlaylistApi, queryKeys, StatsApi, UserApi } from "../api";
 import { FAVORITES_PREVIEW_SIZE, PLAYLISTS_PREVIEW_SIZE } from "./userCenterRules";
 
@@ -38,6 +38,24 @@ export function playlistsPreviewQuery(spaceId: number) {
     queryKey: queryKeys.playlists.userCenterPreview({ spaceId }),
     queryFn: async () => listItems(await PlaylistApi.list(null, 1, PLAYLISTS_PREVIEW_SIZE)),
   });
+}
+
+/** The user centre's five lists, with the state of them all for its one refresh button. */
+export function useUserCenterLists(spaceId: number) {
+  const queries = [
+    userProfileQuery(spaceId, true),
+    userMeQuery(spaceId),
+    spaceStatsQuery(spaceId),
+    favoritesPreviewQuery(spaceId),
+    playlistsPreviewQuery(spaceId),
+  ] as const;
+  const [profile, me, stats, favorites, playlists] = useQueries({ queries });
+  const requests = [profile, me, stats, favorites, playlists];
+  const busy = requests.some((request) => request.isFetching);
+  const failure = requests.find((request) => request.error)?.error;
+  // A refetch does not look at `enabled`: only the requests that may be sent now go out.
+  const refetchAll = () => Promise.all(requests.filter((_, index) => queries[index]!.enabled !== false).map((request) => request.refetch()));
+  return { profile, me, stats, favorites, playlists, busy, failure, refetchAll };
 }
 
 /** Name and avatar show in the top bar too: every space's profile and me replies go stale. */
