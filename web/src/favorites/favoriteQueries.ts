@@ -1,5 +1,5 @@
 // The favourite mark of one song and its toggle, shared by every place that shows the heart.
-import { queryOptions, useMutation, useQueryClient } from "@tanstack/react-query";
+import { queryOptions, useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { FavoriteApi, queryKeys } from "../api";
 
 export function favoriteStatusQuery(spaceId: number, songId: number | null, enabled = true) {
@@ -8,6 +8,11 @@ export function favoriteStatusQuery(spaceId: number, songId: number | null, enab
     queryFn: () => FavoriteApi.status(songId as number),
     enabled: songId !== null && enabled,
   });
+}
+
+/** Whether one song is a favourite; nothing is asked for without a cloud song. */
+export function useFavoriteStatus(spaceId: number, songId: number | null, enabled = true) {
+  return useQuery(favoriteStatusQuery(spaceId, songId, enabled));
 }
 
 export interface FavoriteToggle {

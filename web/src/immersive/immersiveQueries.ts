@@ -1,4 +1,4 @@
-import { queryOptions, useMutation, useQueryClient } from "@tanstack/react-query";
+import { queryOptions, useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { PlaylistApi, listItems, queryKeys } from "../api";
 
 export function immersivePlaylistsQuery(spaceId: number, enabled: boolean) {
@@ -7,6 +7,11 @@ export function immersivePlaylistsQuery(spaceId: number, enabled: boolean) {
     queryFn: async () => listItems(await PlaylistApi.list(undefined, 1, 100)),
     enabled,
   });
+}
+
+/** The playlists the picker offers, asked for only while the picker is open. */
+export function useImmersivePlaylists(spaceId: number, enabled: boolean) {
+  return useQuery(immersivePlaylistsQuery(spaceId, enabled));
 }
 
 export function useAddToPlaylist() {
