@@ -200,6 +200,43 @@ export function shownLyric(
   return { text: current.text, fill: lyricLineProgress(lines, index, t) };
 }
 
+/** The fields of a snapshot the lyrics window shows. */
+export interface ShownSnapshot {
+  open: boolean;
+  playing: boolean;
+  currentTime: number;
+  songKey: string;
+  title: string;
+  artist: string;
+  lyricText: string;
+}
+
+/**
+ * Whether `next` shows what `current` shows: the same song, state and texts, and a position
+ * that gives the same line and fill. The main window publishes its position about four times
+ * a second; between lines and without lyrics that changes nothing on screen.
+ */
+export function sameShownLyric(current: ShownSnapshot, next: ShownSnapshot, lines: readonly LyricLine[], offset: number): boolean {
+  if (
+    current.open !== next.open ||
+    current.playing !== next.playing ||
+    current.songKey !== next.songKey ||
+    current.title !== next.title ||
+    current.artist !== next.artist ||
+    current.lyricText !== next.lyricText
+  ) {
+    return false;
+  }
+  if (current.currentTime === next.currentTime) return true;
+  const a = shownLyric(lines, current, offset);
+  const b = shownLyric(lines, next, offset);
+  return a.text === b.text && a.fill === b.fill;
+}
+
+export function sameLyricsPrefs(a: DesktopLyricsPrefs, b: DesktopLyricsPrefs): boolean {
+  return a.align === b.align && a.doneColor === b.doneColor && a.pendingColor === b.pendingColor && a.panelColor === b.panelColor;
+}
+
 export interface Rect {
   x: number;
   y: number;
