@@ -1,10 +1,9 @@
 // The page "upload": pick local audio, sort the queue out and upload it into the current space.
-import { useIsFetching, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
 import { useEffect, useMemo, useState } from "react";
 import { useCurrentSpaceId, useSpaceRole } from "../auth";
 import type { PageChange } from "../layout/navigation";
 import { useUploadIntentStore } from "../shared/selection";
-import { queryKeys } from "../api";
 import { ClearQueueDialog } from "./components/ClearQueueDialog";
 import { ImportWorkspacePanel } from "./components/ImportWorkspacePanel";
 import { QueueBatchEditor, QueueBulkBar, QueueFilterBar } from "./components/QueueToolbar";
@@ -13,7 +12,7 @@ import { UploadHeader } from "./components/UploadHeader";
 import { UploadPickArea } from "./components/UploadPickArea";
 import { UploadProgressPanel } from "./components/UploadProgressPanel";
 import { UploadQueueTable } from "./components/UploadQueueTable";
-import { uploadAlbumsQuery, uploadSingersQuery, uploadSongsQuery } from "./uploadQueries";
+import { useUploadCatalogueLists } from "./uploadQueries";
 import { matchesFilter, noticeIsWarning, pendingCount } from "./uploadRules";
 import { clearQueue } from "./uploadEdits";
 import { leaveUploadPage, openUploadSpace } from "./uploadSpace";
@@ -32,16 +31,6 @@ function ReadOnlyUploadView() {
       <div className="empty-panel">如需上传歌曲，请联系空间所有者把你的角色调整为“可编辑”。</div>
     </section>
   );
-}
-
-function useUploadCatalogueLists(spaceId: number) {
-  const singers = useQuery(uploadSingersQuery(spaceId));
-  const albums = useQuery(uploadAlbumsQuery(spaceId));
-  useQuery(uploadSongsQuery(spaceId));
-  const loading = useIsFetching({ queryKey: queryKeys.upload.all }) > 0;
-  const singerOptions = useMemo(() => (singers.data ?? []).map((s) => s.name), [singers.data]);
-  const albumOptions = useMemo(() => (albums.data ?? []).map((a) => a.title), [albums.data]);
-  return { singerOptions, albumOptions, loading };
 }
 
 function AlbumTargetPanel() {

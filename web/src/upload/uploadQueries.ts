@@ -1,5 +1,6 @@
 // The cached catalogue lists the upload queue is matched against.
-import { queryOptions, type QueryClient } from "@tanstack/react-query";
+import { queryOptions, useIsFetching, useQuery, type QueryClient } from "@tanstack/react-query";
+import { useMemo } from "react";
 import { AlbumApi, CATALOGUE_CHANGED_FAMILIES, queryKeys, SingerApi, SongApi } from "../api";
 import { listItems, type Album, type Singer, type Song } from "../api/records";
 import type { UploadCatalogue } from "./uploadRules";
@@ -70,3 +71,14 @@ export async function fetchSongsForRun(client: QueryClient, spaceId: number): Pr
 
 /** The families whose cached replies an upload run changes: a run changes the catalogue, as the library does. */
 export const RUN_INVALIDATED_FAMILIES = CATALOGUE_CHANGED_FAMILIES;
+
+/** The page's lists: the singer and album names the editors offer, and whether any list is loading. */
+export function useUploadCatalogueLists(spaceId: number) {
+  const singers = useQuery(uploadSingersQuery(spaceId));
+  const albums = useQuery(uploadAlbumsQuery(spaceId));
+  useQuery(uploadSongsQuery(spaceId));
+  const loading = useIsFetching({ queryKey: queryKeys.upload.all }) > 0;
+  const singerOptions = useMemo(() => (singers.data ?? []).map((s) => s.name), [singers.data]);
+  const albumOptions = useMemo(() => (albums.data ?? []).map((a) => a.title), [albums.data]);
+  return { singerOptions, albumOptions, loading };
+}
