@@ -3,7 +3,8 @@
 // Run: cd web && npx vitest bench --run --config ../bench/web/vitest.config.mjs (not part of the tests)
 import { bench, describe } from "vitest";
 import type { Album, Singer, Song } from "../../web/src/api/records";
-import { planUploadEntries, type UploadCatalogue, type UploadEntryInput } from "../../web/src/upload/uploadRules";
+import { planUploadEntries, type UploadEntryInput } from "../../web/src/upload/uploadIntakeRules";
+import type { UploadCatalogue } from "../../web/src/upload/uploadMatchRules";
 import { peerMatchAll } from "./peers";
 
 const singers: Singer[] = Array.from({ length: 100 }, (_, i) => ({ id: i + 1, name: `歌手${i + 1}` }));

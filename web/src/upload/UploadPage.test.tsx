@@ -12,7 +12,7 @@ import { UploadPage } from "./UploadPage";
 import { ADD_BATCH_SIZE, addUploadEntries } from "./uploadIntake";
 import { openUploadSpace, resetUploadStore } from "./uploadSpace";
 import { useUploadStore } from "./uploadStore";
-import { uploadQueueKey } from "./uploadRules";
+import { uploadQueueKey } from "./uploadStoredQueueRules";
 
 function audioEntry(path: string, extra: Partial<LocalAudioEntry> = {}): LocalAudioEntry {
   return {

@@ -5,7 +5,7 @@ import { listItems, type Album, type Singer } from "../api/records";
 import type { PageChange, PageId } from "../layout/navigation";
 import { usePlayerStore } from "../player/store";
 import { useLibrarySelectionStore } from "../shared/selection";
-import { sameText, type UploadQueueItem } from "./uploadRules";
+import { sameText, type UploadQueueItem } from "./uploadEntryRules";
 import { setUploadState as set, showFailure } from "./uploadStore";
 
 export async function playCompleted(item: UploadQueueItem): Promise<void> {

@@ -2,22 +2,10 @@
 // editor, the queue tools, retries and removals, and matching the queue against a fresh catalogue.
 import { writeItem } from "../shared/storage";
 import { fetchCatalogue } from "./uploadQueries";
-import {
-  applyBatch,
-  applyQueueTool,
-  editItem,
-  EMPTY_PROGRESS,
-  keepDuplicateItem,
-  matchesFilter,
-  refreshItems,
-  retryFailed,
-  toggleAll,
-  UPLOAD_MODE_KEY,
-  type QueueTool,
-  type UploadEditField,
-  type UploadMetadataMode,
-  type UploadQueueFilter,
-} from "./uploadRules";
+import { applyBatch, applyQueueTool, editItem, matchesFilter, retryFailed, toggleAll, type QueueTool, type UploadEditField } from "./uploadEditRules";
+import { UPLOAD_MODE_KEY, type UploadMetadataMode, type UploadQueueFilter } from "./uploadEntryRules";
+import { keepDuplicateItem, refreshItems } from "./uploadMatchRules";
+import { EMPTY_PROGRESS } from "./uploadTextRules";
 import { catalogue, uploadQueryClient } from "./uploadSpace";
 import {
   clearMessages,

@@ -3,7 +3,7 @@
 import { invokeCommand, isDesktopShell, toUint8Array } from "../native";
 import { lyricsToBytes, resolveLocalTags } from "../tags";
 import { fileExtension, pathFileName } from "../shared/localFile";
-import { queueItemFileRef, type UploadQueueItem } from "./uploadRules";
+import { queueItemFileRef, type UploadQueueItem } from "./uploadEntryRules";
 
 export const BROWSER_PREVIEW_TEXT = "浏览器预览模式无法读取本地真实文件，请在桌面客户端中上传。";
 

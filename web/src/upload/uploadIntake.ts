@@ -6,15 +6,9 @@ import { invokeCommand, isDesktopShell, toAssetUrl } from "../native";
 import { useUploadIntentStore } from "../shared/selection";
 import { lyricsToBytes, resolveLocalTags } from "../tags";
 import { addsInProgress, scheduleQueueWrite } from "./uploadPersistence";
-import {
-  addedNotice,
-  applyUploadTags,
-  planUploadEntries,
-  queueItemFileRef,
-  type UploadEntryInput,
-  type UploadQueueItem,
-  type UploadSource,
-} from "./uploadRules";
+import { queueItemFileRef, type UploadQueueItem, type UploadSource } from "./uploadEntryRules";
+import { applyUploadTags, planUploadEntries, type UploadEntryInput } from "./uploadIntakeRules";
+import { addedNotice } from "./uploadTextRules";
 import { catalogue } from "./uploadSpace";
 import {
   clearMessages,

@@ -3,7 +3,8 @@
 // shows a space, and changed in place for a space the page no longer shows.
 import { CLOSE_REQUESTED_EVENT, SHELL_EVENT_DOM_NAME } from "../native";
 import { readItem, removeItem, writeItem } from "../shared/storage";
-import { parseStoredUploadQueue, serializeUploadQueue, uploadQueueKey, type StoredUploadQueue, type UploadQueueItem } from "./uploadRules";
+import type { UploadQueueItem } from "./uploadEntryRules";
+import { parseStoredUploadQueue, serializeUploadQueue, uploadQueueKey, type StoredUploadQueue } from "./uploadStoredQueueRules";
 import { applyItemUpdates, getUploadState as get, updateItems, useUploadStore, type UploadState } from "./uploadStore";
 
 function persist(state: UploadState): void {

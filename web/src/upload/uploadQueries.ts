@@ -3,7 +3,7 @@ import { queryOptions, useIsFetching, useQuery, type QueryClient } from "@tansta
 import { useMemo } from "react";
 import { AlbumApi, CATALOGUE_CHANGED_FAMILIES, queryKeys, SingerApi, SongApi } from "../api";
 import { listItems, type Album, type Singer, type Song } from "../api/records";
-import type { UploadCatalogue } from "./uploadRules";
+import type { UploadCatalogue } from "./uploadMatchRules";
 
 export const EXISTING_SONGS_PAGE_SIZE = 5000;
 

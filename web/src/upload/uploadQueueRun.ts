@@ -3,7 +3,9 @@
 // queue and the service are passed in (as uploadRun.ts takes them for one entry).
 import { formatErrorMessage } from "../api";
 import type { Song, SongUploadForm, UploadPrecheck } from "../api/records";
-import { NO_CANDIDATES_TEXT, NONE_ALLOWED_TEXT, CHECKING_NOTICE, recheckItems, runCandidates, runSummary, type UploadProgress, type UploadQueueItem } from "./uploadRules";
+import type { UploadQueueItem } from "./uploadEntryRules";
+import { recheckItems, runCandidates } from "./uploadRunRules";
+import { NO_CANDIDATES_TEXT, NONE_ALLOWED_TEXT, CHECKING_NOTICE, runSummary, type UploadProgress } from "./uploadTextRules";
 import { UPLOAD_WORKERS, runWorkers, uploadOneItem, type OneUploadDeps } from "./uploadRun";
 import type { UploadState } from "./uploadStore";
 

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Album, Singer, SongUploadForm } from "../api/records";
 import { CatalogueTasks, guardedService, runWorkers, uploadOneItem, type CatalogueService, type OneUploadDeps } from "./uploadRun";
-import type { UploadQueueItem } from "./uploadRules";
+import type { UploadQueueItem } from "./uploadEntryRules";
 
 function deferred() {
   let resolve!: () => void;

@@ -3,7 +3,8 @@
 import type { Album, Singer, SongUploadForm, UploadPrecheck } from "../api/records";
 import type { ImportAlbum, ImportArtist } from "../native/types";
 import type { EmbeddedArtwork } from "../tags/types";
-import { albumTaskKey, sameText, singerTaskKey, type UploadQueueItem, type UploadSource } from "./uploadRules";
+import { sameText, type UploadQueueItem, type UploadSource } from "./uploadEntryRules";
+import { albumTaskKey, singerTaskKey } from "./uploadRunRules";
 
 export const UPLOAD_WORKERS = 3;
 

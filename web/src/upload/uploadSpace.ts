@@ -11,7 +11,7 @@ import { readLocalImageFile, readUploadAudio, readUploadLyric } from "./uploadFi
 import { applyToSpaceQueue, resetQueueWrites, settleUploadQueue, takeStoredQueue } from "./uploadPersistence";
 import { cachedCatalogue, fetchSongsForRun, RUN_INVALIDATED_FAMILIES } from "./uploadQueries";
 import { entriesInFlight, forgetUploadsInFlight, RunStoppedError, runUploadQueue, SPACE_CHANGED_TEXT } from "./uploadQueueRun";
-import type { UploadCatalogue } from "./uploadRules";
+import type { UploadCatalogue } from "./uploadMatchRules";
 import { CatalogueTasks, guardedService, type CatalogueService } from "./uploadRun";
 import {
   getUploadState as get,

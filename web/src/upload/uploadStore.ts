@@ -6,16 +6,9 @@ import { create } from "zustand";
 import { formatErrorMessage } from "../api";
 import type { ImportWorkspaceScan } from "../native/types";
 import { readItem } from "../shared/storage";
-import {
-  EMPTY_PROGRESS,
-  parseUploadMode,
-  pruneSelection,
-  UPLOAD_MODE_KEY,
-  type UploadMetadataMode,
-  type UploadProgress,
-  type UploadQueueFilter,
-  type UploadQueueItem,
-} from "./uploadRules";
+import { pruneSelection } from "./uploadEditRules";
+import { parseUploadMode, UPLOAD_MODE_KEY, type UploadMetadataMode, type UploadQueueFilter, type UploadQueueItem } from "./uploadEntryRules";
+import { EMPTY_PROGRESS, type UploadProgress } from "./uploadTextRules";
 
 export interface UploadState {
   /** The space the queue belongs to; 0 when none. */

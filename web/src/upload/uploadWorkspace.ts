@@ -3,7 +3,7 @@
 import { invokeCommand, isDesktopShell } from "../native";
 import type { ImportWorkspaceScan, LocalAudioEntry } from "../native/types";
 import { addUploadEntries } from "./uploadIntake";
-import { templateErrorText } from "./uploadRules";
+import { templateErrorText } from "./uploadTextRules";
 import { clearMessages, getUploadState as get, setUploadState as set, showFailure } from "./uploadStore";
 
 async function workspaceAction(action: () => Promise<void>): Promise<void> {

@@ -1,7 +1,7 @@
 import { formatFileSize } from "../../shared/localFile";
 import { useUploadStore } from "../uploadStore";
 import { chooseWorkspace, initializeWorkspace, openWorkspaceFolder, scanWorkspace } from "../uploadWorkspace";
-import { workspaceMissingText } from "../uploadRules";
+import { workspaceMissingText } from "../uploadTextRules";
 
 export function ImportWorkspacePanel() {
   const scan = useUploadStore((s) => s.workspace);

@@ -1,7 +1,7 @@
 import { MoreHorizontal, Pause, Play, Square, Upload } from "lucide-react";
 import { useRef, useState } from "react";
 import { useOutsidePress } from "../../shared/useOutsidePress";
-import type { UploadQueueFilter } from "../uploadRules";
+import type { UploadQueueFilter } from "../uploadEntryRules";
 import { applyBatchEdit, applyTool, clearCompleted, clearFailed, removeSelected, retryAllFailed, setBatchText, setFilter } from "../uploadEdits";
 import { cancelUpload, pauseUpload, runUpload } from "../uploadSpace";
 import { useUploadStore } from "../uploadStore";

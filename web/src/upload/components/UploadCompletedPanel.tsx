@@ -1,7 +1,7 @@
 import type { PageChange } from "../../layout/navigation";
 import { openCompletedAlbum, openCompletedSinger, openLibraryTab, playCompleted } from "../uploadCompleted";
 import { clearCompleted } from "../uploadEdits";
-import type { UploadQueueItem } from "../uploadRules";
+import type { UploadQueueItem } from "../uploadEntryRules";
 
 export const COMPLETED_SHOWN = 20;
 

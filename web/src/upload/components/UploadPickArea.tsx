@@ -2,7 +2,7 @@ import { FolderOpen, MoreHorizontal, Music2, UploadCloud } from "lucide-react";
 import { useRef, useState } from "react";
 import { BrowserAudioInput, useLocalAudioPick } from "../../shared/components/LocalAudioPick";
 import { useOutsidePress } from "../../shared/useOutsidePress";
-import { UPLOAD_MODES } from "../uploadRules";
+import { UPLOAD_MODES } from "../uploadEntryRules";
 import { setUploadMode } from "../uploadEdits";
 import { addBrowserFiles, pickAudioFiles, pickAudioFolder } from "../uploadIntake";
 import { useUploadStore } from "../uploadStore";

@@ -1,4 +1,4 @@
-import { progressPercent, progressText, progressTitle, type UploadProgress } from "../uploadRules";
+import { progressPercent, progressText, progressTitle, type UploadProgress } from "../uploadTextRules";
 
 export function UploadProgressPanel({ progress, running, paused }: { progress: UploadProgress; running: boolean; paused: boolean }) {
   if (progress.total <= 0) return null;

@@ -3,12 +3,9 @@ import { CopyPlus, FileAudio, FileText, RotateCcw, Trash2 } from "lucide-react";
 import { memo, useRef } from "react";
 import { formatDuration } from "../../shared/format";
 import { formatFileSize, pathFileName } from "../../shared/localFile";
-import {
-  canKeepDuplicate,
-  uploadActionLabel,
-  uploadStatusLabel,
-  type UploadQueueItem,
-} from "../uploadRules";
+import type { UploadQueueItem } from "../uploadEntryRules";
+import { canKeepDuplicate } from "../uploadMatchRules";
+import { uploadActionLabel, uploadStatusLabel } from "../uploadTextRules";
 import { editUploadItem, keepDuplicate, removeItemById, retryItem, toggleAllVisible, toggleSelected } from "../uploadEdits";
 import { mountLyric } from "../uploadIntake";
 import { UploadSuggestField } from "./UploadSuggestField";

@@ -1,6 +1,6 @@
 import { useMemo, useRef, useState } from "react";
 import { createPortal } from "react-dom";
-import { suggestionsFor } from "../uploadRules";
+import { suggestionsFor } from "../uploadEditRules";
 import { useSuggestionPlacement } from "./popoverPlacement";
 
 export function UploadSuggestField({
