@@ -9,8 +9,7 @@ export {
   resolveLocalMetadataMany,
   resolveLocalTags,
   getCachedLocalMetadata,
-  purgeLocalMetadata,
   clearLocalMetadata,
-  localMetadataStats,
 } from "./metadataCache";
+export { purgeLocalMetadata, localMetadataStats } from "./metadataDatabase";
 export { lyricsToBytes, artworkToFile } from "./convert";

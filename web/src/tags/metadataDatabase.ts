@@ -1,0 +1,425 @@
+// The database of the tags read from local files: one IndexedDB store of records by key, its shared
+// connection, the queue of operations that batches single reads and writes, the scan's batched
+// writes, and the trim that keeps it at its limit.
+import type { LocalMetadataRecord, LocalMetadataStats } from "./types";
+
+export const METADATA_DB_NAME = "music-local-media-cache";
+const DB_VERSION = 1;
+const STORE = "metadata";
+const UPDATED_INDEX = "updatedAt";
+export const METADATA_RECORD_LIMIT = 1000;
+const DAY_MS = 86_400_000;
+
+/**
+ * Told of records that leave the database without the page asking for that one record, so that
+ * what the page keeps of them (the record it knows, its cover address) goes with them.
+ */
+export interface DroppedRecords {
+  /** A trim or a purge deleted the record; `revoke` says whether its cover address may go too. */
+  one(key: string, revoke: boolean): void;
+  /** Another party deleted or upgraded the database: any record may be gone. */
+  all(): void;
+}
+
+let droppedRecords: DroppedRecords | undefined;
+
+export function watchDroppedRecords(watcher: DroppedRecords): void {
+  droppedRecords = watcher;
+}
+
+function openDatabase(): Promise<IDBDatabase> {
+  return new Promise((resolve, reject) => {
+    let request: IDBOpenDBRequest;
+    try {
+      request = indexedDB.open(METADATA_DB_NAME, DB_VERSION);
+    } catch (error) {
+      reject(error);
+      return;
+    }
+    request.onupgradeneeded = () => {
+      const db = request.result;
+      if (!db.objectStoreNames.contains(STORE)) {
+        const store = db.createObjectStore(STORE, { keyPath: "key" });
+        store.createIndex(UPDATED_INDEX, UPDATED_INDEX, { unique: false });
+      }
+    };
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error ?? new Error("无法打开本地缓存数据库"));
+    request.onblocked = () => reject(new Error("本地缓存数据库被占用"));
+  });
+}
+
+/**
+ * One connection shared by the operations that overlap or follow closely (a scan of thousands of
+ * files would otherwise open and close a connection for every read and write). It is let go as
+ * soon as another connection asks to delete or upgrade the database, when the browser closes it,
+ * and after a short idle spell, so that the database is never held open for long; the next
+ * operation then opens a fresh one. A failed open is not kept: the next operation tries again.
+ */
+const IDLE_CLOSE_MS = 1000;
+let shared: { factory: IDBFactory; db: Promise<IDBDatabase> } | null = null;
+let activeOperations = 0;
+let idleTimer: ReturnType<typeof setTimeout> | undefined;
+
+function dropShared(db?: IDBDatabase): void {
+  const current = shared;
+  shared = null;
+  if (idleTimer !== undefined) {
+    clearTimeout(idleTimer);
+    idleTimer = undefined;
+  }
+  if (db) db.close();
+  else void current?.db.then((open) => open.close()).catch(() => undefined);
+}
+
+function acquireDatabase(): Promise<IDBDatabase> {
+  if (idleTimer !== undefined) {
+    clearTimeout(idleTimer);
+    idleTimer = undefined;
+  }
+  if (shared && shared.factory === indexedDB) return shared.db;
+  if (shared) dropShared();
+  const entry = { factory: indexedDB, db: openDatabase() };
+  shared = entry;
+  entry.db.then(
+    (db) => {
+      const release = () => {
+        if (shared === entry) shared = null;
+        db.close();
+      };
+      db.onversionchange = () => {
+        droppedRecords?.all();
+        release();
+      };
+      db.onclose = () => {
+        if (shared === entry) shared = null;
+      };
+    },
+    () => {
+      if (shared === entry) shared = null;
+    },
+  );
+  return entry.db;
+}
+
+function releaseDatabase(): void {
+  activeOperations = Math.max(0, activeOperations - 1);
+  if (activeOperations > 0 || !shared) return;
+  const entry = shared;
+  if (idleTimer !== undefined) clearTimeout(idleTimer);
+  idleTimer = setTimeout(() => {
+    idleTimer = undefined;
+    if (shared === entry && activeOperations === 0) {
+      shared = null;
+      void entry.db.then((db) => db.close()).catch(() => undefined);
+    }
+  }, IDLE_CLOSE_MS);
+}
+
+/**
+ * Begins a transaction on the shared connection and hands it to `begin` at once, in the same turn,
+ * so that its first requests are placed before the engine may commit an idle transaction. A
+ * connection found closing is replaced once.
+ */
+async function openTransaction<T>(mode: IDBTransactionMode, begin: (tx: IDBTransaction) => T): Promise<T> {
+  for (let attempt = 0; ; attempt++) {
+    const db = await acquireDatabase();
+    let tx: IDBTransaction;
+    try {
+      tx = db.transaction(STORE, mode);
+    } catch (error) {
+      if (shared) dropShared();
+      if (attempt >= 1 || (error as DOMException)?.name !== "InvalidStateError") throw error;
+      continue;
+    }
+    return begin(tx);
+  }
+}
+
+type StoreWork<T> = (store: IDBObjectStore, done: (value: T) => void) => void;
+
+interface PendingOperation {
+  mode: IDBTransactionMode;
+  groupable: boolean;
+  work: StoreWork<unknown>;
+  resolve(value: unknown): void;
+  reject(error: unknown): void;
+}
+
+/**
+ * Operations wait in one queue and run in the order they were asked for, one transaction at a
+ * time. Single record reads and single record writes that queue up behind a running transaction
+ * (the four files a scan resolves at a time) share the next transaction, since a transaction costs
+ * far more than the record it carries; every other operation has a transaction of its own.
+ */
+const queue: PendingOperation[] = [];
+let pumping = false;
+
+function withStore<T>(mode: IDBTransactionMode, work: StoreWork<T>, groupable = false): Promise<T> {
+  return new Promise<T>((resolve, reject) => {
+    activeOperations += 1;
+    queue.push({
+      mode,
+      groupable,
+      work: work as StoreWork<unknown>,
+      resolve: (value) => {
+        releaseDatabase();
+        resolve(value as T);
+      },
+      reject: (error) => {
+        releaseDatabase();
+        reject(error);
+      },
+    });
+    if (!pumping) void pump();
+  });
+}
+
+async function pump(): Promise<void> {
+  pumping = true;
+  try {
+    while (queue.length > 0) {
+      const first = queue[0];
+      let count = 1;
+      if (first.groupable) {
+        while (count < queue.length && queue[count].groupable && queue[count].mode === first.mode) count += 1;
+      }
+      await runTransaction(queue.splice(0, count));
+    }
+  } finally {
+    pumping = false;
+  }
+}
+
+/**
+ * Runs the operations in one transaction. An operation whose work throws fails alone; a failed or
+ * aborted transaction fails every operation in it; each one's value is handed out once the
+ * transaction has completed.
+ */
+async function runTransaction(operations: PendingOperation[]): Promise<void> {
+  try {
+    // Waits until the transaction has ended; only a failure to begin it lands here.
+    await openTransaction(operations[0].mode, (tx) => startOperations(tx, operations));
+  } catch (error) {
+    for (const operation of operations) operation.reject(error);
+  }
+}
+
+/** Places the operations' requests; the promise resolves once the transaction has ended. */
+function startOperations(tx: IDBTransaction, operations: PendingOperation[]): Promise<void> {
+  const store = tx.objectStore(STORE);
+  return new Promise<void>((finished) => {
+    const results = new Map<PendingOperation, unknown>();
+    const running: PendingOperation[] = [];
+    let settled = false;
+    const settle = (ok: boolean, error?: unknown) => {
+      if (settled) return;
+      settled = true;
+      for (const operation of running) {
+        if (ok) operation.resolve(results.get(operation));
+        else operation.reject(error);
+      }
+      finished();
+    };
+    tx.oncomplete = () => settle(true);
+    const fail = () => settle(false, tx.error ?? new Error("本地缓存数据库操作失败"));
+    tx.onerror = fail;
+    tx.onabort = fail;
+    for (const operation of operations) {
+      try {
+        operation.work(store, (value) => {
+          results.set(operation, value);
+        });
+        running.push(operation);
+      } catch (error) {
+        operation.reject(error);
+      }
+    }
+    if (running.length === 0) {
+      try {
+        tx.abort();
+      } catch {
+        // already finished
+      }
+      settle(true);
+    }
+  });
+}
+
+export function getRecord(key: string): Promise<LocalMetadataRecord | undefined> {
+  return withStore<LocalMetadataRecord | undefined>(
+    "readonly",
+    (store, done) => {
+      const request = store.get(key);
+      request.onsuccess = () => done(request.result as LocalMetadataRecord | undefined);
+    },
+    true,
+  );
+}
+
+/** Keeps at most the limit of records, deleting the oldest written first. */
+export function trimLocalMetadata(limit = METADATA_RECORD_LIMIT): Promise<void> {
+  return withStore<void>("readwrite", (store) => {
+    const countRequest = store.count();
+    countRequest.onsuccess = () => {
+      let excess = countRequest.result - limit;
+      if (excess <= 0) return;
+      const cursorRequest = store.index(UPDATED_INDEX).openCursor();
+      cursorRequest.onsuccess = () => {
+        const cursor = cursorRequest.result;
+        if (!cursor || excess <= 0) return;
+        const key = (cursor.value as LocalMetadataRecord).key;
+        cursor.delete();
+        droppedRecords?.one(key, false);
+        excess -= 1;
+        cursor.continue();
+      };
+    };
+  });
+}
+
+/**
+ * Trims run one after another. A write that completes while a trim waits to begin leaves it to
+ * that trim, which will see the write; one that completes while a trim runs queues one more. So
+ * every write is followed by a trim that counts it, without a trim per write in a scan.
+ */
+let lastTrim: Promise<void> = Promise.resolve();
+let trimWaiting = false;
+function requestTrim(): void {
+  if (trimWaiting) return;
+  trimWaiting = true;
+  lastTrim = lastTrim.then(() => {
+    trimWaiting = false;
+    return trimLocalMetadata().catch(() => undefined);
+  });
+}
+
+/** The trim that follows the last write; tests wait for it. */
+export function pendingTrim(): Promise<void> {
+  return lastTrim;
+}
+
+export async function putRecord(record: LocalMetadataRecord): Promise<void> {
+  await withStore<void>(
+    "readwrite",
+    (store) => {
+      store.put(record);
+    },
+    true,
+  );
+  requestTrim();
+}
+
+/** Several records in one read-only transaction; a key without a record is absent from the map. */
+export function getRecords(keys: string[]): Promise<Map<string, LocalMetadataRecord>> {
+  return withStore<Map<string, LocalMetadataRecord>>("readonly", (store, done) => {
+    const found = new Map<string, LocalMetadataRecord>();
+    done(found);
+    for (const key of keys) {
+      const request = store.get(key);
+      request.onsuccess = () => {
+        if (request.result) found.set(key, request.result as LocalMetadataRecord);
+      };
+    }
+  });
+}
+
+/** How many new records one write transaction of a scan carries. */
+const WRITE_BATCH = 32;
+
+/** The batches of new records a scan has handed on to the database and that have not ended yet. */
+let scanWrites: Promise<void> = Promise.resolve();
+
+/** Resolves once every batch written so far has ended (written or failed); tests wait for it. */
+export function pendingMetadataWrites(): Promise<void> {
+  return scanWrites;
+}
+
+/** A scan's new records on their way to the database, each with what to do once it is written. */
+export interface ScanWrites {
+  add(record: LocalMetadataRecord, written: () => void): void;
+  /** Writes the last batch; `pendingMetadataWrites` then waits for every batch of this scan too. */
+  end(): void;
+}
+
+/**
+ * Gathers a scan's new records into batches of `WRITE_BATCH`, each written in one transaction as
+ * soon as it is full, which the scan's reads do not wait for. A failed batch is ignored: its files
+ * are read again next time.
+ */
+export function beginScanWrites(): ScanWrites {
+  const writes: Promise<void>[] = [];
+  let batch: { record: LocalMetadataRecord; written: () => void }[] = [];
+  const flush = () => {
+    if (batch.length === 0) return;
+    const records = batch;
+    batch = [];
+    writes.push(
+      withStore<void>("readwrite", (store) => {
+        for (const { record } of records) store.put(record);
+      }).then(
+        () => {
+          for (const { written } of records) written();
+          requestTrim();
+        },
+        () => undefined,
+      ),
+    );
+  };
+  return {
+    add(record, written) {
+      batch.push({ record, written });
+      if (batch.length >= WRITE_BATCH) flush();
+    },
+    end() {
+      flush();
+      const previous = scanWrites;
+      scanWrites = Promise.all([previous, ...writes]).then(() => undefined);
+    },
+  };
+}
+
+/** Deletes the records written more than `days` days ago (at least one day). */
+export async function purgeLocalMetadata(days = 30): Promise<void> {
+  const cutoff = Date.now() - Math.max(1, days) * DAY_MS;
+  // Only a database that cannot be opened rejects; a failing step inside ends the purge quietly.
+  await acquireDatabase();
+  await withStore<void>("readwrite", (store) => {
+    const request = store.index(UPDATED_INDEX).openCursor(IDBKeyRange.upperBound(cutoff));
+    request.onsuccess = () => {
+      const cursor = request.result;
+      if (!cursor) return;
+      const key = (cursor.value as LocalMetadataRecord).key;
+      cursor.delete();
+      droppedRecords?.one(key, true);
+      cursor.continue();
+    };
+  }).catch(() => undefined);
+}
+
+/** Deletes every record. */
+export function clearRecords(): Promise<void> {
+  return withStore<void>("readwrite", (store) => {
+    store.clear();
+  });
+}
+
+const utf8 = new TextEncoder();
+
+export function localMetadataStats(): Promise<LocalMetadataStats> {
+  return withStore<LocalMetadataStats>("readonly", (store, done) => {
+    const stats: LocalMetadataStats = { count: 0, artworkBytes: 0, lyricBytes: 0, totalBytes: 0 };
+    done(stats);
+    const request = store.openCursor();
+    request.onsuccess = () => {
+      const cursor = request.result;
+      if (!cursor) return;
+      const record = cursor.value as LocalMetadataRecord;
+      stats.count += 1;
+      stats.artworkBytes += record.artwork?.bytes?.length ?? 0;
+      stats.lyricBytes += record.lyrics ? utf8.encode(record.lyrics).length : 0;
+      stats.totalBytes = stats.artworkBytes + stats.lyricBytes;
+      cursor.continue();
+    };
+  });
+}
