@@ -2,6 +2,7 @@
 // it sits. The settings page reads and writes the same preferences through this module.
 import { findCurrentLyricIndex, type LyricLine } from "../lyrics/lrc";
 import { readItem, writeItem } from "../shared/storage";
+import type { DesktopLyricsSnapshot } from "./desktopLyricsChannel";
 
 export const PREFS_KEY = "music.desktopLyrics.prefs";
 export const LOCKED_KEY = "music.desktopLyrics.locked";
@@ -200,16 +201,8 @@ export function shownLyric(
   return { text: current.text, fill: lyricLineProgress(lines, index, t) };
 }
 
-/** The fields of a snapshot the lyrics window shows. */
-export interface ShownSnapshot {
-  open: boolean;
-  playing: boolean;
-  currentTime: number;
-  songKey: string;
-  title: string;
-  artist: string;
-  lyricText: string;
-}
+/** The fields of a snapshot the lyrics window shows (all but the time it was written). */
+export type ShownSnapshot = Omit<DesktopLyricsSnapshot, "updatedAt">;
 
 /**
  * Whether `next` shows what `current` shows: the same song, state and texts, and a position
