@@ -153,10 +153,25 @@ async function until(client, fnSource, what, timeoutMs = 600_000, ...args) {
   }
 }
 
+/**
+ * Opens the local page from the sidebar, as a listener would. (Writing the stored page and
+ * reloading loses a race: the page stores the page it shows in an effect after its first render,
+ * which on a busy machine lands after the load the harness waits for and overwrites the write, so
+ * the reload opened the library.) A client started on a data home whose last page was the local
+ * one opens on it by itself.
+ */
 async function openLocalPage(client) {
-  await client.run(`async () => { localStorage.setItem("music.currentPage", "local-downloads"); }`);
-  await client.gotoApp();
-  await until(client, `async () => Boolean(document.querySelector(".local-downloads-page"))`, "the local page", 30_000);
+  await until(
+    client,
+    `async () => {
+      if (document.querySelector(".local-downloads-page")) return true;
+      const entry = [...document.querySelectorAll(".sidebar-nav button")].find((b) => b.textContent.includes("本地与下载"));
+      if (entry && entry.getAttribute("aria-current") !== "page") entry.click();
+      return false;
+    }`,
+    "the local page",
+    30_000,
+  );
   await settle(client);
 }
 
