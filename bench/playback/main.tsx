@@ -7,7 +7,7 @@ import { resetTagMemoryCache } from "../../web/src/tags/readEmbeddedTags";
 import { clearLocalMetadata } from "../../web/src/tags/metadataCache";
 import { entriesToLocalSongs, refreshLocalSongMetadata } from "../../web/src/local/localScan";
 import { buildLocalSong, type LocalSong } from "../../web/src/local/localSong";
-import { useLocalLibraryStore } from "../../web/src/local/LocalLibraryStore";
+import { useLocalLibraryStore } from "../../web/src/local/localLibraryStore";
 import { LocalDownloadsPage } from "../../web/src/local/LocalDownloadsPage";
 import { stripRuntimeFields } from "../../web/src/player/store/songs";
 import type { LocalAudioEntry } from "../../web/src/native";
@@ -101,11 +101,13 @@ async function benchLibrary(count: number, coverBytes: number) {
         const meta = await parseBuffer(h.bytes, { mimeType: h.mp3 ? "audio/mpeg" : "audio/flac" }, { duration: false });
         const picture = meta.common.picture?.[0];
         const coverUrl = picture ? URL.createObjectURL(new Blob([picture.data as BlobPart], { type: picture.format })) : undefined;
-        return buildLocalSong(entries[i].fileName, h.name, h.bytes.length, entries[i].fileFormat, entries[i].modifiedAt, undefined, undefined, undefined, {
-          title: meta.common.title,
-          singer: meta.common.artist,
-          album: meta.common.album,
-          coverUrl,
+        return buildLocalSong({
+          fileName: entries[i].fileName,
+          path: h.name,
+          fileSize: h.bytes.length,
+          fileFormat: entries[i].fileFormat,
+          modifiedAt: entries[i].modifiedAt,
+          metadata: { title: meta.common.title, singer: meta.common.artist, album: meta.common.album, coverUrl },
         });
       }),
     );
