@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { QueryClientProvider } from "@tanstack/react-query";
 import { AUTH_EXPIRED_EVENT, createQueryClient, SPACE_ACCESS_LOST_EVENT, SPACE_ROLE_STALE_EVENT, type AccessEventDetail } from "./api";
 import { useAuthStore, useSpaceStore } from "./auth";
@@ -33,7 +33,10 @@ export function App() {
   const [loginRestored, setLoginRestored] = useState(false);
   const started = useRef(false);
 
-  useEffect(() => {
+  // In the commit itself, not after the paint: a page that is on screen has stored what it shows,
+  // so a write made to storage once the page shows (a test's, another window's) is never
+  // overwritten by a late start-up write.
+  useLayoutEffect(() => {
     writeSavedPage(history.page);
   }, [history.page]);
 
