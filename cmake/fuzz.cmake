@@ -33,6 +33,7 @@ if(ORVALE_FUZZ)
   orvale_fuzz_target(orvale_args_fuzz
     ${ORVALE_FUZZ_ROOT}/fuzz/args_fuzz.cpp
     ${ORVALE_FUZZ_ROOT}/src/core/args.cpp
+    ${ORVALE_FUZZ_ROOT}/src/shell/shell_args.cpp
     ${ORVALE_FUZZ_ROOT}/src/core/json_bytes.cpp
     ${ORVALE_FUZZ_ROOT}/src/core/text.cpp)
   orvale_fuzz_target(orvale_uri_fuzz

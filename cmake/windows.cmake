@@ -34,7 +34,7 @@ if(ORVALE_BUILD_TESTS)
   add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
   # The units whose code the Windows build has, and the Windows-only ones.
   set(ORVALE_NATIVE_TEST_SOURCES)
-  foreach(unit IN ITEMS json_bytes text paths unicode_case shell_uri shell_ipc window_rules file)
+  foreach(unit IN ITEMS args json_bytes text paths unicode_case shell_uri shell_ipc shell_args window_rules file)
     list(APPEND ORVALE_NATIVE_TEST_SOURCES tests/native/${unit}_test.cpp)
   endforeach()
   file(GLOB ORVALE_WINDOWS_ONLY_TESTS CONFIGURE_DEPENDS tests/native/windows/*_test.cpp)

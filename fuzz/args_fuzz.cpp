@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/args.hpp"
+#include "shell/shell_args.hpp"
 
 namespace {
 
@@ -40,9 +41,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   args_reader reader("fuzz", args);
   for (std::string_view key : {"directory", "fileName", "path", "key", "value"}) expect_answer(reader.text(key), key);
   expect_answer(reader.u64("maxBytes"), "maxBytes");
+  expect_answer(reader.boolean("value"), "value");
+  for (std::string_view key : {"x", "width"}) expect_answer(reader.number(key), key);
+  expect_answer(reader.value("options"), "options");
   auto bytes = reader.bytes("bytes");
   expect_answer(bytes, "bytes");
   if (bytes && args.bytes && bytes.value() != *args.bytes) broken("the out-of-band bytes changed on the way");
+  // The shell's own readings of the same arguments: each a value or one of its texts.
+  shell::shell_args shell("fuzz", args);
+  (void)shell.label();
+  (void)shell.flag("value");
+  (void)shell.dimension("x", "y", 2);
+  (void)shell.screen_point();
+  (void)shell.options();
+  (void)shell.event_name();
+  (void)shell.listener_id();
+  (void)shell.event_payload();
+  (void)shell.event_target();
   // The same key asked as another kind is refused with a text, not taken.
   expect_answer(reader.u64("directory"), "directory");
   expect_answer(reader.text("maxBytes"), "maxBytes");

@@ -25,6 +25,13 @@ class args_reader {
   result<std::string> text(std::string_view key);
   // A JSON integer from 0 to 2^64-1 written without fraction or exponent.
   result<std::uint64_t> u64(std::string_view key);
+  // The JSON literal true or false.
+  result<bool> boolean(std::string_view key);
+  // Any JSON number, as the nearest double; refused when it lies beyond a double's range.
+  result<double> number(std::string_view key);
+  // The raw JSON text of the value of `key`, of any kind; nullopt when the key is absent. The text
+  // views the reader's own arguments: it lives as long as the reader and is not moved with it.
+  result<std::optional<std::string_view>> value(std::string_view key);
   // A JSON array of integers 0-255 (or the out-of-band bytes for the key "bytes"). The bytes
   // are moved out: ask once.
   result<std::vector<std::uint8_t>> bytes(std::string_view key);

@@ -16,6 +16,7 @@
 #include <webkit2/webkit2.h>
 #include <nlohmann/json.hpp>
 
+#include "core/payload.hpp"
 #include "shell/context.hpp"
 #include "shell/options.hpp"
 #include "shell/application.hpp"
@@ -121,8 +122,9 @@ void apply_input_shape(app_window& window);
 // Size limits of a window as GTK hints: its minimum, or exactly this size when it is fixed.
 void apply_size_hints(app_window& window, int width, int height);
 
-// The shell's own commands ("plugin:..."), already granted. Runs on the main loop.
+// The shell's own commands ("plugin:..."), already granted, with the request's arguments. Runs on
+// the main loop.
 result<nlohmann::ordered_json> run_shell_command(gtk_application& app, app_window& caller, std::string_view name,
-                                                 const nlohmann::json& args);
+                                                 payload args);
 
 }  // namespace orvale::shell::gtk

@@ -208,9 +208,7 @@ void gtk_application::dispatch(app_window& caller, WebKitWebView* view, const st
       pending->finish(make_error("Command " + name + " not allowed by ACL"));
       return;
     }
-    json parsed = json::parse(args.json, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) parsed = json::object();
-    auto reply = run_shell_command(*this, caller, name, parsed);
+    auto reply = run_shell_command(*this, caller, name, std::move(args));
     // The caller may have destroyed its own window; its reply is then dropped.
     if (!reply)
       pending->finish(std::move(reply).take_error());

@@ -6,6 +6,7 @@
 
 #include "shell/command_name.hpp"
 #include "shell/gtk/app.hpp"
+#include "shell/shell_args.hpp"
 
 namespace orvale::shell::gtk {
 
@@ -24,20 +25,8 @@ struct reply : result<ordered_json> {
   reply(V&& value) : result<ordered_json>(ordered_json(std::forward<V>(value))) {}
 };
 
-result<std::string> text_arg(const json& args, const char* key) {
-  auto it = args.find(key);
-  if (it == args.end() || !it->is_string()) return make_error(std::string("missing text argument ") + key);
-  return it->get<std::string>();
-}
-
-result<bool> bool_arg(const json& args, const char* key) {
-  auto it = args.find(key);
-  if (it == args.end() || !it->is_boolean()) return make_error(std::string("missing boolean argument ") + key);
-  return it->get<bool>();
-}
-
-result<app_window*> target(gtk_application& app, const json& args) {
-  auto label = text_arg(args, "label");
+result<app_window*> target(gtk_application& app, shell_args& args) {
+  auto label = args.label();
   if (!label) return std::move(label).take_error();
   app_window* w = app.find_window(*label);
   if (!w) return make_error("window not found: " + *label);
@@ -88,42 +77,13 @@ GdkMonitor* primary_monitor(app_window& w) {
   return primary;
 }
 
-struct logical_value {
-  double a = 0, b = 0;
-};
-
-// {type: "Logical" | "Physical", x, y} or {type, width, height}, in logical pixels.
-result<logical_value> read_dimension(app_window& w, const json& args, const char* first, const char* second) {
-  auto value = args.find("value");
-  if (value == args.end() || !value->is_object()) return make_error("missing argument value");
-  const json& v = *value;
-  auto type_it = v.find("type");
-  std::string type = type_it != v.end() && type_it->is_string() ? type_it->get<std::string>() : "Logical";
-  const json* inner = &v;
-  // Also accepted: {Logical: {x, y}} / {Physical: {...}}.
-  if (auto l = v.find("Logical"); l != v.end() && l->is_object()) type = "Logical", inner = &*l;
-  if (auto p = v.find("Physical"); p != v.end() && p->is_object()) type = "Physical", inner = &*p;
-  auto fa = inner->find(first), fb = inner->find(second);
-  if (fa == inner->end() || fb == inner->end() || !fa->is_number() || !fb->is_number())
-    return make_error(std::string("value needs numbers ") + first + " and " + second);
-  logical_value out{fa->get<double>(), fb->get<double>()};
-  if (type == "Physical") {
-    const double scale = scale_of(w);
-    out.a /= scale;
-    out.b /= scale;
-  } else if (type != "Logical") {
-    return make_error("value type must be Logical or Physical");
-  }
-  return out;
-}
-
 bool is_state(app_window& w, GdkWindowState flag) { return (w.state & flag) != 0; }
 
 // The one way a page creates a window: plugin:window|create and plugin:webview|create_webview_window.
-reply create_window(gtk_application& app, const json& args) {
-  auto options = args.find("options");
-  if (options == args.end()) return make_error("missing argument options");
-  auto config = window_config_from_options(options->dump());
+reply create_window(gtk_application& app, shell_args& args) {
+  auto options = args.options();
+  if (!options) return std::move(options).take_error();
+  auto config = window_config_from_options(*options);
   if (!config) return std::move(config).take_error();
   auto created = app.create_window(*config);
   if (!created) return std::move(created).take_error();
@@ -133,13 +93,13 @@ reply create_window(gtk_application& app, const json& args) {
 // Commands of the application's windows as a whole, answered for the calling window.
 struct app_wide_command {
   std::string_view name;
-  reply (*run)(gtk_application& app, app_window& caller, const json& args);
+  reply (*run)(gtk_application& app, app_window& caller, shell_args& args);
 };
 
 // Commands of one window, named by the argument "label".
 struct window_command_entry {
   std::string_view name;
-  reply (*run)(gtk_application& app, app_window& w, const json& args);
+  reply (*run)(gtk_application& app, app_window& w, shell_args& args);
 };
 
 template <class Entry>
@@ -155,8 +115,8 @@ reply unsupported(std::string_view name) {
 
 // A flag the page sets with {value: boolean}.
 template <void (*apply)(app_window&, bool)>
-reply set_flag(gtk_application&, app_window& w, const json& args) {
-  auto value = bool_arg(args, "value");
+reply set_flag(gtk_application&, app_window& w, shell_args& args) {
+  auto value = args.flag("value");
   if (!value) return std::move(value).take_error();
   apply(w, *value);
   return nullptr;
@@ -181,14 +141,14 @@ GtkWidget* widget_of(app_window& w) { return GTK_WIDGET(w.window); }
 
 constexpr app_wide_command app_wide_commands[] = {
     {"get_all_windows",
-     [](gtk_application& app, app_window&, const json&) -> reply {
+     [](gtk_application& app, app_window&, shell_args&) -> reply {
        ordered_json labels = ordered_json::array();
        for (app_window* w : app.windows()) labels.push_back(w->label);
        return labels;
      }},
-    {"create", [](gtk_application& app, app_window&, const json& args) { return create_window(app, args); }},
+    {"create", [](gtk_application& app, app_window&, shell_args& args) { return create_window(app, args); }},
     {"cursor_position",
-     [](gtk_application&, app_window& caller, const json&) -> reply {
+     [](gtk_application&, app_window& caller, shell_args&) -> reply {
        GdkDisplay* display = gtk_widget_get_display(widget_of(caller));
        GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
        int x = 0, y = 0;
@@ -196,7 +156,7 @@ constexpr app_wide_command app_wide_commands[] = {
        return physical_point(caller, x, y);
      }},
     {"available_monitors",
-     [](gtk_application&, app_window& caller, const json&) -> reply {
+     [](gtk_application&, app_window& caller, shell_args&) -> reply {
        GdkDisplay* display = gtk_widget_get_display(widget_of(caller));
        ordered_json all = ordered_json::array();
        for (int i = 0; i < gdk_display_get_n_monitors(display); ++i)
@@ -204,13 +164,12 @@ constexpr app_wide_command app_wide_commands[] = {
        return all;
      }},
     {"monitor_from_point",
-     [](gtk_application&, app_window& caller, const json& args) -> reply {
-       auto x = args.find("x"), y = args.find("y");
-       if (x == args.end() || y == args.end() || !x->is_number() || !y->is_number())
-         return make_error("monitor_from_point needs numbers x and y");
+     [](gtk_application&, app_window& caller, shell_args& args) -> reply {
+       auto at = args.screen_point();
+       if (!at) return std::move(at).take_error();
        const int scale = scale_of(caller);
        GdkDisplay* display = gtk_widget_get_display(widget_of(caller));
-       const int px = static_cast<int>(x->get<double>() / scale), py = static_cast<int>(y->get<double>() / scale);
+       const int px = static_cast<int>(at->x / scale), py = static_cast<int>(at->y / scale);
        for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
          GdkMonitor* m = gdk_display_get_monitor(display, i);
          GdkRectangle r{};
@@ -219,28 +178,28 @@ constexpr app_wide_command app_wide_commands[] = {
        }
        return nullptr;
      }},
-    {"activity_name", [](gtk_application&, app_window&, const json&) { return unsupported("activity_name"); }},
-    {"scene_identifier", [](gtk_application&, app_window&, const json&) { return unsupported("scene_identifier"); }},
+    {"activity_name", [](gtk_application&, app_window&, shell_args&) { return unsupported("activity_name"); }},
+    {"scene_identifier", [](gtk_application&, app_window&, shell_args&) { return unsupported("scene_identifier"); }},
 };
 
 constexpr window_command_entry window_commands[] = {
-    {"minimize", [](gtk_application&, app_window& w, const json&) -> reply { return gtk_window_iconify(w.window), nullptr; }},
+    {"minimize", [](gtk_application&, app_window& w, shell_args&) -> reply { return gtk_window_iconify(w.window), nullptr; }},
     {"unminimize",
-     [](gtk_application&, app_window& w, const json&) -> reply { return gtk_window_deiconify(w.window), nullptr; }},
-    {"show", [](gtk_application&, app_window& w, const json&) -> reply { return gtk_widget_show(widget_of(w)), nullptr; }},
+     [](gtk_application&, app_window& w, shell_args&) -> reply { return gtk_window_deiconify(w.window), nullptr; }},
+    {"show", [](gtk_application&, app_window& w, shell_args&) -> reply { return gtk_widget_show(widget_of(w)), nullptr; }},
     {"set_focus",
-     [](gtk_application&, app_window& w, const json&) -> reply { return gtk_window_present(w.window), nullptr; }},
-    {"close", [](gtk_application& app, app_window& w, const json&) -> reply { return app.request_close(w), nullptr; }},
-    {"destroy", [](gtk_application& app, app_window& w, const json&) -> reply { return app.destroy_window(w), nullptr; }},
+     [](gtk_application&, app_window& w, shell_args&) -> reply { return gtk_window_present(w.window), nullptr; }},
+    {"close", [](gtk_application& app, app_window& w, shell_args&) -> reply { return app.request_close(w), nullptr; }},
+    {"destroy", [](gtk_application& app, app_window& w, shell_args&) -> reply { return app.destroy_window(w), nullptr; }},
     {"toggle_maximize",
-     [](gtk_application&, app_window& w, const json&) -> reply {
+     [](gtk_application&, app_window& w, shell_args&) -> reply {
        if (!w.resizable) return nullptr;
        if (gtk_window_is_maximized(w.window)) gtk_window_unmaximize(w.window);
        else gtk_window_maximize(w.window);
        return nullptr;
      }},
     {"start_dragging",
-     [](gtk_application&, app_window& w, const json&) -> reply {
+     [](gtk_application&, app_window& w, shell_args&) -> reply {
        GdkDisplay* display = gtk_widget_get_display(widget_of(w));
        GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
        int x = 0, y = 0;
@@ -252,39 +211,39 @@ constexpr window_command_entry window_commands[] = {
     {"set_always_on_top", set_flag<keep_above>},
     {"set_ignore_cursor_events", set_flag<ignore_cursor>},
     {"is_fullscreen",
-     [](gtk_application&, app_window& w, const json&) -> reply { return is_state(w, GDK_WINDOW_STATE_FULLSCREEN); }},
+     [](gtk_application&, app_window& w, shell_args&) -> reply { return is_state(w, GDK_WINDOW_STATE_FULLSCREEN); }},
     {"is_maximized",
-     [](gtk_application&, app_window& w, const json&) -> reply { return static_cast<bool>(gtk_window_is_maximized(w.window)); }},
+     [](gtk_application&, app_window& w, shell_args&) -> reply { return static_cast<bool>(gtk_window_is_maximized(w.window)); }},
     {"is_minimized",
-     [](gtk_application&, app_window& w, const json&) -> reply { return is_state(w, GDK_WINDOW_STATE_ICONIFIED); }},
+     [](gtk_application&, app_window& w, shell_args&) -> reply { return is_state(w, GDK_WINDOW_STATE_ICONIFIED); }},
     {"is_visible",
-     [](gtk_application&, app_window& w, const json&) -> reply { return static_cast<bool>(gtk_widget_get_visible(widget_of(w))); }},
+     [](gtk_application&, app_window& w, shell_args&) -> reply { return static_cast<bool>(gtk_widget_get_visible(widget_of(w))); }},
     {"is_focused",
-     [](gtk_application&, app_window& w, const json&) -> reply { return static_cast<bool>(gtk_window_is_active(w.window)); }},
-    {"is_always_on_top", [](gtk_application&, app_window& w, const json&) -> reply { return w.always_on_top; }},
+     [](gtk_application&, app_window& w, shell_args&) -> reply { return static_cast<bool>(gtk_window_is_active(w.window)); }},
+    {"is_always_on_top", [](gtk_application&, app_window& w, shell_args&) -> reply { return w.always_on_top; }},
     {"is_decorated",
-     [](gtk_application&, app_window& w, const json&) -> reply { return static_cast<bool>(gtk_window_get_decorated(w.window)); }},
-    {"is_resizable", [](gtk_application&, app_window& w, const json&) -> reply { return w.resizable; }},
-    {"is_maximizable", [](gtk_application&, app_window& w, const json&) -> reply { return w.resizable; }},
-    {"is_minimizable", [](gtk_application&, app_window&, const json&) -> reply { return true; }},
+     [](gtk_application&, app_window& w, shell_args&) -> reply { return static_cast<bool>(gtk_window_get_decorated(w.window)); }},
+    {"is_resizable", [](gtk_application&, app_window& w, shell_args&) -> reply { return w.resizable; }},
+    {"is_maximizable", [](gtk_application&, app_window& w, shell_args&) -> reply { return w.resizable; }},
+    {"is_minimizable", [](gtk_application&, app_window&, shell_args&) -> reply { return true; }},
     {"is_closable",
-     [](gtk_application&, app_window& w, const json&) -> reply { return static_cast<bool>(gtk_window_get_deletable(w.window)); }},
+     [](gtk_application&, app_window& w, shell_args&) -> reply { return static_cast<bool>(gtk_window_get_deletable(w.window)); }},
     {"is_enabled",
-     [](gtk_application&, app_window& w, const json&) -> reply { return static_cast<bool>(gtk_widget_get_sensitive(widget_of(w))); }},
+     [](gtk_application&, app_window& w, shell_args&) -> reply { return static_cast<bool>(gtk_widget_get_sensitive(widget_of(w))); }},
     {"title",
-     [](gtk_application&, app_window& w, const json&) -> reply {
+     [](gtk_application&, app_window& w, shell_args&) -> reply {
        const char* title = gtk_window_get_title(w.window);
        return std::string(title ? title : "");
      }},
     {"theme",
-     [](gtk_application&, app_window&, const json&) -> reply {
+     [](gtk_application&, app_window&, shell_args&) -> reply {
        gboolean dark = FALSE;
        g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
        return dark ? "dark" : "light";
      }},
-    {"scale_factor", [](gtk_application&, app_window& w, const json&) -> reply { return scale_of(w); }},
+    {"scale_factor", [](gtk_application&, app_window& w, shell_args&) -> reply { return scale_of(w); }},
     {"outer_position",
-     [](gtk_application&, app_window& w, const json&) -> reply {
+     [](gtk_application&, app_window& w, shell_args&) -> reply {
        int x = 0, y = 0;
        if (GdkWindow* native = gtk_widget_get_window(widget_of(w))) {
          GdkRectangle frame{};
@@ -296,20 +255,20 @@ constexpr window_command_entry window_commands[] = {
        return physical_point(w, x, y);
      }},
     {"inner_position",
-     [](gtk_application&, app_window& w, const json&) -> reply {
+     [](gtk_application&, app_window& w, shell_args&) -> reply {
        int x = 0, y = 0;
        if (GdkWindow* native = gtk_widget_get_window(widget_of(w))) gdk_window_get_origin(native, &x, &y);
        else gtk_window_get_position(w.window, &x, &y);
        return physical_point(w, x, y);
      }},
     {"inner_size",
-     [](gtk_application&, app_window& w, const json&) -> reply {
+     [](gtk_application&, app_window& w, shell_args&) -> reply {
        int width = 0, height = 0;
        gtk_window_get_size(w.window, &width, &height);
        return physical_extent(w, width, height);
      }},
     {"outer_size",
-     [](gtk_application&, app_window& w, const json&) -> reply {
+     [](gtk_application&, app_window& w, shell_args&) -> reply {
        int width = 0, height = 0;
        gtk_window_get_size(w.window, &width, &height);
        if (GdkWindow* native = gtk_widget_get_window(widget_of(w))) {
@@ -320,15 +279,15 @@ constexpr window_command_entry window_commands[] = {
        return physical_extent(w, width, height);
      }},
     {"set_position",
-     [](gtk_application&, app_window& w, const json& args) -> reply {
-       auto value = read_dimension(w, args, "x", "y");
+     [](gtk_application&, app_window& w, shell_args& args) -> reply {
+       auto value = args.dimension("x", "y", scale_of(w));
        if (!value) return std::move(value).take_error();
        gtk_window_move(w.window, static_cast<int>(std::lround(value->a)), static_cast<int>(std::lround(value->b)));
        return nullptr;
      }},
     {"set_size",
-     [](gtk_application&, app_window& w, const json& args) -> reply {
-       auto value = read_dimension(w, args, "width", "height");
+     [](gtk_application&, app_window& w, shell_args& args) -> reply {
+       auto value = args.dimension("width", "height", scale_of(w));
        if (!value) return std::move(value).take_error();
        if (value->a <= 0 || value->b <= 0) return make_error("window size must be positive");
        const int width = std::max(static_cast<int>(std::lround(value->a)), w.min_width);
@@ -337,12 +296,12 @@ constexpr window_command_entry window_commands[] = {
        gtk_window_resize(w.window, width, height);
        return nullptr;
      }},
-    {"current_monitor", [](gtk_application&, app_window& w, const json&) -> reply { return monitor_json(monitor_of(w)); }},
+    {"current_monitor", [](gtk_application&, app_window& w, shell_args&) -> reply { return monitor_json(monitor_of(w)); }},
     {"primary_monitor",
-     [](gtk_application&, app_window& w, const json&) -> reply { return monitor_json(primary_monitor(w)); }},
+     [](gtk_application&, app_window& w, shell_args&) -> reply { return monitor_json(primary_monitor(w)); }},
 };
 
-reply window_command(gtk_application& app, app_window& caller, std::string_view name, const json& args) {
+reply window_command(gtk_application& app, app_window& caller, std::string_view name, shell_args& args) {
   if (name == "internal_toggle_maximize") name = "toggle_maximize";
   if (auto* entry = find_entry<app_wide_command>(app_wide_commands, name)) return entry->run(app, caller, args);
   // The label is read before the name is looked up, so a request without one says so.
@@ -353,7 +312,7 @@ reply window_command(gtk_application& app, app_window& caller, std::string_view 
 }
 
 // Commands of a window's web view; each window holds exactly one, under the same label.
-reply view_allocation(gtk_application& app, const json& args, bool size) {
+reply view_allocation(gtk_application& app, shell_args& args, bool size) {
   auto found = target(app, args);
   if (!found) return std::move(found).take_error();
   GtkAllocation a{};
@@ -362,71 +321,68 @@ reply view_allocation(gtk_application& app, const json& args, bool size) {
 }
 
 constexpr app_wide_command webview_commands[] = {
-    {"create_webview_window", [](gtk_application& app, app_window&, const json& args) { return create_window(app, args); }},
+    {"create_webview_window", [](gtk_application& app, app_window&, shell_args& args) { return create_window(app, args); }},
     {"get_all_webviews",
-     [](gtk_application& app, app_window&, const json&) -> reply {
+     [](gtk_application& app, app_window&, shell_args&) -> reply {
        ordered_json all = ordered_json::array();
        for (app_window* w : app.windows()) all.push_back({{"label", w->label}, {"windowLabel", w->label}});
        return all;
      }},
     {"internal_toggle_devtools",
-     [](gtk_application&, app_window&, const json&) -> reply { return make_error("the developer tools are not available"); }},
+     [](gtk_application&, app_window&, shell_args&) -> reply { return make_error("the developer tools are not available"); }},
     {"webview_close",
-     [](gtk_application& app, app_window& caller, const json& args) { return window_command(app, caller, "destroy", args); }},
+     [](gtk_application& app, app_window& caller, shell_args& args) { return window_command(app, caller, "destroy", args); }},
     {"webview_show",
-     [](gtk_application& app, app_window& caller, const json& args) { return window_command(app, caller, "show", args); }},
+     [](gtk_application& app, app_window& caller, shell_args& args) { return window_command(app, caller, "show", args); }},
     {"webview_position",
-     [](gtk_application& app, app_window&, const json& args) { return view_allocation(app, args, false); }},
-    {"webview_size", [](gtk_application& app, app_window&, const json& args) { return view_allocation(app, args, true); }},
+     [](gtk_application& app, app_window&, shell_args& args) { return view_allocation(app, args, false); }},
+    {"webview_size", [](gtk_application& app, app_window&, shell_args& args) { return view_allocation(app, args, true); }},
 };
 
-reply webview_command(gtk_application& app, app_window& caller, std::string_view name, const json& args) {
+reply webview_command(gtk_application& app, app_window& caller, std::string_view name, shell_args& args) {
   if (auto* entry = find_entry<app_wide_command>(webview_commands, name)) return entry->run(app, caller, args);
   return make_error("Command plugin:webview|" + std::string(name) + " not found");
 }
 
 // An emit_to target: a label, or {kind, label}.
-result<app_window*> event_target(gtk_application& app, const json& args) {
-  auto t = args.find("target");
-  if (t == args.end()) return make_error("missing argument target");
-  std::string label;
-  if (t->is_string()) label = t->get<std::string>();
-  else if (t->is_object() && t->contains("label") && (*t)["label"].is_string()) label = (*t)["label"].get<std::string>();
-  else return make_error("target must be a window label");
-  app_window* w = app.find_window(label);
-  if (!w) return make_error("window not found: " + label);
+result<app_window*> event_target(gtk_application& app, shell_args& args) {
+  auto label = args.event_target();
+  if (!label) return std::move(label).take_error();
+  app_window* w = app.find_window(*label);
+  if (!w) return make_error("window not found: " + *label);
   return w;
 }
 
-reply event_command(gtk_application& app, app_window& caller, std::string_view name, const json& args) {
-  auto event = text_arg(args, "event");
+reply event_command(gtk_application& app, app_window& caller, std::string_view name, shell_args& args) {
+  auto event = args.event_name();
   if (!event) return std::move(event).take_error();
-  if (event->empty()) return make_error("event name must not be empty");
   if (name == "listen") return app.add_listener(caller, *event);
   if (name == "unlisten") {
-    auto id = args.find("eventId");
-    if (id == args.end() || !id->is_number_unsigned()) return make_error("missing numeric argument eventId");
-    app.remove_listener(caller, id->get<std::uint64_t>());
+    auto id = args.listener_id();
+    if (!id) return std::move(id).take_error();
+    app.remove_listener(caller, *id);
     return nullptr;
   }
-  const json payload = args.contains("payload") ? args["payload"] : json(nullptr);
-  if (name == "emit") {
-    app.emit(*event, payload, nullptr);
-    return nullptr;
-  }
+  if (name != "emit" && name != "emit_to") return make_error("Command plugin:event|" + std::string(name) + " not found");
+  const app_window* to = nullptr;
   if (name == "emit_to") {
-    auto to = event_target(app, args);
-    if (!to) return std::move(to).take_error();
-    app.emit(*event, payload, *to);
-    return nullptr;
+    auto found = event_target(app, args);
+    if (!found) return std::move(found).take_error();
+    to = *found;
   }
-  return make_error("Command plugin:event|" + std::string(name) + " not found");
+  // The argument reader has checked the arguments as JSON; the event carries the payload as a
+  // value of the JSON library, which refuses what it cannot hold (text that is not UTF-8).
+  const json payload = json::parse(args.event_payload(), nullptr, false);
+  if (payload.is_discarded()) return make_error("invalid argument payload");
+  app.emit(*event, payload, to);
+  return nullptr;
 }
 
 }  // namespace
 
 result<ordered_json> run_shell_command(gtk_application& app, app_window& caller, std::string_view name,
-                                       const json& args) {
+                                       payload arguments) {
+  shell_args args(name, std::move(arguments));
   const auto parts = split_shell_command(name);
   if (!parts) return make_error("Command " + std::string(name) + " not found");
   const auto [service, command] = *parts;
