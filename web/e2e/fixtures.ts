@@ -13,6 +13,7 @@
 //   storage once per tab (`storage`), then loads the built page (`path`, default "/").
 // - `app.signIn()`: signs in with the seeded account through the login form.
 import { test as base, expect, type Page } from "@playwright/test";
+import { DumpRecorder, dumpDir } from "./support/dump";
 import { addFaults, readLog, resetStandIn, startStandIn, type StandInFault } from "./support/standIn";
 
 export { expect };
@@ -145,7 +146,13 @@ export interface StandInHelpers {
 }
 
 export const test = base.extend<
-  { standIn: StandInHelpers; fakeShell: { shell: FakeShell; invoke: Invoke }; shell: FakeShell; app: AppHelpers },
+  {
+    dumpRecorder: DumpRecorder | undefined;
+    standIn: StandInHelpers;
+    fakeShell: { shell: FakeShell; invoke: Invoke };
+    shell: FakeShell;
+    app: AppHelpers;
+  },
   { standInService: string }
 >({
   // Each worker has a stand-in of its own, so that tests running side by side never see each
@@ -170,11 +177,19 @@ export const test = base.extend<
     { scope: "worker" },
   ],
 
+  // With ORVALE_E2E_DUMP=DIR, the record of the test (support/dump.ts); none otherwise.
+  dumpRecorder: async ({}, use, testInfo) => {
+    await use(dumpDir() ? new DumpRecorder(testInfo) : undefined);
+  },
+
   standIn: [
-    async ({ standInService }, use) => {
+    async ({ standInService, dumpRecorder }, use) => {
       const url = standInService;
       await resetStandIn(url);
       await use({ url, faults: (faults) => addFaults(faults, url), log: () => readLog(url) });
+      // The log is read once the page's last snapshot has been taken (the app ends first).
+      const dir = dumpDir();
+      if (dumpRecorder && dir) dumpRecorder.write(dir, await readLog(url));
     },
     { auto: true },
   ],
@@ -187,7 +202,8 @@ export const test = base.extend<
     await use(fakeShell.shell);
   },
 
-  app: async ({ page, standIn, fakeShell }, use) => {
+  app: async ({ page, standIn, fakeShell, dumpRecorder }, use) => {
+    dumpRecorder?.watch(page);
     const pageUrl = process.env.ORVALE_E2E_PAGE_URL;
     if (!pageUrl) throw new Error("ORVALE_E2E_PAGE_URL is not set (the global set-up sets it)");
     await use({
@@ -235,7 +251,9 @@ export const test = base.extend<
       localStorage: () => page.evaluate(() => ({ ...localStorage })),
       screenshot: async (name) => {
         await page.screenshot({ path: `${process.env.ORVALE_E2E_SCREENS ?? "test-results/screens"}/${name}.png` });
+        await dumpRecorder?.snapshot(page, `screenshot ${name}`);
       },
     });
+    await dumpRecorder?.snapshot(page, "end");
   },
 });
