@@ -72,7 +72,17 @@ export class DumpRecorder {
       }
       if (!["media", "eventsource", "websocket"].includes(type)) this.inFlight.add(request);
     });
-    page.on("requestfinished", done);
+    page.on("requestfinished", (request) => {
+      // The page fetches covers and songs itself too (with its token, into its media cache).
+      void request.response().then((response) => {
+        const contentType = response?.headers()["content-type"] ?? "";
+        if (/^(image|audio|video)\//.test(contentType)) {
+          const url = new URL(request.url());
+          this.drawn.add(requestKey(request.method(), url.pathname, [...url.searchParams]));
+        }
+      }, () => undefined);
+      done(request);
+    });
     page.on("requestfailed", done);
   }
 
@@ -138,8 +148,8 @@ export function dumpFileName(title: string[], repeat = 0): string {
 }
 
 // Runs in the page: resolves once three frames have been drawn without a change to the document
-// (what arrived has been rendered, a loaded part of the page has been shown), or after `bound` ms
-// for a page that keeps changing (a playing song's progress).
+// and with nothing marked busy (what arrived has been rendered, a loaded part of the page has been
+// shown), or after `bound` ms for a page that keeps changing.
 function domQuiet([bound, clockDriven]: [number, Array<[string, string[]]>]): Promise<void> {
   const selectors = clockDriven.map(([selector]) => selector).join(",");
   return new Promise((quiet) => {
@@ -155,7 +165,12 @@ function domQuiet([bound, clockDriven]: [number, Array<[string, string[]]>]): Pr
     };
     const timer = setTimeout(end, Math.min(bound, 3000));
     observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
-    const tick = () => (++frames >= 3 ? end() : requestAnimationFrame(tick));
+    // A part of the page that says it is busy (a page whose code is still loading) is waited for too.
+    const tick = () => {
+      if (document.querySelector('[aria-busy="true"]')) frames = 0;
+      if (++frames >= 3) end();
+      else requestAnimationFrame(tick);
+    };
     requestAnimationFrame(tick);
   });
 }
@@ -184,6 +199,8 @@ async function settleAnimations(page: Page, bound: number): Promise<void> {
 const CLOCK_DRIVEN: Array<[string, string[]]> = [
   ['input[type="range"][aria-label="播放进度"]', ["--progress", "background-image"]],
   [".user-progress > span", ["width", "inline-size", "perspective-origin", "transform-origin"]],
+  // Which line of a timed lyric is the current one ("*": every property).
+  [".immersive-lyrics-lines p", ["*"]],
 ];
 
 // Runs in the page. The tag's own styles come from the same tag in an empty frame of the page, so
@@ -250,7 +267,7 @@ function collectStyles(clockDriven: Array<[string, string[]]>): { url: string; e
     for (let i = 0; i < style.length; i++) {
       const name = style[i]!;
       const value = style.getPropertyValue(name);
-      if (value === base.get(name) || moves(name, moving) || clock?.has(name)) continue;
+      if (value === base.get(name) || moves(name, moving) || clock?.has(name) || clock?.has("*")) continue;
       own[name] = value;
     }
     elements.push({ path, tag: element.localName, style: own });
