@@ -201,6 +201,8 @@ const CLOCK_DRIVEN: Array<[string, string[]]> = [
   [".user-progress > span", ["width", "inline-size", "perspective-origin", "transform-origin"]],
   // Which line of a timed lyric is the current one ("*": every property).
   [".immersive-lyrics-lines p", ["*"]],
+  // The box of the lines is as wide as its widest line, the current one drawn larger.
+  [".immersive-lyrics-lines", ["width", "inline-size", "perspective-origin", "transform-origin"]],
 ];
 
 // Runs in the page. The tag's own styles come from the same tag in an empty frame of the page, so
