@@ -48,7 +48,8 @@ export interface TestDump {
 export class DumpRecorder {
   readonly snapshots: DumpSnapshot[] = [];
   private readonly inFlight = new Set<Request>();
-  // What the browser fetched to draw the page (images, media, fonts), by method, path and query.
+  // What the browser fetched to draw the page (images, media, fonts, and what the page fetched as
+  // pictures or sound) and the reads given up on, by method, path and query: left out of the log.
   private readonly drawn = new Set<string>();
   private quiet: Array<() => void> = [];
 
@@ -83,7 +84,15 @@ export class DumpRecorder {
       }, () => undefined);
       done(request);
     });
-    page.on("requestfailed", done);
+    page.on("requestfailed", (request) => {
+      // A read the page gave up on (a sign-out cuts off the covers on their way) reaches the
+      // stand-in or not as the moment falls.
+      if (request.method() === "GET") {
+        const url = new URL(request.url());
+        this.drawn.add(requestKey(request.method(), url.pathname, [...url.searchParams]));
+      }
+      done(request);
+    });
   }
 
   // Until no request is on its way and the page has drawn what came in, some rounds at most; a
