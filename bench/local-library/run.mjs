@@ -200,17 +200,32 @@ async function timeButton(client, label, done) {
   );
   await client.run(
     `async (label, done) => {
-      window.__bench = { start: 0, end: 0 };
+      // One timing at a time: an observer left from the last press would match its own text
+      // (still on screen) on any change of the list and end this timing before it began.
+      window.__benchObserver?.disconnect();
+      const bench = { start: 0, end: 0, cleared: false, done: false };
+      window.__bench = bench;
       const button = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === label && !b.disabled);
       if (!button) throw new Error("no button " + label);
       const pattern = new RegExp(done);
       const check = () => {
         const text = document.querySelector(".success-panel")?.textContent ?? "";
-        if (pattern.test(text) && !window.__bench.end) window.__bench.end = performance.now();
+        if (!bench.start || bench.done) return;
+        // The press clears the panel first: a text seen before that is the last press's.
+        if (!pattern.test(text)) {
+          bench.cleared = true;
+          return;
+        }
+        if (!bench.cleared) return;
+        bench.end = performance.now();
+        bench.done = true;
+        observer.disconnect();
       };
-      new MutationObserver(check).observe(document.body, { subtree: true, childList: true, characterData: true });
+      const observer = new MutationObserver(check);
+      window.__benchObserver = observer;
+      observer.observe(document.body, { subtree: true, childList: true, characterData: true });
       setTimeout(() => {
-        window.__bench.start = performance.now();
+        bench.start = performance.now();
         button.click();
       });
       return true;
@@ -218,7 +233,10 @@ async function timeButton(client, label, done) {
     label,
     done,
   );
-  return until(client, `async () => (window.__bench.end ? window.__bench.end - window.__bench.start : 0)`, `"${label}"`);
+  // A press whose work ends within the clock's step still counts (as 0 ms), so the wait is for the
+  // mark, not for a positive difference.
+  const { ms } = await until(client, `async () => (window.__bench.done ? { ms: window.__bench.end - window.__bench.start } : null)`, `"${label}"`);
+  return ms;
 }
 
 async function scanRuns(folder) {
