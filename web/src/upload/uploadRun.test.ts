@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { Album, Singer, SongUploadForm } from "../api/records";
 import { CatalogueTasks, guardedService, runWorkers, uploadOneItem, type CatalogueService, type OneUploadDeps } from "./uploadRun";
 import type { UploadQueueItem } from "./uploadEntryRules";
+import { item } from "./testing";
 
 function deferred() {
   let resolve!: () => void;
@@ -196,27 +197,9 @@ describe("shared singer and album lookups", () => {
   });
 });
 
+/** An entry ready to upload, on top of the folder's shared fixture. */
 function entry(overrides: Partial<UploadQueueItem> = {}): UploadQueueItem {
-  return {
-    id: "x",
-    filePath: "/m/x.mp3",
-    fileName: "x.mp3",
-    fileSize: 3,
-    modifiedAt: 0,
-    fileFormat: "mp3",
-    title: " Song ",
-    singer: "S",
-    album: "",
-    lyricPath: "",
-    source: "songs",
-    status: "ready",
-    action: "create",
-    actionReason: "",
-    allowDuplicate: false,
-    precheck: { allowed: true },
-    duration: 61,
-    ...overrides,
-  };
+  return item({ id: "x", filePath: "/m/x.mp3", fileName: "x.mp3", fileSize: 3, title: " Song ", singer: "S", precheck: { allowed: true }, duration: 61, ...overrides });
 }
 
 describe("one entry", () => {
