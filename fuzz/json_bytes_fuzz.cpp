@@ -34,6 +34,17 @@ bool has_surrogate_escape(std::string_view text) {
   return false;
 }
 
+/** Whether the full reader refuses the text only for a number beyond the largest double. */
+bool number_beyond_double(std::string_view text) {
+  try {
+    (void)nlohmann::json::parse(text);
+  } catch (const nlohmann::json::out_of_range& e) {
+    return e.id == 406;
+  } catch (const nlohmann::json::exception&) {
+  }
+  return false;
+}
+
 void check_value(std::string_view raw, std::string_view input) {
   auto length = json::value_length(raw);
   if (!length || length.value() != raw.size()) broken("a member's value is not one whole value", input);
@@ -84,6 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The road reads the grammar and checks a text's content when it decodes it: an escaped lone
   // surrogate, a NUL byte or bytes that are no UTF-8 inside a string pass the split (the full reader
   // refuses them at once) and are refused when that value is read.
+  // The road reads a number's grammar only and leaves its range to whoever reads it (the arguments'
+  // reader names a number no double holds); the full reader refuses such a number at once.
+  if (members.ok() && !full_object && !has_nul && number_beyond_double(input)) full_object = true;
   if (members.ok() != full_object &&
       !(members.ok() && (has_surrogate_escape(input) || has_nul || !is_valid_utf8(input))))
     broken(members.ok() ? "took what is no JSON object" : "refused a JSON object", input);

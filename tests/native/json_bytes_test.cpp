@@ -21,6 +21,21 @@ TEST(JsonBytes, SplitObjectKeepsMembersInOrderWithRawValues) {
   EXPECT_EQ((*members)[4].value, "-1.5e3");
 }
 
+TEST(JsonBytes, SplitObjectLeavesANumbersRangeToItsReader) {
+  // The split reads the grammar only: a number no double holds is one whole value here, and the
+  // arguments' reader refuses it by name when a command reads it; a byte array refuses it as no byte.
+  std::string long_integer(400, '9');
+  std::string text = R"({"a":1.7976931348623157e308,"b":1e-400,"c":)" + long_integer + R"(,"bytes":[1e2125,-0,1e2]})";
+  auto members = split_object(text);
+  ASSERT_TRUE(members) << members.error_text();
+  ASSERT_EQ(members->size(), 4u);
+  EXPECT_EQ((*members)[0].value, "1.7976931348623157e308");
+  EXPECT_EQ((*members)[1].value, "1e-400");
+  EXPECT_EQ((*members)[2].value, long_integer);
+  EXPECT_EQ((*members)[3].value, "[1e2125,-0,1e2]");
+  EXPECT_FALSE(decode_byte_array((*members)[3].value));
+}
+
 TEST(JsonBytes, SplitObjectDecodesEscapedKeys) {
   auto members = split_object(R"({"file\u004eame":"x","\ud83c\udfb5":1})");
   ASSERT_TRUE(members);
