@@ -75,10 +75,12 @@
 
   function viaRoad(name, json, bytes) {
     return new Promise((resolve, reject) => {
-      road(name, json, bytes, (error, text, buffer) => {
-        if (error !== null) {
-          reject(String(error));
-          return;
+      // No null or undefined either way (see the extension): false stands for "none", and the
+      // callback's result is true.
+      road(name, json, bytes || false, (failed, text, buffer) => {
+        if (failed) {
+          reject(String(text));
+          return true;
         }
         try {
           const value = JSON.parse(text);
@@ -87,6 +89,7 @@
         } catch (e) {
           reject(e);
         }
+        return true;
       });
     });
   }

@@ -2,8 +2,13 @@
 // of the client. In the main frame of a page of the app origin it puts one function into the page's
 // world, which the bridge script takes (and removes from the window) before any page script runs:
 //
-//   __orvaleShellRoad(command, argumentsJson, bytes, done)   bytes a Uint8Array (the request's) or null
-//   done(errorText, replyJson, replyBytes)   errorText null on success; replyBytes an ArrayBuffer or null
+//   __orvaleShellRoad(command, argumentsJson, bytes, done)   bytes a Uint8Array (the request's) or false
+//   done(failed, text, replyBytes)   text the reply's JSON, or the error text when failed; replyBytes
+//                                    an ArrayBuffer or false; done returns true
+//
+// No value that crosses here is null or undefined: the engine's GLib layer tries to make an object
+// of every value it wraps, and for null or undefined that throws a TypeError inside the engine, whose
+// stack it symbolises at great cost (a third of the web process's time in a run of head reads).
 //
 // The call goes to the shell as one user message over the engine's own connection; bytes, of the
 // request or of the reply, travel in a sealed memfd beside it, which the receiving side reads once
@@ -51,13 +56,14 @@ JSCValue* buffer_from(JSCContext* context, int fd, guint64 n) {
 }
 
 void finish(call* c, const char* error, const char* json, JSCValue* bytes) {
-  JSCValue* e = error ? jsc_value_new_string(c->context, error) : jsc_value_new_null(c->context);
-  JSCValue* j = json ? jsc_value_new_string(c->context, json) : jsc_value_new_null(c->context);
-  JSCValue* b = bytes ? g_object_ref(bytes) : jsc_value_new_null(c->context);
-  JSCValue* ignored = jsc_value_function_call(c->done, JSC_TYPE_VALUE, e, JSC_TYPE_VALUE, j, JSC_TYPE_VALUE, b, G_TYPE_NONE);
+  JSCValue* failed = jsc_value_new_boolean(c->context, error != nullptr);
+  JSCValue* text = jsc_value_new_string(c->context, error ? error : json ? json : "");
+  JSCValue* b = bytes ? g_object_ref(bytes) : jsc_value_new_boolean(c->context, FALSE);
+  JSCValue* ignored =
+      jsc_value_function_call(c->done, JSC_TYPE_VALUE, failed, JSC_TYPE_VALUE, text, JSC_TYPE_VALUE, b, G_TYPE_NONE);
   if (ignored) g_object_unref(ignored);
-  g_object_unref(e);
-  g_object_unref(j);
+  g_object_unref(failed);
+  g_object_unref(text);
   g_object_unref(b);
   g_object_unref(c->done);
   g_object_unref(c->context);
@@ -115,7 +121,7 @@ void on_call(const char* command, const char* json, JSCValue* bytes, JSCValue* d
   // road's encoder would (U+FFFD).
   char* name = g_utf8_make_valid(c->command.c_str(), -1);
   char* args = g_utf8_make_valid(json ? json : "{}", -1);
-  // The request's bytes (a Uint8Array, or null) go in a sealed memory file of their own.
+  // The request's bytes (a Uint8Array, or false) go in a sealed memory file of their own.
   gsize size = 0;
   int fd = -1;
   const bool has_bytes = jsc_value_is_typed_array(bytes) && jsc_value_typed_array_get_type(bytes) == JSC_TYPED_ARRAY_UINT8;
