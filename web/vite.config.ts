@@ -10,6 +10,8 @@ export default defineConfig({
   base: "/",
   define: {
     __ORVALE_SERVICE_URL__: JSON.stringify(serviceUrl),
+    // The local-library bench's profile build times the steps of a folder scan (shared/scanProfile.ts).
+    __ORVALE_SCAN_PROFILE__: JSON.stringify(process.env.ORVALE_SCAN_PROFILE === "1"),
   },
   server: { port: 1430, strictPort: true },
   build: {

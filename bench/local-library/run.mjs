@@ -8,7 +8,9 @@
 //   - first render of the local page with 5,000 songs vs a plain DOM build of the same rows in the
 //     same web view, and the longest task while it renders
 // Prints medians and ratios. Not a test: nothing here fails on a slow figure.
-//   node bench/local-library/run.mjs --build build [--files 200] [--runs 3] [--only scan|render]
+//   node bench/local-library/run.mjs --build build [--files 200] [--runs 3] [--only scan|render] [--profile]
+// --profile needs a client whose page times a scan's steps (run-bench --profile builds one) and
+// prints, for each first scan of the real-size files, where its time went.
 import { execFileSync } from "node:child_process";
 import { copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
@@ -27,6 +29,7 @@ const { values } = parseArgs({
     only: { type: "string" },
     // A folder to make the songs in and keep for the next run (default: a temporary one).
     music: { type: "string" },
+    profile: { type: "boolean", default: false },
   },
 });
 const files = Number(values.files);
@@ -225,6 +228,24 @@ async function timeButton(client, label, done) {
       window.__benchObserver = observer;
       observer.observe(document.body, { subtree: true, childList: true, characterData: true });
       setTimeout(() => {
+        if (window.__orvaleScanProfile) {
+          window.__orvaleScanProfile.reset();
+          // The page's thread while the scan runs: messages posted back to back show every task
+          // between them as a gap (the clock counts whole milliseconds, so gaps under 2 ms are
+          // taken for none).
+          const tasks = (window.__benchTasks = { busy: 0, longest: 0 });
+          const channel = new MessageChannel();
+          let last = performance.now();
+          channel.port1.onmessage = () => {
+            // Only what ran before the list was shown counts.
+            const now = bench.done ? bench.end : performance.now();
+            if (now - last >= 2) tasks.busy += now - last;
+            tasks.longest = Math.max(tasks.longest, now - last);
+            last = now;
+            if (!bench.done) channel.port2.postMessage(0);
+          };
+          channel.port2.postMessage(0);
+        }
         bench.start = performance.now();
         button.click();
       });
@@ -239,7 +260,43 @@ async function timeButton(client, label, done) {
   return ms;
 }
 
-async function scanRuns(folder) {
+/**
+ * Where a first scan's time went, from the profile build's page: the wall-clock steps from the
+ * press, and each timed phase's sum over the songs (awaited phases overlap four at a time).
+ */
+async function printProfile(client, run) {
+  // The cache's writes go on after the list is shown; the profile is read once they have ended.
+  const profile = await until(
+    client,
+    `async () => { const p = window.__orvaleScanProfile?.read(); return p && p.marks["cache written"] ? { ...p, start: window.__bench.start, end: window.__bench.end, tasks: window.__benchTasks } : null; }`,
+    "the scan's profile",
+    60_000,
+  );
+  const steps = [
+    ["press to walked (native walk and its reply)", "walked"],
+    ["walked to files resolved (tags of every file)", "files resolved"],
+    ["files resolved to songs built", "songs built"],
+    ["songs built to listed (store and storage)", "listed"],
+  ];
+  console.log(`\n  profile of first scan ${run + 1} (${files} songs; wall clock from the press):`);
+  let last = profile.start;
+  for (const [name, mark] of steps) {
+    const at = profile.marks[mark];
+    if (at === undefined) continue;
+    console.log(`    ${name.padEnd(52)} ${ms(at - last)}   ${((at - last) / files).toFixed(2)} ms a song`);
+    last = at;
+  }
+  console.log(`    ${"listed to shown (the list renders)".padEnd(52)} ${ms(profile.end - last)}`);
+  console.log(`    ${"the press to shown".padEnd(52)} ${ms(profile.end - profile.start)}   ${((profile.end - profile.start) / files).toFixed(2)} ms a song`);
+  console.log(`    ${"the press to the cache's last write".padEnd(52)} ${ms(profile.marks["cache written"] - profile.start)}`);
+  console.log(`    ${"the page's thread busy, the press to shown".padEnd(52)} ${ms(profile.tasks.busy)}   longest task ${ms(profile.tasks.longest).trim()}`);
+  console.log("    phase sums (calls; ms a song):");
+  for (const [name, { ms: sum, count }] of Object.entries(profile.phases).sort((a, b) => b[1].ms - a[1].ms)) {
+    console.log(`      ${name.padEnd(50)} ${ms(sum)}   ${String(count).padStart(5)} calls   ${(sum / files).toFixed(2)} ms a song`);
+  }
+}
+
+async function scanRuns(folder, profiled = false) {
   const first = [];
   const warm = [];
   const restarted = [];
@@ -251,6 +308,7 @@ async function scanRuns(folder) {
     try {
       await openLocalPage(client);
       first.push(await timeButton(client, "选择目录", `已扫描 ${files} 首`));
+      if (profiled) await printProfile(client, r);
       await settle(client);
       warm.push(await timeButton(client, "重新扫描", `共 ${files} 首`));
     } finally {
@@ -392,7 +450,7 @@ if (values.only !== "render") {
     if (values.music) writeFileSync(marker, JSON.stringify(music));
   }
 
-  const big = await scanRuns(music.big);
+  const big = await scanRuns(music.big, values.profile);
   const small = await scanRuns(music.small);
   const floorBig = taglib(music.all.big);
   const floorSmall = taglib(music.all.small);

@@ -6,6 +6,7 @@ import { fetchAuthorizedBlob, SongApi } from "../api";
 import { invokeCommand, isDesktopShell, type AudioDirectoryScan } from "../native";
 import type { PlayableSong } from "../player/store/songs";
 import { buildLocalMetadataKey } from "../shared/localFile";
+import { markScan, timeScanStep } from "../shared/scanProfile";
 import { readItem } from "../shared/storage";
 import { resolveLocalMetadata } from "../tags";
 import { blobBytes } from "../tags/readEmbeddedTags";
@@ -23,18 +24,19 @@ export interface ScannedFolder {
 }
 
 async function toScannedFolder(scan: AudioDirectoryScan): Promise<ScannedFolder> {
+  markScan("walked");
   return { songs: await entriesToLocalSongs(scan.entries), directory: scan.directory };
 }
 
 /** The shell's folder picker and a scan of the folder chosen; nothing when the picker was cancelled. */
 export async function pickLocalFolder(): Promise<ScannedFolder | null> {
-  const scan = await invokeCommand("select_audio_directory_entries", {});
+  const scan = await timeScanStep("folder walk (native, with the reply)", () => invokeCommand("select_audio_directory_entries", {}));
   return scan ? toScannedFolder(scan) : null;
 }
 
 /** A new scan of a folder scanned before. */
 export async function rescanLocalFolder(directory: string): Promise<ScannedFolder> {
-  return toScannedFolder(await invokeCommand("scan_audio_directory", { directory }));
+  return toScannedFolder(await timeScanStep("folder walk (native, with the reply)", () => invokeCommand("scan_audio_directory", { directory })));
 }
 
 /** Opens the folder that holds a downloaded file. */

@@ -1,6 +1,7 @@
 import type { LocalAudioEntry } from "../native";
 import { isDesktopShell, toAssetUrl } from "../native";
 import type { PlayableSong } from "../player/store/songs";
+import { markScan, timeScanWork } from "../shared/scanProfile";
 import { buildLocalMetadataKey, fileExtension, mapWithConcurrency, playableSource, songFilePath, songFileRef } from "../shared/localFile";
 import { getCachedLocalMetadata, resolveLocalMetadata, resolveLocalMetadataMany } from "../tags";
 import { decodeLyricBytes } from "./lyricBytes";
@@ -38,7 +39,7 @@ function isSettled(key: string, song: PlayableSong): boolean {
 export async function entriesToLocalSongs(entries: LocalAudioEntry[]): Promise<LocalSong[]> {
   // An entry is a file reference as it stands: the tag reader takes its path, name, size, time and format.
   const metas = await resolveLocalMetadataMany(entries, SCAN_CONCURRENCY).catch(() => entries.map(() => undefined));
-  return entries.map((entry, i) => {
+  const songs = timeScanWork("songs built", () => entries.map((entry, i) => {
     const key = buildLocalMetadataKey(entry);
     const song = buildLocalSong({
       fileName: entry.fileName,
@@ -52,7 +53,9 @@ export async function entriesToLocalSongs(entries: LocalAudioEntry[]): Promise<L
     });
     // The song holds the cached cover and the cached lyric before its sidecar's, as the pass would.
     return settle(key, song);
-  });
+  }));
+  markScan("songs built");
+  return songs;
 }
 
 /** The length of a playable address in seconds, read by a detached audio element; nothing after 5 s. */

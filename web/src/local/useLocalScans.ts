@@ -4,6 +4,7 @@ import { useCallback, useRef, useState } from "react";
 import { formatErrorMessage } from "../api";
 import { isDesktopShell } from "../native";
 import { useLocalAudioPick } from "../shared/components/LocalAudioPick";
+import { markScan, timeScanWork } from "../shared/scanProfile";
 import type { DownloadRecord } from "./downloadHistoryStore";
 import { useLocalLibraryStore } from "./localLibraryStore";
 import { browserFilesToLocalSongs, openDownloadFolder, pickLocalFolder, rescanLocalFolder, type ScannedFolder } from "./localQueries";
@@ -42,7 +43,8 @@ export function useLocalScans(songs: LocalSong[], currentDirectory: string) {
     try {
       const scanned = await scan();
       if (scanned) {
-        useLocalLibraryStore.getState().replaceFromDirectory(scanned.songs, scanned.directory);
+        timeScanWork("list update (store and its storage)", () => useLocalLibraryStore.getState().replaceFromDirectory(scanned.songs, scanned.directory));
+        markScan("listed");
         setSuccess(message(scanned.songs.length));
       }
     } catch (failure) {

@@ -2,6 +2,7 @@
 // else read from the file and stored; and the cover addresses made for their pictures.
 import { toUint8Array } from "../native";
 import { buildLocalMetadataKey, mapWithConcurrency } from "../shared/localFile";
+import { markScan, timeScanStep, timeScanWork } from "../shared/scanProfile";
 import { beginScanWrites, clearRecords, getRecord, getRecords, putRecord, watchDroppedRecords } from "./metadataDatabase";
 import { readEmbeddedTags, tagFormatOf } from "./readEmbeddedTags";
 import type { EmbeddedTags, LocalFileRef, LocalMetadata, LocalMetadataRecord } from "./types";
@@ -148,7 +149,7 @@ export async function resolveLocalMetadataMany(
   });
   const stored =
     unknown.length > 0
-      ? await getRecords([...new Set(unknown.map((i) => keys[i]))]).catch(() => new Map<string, LocalMetadataRecord>())
+      ? await timeScanStep("cache lookup", () => getRecords([...new Set(unknown.map((i) => keys[i]))])).catch(() => new Map<string, LocalMetadataRecord>())
       : new Map<string, LocalMetadataRecord>();
   const toRead: number[] = [];
   for (const i of files.keys()) {
@@ -171,7 +172,7 @@ export async function resolveLocalMetadataMany(
     const tags = await readEmbeddedTags(file).catch(() => undefined);
     if (!hasUsefulTags(tags)) return undefined;
     const record = buildRecord(keys[i], file, tags);
-    const meta = toLocalMetadata(record);
+    const meta = timeScanWork("cover address", () => toLocalMetadata(record));
     writes.add(record, () => rememberRecord(keys[i], meta));
     return { ...meta };
   };
@@ -179,13 +180,14 @@ export async function resolveLocalMetadataMany(
     const key = keys[i];
     let pending = key ? reading.get(key) : undefined;
     if (!pending) {
-      pending = resolveOne(i).catch(() => undefined);
+      pending = timeScanStep("one file's tags (read, parse, cover)", () => resolveOne(i)).catch(() => undefined);
       if (key) reading.set(key, pending);
     }
     const meta = await pending;
     results[i] = meta && { ...meta };
   });
   writes.end();
+  markScan("files resolved");
   return results;
 }
 

@@ -1,6 +1,7 @@
 // The database of the tags read from local files: one IndexedDB store of records by key, its shared
 // connection, the queue of operations that batches single reads and writes, the scan's batched
 // writes, and the trim that keeps it at its limit.
+import { markScan, timeScanStep, timeScanWork } from "../shared/scanProfile";
 import type { LocalMetadataRecord, LocalMetadataStats } from "./types";
 
 export const METADATA_DB_NAME = "music-local-media-cache";
@@ -355,9 +356,13 @@ export function beginScanWrites(): ScanWrites {
     const records = batch;
     batch = [];
     writes.push(
-      withStore<void>("readwrite", (store) => {
-        for (const { record } of records) store.put(record);
-      }).then(
+      timeScanStep("cache write (transaction)", () =>
+        withStore<void>("readwrite", (store) => {
+          timeScanWork("cache write (put calls, page thread)", () => {
+            for (const { record } of records) store.put(record);
+          });
+        }),
+      ).then(
         () => {
           for (const { written } of records) written();
           requestTrim();
@@ -374,7 +379,7 @@ export function beginScanWrites(): ScanWrites {
     end() {
       flush();
       const previous = scanWrites;
-      scanWrites = Promise.all([previous, ...writes]).then(() => undefined);
+      scanWrites = Promise.all([previous, ...writes]).then(() => markScan("cache written"));
     },
   };
 }

@@ -1,8 +1,9 @@
 import { invokeCommand, isDesktopShell, toUint8Array } from "../native";
 import { readFlacTags } from "./flac";
 import { readId3v2Tags } from "./id3v2";
-import { readTagHead } from "./tagHead";
+import { FIRST_HEAD_READ_BYTES, readTagHead } from "./tagHead";
 import { fileExtension, fileIdentityKey } from "../shared/localFile";
+import { timeScanStep, timeScanWork } from "../shared/scanProfile";
 import type { EmbeddedTags, LocalFileRef } from "./types";
 
 /** How much of a file the tag reader looks at: tags and covers live at the head. */
@@ -46,7 +47,7 @@ async function readHead(file: LocalFileRef, format: string): Promise<Uint8Array 
   }
   if (!isDesktopShell() || !file.path) return null;
   const bytes = await readTagHead(format, TAG_HEAD_BYTES, async (maxBytes) => {
-    const reply = await invokeCommand("read_local_file_head_bytes", { path: file.path, maxBytes });
+    const reply = await timeScanStep(maxBytes > FIRST_HEAD_READ_BYTES ? "head read, the whole tag (bridge and native)" : "head read, the first bytes (bridge and native)", () => invokeCommand("read_local_file_head_bytes", { path: file.path, maxBytes }));
     return reply?.bytes ? toUint8Array(reply.bytes) : null;
   });
   return bytes && bytes.length > 0 ? bytes : null;
@@ -64,7 +65,7 @@ export async function readEmbeddedTags(file: LocalFileRef): Promise<EmbeddedTags
   const bytes = await readHead(file, format);
   if (!bytes) return undefined;
   const name = file.fileName || file.path;
-  const tags = format === "flac" ? readFlacTags(bytes, name) : readId3v2Tags(bytes, name);
+  const tags = timeScanWork("tag parse", () => (format === "flac" ? readFlacTags(bytes, name) : readId3v2Tags(bytes, name)));
   if (key !== null) {
     memoryCache.set(key, tags);
     if (memoryCache.size > MEMORY_CACHE_LIMIT) {
