@@ -3,7 +3,7 @@ import { isDesktopShell, toAssetUrl } from "../native";
 import type { PlayableSong } from "../player/store/songs";
 import { markScan, timeScanWork } from "../shared/scanProfile";
 import { buildLocalMetadataKey, fileExtension, mapWithConcurrency, playableSource, songFilePath, songFileRef } from "../shared/localFile";
-import { getCachedLocalMetadata, resolveLocalMetadata, resolveLocalMetadataMany } from "../tags";
+import { getCachedLocalMetadata, resolveLocalMetadata, resolveLocalMetadataMany, type LocalMetadata } from "../tags";
 import { decodeLyricBytes } from "./lyricBytes";
 import type { DownloadRecord } from "./downloadHistoryStore";
 import { buildLocalSong, DOWNLOAD_FALLBACK_NAME, localTagFields, type LocalSong } from "./localSong";
@@ -36,24 +36,26 @@ function isSettled(key: string, song: PlayableSong): boolean {
  * not know read four at a time, their records written to the cache in batches that neither the
  * reads nor the list wait for.
  */
+function songOfEntry(entry: LocalAudioEntry, meta: LocalMetadata | undefined): LocalSong {
+  const key = buildLocalMetadataKey(entry);
+  const song = buildLocalSong({
+    fileName: entry.fileName,
+    path: entry.path,
+    fileSize: entry.fileSize,
+    fileFormat: entry.fileFormat,
+    modifiedAt: entry.modifiedAt,
+    sidecarLyricText: decodeLyricBytes(entry.lyricBytes),
+    metadataKey: key,
+    metadata: localTagFields(meta),
+  });
+  // The song holds the cached cover and the cached lyric before its sidecar's, as the pass would.
+  return settle(key, song);
+}
+
 export async function entriesToLocalSongs(entries: LocalAudioEntry[]): Promise<LocalSong[]> {
   // An entry is a file reference as it stands: the tag reader takes its path, name, size, time and format.
   const metas = await resolveLocalMetadataMany(entries, SCAN_CONCURRENCY).catch(() => entries.map(() => undefined));
-  const songs = timeScanWork("songs built", () => entries.map((entry, i) => {
-    const key = buildLocalMetadataKey(entry);
-    const song = buildLocalSong({
-      fileName: entry.fileName,
-      path: entry.path,
-      fileSize: entry.fileSize,
-      fileFormat: entry.fileFormat,
-      modifiedAt: entry.modifiedAt,
-      sidecarLyricText: decodeLyricBytes(entry.lyricBytes),
-      metadataKey: key,
-      metadata: localTagFields(metas[i]),
-    });
-    // The song holds the cached cover and the cached lyric before its sidecar's, as the pass would.
-    return settle(key, song);
-  }));
+  const songs = timeScanWork("songs built", () => entries.map((entry, i) => songOfEntry(entry, metas[i])));
   markScan("songs built");
   return songs;
 }
