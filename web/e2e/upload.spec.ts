@@ -376,6 +376,62 @@ test.describe("upload page", () => {
     await expect(page.getByRole("dialog")).toContainText("确定清空整个上传队列吗？");
   });
 
+  for (const skin of ["dark", "light"] as const) {
+    test(`at the window's default size the queue table fits its column in the ${skin} skin, no cell spilling into the next`, async ({ app, page }) => {
+      // The client's window, with the sidebar expanded: the content column is what is left of it.
+      await page.setViewportSize({ width: 1200, height: 800 });
+      await app.open({ storage: { "music.theme": skin } });
+      await app.signIn();
+      await openUploadPage(page);
+      await expect(page.locator("html")).toHaveAttribute("data-theme", skin);
+      await expect(page.locator(".content-area")).toHaveJSProperty("offsetWidth", 1200 - 224);
+      // Long names, and the widest pills and row buttons there are: reuse, skipped with "仍然导入", conflict.
+      await pickFiles(page, [
+        "一个名字很长很长的歌手 - 一张标题同样很长很长的专辑 - 一首标题长得要用省略号才放得下的歌.mp3",
+        "林乔 - 新的歌.mp3",
+        "林乔 - 港口灯火.flac",
+        "无名.mp3",
+      ]);
+      await expect(rows(page).locator(".status-pill.action-reuse")).toHaveText("复用已有");
+      await expect(rows(page).getByRole("button", { name: "仍然导入同名歌曲" })).toHaveCount(1);
+      await expect(rows(page).locator(".status-pill.review")).toHaveText(["已跳过", "待处理"]);
+      await app.screenshot(`upload-queue-1200-${skin}`);
+
+      const wrap = page.locator(".upload-table-wrap");
+      const { scrollWidth, clientWidth } = await wrap.evaluate((element) => ({ scrollWidth: element.scrollWidth, clientWidth: element.clientWidth }));
+      expect(scrollWidth, "the table's width beside the room it has").toBeLessThanOrEqual(clientWidth);
+      const room = (await wrap.boundingBox())!;
+      for (const cell of await page.locator(".upload-head-row > *").all()) {
+        await expect(cell).toBeVisible();
+        const box = (await cell.boundingBox())!;
+        const name = (await cell.textContent()) || (await cell.getAttribute("title"));
+        expect([box.x >= room.x, box.x + box.width <= room.x + room.width], `head cell ${name} inside the table's box`).toEqual([true, true]);
+      }
+
+      // What each cell shows stays inside its own column (a pill or a button wider than its
+      // column would reach into the next one).
+      const spills = await page.locator(".upload-table-body .upload-row").evaluateAll((found) =>
+        found.flatMap((row, index) => {
+          const style = getComputedStyle(row);
+          const gap = parseFloat(style.columnGap);
+          let left = row.getBoundingClientRect().left + parseFloat(style.paddingLeft) + parseFloat(style.borderLeftWidth);
+          const columns = style.gridTemplateColumns.split(" ").map((track) => {
+            const column = { left, right: left + parseFloat(track) };
+            left = column.right + gap;
+            return column;
+          });
+          return [...row.children].flatMap((cell, column) =>
+            [cell, ...cell.querySelectorAll("*:not(svg *)")]
+              .map((element) => element.getBoundingClientRect())
+              .filter((box) => box.width > 0 && (box.left < columns[column].left - 0.5 || box.right > columns[column].right + 0.5))
+              .map((box) => `row ${index + 1}, column ${column + 1}: ${Math.round(box.left)}–${Math.round(box.right)} px in a column of ${Math.round(columns[column].left)}–${Math.round(columns[column].right)} px`),
+          );
+        }),
+      );
+      expect(spills).toEqual([]);
+    });
+  }
+
   test("a viewer sees the read-only view", async ({ app, page }) => {
     await app.open();
     await app.signIn();
