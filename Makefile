@@ -12,9 +12,10 @@ setup:
 	@scripts/setup
 
 # The type check (which also refuses unused names) and the hooks lint come first, so that either
-# fails the build.
+# fails the build. The browser suite has a project of its own (Node and Playwright types, not the
+# page's): it is checked here too, though no build step of the page runs it.
 page: setup
-	cd web && npx tsc -b && npx eslint --max-warnings 0 --cache --cache-location node_modules/.cache/eslint/ . && ORVALE_SERVICE_URL=$(SERVICE_URL) npx vite build --logLevel warn
+	cd web && npx tsc -b . e2e && npx eslint --max-warnings 0 --cache --cache-location node_modules/.cache/eslint/ . && ORVALE_SERVICE_URL=$(SERVICE_URL) npx vite build --logLevel warn
 
 native: setup
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -23,12 +23,6 @@ async function songMenu(page: Page, title: string, item: string) {
   await page.getByRole("menuitem", { name: item }).click();
 }
 
-async function cardMenu(page: Page, tab: "歌手" | "专辑", name: string, item: string) {
-  await page.locator(".library-page").getByRole("tab", { name: tab }).click();
-  await page.locator(".media-card", { hasText: name }).click({ button: "right" });
-  await page.getByRole("menuitem", { name: item }).click();
-}
-
 /** Every text the library's notice shows from now on, however briefly (it clears itself after 3 s). */
 async function watchNotices(page: Page): Promise<() => Promise<string[]>> {
   await page.evaluate(() => {

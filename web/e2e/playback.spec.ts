@@ -360,7 +360,7 @@ test.describe("library tabs", () => {
     expect(queryOf(albums[albums.length - 1]).keyword).toBeUndefined();
   });
 
-  test("刷新 on the singers tab reads 刷新中 until the albums list is in as well", async ({ app, page, standIn }) => {
+  test("刷新 on the singers tab reads 刷新中 until the albums list is in as well", async ({ app, page }) => {
     await openLibrary(app, page);
     await page.getByRole("tab", { name: "歌手" }).click();
     await expect(page.locator(".artist-card").first()).toBeVisible();

@@ -333,7 +333,7 @@ test.describe("upload page", () => {
     await expect(rows(page).locator(".status-pill", { hasText: "上传中" })).toHaveCount(0);
 
     const log = await standIn.log();
-    const sent = log.filter((e) => e.method === "POST" || (e.method === "GET" && e.path === "/api/albums" && e.query.keyword === "新的专辑"));
+    const sent = log.filter((e) => e.method === "POST" || (e.method === "GET" && e.path === "/api/albums" && typeof e.query === "object" && e.query.keyword === "新的专辑"));
     expect(sent.filter((e) => ["/api/singers", "/api/albums", "/api/songs/upload"].includes(e.path)).map((e) => `${e.method} ${e.path}`)).toEqual([]);
     expect(await serviceSongs(standIn.url, "晚风")).toEqual([]);
   });
