@@ -2,12 +2,14 @@
 // test hooks of --automation, and what a page stored surviving a quit.
 import { after, before, describe, test } from "node:test";
 import assert from "./assert.mjs";
+import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
 import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { setTimeout as delay } from "node:timers/promises";
 
 import { ORVALE_BIN, cleanupTemp, startClient, tempDir } from "./harness.mjs";
+import { until } from "./support.mjs";
 
 const assetUrl = (file) => "asset://localhost" + file.split("/").map(encodeURIComponent).join("/");
 
@@ -394,10 +396,14 @@ describe("test hooks of --automation", () => {
         link.click();
         link.remove();
         window.open("javascript:alert(1)");
+        // The shell takes a page's new windows in the order the page asks for them: once this
+        // last one is in the log, whatever the address before it led to is in the log too.
+        window.open("https://example.com/after");
         return null;
       });
-      await new Promise((r) => setTimeout(r, 500));
-      assert.deepEqual(readFileSync(log, "utf8").trim().split("\n"), [chosen, "https://example.com/pay?order=1", "https://example.com/help"]);
+      const lines = () => readFileSync(log, "utf8").trim().split("\n");
+      await until(() => lines().at(-1) === "https://example.com/after", "the last address in the opener log");
+      assert.deepEqual(lines(), [chosen, "https://example.com/pay?order=1", "https://example.com/help", "https://example.com/after"]);
       assert.deepEqual((await client.invoke("plugin:window|get_all_windows")).value, ["main"]);
       assert.equal((await client.driver("GET", "/window/handles")).length, 1);
     } finally {
@@ -417,8 +423,22 @@ describe("native dialogs", () => {
   after(cleanupTemp);
 
   test("dialogs open side by side without freezing the window, and quit_app still ends the client", async () => {
+    // The dialogs are the toolkit's own windows: the window manager's list shows them.
+    const xwindows = path.join(tempDir("orvale-xwindows-"), "xwindows");
+    execFileSync("cc", ["-O1", "-o", xwindows, path.resolve("tests/client/xwindows.c"), "-lX11"]);
+    const mappedWindows = () =>
+      execFileSync(xwindows, ["list"], { encoding: "utf8" })
+        .split("\n")
+        .filter(Boolean)
+        .map((line) => JSON.parse(line))
+        .filter((w) => w.mapped)
+        .map((w) => w.id);
     const client = await startClient();
     try {
+      // A dialog without a title carries the program's name, as the main window does: the
+      // dialogs are the windows that were not there before.
+      const before = new Set(await until(() => (mappedWindows().length === 1 ? mappedWindows() : null), "the main window", 60000));
+      const dialogWindows = () => mappedWindows().filter((id) => !before.has(id));
       await client.run(() => {
         window.__pending = [0, 1].map(() => window.__ORVALE_SHELL__.invoke("select_directory", {}).then(
           (v) => ["answered", v],
@@ -426,7 +446,7 @@ describe("native dialogs", () => {
         ));
         return null;
       });
-      await new Promise((r) => setTimeout(r, 1500));
+      await until(() => dialogWindows().length === 2, "two dialog windows", 60000);
       assert.deepEqual(await client.invoke("ping"), { ok: true, value: "pong" });
       assert.deepEqual((await client.invoke("plugin:window|get_all_windows")).value, ["main"]);
       const settled = await client.run(async () => {

@@ -3,12 +3,11 @@ import { after, before, describe, test } from "node:test";
 import assert from "./assert.mjs";
 
 import { execFileSync } from "node:child_process";
-import { truncateSync, writeFileSync } from "node:fs";
+import { readFileSync, truncateSync, writeFileSync } from "node:fs";
 import path from "node:path";
 
 import { cleanupTemp, startClient, tempDir } from "./harness.mjs";
-
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+import { settlesTo, sleep, until, waitFor } from "./support.mjs";
 
 // Page-side helpers: record shell events in window.__events.
 const recordEvents = `async (names) => {
@@ -22,6 +21,22 @@ const recordEvents = `async (names) => {
   return ids;
 }`;
 const takeEvents = `async () => { const got = window.__events || []; window.__events = []; return got; }`;
+
+// The shell hands a page its events in the order they were emitted: once a marker emitted after
+// the events under test has come, every one of them that was to come has come.
+const MARKER = "music-test-marker";
+async function eventsBeforeMarker(client, target) {
+  const emitted = target
+    ? await client.invoke("plugin:event|emit_to", { target, event: MARKER, payload: null })
+    : await client.invoke("plugin:event|emit", { event: MARKER, payload: null });
+  assert.equal(emitted.ok, true, JSON.stringify(emitted));
+  return (await takeEventsUntilMarker(client)).filter((e) => e.event !== MARKER);
+}
+async function takeEventsUntilMarker(client) {
+  await waitFor(client, `async (marker) => (window.__events || []).some((e) => e.event === marker)`, "the marker event", 15000, MARKER);
+  return client.run(takeEvents);
+}
+const windows = (client) => client.invoke("plugin:window|get_all_windows").then((r) => r.value);
 
 // Counts the input-shape rectangles of the X window titled argv[1]: 0 when clicks fall through.
 const inputShapeProbe = `
@@ -71,12 +86,11 @@ describe("windows and events", () => {
   });
 
   test("events reach the listeners of the page that listened, once per listener id", async () => {
-    const [first, second] = await client.run(recordEvents, ["music-test", "music-test"]);
+    const [first, second] = await client.run(recordEvents, ["music-test", "music-test", MARKER]);
     assert.notEqual(first, second);
     await client.invoke("plugin:event|emit", { event: "music-test", payload: { text: "歌词 </script>", n: 1 } });
     await client.invoke("plugin:event|emit", { event: "music-other", payload: 2 });
-    await pause(200);
-    const got = await client.run(takeEvents);
+    const got = await eventsBeforeMarker(client);
     assert.deepEqual(
       got.sort((a, b) => a.id - b.id),
       [
@@ -87,15 +101,14 @@ describe("windows and events", () => {
 
     await client.invoke("plugin:event|unlisten", { event: "music-test", eventId: first });
     await client.invoke("plugin:event|emit", { event: "music-test", payload: null });
-    await pause(200);
-    assert.deepEqual(await client.run(takeEvents), [{ event: "music-test", id: second, payload: null }]);
+    assert.deepEqual(await eventsBeforeMarker(client), [{ event: "music-test", id: second, payload: null }]);
 
-    // A new page load starts without listeners.
+    // A new page load starts without listeners: the new page listens for the marker alone.
     await client.gotoApp();
     await client.run(`async () => { window.__events = []; window.addEventListener("orvale-shell-event", (e) => window.__events.push(e.detail)); window.__recording = true; }`);
+    await client.invoke("plugin:event|listen", { event: MARKER });
     await client.invoke("plugin:event|emit", { event: "music-test", payload: 3 });
-    await pause(200);
-    assert.deepEqual(await client.run(takeEvents), []);
+    assert.deepEqual(await eventsBeforeMarker(client), []);
   });
 
   test("event commands check their arguments", async () => {
@@ -137,7 +150,7 @@ describe("windows and events", () => {
     assert.equal((await client.invoke("plugin:window|title", { label: "desktop-lyrics" })).value, "桌面歌词");
 
     // The main window's own page listens for this event too: only the test's listener is looked at.
-    const [closeListener] = await client.run(recordEvents, ["desktop-lyrics-close"]);
+    const [closeListener] = await client.run(recordEvents, ["desktop-lyrics-close", MARKER]);
 
     await client.switchTo("desktop-lyrics");
     assert.equal(await client.driver("GET", "/url"), "orvale://localhost/index.html?view=shell-probe");
@@ -148,8 +161,8 @@ describe("windows and events", () => {
       [{ type: "Logical", x: 300, y: 120 }, { x: 300, y: 120 }],
     ]) {
       assert.deepEqual(await client.invoke("plugin:window|set_position", { label: "desktop-lyrics", value }), { ok: true, value: null });
-      await pause(300);
-      assert.deepEqual((await client.invoke("plugin:window|outer_position", { label: "desktop-lyrics" })).value, expected, JSON.stringify(value));
+      // The window manager places the window in its own time.
+      await settlesTo(async () => (await client.invoke("plugin:window|outer_position", { label: "desktop-lyrics" })).value, expected, JSON.stringify(value));
     }
     const badPosition = await client.invoke("plugin:window|set_position", { label: "desktop-lyrics", value: { type: "Metric", x: 1, y: 2 } });
     assert.equal(badPosition.error, "value type must be Logical or Physical");
@@ -164,22 +177,23 @@ describe("windows and events", () => {
       await client.invoke("plugin:event|emit_to", { target: "main", event: "desktop-lyrics-close", payload: { reason: "user" } }),
       { ok: true, value: null },
     );
+    assert.deepEqual(await client.invoke("plugin:event|emit_to", { target: "main", event: MARKER, payload: null }), { ok: true, value: null });
 
     await client.switchTo("main");
-    await pause(200);
-    const received = (await client.run(takeEvents)).filter((e) => e.id === closeListener);
+    const received = (await takeEventsUntilMarker(client)).filter((e) => e.id === closeListener);
     assert.equal(received.length, 1);
     assert.equal(received[0].event, "desktop-lyrics-close");
     assert.deepEqual(received[0].payload, { reason: "user" });
 
     // The lyrics page listens for close requests: asking it to close delivers the event and
     // leaves the window open until its page destroys it.
+    // Once the request has reached the page, the shell has taken its decision not to close.
     assert.deepEqual(await client.invoke("plugin:window|close", { label: "desktop-lyrics" }), { ok: true, value: null });
-    await pause(200);
-    assert.deepEqual((await client.invoke("plugin:window|get_all_windows")).value, ["main", "desktop-lyrics"]);
     await client.switchTo("desktop-lyrics");
+    await waitFor(client, `async () => (window.__events || []).some((e) => e.event === "shell://close-requested")`, "the close request");
     const asked = await client.run(takeEvents);
     assert.deepEqual(asked.map((e) => [e.event, e.payload]), [["shell://close-requested", null]]);
+    assert.deepEqual(await windows(client), ["main", "desktop-lyrics"]);
     // The window goes away under the driver's feet: its answer may never come.
     await client
       .driver("POST", "/execute/sync", {
@@ -188,8 +202,7 @@ describe("windows and events", () => {
       })
       .catch(() => null);
     await client.switchTo("main");
-    await pause(300);
-    assert.deepEqual((await client.invoke("plugin:window|get_all_windows")).value, ["main"]);
+    await settlesTo(() => windows(client), ["main"], "the lyrics window destroyed");
 
     // Without a listener a close request closes.
     await client.invoke("plugin:webview|create_webview_window", {
@@ -197,8 +210,7 @@ describe("windows and events", () => {
     });
     assert.deepEqual((await client.invoke("plugin:window|get_all_windows")).value, ["main", "desktop-lyrics-settings"]);
     await client.invoke("plugin:window|close", { label: "desktop-lyrics-settings" });
-    await pause(300);
-    assert.deepEqual((await client.invoke("plugin:window|get_all_windows")).value, ["main"]);
+    await settlesTo(() => windows(client), ["main"], "the settings window closed");
   });
 
   test("click-through lets the pointer pass and comes back, also for a window shown only later", async (t) => {
@@ -210,7 +222,14 @@ describe("windows and events", () => {
     } catch (e) {
       return t.skip(`no X11 development files to build the probe: ${e.message}`);
     }
-    const inputRectangles = (title) => Number(execFileSync(probe, [title], { encoding: "utf8" }).trim());
+    // null while the X server has no such window yet.
+    const inputRectangles = (title) => {
+      try {
+        return Number(execFileSync(probe, [title], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] }).trim());
+      } catch {
+        return null;
+      }
+    };
     for (const visible of [true, false]) {
       const title = `click-through probe ${visible ? "shown" : "hidden"}`;
       const created = await client.invoke("plugin:webview|create_webview_window", {
@@ -219,13 +238,12 @@ describe("windows and events", () => {
       assert.equal(created.ok, true, JSON.stringify(created));
       assert.equal((await client.invoke("plugin:window|set_ignore_cursor_events", { label: "desktop-lyrics", value: true })).ok, true);
       if (!visible) await client.invoke("plugin:window|show", { label: "desktop-lyrics" });
-      await pause(300);
-      assert.equal(inputRectangles(title), 0, title);
+      // The X server applies the shape in its own time.
+      await settlesTo(() => inputRectangles(title), 0, title);
       await client.invoke("plugin:window|set_ignore_cursor_events", { label: "desktop-lyrics", value: false });
-      await pause(200);
-      assert.equal(inputRectangles(title), 1, title);
+      await settlesTo(() => inputRectangles(title), 1, title);
       await client.invoke("plugin:window|destroy", { label: "desktop-lyrics" });
-      await pause(200);
+      await settlesTo(() => windows(client), ["main"], `${title} destroyed`);
     }
     assert.deepEqual((await client.invoke("plugin:window|get_all_windows")).value, ["main"]);
   });
@@ -241,51 +259,59 @@ describe("windows and events", () => {
     for (const [name, args, expected] of cases) assert.deepEqual(await client.invoke(name, args), expected, name);
     await client.switchTo("main");
     await client.invoke("plugin:window|destroy", { label: "other" });
-    await pause(200);
-    assert.deepEqual((await client.invoke("plugin:window|get_all_windows")).value, ["main"]);
+    await settlesTo(() => windows(client), ["main"], "the other window destroyed");
   });
 
   test("focus changes reach the window's page", async () => {
+    // A window manager hands the focus over in its own time: each step waits for it.
     await client.invoke("plugin:window|set_focus", { label: "main" });
-    await pause(300);
+    await settlesTo(async () => (await client.invoke("plugin:window|is_focused", { label: "main" })).value, true, "the main window focused");
     await client.run(recordEvents, ["shell://focus-changed"]);
     await client.run(takeEvents);
     await client.invoke("plugin:webview|create_webview_window", {
       options: { label: "desktop-lyrics-settings", url: "index.html?view=shell-probe", width: 200, height: 200, focus: true },
     });
-    await pause(300);
     await client.invoke("plugin:window|set_focus", { label: "desktop-lyrics-settings" });
-    await pause(300);
+    await waitFor(client, `async () => (window.__events || []).some((e) => e.event === "shell://focus-changed" && e.payload === false)`, "the main window losing the focus");
     await client.invoke("plugin:window|set_focus", { label: "main" });
-    // A window manager hands the focus over in its own time.
     const all = [];
     let seen = [];
     for (let i = 0; i < 50 && !(seen.includes(false) && seen.at(-1) === true); i++) {
-      await pause(200);
+      await sleep(200);
       all.push(...(await client.run(takeEvents)));
       seen = all.filter((e) => e.event === "shell://focus-changed").map((e) => e.payload);
     }
     const focused = (await client.invoke("plugin:window|is_focused", { label: "main" })).value;
     assert.ok(seen.includes(false) && seen.at(-1) === true, JSON.stringify({ all, focused }));
     await client.invoke("plugin:window|destroy", { label: "desktop-lyrics-settings" });
-    await pause(200);
+    await settlesTo(() => windows(client), ["main"], "the settings window destroyed");
   });
 
   test("a reply for a window that closed meanwhile is dropped, and the client carries on", async () => {
+    const size = 256 * 1024 * 1024;
     const big = path.join(tempDir("orvale-late-"), "big.bin");
     writeFileSync(big, "");
-    truncateSync(big, 256 * 1024 * 1024);
+    truncateSync(big, size);
+    // The bytes the client has read so far, over all its threads (the kernel's count): a read
+    // whose count is in has handed its reply to the main loop.
+    const pid = Number(readFileSync(path.join(client.dir, "pid"), "utf8"));
+    const bytesRead = () => Number(/^rchar:\s*(\d+)$/m.exec(readFileSync(`/proc/${pid}/io`, "utf8"))[1]);
     await client.invoke("plugin:webview|create_webview_window", {
       options: { label: "desktop-lyrics", url: "index.html?view=shell-probe", width: 300, height: 100 },
     });
     await client.switchTo("desktop-lyrics");
+    const start = bytesRead();
     await client.run((p) => {
       for (let i = 0; i < 3; i++) window.__ORVALE_SHELL__.invoke("read_local_file_bytes", { path: p }).catch(() => {});
       return null;
     }, big);
+    // The calls have reached the shell once a first read is in; the replies take seconds to
+    // cross, so the window goes while they are on their way.
+    await until(() => bytesRead() >= start + size, "the first read", 60000);
     await client.switchTo("main");
     await client.invoke("plugin:window|destroy", { label: "desktop-lyrics" });
-    await pause(3000);
+    await until(() => bytesRead() >= start + 3 * size, "all three reads", 60000);
+    // Each read has ended and handed its reply, for a window that is gone, to the main loop.
     assert.deepEqual(await client.invoke("ping"), { ok: true, value: "pong" });
     assert.deepEqual((await client.invoke("plugin:window|get_all_windows")).value, ["main"]);
     assert.doesNotMatch(client.stderrText(), /CRITICAL|WARNING \*\*: .*orvale/);

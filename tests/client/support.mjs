@@ -2,6 +2,9 @@
 //   startStandIn()        the stand-in at ORVALE_STAND_IN_URL, or one started on a free port;
 //                         reset to its seeded data; resolves to { url, stop() }
 //   waitFor(client, fnSource, what, timeoutMs?, ...args)   polls a page function until truthy
+//   until(check, what, timeoutMs?)   polls a function of this process (a file, the X server) until truthy
+//   settlesTo(read, expected, what, timeoutMs?)   polls read() until it deep-equals expected; at the
+//                         limit, fails as assert.deepEqual does with the last value read
 //   element / typeInto / click / clickButton                           WebDriver element helpers
 //   forgetSignIn(client)  deletes the sign-in the keyring may still hold from an earlier test (all
 //                         client tests share one keyring session), so a test starts signed out
@@ -10,6 +13,8 @@
 import { spawn } from "node:child_process";
 import { createServer } from "node:net";
 import path from "node:path";
+import { isDeepStrictEqual } from "node:util";
+import assert from "./assert.mjs";
 import { cleanupTemp } from "./harness.mjs";
 
 export const PHONE = "13800138000";
@@ -92,6 +97,28 @@ export async function waitFor(client, fnSource, what, timeoutMs = 15000, ...args
       throw new Error(`timed out waiting for ${what}; the page showed: ${seen}`);
     }
     await sleep(150);
+  }
+}
+
+export async function until(check, what, timeoutMs = 15000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+export async function settlesTo(read, expected, what, timeoutMs = 15000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await read();
+    if (isDeepStrictEqual(value, expected) || Date.now() > deadline) {
+      assert.deepEqual(value, expected, what);
+      return value;
+    }
+    await sleep(100);
   }
 }
 
