@@ -153,6 +153,8 @@ test("the desktop lyrics window: opened kept above and docked, follows the song,
     await client.switchTo("desktop-lyrics-settings", SLOW);
     await waitFor(client, `async () => Boolean(document.querySelector(".desktop-lyrics-settings-window"))`, "the settings page", SLOW);
     warp(settings.x + settings.width / 2, settings.y + settings.height / 2);
+    await waitFor(client, `async () => document.querySelector(".desktop-lyrics-settings-window")?.matches(":hover")`, "the settings page to have the pointer", SLOW);
+    // The page closes this window a set time after the pointer leaves it: only that time passing shows it stayed.
     await sleep(1000);
     assert.ok(managedWindows().some((w) => w.title === "桌面歌词设置"), "the settings window stays while the pointer is on it");
     warp(5, 5);

@@ -8,7 +8,7 @@ import { existsSync, readdirSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import path from "node:path";
 import { startClient, tempDir } from "./harness.mjs";
-import { PASSWORD, PHONE, cleanupTempSettled, click, forgetSignIn, sleep, startStandIn, typeInto, waitFor } from "./support.mjs";
+import { PASSWORD, PHONE, cleanupTempSettled, click, forgetSignIn, sleep, startStandIn, typeInto, until, waitFor } from "./support.mjs";
 
 const NIGHT_SHIP = "夜航船";
 const NIGHT_SHIP_ID = 503;
@@ -97,7 +97,7 @@ test("a download whose connection drops half way leaves no file and says so", as
     const shown = await waitFor(client, toastText, "a notice about the download");
     assert.doesNotMatch(shown, /已保存/, "a cut download is no success");
     assert.match(shown, /无法连接服务器/, "the page says the song could not be fetched");
-    await sleep(500);
+    // The notice comes once the download has ended: the page saves a song only when all of it is in.
     assert.deepEqual(readdirSync(downloads), [], "nothing was written to the download folder");
     assert.equal(await client.run(historyLength), 0, "no download record");
 
@@ -152,6 +152,7 @@ test("a sign-in restored while the service is unreachable keeps the stored token
     await client.gotoApp();
     await waitFor(client, `async () => /无法连接服务器/.test(document.body.innerText)`, "the connection failure", 20000);
     assert.equal(await client.run(`async () => Boolean(document.querySelector(".login-page"))`), false, "still signed in");
+    // A closed port never answers, so no reply can mark the page's last try: only time shows the token stays.
     await sleep(1000);
     assert.deepEqual(await client.invoke("read_secret", { key: "music.accessToken" }), stored, "the token is kept");
 
@@ -180,13 +181,12 @@ test("a service restart in the middle of playback lets the next song play", asyn
 
     await control("restart", { downMs: 1500 });
     // The song in hand keeps playing while the service is away.
-    await sleep(800);
-    const during = await client.run(audioState);
+    const health = () => fetch(`${standIn.url}/api/health`).then((r) => r.ok, () => false);
+    await until(async () => !(await health()), "the service to go away", 10000);
+    const away = await client.run(audioState);
+    const during = await waitFor(client, `async (at) => { const s = await (${audioState})(); return s && s.time > at && !s.paused ? s : null; }`, "playback to go on during the restart", 15000, away.time);
     assert.ok(during.time > first.time && !during.paused, "playback goes on during the restart");
-    for (let i = 0; i < 50; i++) {
-      if (await fetch(`${standIn.url}/api/health`).then((r) => r.ok, () => false)) break;
-      await sleep(100);
-    }
+    await until(health, "the service to come back", 10000);
 
     await click(client, '.player-bar [title="下一曲"]');
     const next = await standIn.explained(() =>

@@ -7,7 +7,7 @@ import assert from "./assert.mjs";
 import { copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { startClient, tempDir } from "./harness.mjs";
-import { PASSWORD, PHONE, cleanupTempSettled, click, forgetSignIn, clickButton, sleep, startStandIn, typeInto, waitFor } from "./support.mjs";
+import { PASSWORD, PHONE, cleanupTempSettled, click, forgetSignIn, clickButton, settlesTo, startStandIn, typeInto, until, waitFor } from "./support.mjs";
 
 const NIGHT_SHIP_ID = 503; // seeded "夜航船", an mp3 with an ID3v2 tag
 const RENAMED = "夜航船/Night:Ship";
@@ -232,20 +232,20 @@ test("a cloud song plays, is saved into the download folder under a clean unique
     const count = (log) => (Array.isArray(log) ? log : log.data ?? log.entries ?? []).filter((e) => e.path.endsWith("/stream")).length;
     const streams = async () => count(await (await fetch(`${standInUrl}/__stand-in/log`)).json());
 
+    // The reload restores the song the player stored; a cloud one asks for its stream (refused
+    // now) once the sign-in is back, exactly once. Counted from when that request is in.
+    const restoresCloudSong = await client.run(`async () => {
+      const stored = JSON.parse(localStorage.getItem("music.player.snapshot") || "null");
+      const song = stored && (stored.queue?.[stored.currentIndex] ?? stored.currentSong);
+      return Boolean(song && song.sourceType === "cloud" && typeof song.id === "number");
+    }`);
+    const atReload = await streams();
     await client.run(`async () => { localStorage.setItem("music.currentPage", "local-downloads"); }`);
     await client.gotoApp();
     await waitFor(client, `async () => Boolean(document.querySelector(".local-downloads-page"))`, "the local page");
     await clickButton(client, "下载音乐");
     await waitFor(client, `async () => document.querySelectorAll(".download-row:not(.table-head)").length === 2`, "two download rows");
-    // The reload restores the last cloud song, which may ask for its stream once the sign-in is
-    // back; count from when the log has been quiet for a second.
-    let before = await streams();
-    for (let quiet = 0; quiet < 4; ) {
-      await sleep(250);
-      const now = await streams();
-      quiet = now === before ? quiet + 1 : 0;
-      before = now;
-    }
+    const before = await settlesTo(streams, atReload + (restoresCloudSong ? 1 : 0), "the restored song's stream requests", 20000);
     await doubleClickRow(client, ".download-row:not(.table-head)", "(1).mp3");
     const playing = await waitFor(client, `async () => { const s = await (${audioState})(); return s && s.time > 0.3 ? s : null; }`, "the download to play");
     const expectedSrc = await client.run(`async (p) => window.__ORVALE_SHELL__.convertFileSrc(p)`, records[0].filePath);
@@ -256,11 +256,7 @@ test("a cloud song plays, is saved into the download folder under a clean unique
     // "打开所在目录" opens the download folder through the opener.
     await client.run(`async () => { document.querySelector('.download-row:not(.table-head) [title="打开所在目录"]').click(); return true; }`);
     // The log may exist a moment before its line is written.
-    let opened = "";
-    for (let i = 0; i < 100 && !opened; i++) {
-      opened = existsSync(openerLog) ? readFileSync(openerLog, "utf8").trim() : "";
-      if (!opened) await sleep(100);
-    }
+    const opened = await until(() => (existsSync(openerLog) ? readFileSync(openerLog, "utf8").trim() : ""), "the opener log", 10000);
     assert.equal(opened.split("\n").pop(), downloads);
   } finally {
     await client.close();

@@ -7,6 +7,7 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 
 import { ORVALE_BIN, cleanupTemp, startClient, tempDir } from "./harness.mjs";
+import { settlesTo } from "./support.mjs";
 
 // What the client wrote itself: the test machine's D-Bus daemons and accessibility bus may add
 // their own complaints to the inherited stream.
@@ -63,9 +64,12 @@ describe("the client under WebDriver", () => {
         value: { type: c.type, width: c.width, height: c.height },
       });
       assert.equal(set.ok, true, JSON.stringify(set));
-      await new Promise((r) => setTimeout(r, 300));
-      const size = await client.invoke("plugin:window|inner_size", { label: "main" });
-      assert.deepEqual(size.value, { width: c.expect.width * scale, height: c.expect.height * scale }, JSON.stringify(c));
+      // The window manager resizes the window in its own time.
+      await settlesTo(
+        async () => (await client.invoke("plugin:window|inner_size", { label: "main" })).value,
+        { width: c.expect.width * scale, height: c.expect.height * scale },
+        JSON.stringify(c),
+      );
     }
     // The window manager's road (WebDriver sets the window rectangle) is held to the minimum as well.
     const rect = await client.driver("POST", "/window/rect", { width: 400, height: 300 });
@@ -238,16 +242,23 @@ describe("the client under WebDriver", () => {
       context.createMediaElementSource(audio).connect(analyser);
       analyser.connect(context.destination);
       await audio.play();
-      await new Promise((r) => setTimeout(r, 1200));
-      const advanced = audio.currentTime;
+      // Until the element has moved on and the analyser hears it (a page that never gets there
+      // gives up, and what it had is checked below).
       const spectrum = new Uint8Array(analyser.frequencyBinCount);
-      analyser.getByteFrequencyData(spectrum);
+      let loud = 0;
+      for (const until = Date.now() + 20000; Date.now() < until; ) {
+        analyser.getByteFrequencyData(spectrum);
+        loud = Math.max(loud, ...spectrum);
+        if (audio.currentTime > 0.3 && loud > 0) break;
+        await new Promise((r) => setTimeout(r, 50));
+      }
+      const advanced = audio.currentTime;
       audio.currentTime = 3;
       await new Promise((r) => audio.addEventListener("seeked", r, { once: true }));
       const seeked = audio.currentTime;
       audio.pause();
       await context.close();
-      return { url, advanced, loud: Math.max(...spectrum), seeked, duration: audio.duration, error: audio.error };
+      return { url, advanced, loud, seeked, duration: audio.duration, error: audio.error };
     }, wav);
     assert.match(played.url, /^file:\/\/\//);
     assert.ok(played.advanced > 0.3, `currentTime ${played.advanced}`);
