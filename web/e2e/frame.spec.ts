@@ -384,8 +384,14 @@ test.describe("window buttons", () => {
       await page.mouse.move(0, 400);
       await page.mouse.down();
       await page.mouse.up();
-      // The fake bridge answers through the test runner: give a stray call time to arrive.
-      await page.waitForTimeout(250);
+      // The page hands its calls to the fake bridge in order: once a call made after the press is
+      // answered, any call the press made has arrived.
+      await page.evaluate(() =>
+        (window as unknown as { __ORVALE_SHELL__: { invoke(command: string, args: object): Promise<unknown> } }).__ORVALE_SHELL__.invoke(
+          "plugin:window|is_maximized",
+          { label: "main" },
+        ),
+      );
       expect(toggles() - before, c.name).toBe(c.toggles);
     }
   });

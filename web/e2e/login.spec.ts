@@ -171,26 +171,32 @@ test("a stored sign-in never flashes the login form while the keyring answers", 
   await app.signIn();
   const token = shell.secrets.get("music.accessToken");
   expect(token).toBeTruthy();
+  // The keyring answers only once the test watches the page: until then the page can only wait.
+  let answer!: () => void;
+  const keyringAnswers = new Promise<void>((done) => (answer = done));
   shell.handle("read_secret", async ({ key }) => {
-    await new Promise((done) => setTimeout(done, 1200));
+    await keyringAnswers;
     return shell.secrets.get(String(key)) ?? null;
   });
+  const asked = shell.callsOf("read_secret").length;
   await page.reload();
-  const sawLogin = await page.evaluate(
-    () =>
-      new Promise<boolean>((done) => {
-        const seen = () => Boolean(document.querySelector(".login-page"));
-        let flashed = seen();
-        const observer = new MutationObserver(() => {
-          flashed ||= seen();
-          if (document.querySelector(".user-chip")) {
-            observer.disconnect();
-            done(flashed);
-          }
-        });
-        observer.observe(document, { childList: true, subtree: true });
-      }),
-  );
+  await page.evaluate(() => {
+    const seen = () => Boolean(document.querySelector(".login-page"));
+    let flashed = seen();
+    (window as unknown as { __sawLogin: Promise<boolean> }).__sawLogin = new Promise<boolean>((done) => {
+      const observer = new MutationObserver(() => {
+        flashed ||= seen();
+        if (document.querySelector(".user-chip")) {
+          observer.disconnect();
+          done(flashed);
+        }
+      });
+      observer.observe(document, { childList: true, subtree: true });
+    });
+  });
+  await expect.poll(() => shell.callsOf("read_secret").length).toBeGreaterThan(asked);
+  answer();
+  const sawLogin = await page.evaluate(() => (window as unknown as { __sawLogin: Promise<boolean> }).__sawLogin);
   expect(sawLogin).toBe(false);
   await expect(page.getByTitle("用户中心")).toBeVisible();
 });

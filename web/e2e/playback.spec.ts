@@ -15,6 +15,32 @@ test.use({ launchOptions: launchOptions(["--autoplay-policy=no-user-gesture-requ
 const audioTime = (page: Page) => page.evaluate(() => document.querySelector<HTMLAudioElement>(".player-bar audio")?.currentTime ?? 0);
 const audioPaused = (page: Page) => page.evaluate(() => document.querySelector<HTMLAudioElement>(".player-bar audio")?.paused ?? true);
 
+type Watched = { __streamFetches: string[]; __emptied: boolean };
+/**
+ * From now on, records the stream fetches the page starts. The returned function gives them once
+ * the player's element has been emptied and the page has drawn twice since: whatever the page
+ * does about the emptied element has started by then.
+ */
+async function streamFetchesOnceEmptied(page: Page): Promise<() => Promise<string[]>> {
+  await page.evaluate(() => {
+    const watched = window as unknown as Watched;
+    watched.__streamFetches = [];
+    watched.__emptied = false;
+    const original = window.fetch;
+    window.fetch = (input, init) => {
+      const url = input instanceof Request ? input.url : String(input);
+      if (/\/api\/songs\/\d+\/stream/.test(url)) watched.__streamFetches.push(url);
+      return original(input, init);
+    };
+    document.querySelector(".player-bar audio")!.addEventListener("emptied", () => (watched.__emptied = true), { once: true });
+  });
+  return async () => {
+    await page.waitForFunction(() => (window as unknown as Watched).__emptied);
+    await settled(page);
+    return page.evaluate(() => (window as unknown as Watched).__streamFetches);
+  };
+}
+
 /** Resolves once the player's audio is past `seconds`; only the test's own time limit bounds the wait. */
 const audioPast = (page: Page, seconds: number) =>
   page.waitForFunction(
@@ -75,6 +101,7 @@ test.describe("cloud playback", () => {
     await row.getByTitle("暂停").click();
     await expect.poll(() => audioPaused(page)).toBe(true);
     const at = await audioTime(page);
+    // A paused element stands still without any event: only time passing shows that it stays.
     await page.waitForTimeout(400);
     expect(await audioTime(page)).toBeCloseTo(at, 1);
     await row.getByTitle("播放").click();
@@ -109,11 +136,12 @@ test.describe("cloud playback", () => {
     await songRow(page, "夜航船").dblclick();
     await expect(page.locator(".player-bar .song-meta")).toHaveText("无法播放当前歌曲");
     await expect(page.getByTitle("播放/暂停").locator("svg")).toHaveClass(/lucide-play/);
-    // Pressing play again on the same unplayable audio says so again instead of showing pause.
-    await page.waitForTimeout(2400);
+    // Pressing play again on the same unplayable audio says so again instead of showing pause:
+    // once the first notice has gone, the second is the press's own.
+    await expect(page.locator(".player-bar .song-meta")).not.toHaveText("无法播放当前歌曲");
     await page.getByTitle("播放/暂停").click();
     await expect(page.locator(".player-bar .song-meta")).toHaveText("无法播放当前歌曲");
-    await page.waitForTimeout(300);
+    await settled(page);
     await expect(page.getByTitle("播放/暂停").locator("svg")).toHaveClass(/lucide-play/);
   });
 
@@ -145,11 +173,12 @@ test.describe("leaving and choosing again", () => {
     await songRow(page, "夜航船").dblclick();
     await expect.poll(() => audioTime(page), { timeout: 10_000 }).toBeGreaterThan(0.3);
     expect(await streamsOf(standIn)).toBe(1);
+    const fetchedSince = await streamFetchesOnceEmptied(page);
     await page.getByTitle("用户中心").click();
     await page.getByRole("menuitem", { name: "退出登录" }).click();
     await expect(page.locator(".player-bar .song-title")).toHaveText("未选择歌曲");
     expect(await audioPaused(page)).toBe(true);
-    await page.waitForTimeout(500);
+    expect(await fetchedSince()).toEqual([]);
     expect(await streamsOf(standIn)).toBe(1);
   });
 
@@ -157,10 +186,11 @@ test.describe("leaving and choosing again", () => {
     await openLibrary(app, page);
     await songRow(page, "夜航船").dblclick();
     await expect.poll(() => audioTime(page), { timeout: 10_000 }).toBeGreaterThan(0.3);
+    const fetchedSince = await streamFetchesOnceEmptied(page);
     await page.getByRole("button", { name: "切换空间" }).click();
     await page.getByRole("option", { name: "乐队共享空间" }).click();
     await expect(page.locator(".player-bar .song-title")).toHaveText("未选择歌曲");
-    await page.waitForTimeout(500);
+    expect(await fetchedSince()).toEqual([]);
     expect(await streamsOf(standIn)).toBe(1);
   });
 
@@ -315,7 +345,8 @@ test.describe("play modes and the queue drawer", () => {
     await expect(button).toBeFocused();
     await page.keyboard.press("Space");
     await expect(button.locator("svg")).toHaveClass(/lucide-pause/);
-    await page.waitForTimeout(300);
+    // The key is up and the page has drawn twice since: a second toggle from it would show by now.
+    await settled(page);
     await expect(button.locator("svg")).toHaveClass(/lucide-pause/);
     expect(await audioPaused(page)).toBe(false);
   });
@@ -479,7 +510,8 @@ test.describe("inside the desktop shell", () => {
     await page.getByTitle("播放/暂停").click();
     await expect.poll(() => audioPaused(page)).toBe(true);
     // A 12 s song keeps a position only in its first 2 s (the last ten seconds restart it).
-    // Move it after the throttle's window so that the move is saved.
+    // Move it after the throttle's window so that the move is saved (the window is wall-clock
+    // time the page keeps to itself: no event marks its end).
     await page.waitForTimeout(1700);
     await page.evaluate(() => {
       document.querySelector<HTMLAudioElement>(".player-bar audio")!.currentTime = 1.6;
@@ -594,8 +626,24 @@ test.describe("player edge cases", () => {
     await songRow(page, "夜航船").dblclick();
     await expect.poll(() => audioTime(page), { timeout: 10_000 }).toBeGreaterThan(0.2);
     const button = page.getByTitle("播放/暂停");
+    // Every play the presses start has settled (begun or been cut off) before the outcome is read.
+    await page.evaluate(() => {
+      const watched = window as unknown as { __playsPending: number };
+      watched.__playsPending = 0;
+      const play = HTMLMediaElement.prototype.play;
+      HTMLMediaElement.prototype.play = function (this: HTMLMediaElement) {
+        watched.__playsPending += 1;
+        const started = play.call(this);
+        started.then(
+          () => (watched.__playsPending -= 1),
+          () => (watched.__playsPending -= 1),
+        );
+        return started;
+      };
+    });
     for (let i = 0; i < 5; i++) await button.click();
-    await page.waitForTimeout(500);
+    await page.waitForFunction(() => (window as unknown as { __playsPending: number }).__playsPending === 0);
+    await settled(page);
     expect(await audioPaused(page)).toBe(true);
     await expect(button.locator("svg")).toHaveClass(/lucide-play/);
   });

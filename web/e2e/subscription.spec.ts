@@ -117,6 +117,7 @@ test.describe("subscription centre", () => {
     await expect(page.locator(".header-stats")).toContainText("FAMILY");
     const polls = async () => (await standIn.log()).filter((entry) => entry.method === "GET" && entry.path === `/api/subscription/orders/${orderNo}`).length;
     const seen = await polls();
+    // A watch that has stopped gives no event: only a watch interval's time passing shows it.
     await page.waitForTimeout(6_000);
     expect(await polls()).toBe(seen);
     await ops.context().close();
