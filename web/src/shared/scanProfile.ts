@@ -1,6 +1,7 @@
 // Where a folder scan's time goes, for the local-library bench's profile build only
 // (`bench/local-library/run-bench --profile`, which builds the page with ORVALE_SCAN_PROFILE=1).
-// In every other build `SCAN_PROFILE` is the constant false: each helper below runs its work and
+// In every other build the flag is the constant false (or not defined at all, in builds of these
+// sources by other configurations, such as the benches'): each helper below runs its work and
 // nothing else, and the bundler drops the rest.
 //
 // A phase's figures are the sum of its calls' times and their count. Calls of an awaited phase
@@ -17,9 +18,11 @@ interface ScanProfile {
   marks: Record<string, number>;
 }
 
+const PROFILED = typeof __ORVALE_SCAN_PROFILE__ !== "undefined" && __ORVALE_SCAN_PROFILE__;
+
 const profile: ScanProfile = { phases: {}, marks: {} };
 
-if (__ORVALE_SCAN_PROFILE__) {
+if (PROFILED) {
   (window as unknown as { __orvaleScanProfile: unknown }).__orvaleScanProfile = {
     read: () => JSON.parse(JSON.stringify(profile)) as ScanProfile,
     reset: () => {
@@ -37,14 +40,14 @@ function add(phase: string, ms: number): void {
 
 /** Times an awaited step under `phase`. */
 export function timeScanStep<T>(phase: string, work: () => Promise<T>): Promise<T> {
-  if (!__ORVALE_SCAN_PROFILE__) return work();
+  if (!PROFILED) return work();
   const start = performance.now();
   return work().finally(() => add(phase, performance.now() - start));
 }
 
 /** Times a step that runs on the page's thread from start to end under `phase`. */
 export function timeScanWork<T>(phase: string, work: () => T): T {
-  if (!__ORVALE_SCAN_PROFILE__) return work();
+  if (!PROFILED) return work();
   const start = performance.now();
   try {
     return work();
@@ -55,5 +58,5 @@ export function timeScanWork<T>(phase: string, work: () => T): T {
 
 /** Notes the moment a scan reached `name` (the last time it did). */
 export function markScan(name: string): void {
-  if (__ORVALE_SCAN_PROFILE__) profile.marks[name] = performance.now();
+  if (PROFILED) profile.marks[name] = performance.now();
 }
