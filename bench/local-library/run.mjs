@@ -53,18 +53,29 @@ const tagsOf = (i) => ({
   lyrics: lyricsOf(i),
 });
 
-/** A 200 KB picture that reads like a JPEG: markers around bytes that do not compress. */
+/**
+ * A cover as players find them: a 600 x 600 JPEG of about 200 KB (a gradient under grain, made by
+ * libjpeg's cjpeg at quality 80), another one for every song, so the page decodes real pictures.
+ */
 function cover(i) {
-  let x = 0x9e3779b9 ^ i;
-  const body = Buffer.alloc(200_000);
-  for (let k = 0; k < body.length; k++) {
-    x ^= x << 13;
-    x ^= x >>> 17;
-    x ^= x << 5;
-    body[k] = x & 0xff;
+  const size = 600;
+  const pixels = Buffer.alloc(size * size * 3);
+  let x = (0x9e3779b9 ^ (i * 2654435761)) >>> 0 || 1;
+  const hue = (i * 47) % 256;
+  for (let y = 0; y < size; y++) {
+    for (let c = 0; c < size; c++) {
+      x ^= x << 13;
+      x ^= x >>> 17;
+      x ^= x << 5;
+      const grain = x & 0xff;
+      const at = (y * size + c) * 3;
+      pixels[at] = ((c * 255) / size + hue + grain * 0.5) & 0xff;
+      pixels[at + 1] = ((y * 255) / size + grain * 0.4) & 0xff;
+      pixels[at + 2] = (((c + y) * 128) / size + 255 - hue + grain * 0.6) & 0xff;
+    }
   }
-  const head = Buffer.from([0xff, 0xd8, 0xff, 0xe0, 0x00, 0x10, 0x4a, 0x46, 0x49, 0x46, 0x00, 0x01, 0x01, 0x00, 0x00, 0x48, 0x00, 0x48, 0x00, 0x00]);
-  return Buffer.concat([head, body.subarray(head.length + 2), Buffer.from([0xff, 0xd9])]);
+  const ppm = Buffer.concat([Buffer.from(`P6\n${size} ${size}\n255\n`, "latin1"), pixels]);
+  return execFileSync("cjpeg", ["-quality", "80"], { input: ppm, maxBuffer: 1 << 24 });
 }
 
 const be32 = (n) => Buffer.from([(n >>> 24) & 0xff, (n >>> 16) & 0xff, (n >>> 8) & 0xff, n & 0xff]);
@@ -264,7 +275,7 @@ async function timeButton(client, label, done) {
  * Where a first scan's time went, from the profile build's page: the wall-clock steps from the
  * press, and each timed phase's sum over the songs (awaited phases overlap four at a time).
  */
-async function printProfile(client, run) {
+async function printProfile(client, what) {
   // The cache's writes go on after the list is shown; the profile is read once they have ended.
   const profile = await until(
     client,
@@ -278,7 +289,7 @@ async function printProfile(client, run) {
     ["files resolved to songs built", "songs built"],
     ["songs built to listed (store and storage)", "listed"],
   ];
-  console.log(`\n  profile of first scan ${run + 1} (${files} songs; wall clock from the press):`);
+  console.log(`\n  profile of ${what} (${files} songs; wall clock from the press):`);
   let last = profile.start;
   for (const [name, mark] of steps) {
     const at = profile.marks[mark];
@@ -308,9 +319,10 @@ async function scanRuns(folder, profiled = false) {
     try {
       await openLocalPage(client);
       first.push(await timeButton(client, "选择目录", `已扫描 ${files} 首`));
-      if (profiled) await printProfile(client, r);
+      if (profiled) await printProfile(client, `first scan ${r + 1}`);
       await settle(client);
       warm.push(await timeButton(client, "重新扫描", `共 ${files} 首`));
+      if (profiled) await printProfile(client, `rescan ${r + 1} in the same session`);
     } finally {
       await client.close();
     }
@@ -319,6 +331,7 @@ async function scanRuns(folder, profiled = false) {
     try {
       await openLocalPage(again);
       restarted.push(await timeButton(again, "重新扫描", `共 ${files} 首`));
+      if (profiled) await printProfile(again, `rescan ${r + 1} after a restart`);
     } finally {
       await again.close();
     }
@@ -442,7 +455,8 @@ if (values.only !== undefined && values.only !== "scan" && values.only !== "rend
 if (values.only !== "render") {
   const work = values.music ? path.resolve(values.music) : tempDir("orvale-bench-local-");
   console.log(`making ${files} songs (half mp3 of 8 MB, half FLAC of 25 MB) and the same tags in small files ...`);
-  const marker = path.join(work, `made-${files}`);
+  // The name of the marker changes with what the songs hold (v2: real JPEG covers).
+  const marker = path.join(work, `made-${files}-v2`);
   let music;
   if (values.music && existsSync(marker)) music = JSON.parse(readFileSync(marker, "utf8"));
   else {
