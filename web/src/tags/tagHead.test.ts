@@ -95,13 +95,22 @@ const cases: Array<[string, "mp3" | "flac", Uint8Array, number[]]> = [
     [FIRST, 4 + 38 + comments.length + 4 + 700_041 + 4],
   ],
   [
-    // As encoders write them: a seek table and 24 lines of lyrics before a 200 KB cover. The first
-    // read reaches the cover's header, so the second read is the last.
-    "a seek table and lyrics before a cover past the first read",
+    // As encoders write them: a seek table and 24 lines of lyrics before a 200 KB cover, all
+    // inside the first read.
+    "a seek table, lyrics and a 200 KB cover",
     "flac",
     flac(streamInfo, seekTable, lyricComments, flacBlock(6, flacPicture(cover(200_000))), flacBlock(1, new Uint8Array(8192), true), filler(MiB, 9)),
-    [FIRST, 4 + 38 + seekTable.length + lyricComments.length + 4 + 200_041 + 4],
+    [FIRST],
   ],
+  [
+    // The same with a cover past the first read: the first read reaches the cover's header, so the
+    // second read is the last.
+    "a seek table and lyrics before a cover past the first read",
+    "flac",
+    flac(streamInfo, seekTable, lyricComments, flacBlock(6, flacPicture(cover(400_000))), flacBlock(1, new Uint8Array(8192), true), filler(MiB, 9)),
+    [FIRST, 4 + 38 + seekTable.length + lyricComments.length + 4 + 400_041 + 4],
+  ],
+  ["a tag with a 200 KB cover", "mp3", mp3([textFrame("TIT2", "晴天"), apicFrame(cover(200_000))], { audio: MiB }), [FIRST]],
   [
     "comments behind a large padding block",
     "flac",
@@ -149,11 +158,11 @@ describe("readTagHead", () => {
   it("never asks for more than a smaller cap", async () => {
     const file = mp3([apicFrame(cover(600_000))]);
     const reads: number[] = [];
-    await readTagHead("mp3", 100_000, async (n) => {
+    await readTagHead("mp3", FIRST + 100_000, async (n) => {
       reads.push(n);
       return file.subarray(0, n);
     });
-    expect(reads).toEqual([FIRST, 100_000]);
+    expect(reads).toEqual([FIRST, FIRST + 100_000]);
     reads.length = 0;
     await readTagHead("mp3", 1000, async (n) => {
       reads.push(n);

@@ -7,12 +7,12 @@
 
 /**
  * The first read: the ID3v2 header, or the FLAC blocks before a cover (stream info, seek table,
- * comments with lyrics), and the whole of a tag without a picture. Every byte of a reply costs on
- * the way from the host (one call costs about as much as 40 KiB of reply), and a tag with a cover
- * is read again whole by the second call, from the head: so the first read is kept to what a
- * text-only tag usually needs, and a tag with a cover costs little more than its own length.
+ * comments with lyrics), and the whole of a tag with a cover of usual size. Over the bridge one call
+ * costs about as much as a few hundred KiB of reply, and a tag that goes on past the first read is
+ * read again whole by the second call, from the head: so the first read holds what most real tags
+ * need (texts, lyrics and a cover of up to about 250 KB), and a larger tag costs one call more.
  */
-export const FIRST_HEAD_READ_BYTES = 8 * 1024;
+export const FIRST_HEAD_READ_BYTES = 256 * 1024;
 
 function syncSafe(bytes: Uint8Array, at: number): number {
   return (
