@@ -1,9 +1,12 @@
+/// <reference types="node" />
+import { readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
 import {
   browserImportText,
   filterSongs,
   formatDownloadedAt,
   formatFolder,
+  localTableHeight,
   localBrowserFileRef,
   pickedFolderText,
   playIndex,
@@ -96,5 +99,17 @@ describe("texts and files of the scans", () => {
   ])("a browser file %s", (name, lastModified, format, modifiedAt) => {
     const file = new File([new Uint8Array(3)], name, { lastModified });
     expect(localBrowserFileRef(file)).toEqual({ path: name, fileName: name, fileSize: 3, modifiedAt, fileFormat: format, browserFile: file });
+  });
+});
+
+describe("the local table's box", () => {
+  // The table puts on screen the rows of the box's height before it is laid out: a height other
+  // than the one the style gives it puts other rows on screen, corrected by a second render at once.
+  const style = readFileSync(`${__dirname}/localDownloads.css`, "utf8");
+  const rule = /\.local-table-body\s*\{[^}]*max-height:\s*max\((\d+)px,\s*calc\(100vh - (\d+)px\)\)/.exec(style);
+  it.each([400, 620, 800, 1080])("is as high as the style makes it in a window %i px high", (windowHeight) => {
+    expect(rule, "the max-height of .local-table-body").not.toBeNull();
+    const [, floor, margin] = rule!.map(Number);
+    expect(localTableHeight(windowHeight)).toBe(Math.max(floor, windowHeight - margin));
   });
 });

@@ -30,6 +30,14 @@ export function totalSize(items: ReadonlyArray<{ fileSize?: number | null }>): s
   return formatMegabytes(items.reduce((sum, item) => sum + (Number(item.fileSize) || 0), 0));
 }
 
+/**
+ * The height of the local table's scrolling box in a window `windowHeight` high, for a library long
+ * enough to fill it: `max-height` of `.local-table-body` in localDownloads.css.
+ */
+export function localTableHeight(windowHeight: number): number {
+  return Math.max(320, windowHeight - 300);
+}
+
 export function formatDownloadedAt(time?: number): string {
   if (!time) return "-";
   return new Date(time).toLocaleString();

@@ -5,6 +5,7 @@ import { TableHead } from "../../shared/components/TableHead";
 import { formatDuration } from "../../shared/format";
 import { useFixedRows } from "../../shared/useFixedRows";
 import { formatMegabytes } from "../../shared/localFile";
+import { localTableHeight } from "../localRules";
 import type { LocalSong } from "../localSong";
 
 /** The height of a body row of the local table (`.local-table-body .local-row` in localDownloads.css). */
@@ -72,7 +73,13 @@ export interface LocalSongTableProps {
 
 export function LocalSongTable({ empty, rows, anyShown, settled, currentSong, onPlay }: LocalSongTableProps) {
   const scroller = useRef<HTMLDivElement>(null);
-  const list = useFixedRows(rows.length, ROW_HEIGHT, (index) => String(rows[index].localPath ?? rows[index].id), scroller);
+  const list = useFixedRows(
+    rows.length,
+    ROW_HEIGHT,
+    (index) => String(rows[index].localPath ?? rows[index].id),
+    scroller,
+    localTableHeight(window.innerHeight),
+  );
   let body;
   if (empty) body = <div className="empty-panel">暂无本地音乐，请先选择音乐文件夹。</div>;
   else if (!anyShown) body = settled ? <div className="empty-panel">没有匹配的本地音乐。</div> : null;
