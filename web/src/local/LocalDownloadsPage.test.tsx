@@ -4,7 +4,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useDownloadHistoryStore } from "./downloadHistoryStore";
 import { useLocalLibraryStore } from "./localLibraryStore";
 import { LocalDownloadsPage } from "./LocalDownloadsPage";
@@ -99,6 +99,21 @@ describe("LocalDownloadsPage", () => {
     expect(await screen.findByText("正在读取歌曲信息...")).toBeInTheDocument();
     await userEvent.click(screen.getByRole("button", { name: "清空列表" }));
     expect(screen.queryByText("正在读取歌曲信息...")).not.toBeInTheDocument();
+  });
+
+  it("starts a duration probe only after the task that put the list on screen", async () => {
+    // An audio element's player is set up when its address is set, for tens of milliseconds in
+    // the desktop engine: a probe begun by the effects of the render would hold up the list.
+    const addressed = vi.spyOn(HTMLMediaElement.prototype, "src", "set");
+    try {
+      useLocalLibraryStore.getState().setSongs([song("a.mp3", { browserObjectUrl: "blob:a" })]);
+      render(<LocalDownloadsPage />);
+      expect(screen.getByText("正在读取歌曲信息...")).toBeInTheDocument();
+      expect(addressed).not.toHaveBeenCalled();
+      await waitFor(() => expect(addressed).toHaveBeenCalledWith("blob:a"));
+    } finally {
+      addressed.mockRestore();
+    }
   });
 
   it("shows the download history and removes a record without touching files", async () => {

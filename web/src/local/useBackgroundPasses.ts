@@ -5,6 +5,7 @@ import { useLocalLibraryStore } from "./localLibraryStore";
 import type { LocalBusy } from "./localRules";
 import { fillMissingDurations, needsMetadataRefresh, refreshLocalSongMetadata } from "./localScan";
 import { playableSource } from "../shared/localFile";
+import { nextTask } from "../shared/nextTask";
 import type { LocalSong } from "./localSong";
 
 /** Which background passes a list needs: durations to probe, tags to bring up to date. */
@@ -33,6 +34,11 @@ export function useBackgroundPasses(songs: LocalSong[], busyRef: RefObject<Local
     const stale = () => cancelled || useLocalLibraryStore.getState().songs !== songs;
     if (busyRef.current === "none") changeBusy("metadata");
     (async () => {
+      // The effect runs in the task that put the list on screen, which a first duration probe
+      // would hold up by tens of milliseconds (the engine sets up an audio element's player at
+      // once): the passes begin in a task of their own.
+      await nextTask();
+      if (stale()) return;
       // Tags first: they come from the cache or one bounded read per file, while probing
       // durations one file at a time can take up to 5 s a file. A changed list is saved at once
       // and the passes start again on it, so covers and titles show without waiting for probes.
