@@ -194,6 +194,26 @@ describe("LocalDownloadsPage", () => {
       expect(screen.getByRole("button", { name: "选择目录" })).toBeEnabled();
     });
 
+    it("a rescan keeps the duration of a file that did not change and leaves a changed one to be probed", async () => {
+      const unchanged = entry("/old/a.wav");
+      const changed = { ...entry("/old/b.wav"), modifiedAt: 2 };
+      shell({ scan_audio_directory: () => ({ directory: "/old", entries: [unchanged, changed] }) });
+      const keyOf = (path: string) => `${path}:1048576:1:wav`;
+      useLocalLibraryStore.getState().replaceFromDirectory(
+        ["/old/a.wav", "/old/b.wav"].map((path, i) =>
+          song(path, { duration: [125, 61][i], fileSize: 1_048_576, modifiedAt: 1, fileFormat: "wav", localMetadataKey: keyOf(path) }),
+        ),
+        "/old",
+      );
+      render(<LocalDownloadsPage />);
+      await userEvent.click(screen.getByRole("button", { name: "重新扫描" }));
+      await screen.findByText("重新扫描完成，共 2 首本地歌曲。");
+      expect(useLocalLibraryStore.getState().songs.map((s) => s.duration)).toEqual([125, undefined]);
+      // The table follows the list a step behind.
+      await waitFor(() => expect(screen.queryByText("01:01")).not.toBeInTheDocument());
+      expect(screen.getByText("02:05")).toBeInTheDocument();
+    });
+
     it("shows 扫描中... on the pressed button and holds both folder buttons while a scan runs", async () => {
       let finish: (scan: unknown) => void = () => {};
       shell({ scan_audio_directory: () => new Promise((resolve) => (finish = resolve)) });

@@ -6,6 +6,7 @@ import {
   filterSongs,
   formatDownloadedAt,
   formatFolder,
+  keepKnownDurations,
   localTableHeight,
   localBrowserFileRef,
   pickedFolderText,
@@ -111,5 +112,32 @@ describe("the local table's box", () => {
     expect(rule, "the max-height of .local-table-body").not.toBeNull();
     const [, floor, margin] = rule!.map(Number);
     expect(localTableHeight(windowHeight)).toBe(Math.max(floor, windowHeight - margin));
+  });
+});
+
+describe("durations across a rescan", () => {
+  const key = (path: string, size = 100, time = 1) => `${path}:${size}:${time}:mp3`;
+  // A scan builds its songs without a duration.
+  const scanned = (path: string, extra: Partial<LocalSong> = {}) => song(path, { duration: undefined, ...extra });
+  const before = [
+    song("/m/a.mp3", { duration: 181.5, localMetadataKey: key("/m/a.mp3") }),
+    song("/m/b.mp3", { duration: 200, localMetadataKey: key("/m/b.mp3") }),
+    scanned("/m/c.mp3", { localMetadataKey: key("/m/c.mp3") }),
+    song("/m/d.mp3", { duration: 90 }),
+  ];
+  it.each([
+    ["an unchanged file keeps its duration", scanned("/m/a.mp3", { localMetadataKey: key("/m/a.mp3") }), 181.5],
+    ["a file changed on disk is probed again", scanned("/m/b.mp3", { localMetadataKey: key("/m/b.mp3", 120, 2) }), undefined],
+    ["a file never probed stays without one", scanned("/m/c.mp3", { localMetadataKey: key("/m/c.mp3") }), undefined],
+    ["a new file has none", scanned("/m/e.mp3", { localMetadataKey: key("/m/e.mp3") }), undefined],
+    ["a song without a key takes nothing", scanned("/m/d.mp3"), undefined],
+    ["a duration of the scan's own stays", scanned("/m/a.mp3", { duration: 60, localMetadataKey: key("/m/a.mp3") }), 60],
+  ])("%s", (_name, scanned, duration) => {
+    expect(keepKnownDurations(before, [scanned])[0].duration).toBe(duration);
+  });
+
+  it("hands back the scan's own list when the old one knows no duration", () => {
+    const list = [scanned("/m/a.mp3", { localMetadataKey: key("/m/a.mp3") })];
+    expect(keepKnownDurations([], list)).toBe(list);
   });
 });

@@ -31,6 +31,24 @@ export function totalSize(items: ReadonlyArray<{ fileSize?: number | null }>): s
 }
 
 /**
+ * The songs of a new scan, each song without a duration given the one the list already had for the
+ * same file (the same metadata key: path, size, time and format). A rescan builds every song anew
+ * from its entry, and probing every unchanged file again would put "--:--" in every row for minutes
+ * of a large library.
+ */
+export function keepKnownDurations(previous: readonly LocalSong[], scanned: LocalSong[]): LocalSong[] {
+  const known = new Map<string, number>();
+  for (const song of previous) {
+    if (song.localMetadataKey && song.duration && Number.isFinite(song.duration)) known.set(song.localMetadataKey, song.duration);
+  }
+  if (known.size === 0) return scanned;
+  return scanned.map((song) => {
+    const duration = song.duration || !song.localMetadataKey ? undefined : known.get(song.localMetadataKey);
+    return duration ? { ...song, duration } : song;
+  });
+}
+
+/**
  * The height of the local table's scrolling box in a window `windowHeight` high, for a library long
  * enough to fill it: `max-height` of `.local-table-body` in localDownloads.css.
  */

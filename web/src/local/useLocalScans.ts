@@ -8,7 +8,7 @@ import { markScan, timeScanWork } from "../shared/scanProfile";
 import type { DownloadRecord } from "./downloadHistoryStore";
 import { useLocalLibraryStore } from "./localLibraryStore";
 import { browserFilesToLocalSongs, openDownloadFolder, pickLocalFolder, rescanLocalFolder, type ScannedFolder } from "./localQueries";
-import { browserImportText, pickedFolderText, rescanText, type LocalBusy } from "./localRules";
+import { browserImportText, keepKnownDurations, pickedFolderText, rescanText, type LocalBusy } from "./localRules";
 import type { LocalSong } from "./localSong";
 import { backgroundWork, useBackgroundPasses } from "./useBackgroundPasses";
 
@@ -43,7 +43,10 @@ export function useLocalScans(songs: LocalSong[], currentDirectory: string) {
     try {
       const scanned = await scan();
       if (scanned) {
-        timeScanWork("list update (store and its storage)", () => useLocalLibraryStore.getState().replaceFromDirectory(scanned.songs, scanned.directory));
+        timeScanWork("list update (store and its storage)", () => {
+          const library = useLocalLibraryStore.getState();
+          library.replaceFromDirectory(keepKnownDurations(library.songs, scanned.songs), scanned.directory);
+        });
         markScan("listed");
         setSuccess(message(scanned.songs.length));
       }
