@@ -265,12 +265,13 @@ export function trimLocalMetadata(limit = METADATA_RECORD_LIMIT): Promise<void> 
     countRequest.onsuccess = () => {
       let excess = countRequest.result - limit;
       if (excess <= 0) return;
-      const cursorRequest = store.index(UPDATED_INDEX).openCursor();
+      // Keys only: a record's value (its cover among it) is never read to be deleted.
+      const cursorRequest = store.index(UPDATED_INDEX).openKeyCursor();
       cursorRequest.onsuccess = () => {
         const cursor = cursorRequest.result;
         if (!cursor || excess <= 0) return;
-        const key = (cursor.value as LocalMetadataRecord).key;
-        cursor.delete();
+        const key = String(cursor.primaryKey);
+        store.delete(cursor.primaryKey);
         droppedRecords?.one(key, false);
         excess -= 1;
         cursor.continue();
@@ -390,12 +391,12 @@ export async function purgeLocalMetadata(days = 30): Promise<void> {
   // Only a database that cannot be opened rejects; a failing step inside ends the purge quietly.
   await acquireDatabase();
   await withStore<void>("readwrite", (store) => {
-    const request = store.index(UPDATED_INDEX).openCursor(IDBKeyRange.upperBound(cutoff));
+    const request = store.index(UPDATED_INDEX).openKeyCursor(IDBKeyRange.upperBound(cutoff));
     request.onsuccess = () => {
       const cursor = request.result;
       if (!cursor) return;
-      const key = (cursor.value as LocalMetadataRecord).key;
-      cursor.delete();
+      const key = String(cursor.primaryKey);
+      store.delete(cursor.primaryKey);
       droppedRecords?.one(key, true);
       cursor.continue();
     };
