@@ -339,11 +339,11 @@ async function scanRuns(folder, profiled = false) {
   return { first: median(first), warm: median(warm), restarted: median(restarted) };
 }
 
-function taglib(list) {
+function taglib(list, count = Math.max(3, runs)) {
   const program = path.join(values.build, "bench-local", "taglib-scan");
   const times = [];
   let last;
-  for (let r = 0; r < Math.max(3, runs); r++) {
+  for (let r = 0; r < count; r++) {
     last = JSON.parse(execFileSync(program, list, { maxBuffer: 1 << 24 }).toString());
     times.push(last.ms);
   }
@@ -351,7 +351,12 @@ function taglib(list) {
   return median(times);
 }
 
-async function renderRun() {
+/**
+ * `preloaded`: the press comes once the page has loaded every page's code in the background, which
+ * it does in its first second, as a listener's first visit of the local page meets it. Otherwise
+ * the press comes as soon as the sidebar is there, while that code may still be loading.
+ */
+async function renderRun(preloaded) {
   const dataHome = tempDir("orvale-bench-home-");
   const client = await startClient({ dataHome });
   try {
@@ -378,6 +383,9 @@ async function renderRun() {
       await client.gotoApp();
       await until(client, `async () => [...document.querySelectorAll(".sidebar-nav button")].some((b) => b.textContent.includes("本地与下载"))`, "the sidebar", 30_000);
       await until(client, `async () => !document.querySelector(".local-downloads-page")`, "another page than the local one", 30_000);
+      // The pages' code is loaded in order, the local page's among the first; the stylesheet of the
+      // last page that has one is put in with its code.
+      if (preloaded) await until(client, `async () => Boolean(document.querySelector('link[href*="UserCenterPage-"]'))`, "the pages' code", 30_000);
       const t = await client.run(
         `async (count) => {
           // The longest task: the largest gap between messages posted back to back.
@@ -464,7 +472,12 @@ if (values.only !== "render") {
     if (values.music) writeFileSync(marker, JSON.stringify(music));
   }
 
+  // Page cache warm for every side: the heads of a large set (2,000 songs are 33 GB, more than
+  // the machine's memory) would otherwise come from the disk for the client's first scan and from
+  // memory for TagLib's runs after it. One TagLib pass reads every head the scans read.
+  taglib(music.all.big, 1);
   const big = await scanRuns(music.big, values.profile);
+  taglib(music.all.small, 1);
   const small = await scanRuns(music.small);
   const floorBig = taglib(music.all.big);
   const floorSmall = taglib(music.all.small);
@@ -479,10 +492,15 @@ if (values.only !== "render") {
 }
 
 if (values.only !== "scan") {
-  const render = await renderRun();
-  console.log(`\nfirst render of the local page with ${rowCount} songs, medians of ${runs}`);
-  line("until shown (ours)", render.ours, ["plain DOM rows", render.peer]);
-  line("longest task in the first 2 s", render.longest, ["plain DOM rows (one task)", render.peer]);
-  line("plain DOM rows (peer)", render.peer);
+  for (const [preloaded, what] of [
+    [true, "once the pages' code is in (a first visit after the first second)"],
+    [false, "pressed as soon as the sidebar shows (the page's code may still be loading)"],
+  ]) {
+    const render = await renderRun(preloaded);
+    console.log(`\nfirst render of the local page with ${rowCount} songs, ${what}, medians of ${runs}`);
+    line("until shown (ours)", render.ours, ["plain DOM rows", render.peer]);
+    line("longest task in the first 2 s", render.longest, ["plain DOM rows (one task)", render.peer]);
+    line("plain DOM rows (peer)", render.peer);
+  }
 }
 cleanupTemp();
