@@ -12,7 +12,7 @@
 // --profile needs a client whose page times a scan's steps (run-bench --profile builds one) and
 // prints, for each first scan of the real-size files, where its time went.
 import { execFileSync } from "node:child_process";
-import { copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { closeSync, copyFileSync, existsSync, mkdirSync, openSync, readFileSync, readSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { parseArgs } from "node:util";
 
@@ -474,10 +474,20 @@ if (values.only !== "render") {
 
   // Page cache warm for every side: the heads of a large set (2,000 songs are 33 GB, more than
   // the machine's memory) would otherwise come from the disk for the client's first scan and from
-  // memory for TagLib's runs after it. One TagLib pass reads every head the scans read.
-  taglib(music.all.big, 1);
+  // memory for TagLib's runs after it. The first 512 KiB of every file hold what the client's
+  // reads ask for (its first read is 256 KiB); one TagLib pass reads what TagLib reads.
+  const warm = (list) => {
+    const buffer = Buffer.alloc(512 * 1024);
+    for (const file of list) {
+      const fd = openSync(file, "r");
+      readSync(fd, buffer, 0, buffer.length, 0);
+      closeSync(fd);
+    }
+    taglib(list, 1);
+  };
+  warm(music.all.big);
   const big = await scanRuns(music.big, values.profile);
-  taglib(music.all.small, 1);
+  warm(music.all.small);
   const small = await scanRuns(music.small);
   const floorBig = taglib(music.all.big);
   const floorSmall = taglib(music.all.small);
