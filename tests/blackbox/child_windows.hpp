@@ -111,14 +111,24 @@ inline invoke_result run_child(const std::string& program, const std::vector<std
   PROCESS_INFORMATION process{};
   const std::wstring program_wide = wide(program);
   const std::wstring cwd = options.cwd.empty() ? std::wstring() : options.cwd.wstring();
-  const BOOL started = ::CreateProcessW(program_wide.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                        CREATE_UNICODE_ENVIRONMENT, env_block.data(),
-                                        cwd.empty() ? nullptr : cwd.c_str(), &startup, &process);
+  // Under wine on a machine with every core busy, starting a process now and then fails with
+  // ERROR_INTERNAL_ERROR before the program runs at all; that failure alone is tried again, a few
+  // times. Any other failure, and the program's own outcome, stand as they come.
+  BOOL started = FALSE;
+  DWORD code = 0;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    // CreateProcessW may write into the command line it is given: each attempt gets a fresh copy.
+    std::wstring attempt_line = line;
+    started = ::CreateProcessW(program_wide.c_str(), attempt_line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                               env_block.data(), cwd.empty() ? nullptr : cwd.c_str(), &startup, &process);
+    code = started ? 0 : ::GetLastError();
+    if (started || code != ERROR_INTERNAL_ERROR) break;
+    ::Sleep(100 * (attempt + 1));
+  }
   ::CloseHandle(out_write);
   ::CloseHandle(err_write);
   if (nul != INVALID_HANDLE_VALUE) ::CloseHandle(nul);
   if (!started) {
-    const DWORD code = ::GetLastError();
     ::CloseHandle(out_read);
     ::CloseHandle(err_read);
     throw std::runtime_error("cannot start " + program + ": error " + std::to_string(code));
