@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -40,14 +41,15 @@ class private_keyring {
     // The bus hands its own environment to the services it starts (the keyring's prompter).
     std::string pid_text = run_shell(environment() + " dbus-daemon --session --fork --nopidfile --print-pid=1 --address=" +
                                      quoted(address_) + " </dev/null");
-    bus_.pid = std::atoi(pid_text.c_str());
-    if (bus_.pid <= 0) throw std::runtime_error("dbus-daemon did not start: " + pid_text);
+    daemons_.bus = std::atoi(pid_text.c_str());
+    if (daemons_.bus <= 0) throw std::runtime_error("dbus-daemon did not start: " + pid_text);
     connection_.reset(connect());
     // The launcher reads the password, starts the daemon (which makes the login keyring with that
     // password on first use) and returns.
     run_shell("printf %s " + quoted(password) + " | " + environment() + " DBUS_SESSION_BUS_ADDRESS=" + quoted(address_) +
               " gnome-keyring-daemon --unlock --components=secrets >/dev/null");
     wait_until_default_unlocked(true);
+    daemons_.keyring = keyring_pid();
   }
   private_keyring(const private_keyring&) = delete;
   private_keyring& operator=(const private_keyring&) = delete;
@@ -206,11 +208,42 @@ class private_keyring {
   // Generous: a daemon on a machine whose cores are all busy may take many seconds.
   static constexpr std::chrono::seconds start_limit{120};
 
-  // Ends the bus, and the keyring daemon with it, also when the start fails half-way.
-  struct bus_process {
-    int pid = -1;
-    ~bus_process() {
-      if (pid > 0) ::kill(pid, SIGTERM);
+  int keyring_pid() {
+    GError* e = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+                                                  g_variant_new("(s)", "org.freedesktop.secrets"),
+                                                  G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5'000, nullptr, &e);
+    g_clear_error(&e);
+    if (!reply) return -1;
+    guint32 pid = 0;
+    g_variant_get(reply, "(u)", &pid);
+    g_variant_unref(reply);
+    return static_cast<int>(pid);
+  }
+
+  // Whether a process that is not our child has ended (or is only left for its parent to reap).
+  static bool ended(int pid) {
+    if (::kill(pid, 0) != 0) return true;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    return close == std::string::npos || line.substr(close + 2, 1) == "Z";
+  }
+
+  // Ends the bus and the keyring daemon, also when the start failed half-way, and waits until they
+  // are gone: a daemon still writing its files would leave them behind the removed home folder.
+  struct daemon_processes {
+    int bus = -1;
+    int keyring = -1;
+    ~daemon_processes() {
+      for (int pid : {keyring, bus})
+        if (pid > 0) ::kill(pid, SIGTERM);
+      const auto deadline = std::chrono::steady_clock::now() + start_limit;
+      for (int pid : {keyring, bus})
+        while (pid > 0 && !ended(pid) && std::chrono::steady_clock::now() < deadline)
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   };
   struct connection_unref {
@@ -219,7 +252,7 @@ class private_keyring {
 
   temp_folder home_;
   std::string address_;
-  bus_process bus_;
+  daemon_processes daemons_;
   std::unique_ptr<GDBusConnection, connection_unref> connection_;
 };
 
