@@ -9,6 +9,7 @@ find_package(nlohmann_json 3 REQUIRED)
 pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlidec libbrotlienc)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 
@@ -20,7 +21,8 @@ set(ORVALE_SECRET_SOURCE_DIR src/shell/secret)
 set(ORVALE_SECRET_LIBS PkgConfig::LIBSECRET)
 set(ORVALE_SCRIPTED_LIBS Threads::Threads)
 set(ORVALE_INVOKE_LIBS)
-set(ORVALE_BLACKBOX_LIBS)
+# The black-box tests lock and unlock a keyring of their own over D-Bus.
+set(ORVALE_BLACKBOX_LIBS PkgConfig::GIO)
 set(ORVALE_TEST_PATH_PREFIX "")
 
 if(ORVALE_BUILD_TESTS)

@@ -7,6 +7,8 @@
 #include <wincred.h>
 #else
 #include <sys/stat.h>
+
+#include "private_keyring_posix.hpp"
 #endif
 
 #include <chrono>
@@ -269,6 +271,46 @@ TEST_F(Secrets, WithoutASecretServiceTheStoreFailsAndKeepsNothing) {
   auto read_back = invoke("read_secret", args({{"key", key("refused")}}), options);
   EXPECT_EQ(read_back.error().rfind("secret store: could not read the secret", 0), 0u) << read_back.out;
 }
+
+#ifndef _WIN32
+// A keyring the desktop has locked (after idle time, or a login without the keyring's password).
+// The store asks the keyring to unlock; here no prompt can be shown, so it stays locked, and every
+// operation then fails with the one text, whatever it was asked to do: a read must not pass for "no
+// secret" (the page would take a stored sign-in for none), a delete must not pass for done (the
+// tokens would outlive a sign-out), and nothing is written anywhere else instead.
+TEST_F(Secrets, OnALockedKeyringEveryOperationFailsWithOneTextAndChangesNothing) {
+  private_keyring keyring;
+  invoke_options options;
+  options.env = keyring.env();
+  auto run = [&](std::string_view name, const std::string& arguments) { return invoke(name, arguments, options); };
+  const std::string kept = key("kept"), absent = key("absent");
+  ASSERT_EQ(run("store_secret", args({{"key", kept}, {"value", "stored-before-the-lock"}})).out, R"({"ok":null})");
+
+  keyring.lock();
+  const std::string locked_text = "secret store: the keyring is locked and was not unlocked";
+  const std::pair<std::string, invoke_result> refused[] = {
+      {"read of a stored key", run("read_secret", args({{"key", kept}}))},
+      {"store over a stored key", run("store_secret", args({{"key", kept}, {"value", "replaced"}}))},
+      {"store of a new key", run("store_secret", args({{"key", absent}, {"value", "new"}}))},
+      {"delete of a stored key", run("delete_secret", args({{"key", kept}}))},
+  };
+  for (const auto& [what, r] : refused) {
+    EXPECT_EQ(r.exit_code, 0) << what;
+    EXPECT_EQ(r.error(), locked_text) << what << ": " << r.out;
+  }
+  // Which keys hold a value the keyring tells while locked; only the values are locked away.
+  EXPECT_EQ(run("read_secret", args({{"key", absent}})).out, R"({"ok":null})");
+  EXPECT_EQ(run("delete_secret", args({{"key", absent}})).out, R"({"ok":null})");
+  EXPECT_TRUE(keyring.default_locked());
+
+  keyring.unlock();
+  EXPECT_EQ(run("read_secret", args({{"key", kept}})).out, R"({"ok":"stored-before-the-lock"})");
+  EXPECT_EQ(run("read_secret", args({{"key", absent}})).out, R"({"ok":null})");
+  // Unlocked again, the same delete goes through.
+  EXPECT_EQ(run("delete_secret", args({{"key", kept}})).out, R"({"ok":null})");
+  EXPECT_EQ(run("read_secret", args({{"key", kept}})).out, R"({"ok":null})");
+}
+#endif
 
 }  // namespace
 }  // namespace orvale::blackbox

@@ -192,3 +192,74 @@ describe("sign-out", () => {
     expect(last().headers.get("Authorization")).toBeNull();
   });
 });
+
+describe("sign-out while the secret store refuses to delete", () => {
+  const LOCKED = "secret store: the keyring is locked and was not unlocked";
+  const refuse = () => {
+    throw LOCKED;
+  };
+
+  /** A new start of the page: what lives in memory is gone, page storage and the store stay. */
+  async function startAgain() {
+    setAccessToken("", { persist: false });
+    useAuthStore.setState({ ...initialAuthState });
+    await auth().restore();
+    await settle();
+  }
+
+  /** Signed in, then signed out while the keyring is locked; gives the store's own delete back. */
+  async function signOutOnALockedStore(): Promise<FakeShell> {
+    const fake = installFakeShell();
+    shell = fake;
+    scriptFetch(signInReply());
+    await auth().login("13800138000", "pw");
+    await settle();
+    fake.handlers.set("delete_secret", refuse);
+    auth().logout();
+    await settle();
+    expect(auth().isLoggedIn).toBe(false);
+    expect(getAccessToken()).toBe("");
+    // The tokens outlived the sign-out.
+    expect(Object.fromEntries(fake.secrets)).toEqual({ "music.accessToken": "acc-1", "music.refreshToken": "ref-1" });
+    return fake;
+  }
+
+  const deleteForReal = (fake: FakeShell) => (args: Record<string, unknown>) => {
+    fake.secrets.delete(String(args.key));
+    return null;
+  };
+
+  it("the next start stays signed out and deletes the tokens the sign-out left", async () => {
+    const fake = await signOutOnALockedStore();
+    fake.handlers.set("delete_secret", deleteForReal(fake));
+    await startAgain();
+    expect(auth().isLoggedIn).toBe(false);
+    expect(fake.secrets.size).toBe(0);
+  });
+
+  it("a start while the store still refuses stays signed out, and the start after deletes them", async () => {
+    const fake = await signOutOnALockedStore();
+    const readForReal = fake.handlers.get("read_secret")!;
+    fake.handlers.set("read_secret", refuse);
+    await startAgain();
+    expect(auth().isLoggedIn).toBe(false);
+    expect(fake.secrets.size).toBe(2);
+
+    fake.handlers.set("read_secret", readForReal);
+    fake.handlers.set("delete_secret", deleteForReal(fake));
+    await startAgain();
+    expect(auth().isLoggedIn).toBe(false);
+    expect(fake.secrets.size).toBe(0);
+  });
+
+  it("a sign-in after it replaces the left tokens and is restored at the next start", async () => {
+    const fake = await signOutOnALockedStore();
+    fake.handlers.set("delete_secret", deleteForReal(fake));
+    scriptFetch(signInReply({ accessToken: "acc-2", refreshToken: "ref-2" }));
+    await auth().login("13800138000", "pw");
+    await settle();
+    await startAgain();
+    expect(auth()).toMatchObject({ isLoggedIn: true, accessToken: "acc-2", refreshToken: "ref-2" });
+    expect(Object.fromEntries(fake.secrets)).toEqual({ "music.accessToken": "acc-2", "music.refreshToken": "ref-2" });
+  });
+});
