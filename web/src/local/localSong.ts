@@ -9,11 +9,13 @@ export const DOWNLOAD_FALLBACK_NAME = "下载音乐";
 /** A local song: a PlayableSong whose id is its path. */
 export type LocalSong = PlayableSong & { sourceType: "local" };
 
-export type LocalTagFields = Pick<LocalMetadata, "title" | "singer" | "album" | "lyrics" | "coverUrl">;
+export type LocalTagFields = Pick<LocalMetadata, "title" | "singer" | "album" | "lyrics" | "coverUrl" | "duration">;
 
-/** The fields of a file's tags that a local song takes. */
+/** The fields of a file's tags that a local song takes, with the duration its head told. */
 export function localTagFields(meta: LocalMetadata | undefined): LocalTagFields | undefined {
-  return meta ? { title: meta.title, singer: meta.singer, album: meta.album, lyrics: meta.lyrics, coverUrl: meta.coverUrl } : undefined;
+  return meta
+    ? { title: meta.title, singer: meta.singer, album: meta.album, lyrics: meta.lyrics, coverUrl: meta.coverUrl, duration: meta.duration }
+    : undefined;
 }
 
 /** "Singer - Title" in a file name: the first "-" with something on both sides. */
@@ -75,5 +77,6 @@ export function buildLocalSong({
   if (browserObjectUrl) song.browserObjectUrl = browserObjectUrl;
   if (metadata?.coverUrl) song.coverUrl = metadata.coverUrl;
   if (lyricText) song.lyricText = lyricText;
+  if (metadata?.duration) song.duration = metadata.duration;
   return song;
 }

@@ -8,8 +8,11 @@
  * asks a media element.
  */
 
-/** How many bytes past the ID3v2 tag the mp3 rule wants: the first frames, with room to find them. */
-export const MP3_FRAMES_LOOKAHEAD = 64 * 1024;
+/**
+ * How many bytes past the ID3v2 tag the mp3 rule wants: the first frame with its count header (at
+ * most 1,441 bytes), and without one about a second of frames to take the bit rate from.
+ */
+export const MP3_FRAMES_LOOKAHEAD = 16 * 1024;
 
 // Bit rates in kbit/s by [MPEG-1 or not][layer 1-3][index].
 const BITRATES_V1 = [
