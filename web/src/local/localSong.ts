@@ -6,8 +6,12 @@ import type { LocalMetadata } from "../tags";
 export const LOCAL_FALLBACK_NAME = "本地音乐";
 export const DOWNLOAD_FALLBACK_NAME = "下载音乐";
 
-/** A local song: a PlayableSong whose id is its path. */
-export type LocalSong = PlayableSong & { sourceType: "local" };
+/**
+ * A local song: a PlayableSong whose id is its path. What it needs to find its runtime fields again
+ * after a restart is kept with it: the path of the lyric file its lyric text came from, and that its
+ * file has no tags worth reading again.
+ */
+export type LocalSong = PlayableSong & { sourceType: "local"; lyricPath?: string; noEmbeddedTags?: boolean };
 
 export type LocalTagFields = Pick<LocalMetadata, "title" | "singer" | "album" | "lyrics" | "coverUrl" | "duration">;
 

@@ -3,7 +3,7 @@
 // against what ffprobe says of each (or, where ffprobe itself only estimates, the length a full
 // decode gives).
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { beforeAll, describe, expect, it } from "vitest";

@@ -17,12 +17,6 @@ import { id3v2End, MP3_FRAMES_LOOKAHEAD } from "./audioHeader";
  */
 export const FIRST_HEAD_READ_BYTES = 256 * 1024;
 
-function syncSafe(bytes: Uint8Array, at: number): number {
-  return (
-    ((bytes[at] & 0x7f) << 21) | ((bytes[at + 1] & 0x7f) << 14) | ((bytes[at + 2] & 0x7f) << 7) | (bytes[at + 3] & 0x7f)
-  );
-}
-
 function isFlac(bytes: Uint8Array): boolean {
   return bytes.length >= 4 && bytes[0] === 0x66 && bytes[1] === 0x4c && bytes[2] === 0x61 && bytes[3] === 0x43;
 }
