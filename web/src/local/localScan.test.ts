@@ -258,7 +258,7 @@ function madeEntry(relative: string, make: (path: string) => void, extra: Partia
 describe("durations from the head", () => {
   it("a scan gives mp3 and FLAC songs their durations with their tags, leaving only the others to probe", async () => {
     const wav = join(dir, "src.wav");
-    run("sox", ["-n", "-r", "44100", "-c", "2", wav, "synth", "4.5", "pinknoise"]);
+    run("sox", ["-n", "-r", "44100", "-b", "16", "-c", "2", wav, "synth", "4.5", "pinknoise"]);
     const entries = [
       madeEntry("a/b/vbr.mp3", (out) => run("lame", ["-S", "-V", "4", "--tt", "晴天", "--add-id3v2", wav, out])),
       madeEntry("a/b/cbr_untagged.mp3", (out) => run("lame", ["-S", "-t", "-b", "128", wav, out])),

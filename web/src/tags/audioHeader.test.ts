@@ -28,9 +28,9 @@ function decodedDuration(file: string): number {
 beforeAll(() => {
   dir = mkdtempSync(join(tmpdir(), "orvale-durations-"));
   // Noise, so that a variable bit rate really varies; a short and a longer source.
-  run("sox", ["-n", "-r", "44100", "-c", "2", path("short.wav"), "synth", "3.3", "pinknoise"]);
-  run("sox", ["-n", "-r", "44100", "-c", "2", path("long.wav"), "synth", "9.7", "pinknoise", "tremolo", "0.5", "90"]);
-  run("sox", ["-n", "-r", "44100", "-c", "1", path("mono.wav"), "synth", "4.2", "sine", "300-900"]);
+  run("sox", ["-n", "-r", "44100", "-b", "16", "-c", "2", path("short.wav"), "synth", "3.3", "pinknoise"]);
+  run("sox", ["-n", "-r", "44100", "-b", "16", "-c", "2", path("long.wav"), "synth", "9.7", "pinknoise", "tremolo", "0.5", "90"]);
+  run("sox", ["-n", "-r", "44100", "-b", "16", "-c", "1", path("mono.wav"), "synth", "4.2", "sine", "300-900"]);
   ffmpeg("-f", "lavfi", "-i", "testsrc=size=300x300", "-frames:v", "1", path("cover.jpg"));
 });
 

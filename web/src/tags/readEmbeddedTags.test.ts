@@ -48,7 +48,7 @@ describe("readEmbeddedTags", () => {
       // Its reads are the FLAC blocks' own (STREAMINFO comes first): not counted here.
       ["a FLAC file with a cover", "song.flac", null, true],
     ])("%s", async (_name, fileName, readCount, withCover) => {
-      run("sox", ["-n", "-r", "44100", "-c", "2", join(dir, "src.wav"), "synth", "6.5", "pinknoise"]);
+      run("sox", ["-n", "-r", "44100", "-b", "16", "-c", "2", join(dir, "src.wav"), "synth", "6.5", "pinknoise"]);
       run("ffmpeg", ["-v", "error", "-y", "-f", "lavfi", "-i", "nullsrc=s=600x600,geq=random(1)*255:128:128", "-frames:v", "1", join(dir, "big.png")]);
       if (fileName === "big.mp3") {
         run("lame", ["-S", "-V", "3", join(dir, "src.wav"), join(dir, "plain.mp3")]);
