@@ -6,6 +6,7 @@ import { join } from "node:path";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { LocalAudioEntry } from "../native";
 import { installFakeShell, removeFakeShell } from "../native/testing";
+import { buildLocalMetadataKey } from "../shared/localFile";
 import { stripRuntimeFields } from "../player/store/songs";
 import { clearLocalMetadata, forgetKnownRecords } from "../tags/metadataCache";
 import { METADATA_DB_NAME, pendingMetadataWrites, pendingTrim, trimLocalMetadata } from "../tags/metadataDatabase";
@@ -13,7 +14,7 @@ import { allRecords, seed } from "../tags/testing";
 import { readLocalLibrary, useLocalLibraryStore } from "./localLibraryStore";
 import { backgroundWork } from "./useBackgroundPasses";
 import { resetTagMemoryCache } from "../tags/readEmbeddedTags";
-import { downloadRecordToSong, entriesToLocalSongs, forgetSettledTags, needsMetadataRefresh, refreshLocalSongMetadata } from "./localScan";
+import { downloadRecordToSong, entriesToLocalSongs, fillMissingDurations, forgetSettledTags, needsMetadataRefresh, refreshLocalSongMetadata } from "./localScan";
 import type { LocalSong } from "./localSong";
 
 const utf8 = (text: string) => Array.from(new TextEncoder().encode(text));
@@ -281,6 +282,24 @@ describe("durations from the head", () => {
     const again = await entriesToLocalSongs(entries.slice(0, 1));
     expect(reads).toEqual([]);
     expect(again[0].duration).toBe(songs[0].duration);
+
+  });
+  it("the probe pass takes the duration from the head of a file whose cached record has none, before any media element", async () => {
+    const wav = join(dir, "src.wav");
+    run("sox", ["-n", "-r", "16000", "-b", "16", "-c", "1", wav, "synth", "3.7", "pinknoise"]);
+    // A CBR stream without a count header: a media element of the engine gives it no finite length.
+    const file = madeEntry("old/晴天.mp3", (out) => run("lame", ["-S", "-t", "-b", "32", "--tt", "晴天", "--add-id3v2", wav, out]));
+    // Its record was written before records held durations.
+    await seed([{ key: buildLocalMetadataKey(file), path: file.path, fileSize: file.fileSize, modifiedAt: file.modifiedAt, fileFormat: "mp3", title: "晴天", updatedAt: Date.now() }]);
+    forgetKnownRecords();
+    const [song] = await entriesToLocalSongs([file]);
+    expect(song.duration).toBeUndefined();
+    expect(reads).toEqual([]);
+    const created = vi.spyOn(document, "createElement");
+    const [filled] = await fillMissingDurations([song]);
+    expect(Math.abs(filled.duration! - ffprobe(file.path))).toBeLessThan(1);
+    expect(created).not.toHaveBeenCalledWith("audio");
+    expect(reads).toEqual([file.path]);
   });
 });
 

@@ -3,7 +3,7 @@ import { invokeCommand, isDesktopShell, toAssetUrl } from "../native";
 import type { PlayableSong } from "../player/store/songs";
 import { markScan, timeScanWork } from "../shared/scanProfile";
 import { buildLocalMetadataKey, fileExtension, mapWithConcurrency, playableSource, songFilePath, songFileRef } from "../shared/localFile";
-import { getCachedLocalMetadata, resolveLocalMetadata, resolveLocalMetadataMany, type LocalMetadata } from "../tags";
+import { getCachedLocalMetadata, readEmbeddedTags, resolveLocalMetadata, resolveLocalMetadataMany, type LocalMetadata } from "../tags";
 import { decodeLyricBytes } from "./lyricBytes";
 import type { DownloadRecord } from "./downloadHistoryStore";
 import { buildLocalSong, DOWNLOAD_FALLBACK_NAME, localTagFields, type LocalSong } from "./localSong";
@@ -98,14 +98,28 @@ export function probeAudioDuration(address: string | undefined): Promise<number 
   });
 }
 
-/** Probes, one at a time, the songs without a duration; the same list when nothing changed. */
+/**
+ * A local mp3 or FLAC file's duration from its head, as the tag reader has it (in this page's memory
+ * after a scan, else one bounded read): a song whose cached record was written without one (or whose
+ * scan found none) gets it without a media element, which for some streams tells no length at all.
+ */
+async function headDuration(song: PlayableSong): Promise<number | undefined> {
+  if (!song.localPath || song.browserObjectUrl) return undefined;
+  const tags = await readEmbeddedTags(songFileRef(song)).catch(() => undefined);
+  return tags?.duration;
+}
+
+/**
+ * Fills in, one song at a time, the durations of songs without one: from the file's head where it
+ * tells, else from a media element; the same list when nothing changed.
+ */
 export async function fillMissingDurations<T extends PlayableSong>(songs: T[]): Promise<T[]> {
   let changed = false;
   const out = songs.slice();
   for (let i = 0; i < out.length; i++) {
     const song = out[i];
     if (song.duration) continue;
-    const duration = await probeAudioDuration(playableSource(song));
+    const duration = (await headDuration(song)) ?? (await probeAudioDuration(playableSource(song)));
     if (duration) {
       out[i] = { ...song, duration };
       changed = true;
