@@ -282,8 +282,8 @@ describe("durations from the head", () => {
     const again = await entriesToLocalSongs(entries.slice(0, 1));
     expect(reads).toEqual([]);
     expect(again[0].duration).toBe(songs[0].duration);
-
   });
+
   it("the probe pass takes the duration from the head of a file whose cached record has none, before any media element", async () => {
     const wav = join(dir, "src.wav");
     run("sox", ["-n", "-r", "16000", "-b", "16", "-c", "1", wav, "synth", "3.7", "pinknoise"]);
