@@ -174,8 +174,9 @@ async function refreshOne<T extends PlayableSong>(song: T): Promise<T> {
       const lyrics = cached.lyrics?.trim();
       return settle(key, await withLyricFile({ ...song, coverUrl: song.coverUrl || cached.coverUrl, lyricText: lyrics || song.lyricText }));
     }
-    // The cache has nothing for a file whose tags gave something: its record was trimmed (the cache
-    // keeps the newest 1,000), so the file is read again and its record written back.
+    // The cache has nothing for it. A file known to have no tags has nothing to give; for any other
+    // the record was trimmed (the cache keeps the newest 1,000), so the file is read again below and
+    // its record written back.
     if (song.noEmbeddedTags) return settle(key, await withLyricFile(song));
   }
   const meta = await resolveLocalMetadata(ref).catch(() => undefined);
