@@ -4,6 +4,7 @@
 // service refusing every stream.
 import { test, before, after } from "node:test";
 import assert from "./assert.mjs";
+import { execFileSync } from "node:child_process";
 import { copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { startClient, tempDir } from "./harness.mjs";
@@ -159,6 +160,97 @@ test("a folder chosen in the dialog is scanned, plays from the shell's addresses
   try {
     await waitFor(again, `async () => document.querySelectorAll(".local-row:not(.table-head)").length === 3`, "the stored list after the restart");
     await waitFor(again, `async () => Boolean(document.querySelector(".local-row img[src^='blob:']"))`, "the cover restored from the tag cache");
+  } finally {
+    await again.close();
+  }
+});
+
+const clickTitle = (title) => `async () => {
+  const button = document.querySelector('[title="${title}"]');
+  if (!button) return false;
+  button.click();
+  return true;
+}`;
+
+/** A folder of mp3 files made by lame: one tagged with a cover, one untagged with a lyric file beside it. */
+function encodedFolder() {
+  const dir = tempDir("orvale-encoded-");
+  const various = path.join(dir, "Various");
+  mkdirSync(various, { recursive: true });
+  const sources = tempDir("orvale-sources-");
+  const wav = path.join(sources, "tone.wav");
+  const cover = path.join(sources, "cover.png");
+  const run = (command, args) => execFileSync(command, args, { stdio: ["ignore", "pipe", "pipe"] });
+  run("sox", ["-n", "-r", "44100", "-c", "2", wav, "synth", "6.6", "sine", "330", "sine", "550", "gain", "-12"]);
+  run("ffmpeg", ["-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x64", "-frames:v", "1", cover]);
+  const tagged = path.join(various, "晨曲.mp3");
+  const untagged = path.join(various, "Lin Qiao - 晚风.mp3");
+  run("lame", ["-S", "-V", "4", "--tt", "晨曲", "--ti", cover, "--add-id3v2", wav, tagged]);
+  run("lame", ["-S", "-t", "-b", "96", wav, untagged]);
+  writeFileSync(path.join(various, "Lin Qiao - 晚风.lrc"), "[00:00.20]晚风吹过旧城\n[00:03.00]第二行\n");
+  const minutes = (file) => {
+    const seconds = Math.floor(Number(run("ffprobe", ["-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", file]).toString()));
+    return `${String(Math.floor(seconds / 60)).padStart(2, "0")}:${String(seconds % 60).padStart(2, "0")}`;
+  };
+  return { dir, durations: { 晨曲: minutes(tagged), 晚风: minutes(untagged) } };
+}
+
+test("durations come with a scan's tags, and a lyric file and a trimmed record's cover come back after a restart", async () => {
+  const music = encodedFolder();
+  const script = path.join(tempDir("orvale-dialogs-"), "dialogs.json");
+  writeFileSync(script, JSON.stringify([{ paths: [music.dir] }]));
+  const dataHome = tempDir("orvale-local-home-");
+  const rowTexts = `async () => [...document.querySelectorAll(".local-row:not(.table-head)")].map((r) => r.textContent)`;
+  const client = await startClient({ env: { ORVALE_DIALOG_SCRIPT: script }, dataHome });
+  try {
+    await forgetSignIn(client);
+    await client.run(`async (url) => { localStorage.setItem("music.baseUrl", url); localStorage.setItem("music.currentPage", "local-downloads"); }`, standInUrl);
+    await client.gotoApp();
+    await waitFor(client, `async () => Boolean(document.querySelector(".local-downloads-page"))`, "the local page");
+    await clickButton(client, "选择目录");
+    const rows = await waitFor(client, `async () => { const rows = await (${rowTexts})(); return rows.length === 2 ? rows : null; }`, "two scanned songs");
+    // The durations the headers give, as ffprobe gives them.
+    for (const [title, duration] of Object.entries(music.durations)) {
+      assert.ok(rows.some((text) => text.includes(title) && text.includes(duration)), `${title} ${duration}: ${rows}`);
+    }
+    await waitFor(client, `async () => Boolean(document.querySelector(".local-row img[src^='blob:']"))`, "the embedded cover");
+    // The cache drops the record, as its trim does once 1,000 newer ones are written.
+    const deleted = await client.run(`async () => new Promise((resolve, reject) => {
+      const open = indexedDB.open("music-local-media-cache", 1);
+      open.onerror = () => reject(open.error);
+      open.onsuccess = () => {
+        const db = open.result;
+        const tx = db.transaction("metadata", "readwrite");
+        const store = tx.objectStore("metadata");
+        let count = 0;
+        store.openCursor().onsuccess = (event) => {
+          const cursor = event.target.result;
+          if (!cursor) return;
+          if (cursor.value.path.endsWith("晨曲.mp3")) { cursor.delete(); count += 1; }
+          cursor.continue();
+        };
+        tx.oncomplete = () => { db.close(); resolve(count); };
+      };
+    })`);
+    assert.equal(deleted, 1);
+  } finally {
+    await client.close();
+  }
+
+  const again = await startClient({ dataHome });
+  try {
+    const rows = await waitFor(again, `async () => { const rows = await (${rowTexts})(); return rows.length === 2 ? rows : null; }`, "the stored list after the restart");
+    for (const [title, duration] of Object.entries(music.durations)) {
+      assert.ok(rows.some((text) => text.includes(title) && text.includes(duration)), `${title} ${duration} after the restart: ${rows}`);
+    }
+    await waitFor(again, `async () => Boolean(document.querySelector(".local-row img[src^='blob:']"))`, "the cover read again from the file");
+    await doubleClickRow(again, ".local-row:not(.table-head)", "晚风");
+    await waitFor(again, `async () => { const s = await (${audioState})(); return s && s.src.includes("mp3") && s.time > 0.3; }`, "the untagged song to play");
+    await waitFor(again, clickTitle("打开沉浸播放页"), "the cover button");
+    const lines = await waitFor(again, `async () => { const t = document.querySelector(".immersive-lyrics-lines")?.textContent ?? ""; return t.includes("晚风吹过旧城") ? t : null; }`, "the lyric file's lines").catch(async (error) => {
+      throw new Error(`${error.message}: ${await again.run(`async () => document.querySelector(".immersive-lyrics-lines")?.textContent`)}`);
+    });
+    assert.ok(!lines.includes("暂无歌词"), lines);
   } finally {
     await again.close();
   }

@@ -1,15 +1,20 @@
 /// <reference types="node" />
+import { execFileSync } from "node:child_process";
 import { mkdtempSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { LocalAudioEntry } from "../native";
 import { installFakeShell, removeFakeShell } from "../native/testing";
+import { buildLocalMetadataKey } from "../shared/localFile";
 import { stripRuntimeFields } from "../player/store/songs";
 import { clearLocalMetadata, forgetKnownRecords } from "../tags/metadataCache";
-import { METADATA_DB_NAME, pendingMetadataWrites } from "../tags/metadataDatabase";
+import { METADATA_DB_NAME, pendingMetadataWrites, pendingTrim, trimLocalMetadata } from "../tags/metadataDatabase";
+import { allRecords, seed } from "../tags/testing";
+import { readLocalLibrary, useLocalLibraryStore } from "./localLibraryStore";
+import { backgroundWork } from "./useBackgroundPasses";
 import { resetTagMemoryCache } from "../tags/readEmbeddedTags";
-import { downloadRecordToSong, entriesToLocalSongs, needsMetadataRefresh, refreshLocalSongMetadata } from "./localScan";
+import { downloadRecordToSong, entriesToLocalSongs, fillMissingDurations, forgetSettledTags, needsMetadataRefresh, refreshLocalSongMetadata } from "./localScan";
 import type { LocalSong } from "./localSong";
 
 const utf8 = (text: string) => Array.from(new TextEncoder().encode(text));
@@ -22,10 +27,13 @@ const id3 = (frames: number[][]) => {
 
 let dir: string;
 let reads: string[];
+let lyricReads: string[];
 
 beforeEach(async () => {
   dir = mkdtempSync(join(tmpdir(), "orvale-local-"));
   reads = [];
+  lyricReads = [];
+  localStorage.clear();
   resetTagMemoryCache();
   await clearLocalMetadata().catch(() => undefined);
   await new Promise<void>((resolve) => {
@@ -40,13 +48,23 @@ beforeEach(async () => {
       read_local_file_head_bytes: (args) => {
         const path = String(args.path);
         reads.push(path);
-        return { fileName: path, bytes: new Uint8Array(readFileSync(path)) };
+        return { fileName: path, bytes: new Uint8Array(readFileSync(path)).subarray(0, Number(args.maxBytes)) };
+      },
+      read_local_file_bytes: (args) => {
+        const path = String(args.path);
+        lyricReads.push(path);
+        try {
+          return { fileName: path, bytes: new Uint8Array(readFileSync(path)) };
+        } catch {
+          throw "文件不存在，请重新选择";
+        }
       },
     },
   });
 });
 
 afterEach(() => {
+  vi.restoreAllMocks();
   removeFakeShell();
 });
 
@@ -223,6 +241,153 @@ describe("refreshLocalSongMetadata", () => {
     const browser = { id: "x.mp3", sourceType: "local" as const, localPath: "x.mp3", browserObjectUrl: "blob:x", title: "x" };
     const list = [browser];
     expect(await refreshLocalSongMetadata(list)).toBe(list);
+    expect(reads).toEqual([]);
+  });
+});
+
+const run = (command: string, args: string[]) => execFileSync(command, args, { stdio: ["ignore", "pipe", "pipe"] });
+const ffprobe = (path: string) => Number(run("ffprobe", ["-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path]).toString());
+
+/** An entry of a real file that `make` writes at its path. */
+function madeEntry(relative: string, make: (path: string) => void, extra: Partial<LocalAudioEntry> = {}): LocalAudioEntry {
+  const path = join(dir, relative);
+  mkdirSync(join(path, ".."), { recursive: true });
+  make(path);
+  return entry(relative, new Uint8Array(readFileSync(path)), extra);
+}
+
+describe("durations from the head", () => {
+  it("a scan gives mp3 and FLAC songs their durations with their tags, leaving only the others to probe", async () => {
+    const wav = join(dir, "src.wav");
+    run("sox", ["-n", "-r", "44100", "-b", "16", "-c", "2", wav, "synth", "4.5", "pinknoise"]);
+    const entries = [
+      madeEntry("a/b/vbr.mp3", (out) => run("lame", ["-S", "-V", "4", "--tt", "晴天", "--add-id3v2", wav, out])),
+      madeEntry("a/b/cbr_untagged.mp3", (out) => run("lame", ["-S", "-t", "-b", "128", wav, out])),
+      madeEntry("a/b/song.flac", (out) => run("flac", ["-s", "-f", "-T", "TITLE=夜曲", wav, "-o", out])),
+      madeEntry("a/b/song.wav", (out) => run("sox", [wav, out])),
+    ];
+    const songs = await entriesToLocalSongs(entries);
+    expect(songs.map((s) => s.title)).toEqual(["晴天", "cbr_untagged", "夜曲", "song"]);
+    for (const [i, song] of songs.slice(0, 3).entries()) expect(Math.abs(song.duration! - ffprobe(entries[i].path))).toBeLessThan(1);
+    expect(songs[3].duration).toBeUndefined();
+    // Only the wav is left to a media element.
+    expect(backgroundWork(songs, true).needDurations).toBe(true);
+    expect(backgroundWork(songs.slice(0, 3), true)).toEqual({ needDurations: false, needTags: false, any: false });
+    // The duration stays with the list through a restart, and with the cached record for a new scan.
+    useLocalLibraryStore.getState().replaceFromDirectory(songs, dir);
+    expect(readLocalLibrary().songs.map((s) => s.duration)).toEqual(songs.map((s) => s.duration));
+    resetTagMemoryCache();
+    forgetKnownRecords();
+    reads.length = 0;
+    const again = await entriesToLocalSongs(entries.slice(0, 1));
+    expect(reads).toEqual([]);
+    expect(again[0].duration).toBe(songs[0].duration);
+  });
+
+  it("the probe pass takes the duration from the head of a file whose cached record has none, before any media element", async () => {
+    const wav = join(dir, "src.wav");
+    run("sox", ["-n", "-r", "16000", "-b", "16", "-c", "1", wav, "synth", "3.7", "pinknoise"]);
+    // A CBR stream without a count header: a media element of the engine gives it no finite length.
+    const file = madeEntry("old/晴天.mp3", (out) => run("lame", ["-S", "-t", "-b", "32", "--tt", "晴天", "--add-id3v2", wav, out]));
+    // Its record was written before records held durations.
+    await seed([{ key: buildLocalMetadataKey(file), path: file.path, fileSize: file.fileSize, modifiedAt: file.modifiedAt, fileFormat: "mp3", title: "晴天", updatedAt: Date.now() }]);
+    forgetKnownRecords();
+    const [song] = await entriesToLocalSongs([file]);
+    expect(song.duration).toBeUndefined();
+    expect(reads).toEqual([]);
+    const created = vi.spyOn(document, "createElement");
+    const [filled] = await fillMissingDurations([song]);
+    expect(Math.abs(filled.duration! - ffprobe(file.path))).toBeLessThan(1);
+    expect(created).not.toHaveBeenCalledWith("audio");
+    expect(reads).toEqual([file.path]);
+  });
+});
+
+describe("nothing a scan found is lost at a restart", () => {
+  /** The list as the next page load finds it: written by the store, read back from storage, with this page's memory gone. */
+  function restart(songs: LocalSong[]): LocalSong[] {
+    useLocalLibraryStore.getState().replaceFromDirectory(songs, dir);
+    resetTagMemoryCache();
+    forgetKnownRecords();
+    forgetSettledTags();
+    reads.length = 0;
+    lyricReads.length = 0;
+    return readLocalLibrary().songs;
+  }
+
+  it("a lyric file's text is read again from the path kept with the song", async () => {
+    const lyricPath = join(dir, "x/歌手 - 歌名.lrc");
+    const gbkLyric = [0x5b, 0x30, 0x30, 0x3a, 0x30, 0x31, 0x5d, 0xc4, 0xe3, 0xba, 0xc3]; // "[00:01]你好" in GBK
+    const songs = await entriesToLocalSongs([
+      entry("x/歌手 - 歌名.mp3", new Uint8Array([0, 1, 2]), { lyricPath, lyricBytes: gbkLyric }),
+      // Tags give the lyric here: the file beside it is not read again.
+      entry("x/tagged.mp3", tagged, { lyricPath: join(dir, "x/tagged.lrc"), lyricBytes: utf8("[00:09]旁") }),
+      // A lyric file too large to come with the scan has no text to come back.
+      entry("x/big.mp3", new Uint8Array([0]), { lyricPath: join(dir, "x/big.lrc"), lyricBytes: null }),
+    ]);
+    mkdirSync(join(dir, "x"), { recursive: true });
+    writeFileSync(lyricPath, new Uint8Array(gbkLyric));
+    const restored = restart(songs);
+    expect(restored.map((s) => s.lyricText)).toEqual([undefined, undefined, undefined]);
+    const refreshed = await refreshLocalSongMetadata(restored);
+    expect(refreshed.map((s) => s.lyricText)).toEqual(["[00:01]你好", "[00:01]故事的小黄花", undefined]);
+    expect(lyricReads).toEqual([lyricPath]);
+    expect(reads).toEqual([]);
+    // A lyric file gone since leaves the song as it was, and the pass does not try again for it.
+    const again = restart(songs);
+    writeFileSync(lyricPath, new Uint8Array(0));
+    const emptied = await refreshLocalSongMetadata(again);
+    expect(emptied[0].lyricText).toBeUndefined();
+    expect(needsMetadataRefresh(emptied[0])).toBe(false);
+  });
+
+  it("a song whose record the cache trimmed reads its file again for its cover and lyrics", async () => {
+    const songs = await entriesToLocalSongs([
+      entry("t/tagged.mp3", tagged),
+      entry("t/lyriconly.mp3", id3([frame("USLT", [3, ...utf8("chi"), 0, ...utf8("[00:01]词")])])),
+      entry("t/untagged.mp3", new Uint8Array([1, 2, 3])),
+    ]);
+    await pendingMetadataWrites();
+    // A thousand newer records push the scan's two out, as a larger library's would; the records
+    // written again after the restart are newer still.
+    const scannedAt = Math.max(...(await allRecords()).map((r) => r.updatedAt));
+    await seed(
+      Array.from({ length: 1000 }, (_, i) => ({ key: `/other/${i}.mp3:1:1:mp3`, path: `/other/${i}.mp3`, fileSize: 1, modifiedAt: 1, fileFormat: "mp3", title: `${i}`, updatedAt: scannedAt + 1 })),
+    );
+    await trimLocalMetadata();
+    expect((await allRecords()).some((r) => r.path.startsWith(dir))).toBe(false);
+    vi.spyOn(Date, "now").mockReturnValue(scannedAt + 2);
+    const restored = restart(songs);
+    expect(restored.map((s) => [Boolean(s.coverUrl), s.lyricText])).toEqual([
+      [false, undefined],
+      [false, undefined],
+      [false, undefined],
+    ]);
+    const refreshed = await refreshLocalSongMetadata(restored);
+    expect(refreshed.map((s) => [s.title, Boolean(s.coverUrl), s.lyricText])).toEqual([
+      ["晴天", true, "[00:01]故事的小黄花"],
+      ["lyriconly", false, "[00:01]词"],
+      ["untagged", false, undefined],
+    ]);
+    // The two files are read once each; the file known to have no tags is not read again.
+    expect(reads.sort()).toEqual([join(dir, "t/lyriconly.mp3"), join(dir, "t/tagged.mp3")]);
+    await pendingTrim();
+    // Their records are back (the limit trimmed others), so the next page load needs no file.
+    const next = restart(refreshed);
+    expect((await refreshLocalSongMetadata(next)).map((s) => Boolean(s.coverUrl))).toEqual([true, false, false]);
+    expect(reads).toEqual([]);
+  });
+
+  it("a song stored before the no-tags mark existed is read once, then marked", async () => {
+    const [song] = await entriesToLocalSongs([entry("m/plain.mp3", new Uint8Array([1, 2, 3]))]);
+    const old = { ...song };
+    delete old.noEmbeddedTags;
+    const restored = restart([old]);
+    const refreshed = await refreshLocalSongMetadata(restored);
+    expect(reads).toEqual([song.localPath]);
+    expect(refreshed[0].noEmbeddedTags).toBe(true);
+    const next = restart(refreshed);
+    await refreshLocalSongMetadata(next);
     expect(reads).toEqual([]);
   });
 });

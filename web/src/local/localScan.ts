@@ -1,9 +1,9 @@
 import type { LocalAudioEntry } from "../native";
-import { isDesktopShell, toAssetUrl } from "../native";
+import { invokeCommand, isDesktopShell, toAssetUrl } from "../native";
 import type { PlayableSong } from "../player/store/songs";
 import { markScan, timeScanWork } from "../shared/scanProfile";
 import { buildLocalMetadataKey, fileExtension, mapWithConcurrency, playableSource, songFilePath, songFileRef } from "../shared/localFile";
-import { getCachedLocalMetadata, resolveLocalMetadata, resolveLocalMetadataMany, type LocalMetadata } from "../tags";
+import { getCachedLocalMetadata, readEmbeddedTags, resolveLocalMetadata, resolveLocalMetadataMany, type LocalMetadata } from "../tags";
 import { decodeLyricBytes } from "./lyricBytes";
 import type { DownloadRecord } from "./downloadHistoryStore";
 import { buildLocalSong, DOWNLOAD_FALLBACK_NAME, localTagFields, type LocalSong } from "./localSong";
@@ -20,6 +20,11 @@ const PROBE_TIMEOUT_MS = 5000;
  * lost its cover address and is looked up once.
  */
 const settledTags = new Map<string, { coverUrl?: string; lyricText?: string }>();
+
+/** For tests: forget what the passes settled, as a new page load would. */
+export function forgetSettledTags(): void {
+  settledTags.clear();
+}
 
 function settle<T extends PlayableSong>(key: string, song: T): T {
   settledTags.set(key, { coverUrl: song.coverUrl, lyricText: song.lyricText });
@@ -38,16 +43,20 @@ function isSettled(key: string, song: PlayableSong): boolean {
  */
 function songOfEntry(entry: LocalAudioEntry, meta: LocalMetadata | undefined): LocalSong {
   const key = buildLocalMetadataKey(entry);
+  const sidecarLyricText = decodeLyricBytes(entry.lyricBytes);
   const song = buildLocalSong({
     fileName: entry.fileName,
     path: entry.path,
     fileSize: entry.fileSize,
     fileFormat: entry.fileFormat,
     modifiedAt: entry.modifiedAt,
-    sidecarLyricText: decodeLyricBytes(entry.lyricBytes),
+    sidecarLyricText,
     metadataKey: key,
     metadata: localTagFields(meta),
   });
+  // The lyric text is not stored with the list: its file is, to be read again after a restart.
+  if (entry.lyricPath && sidecarLyricText) song.lyricPath = entry.lyricPath;
+  if (!hasTagFields(meta)) song.noEmbeddedTags = true;
   // The song holds the cached cover and the cached lyric before its sidecar's, as the pass would.
   return settle(key, song);
 }
@@ -89,14 +98,28 @@ export function probeAudioDuration(address: string | undefined): Promise<number 
   });
 }
 
-/** Probes, one at a time, the songs without a duration; the same list when nothing changed. */
+/**
+ * A local mp3 or FLAC file's duration from its head, as the tag reader has it (in this page's memory
+ * after a scan, else one bounded read): a song whose cached record was written without one (or whose
+ * scan found none) gets it without a media element, which for some streams tells no length at all.
+ */
+async function headDuration(song: PlayableSong): Promise<number | undefined> {
+  if (!song.localPath || song.browserObjectUrl) return undefined;
+  const tags = await readEmbeddedTags(songFileRef(song)).catch(() => undefined);
+  return tags?.duration;
+}
+
+/**
+ * Fills in, one song at a time, the durations of songs without one: from the file's head where it
+ * tells, else from a media element; the same list when nothing changed.
+ */
 export async function fillMissingDurations<T extends PlayableSong>(songs: T[]): Promise<T[]> {
   let changed = false;
   const out = songs.slice();
   for (let i = 0; i < out.length; i++) {
     const song = out[i];
     if (song.duration) continue;
-    const duration = await probeAudioDuration(playableSource(song));
+    const duration = (await headDuration(song)) ?? (await probeAudioDuration(playableSource(song)));
     if (duration) {
       out[i] = { ...song, duration };
       changed = true;
@@ -105,7 +128,39 @@ export async function fillMissingDurations<T extends PlayableSong>(songs: T[]): 
   return changed ? out : songs;
 }
 
-const COMPARED_FIELDS = ["title", "singerName", "albumTitle", "coverUrl", "lyricText", "localMetadataKey"] as const;
+const COMPARED_FIELDS = ["title", "singerName", "albumTitle", "coverUrl", "lyricText", "localMetadataKey", "duration", "noEmbeddedTags"] as const;
+
+/** Whether a file's metadata holds anything of its tags (a duration alone is none). */
+function hasTagFields(meta: LocalMetadata | undefined): meta is LocalMetadata {
+  return Boolean(meta && (meta.title || meta.singer || meta.album || meta.lyrics || meta.coverUrl));
+}
+
+/** The text of a song's lyric file, read again; nothing when it is gone or cannot be read. */
+async function readLyricFile(path: string): Promise<string | undefined> {
+  const reply = await invokeCommand("read_local_file_bytes", { path }).catch(() => null);
+  return reply ? decodeLyricBytes(reply.bytes) || undefined : undefined;
+}
+
+/** A song without lyric text gets its lyric file's again, when it has one. */
+async function withLyricFile<T extends PlayableSong>(song: T): Promise<T> {
+  if (song.lyricText || typeof song.lyricPath !== "string" || !song.lyricPath) return song;
+  const text = await readLyricFile(song.lyricPath);
+  return text ? { ...song, lyricText: text } : song;
+}
+
+/** A song with what its file's tags gave: titles, the cover when it had none, lyrics, duration. */
+function withTags<T extends PlayableSong>(song: T, key: string, meta: LocalMetadata | undefined): T {
+  const next: T = { ...song, localMetadataKey: key };
+  if (meta?.duration) next.duration = meta.duration;
+  if (!hasTagFields(meta)) return { ...next, noEmbeddedTags: true };
+  delete (next as PlayableSong).noEmbeddedTags;
+  if (meta.title?.trim()) next.title = meta.title.trim();
+  if (meta.singer?.trim()) next.singerName = meta.singer.trim();
+  if (meta.album?.trim()) next.albumTitle = meta.album.trim();
+  if (!song.coverUrl && meta.coverUrl) next.coverUrl = meta.coverUrl;
+  if (meta.lyrics?.trim()) next.lyricText = meta.lyrics.trim();
+  return next;
+}
 
 async function refreshOne<T extends PlayableSong>(song: T): Promise<T> {
   const ref = songFileRef(song);
@@ -114,21 +169,18 @@ async function refreshOne<T extends PlayableSong>(song: T): Promise<T> {
   if (key === song.localMetadataKey) {
     if ((song.coverUrl && song.lyricText) || isSettled(key, song)) return song;
     const cached = await getCachedLocalMetadata(ref);
-    if (!cached || (!cached.coverUrl && !cached.lyrics)) return settle(key, song);
-    const lyrics = cached.lyrics?.trim();
-    return settle(key, { ...song, coverUrl: song.coverUrl || cached.coverUrl, lyricText: lyrics || song.lyricText });
+    if (cached) {
+      if (!cached.coverUrl && !cached.lyrics) return settle(key, await withLyricFile(song));
+      const lyrics = cached.lyrics?.trim();
+      return settle(key, await withLyricFile({ ...song, coverUrl: song.coverUrl || cached.coverUrl, lyricText: lyrics || song.lyricText }));
+    }
+    // The cache has nothing for it. A file known to have no tags has nothing to give; for any other
+    // the record was trimmed (the cache keeps the newest 1,000), so the file is read again below and
+    // its record written back.
+    if (song.noEmbeddedTags) return settle(key, await withLyricFile(song));
   }
   const meta = await resolveLocalMetadata(ref).catch(() => undefined);
-  if (!meta || !(meta.title || meta.singer || meta.album || meta.lyrics || meta.coverUrl)) {
-    return settle(key, { ...song, localMetadataKey: key });
-  }
-  const next: T = { ...song, localMetadataKey: key };
-  if (meta.title?.trim()) next.title = meta.title.trim();
-  if (meta.singer?.trim()) next.singerName = meta.singer.trim();
-  if (meta.album?.trim()) next.albumTitle = meta.album.trim();
-  if (!song.coverUrl && meta.coverUrl) next.coverUrl = meta.coverUrl;
-  if (meta.lyrics?.trim()) next.lyricText = meta.lyrics.trim();
-  return settle(key, next);
+  return settle(key, await withLyricFile(withTags(song, key, meta)));
 }
 
 /** Brings titles, covers and lyrics of local songs up to date from the metadata cache and the files. */

@@ -6,14 +6,20 @@ import type { LocalMetadata } from "../tags";
 export const LOCAL_FALLBACK_NAME = "本地音乐";
 export const DOWNLOAD_FALLBACK_NAME = "下载音乐";
 
-/** A local song: a PlayableSong whose id is its path. */
-export type LocalSong = PlayableSong & { sourceType: "local" };
+/**
+ * A local song: a PlayableSong whose id is its path. What it needs to find its runtime fields again
+ * after a restart is kept with it: the path of the lyric file its lyric text came from, and that its
+ * file has no tags worth reading again.
+ */
+export type LocalSong = PlayableSong & { sourceType: "local"; lyricPath?: string; noEmbeddedTags?: boolean };
 
-export type LocalTagFields = Pick<LocalMetadata, "title" | "singer" | "album" | "lyrics" | "coverUrl">;
+export type LocalTagFields = Pick<LocalMetadata, "title" | "singer" | "album" | "lyrics" | "coverUrl" | "duration">;
 
-/** The fields of a file's tags that a local song takes. */
+/** The fields of a file's tags that a local song takes, with the duration its head told. */
 export function localTagFields(meta: LocalMetadata | undefined): LocalTagFields | undefined {
-  return meta ? { title: meta.title, singer: meta.singer, album: meta.album, lyrics: meta.lyrics, coverUrl: meta.coverUrl } : undefined;
+  return meta
+    ? { title: meta.title, singer: meta.singer, album: meta.album, lyrics: meta.lyrics, coverUrl: meta.coverUrl, duration: meta.duration }
+    : undefined;
 }
 
 /** "Singer - Title" in a file name: the first "-" with something on both sides. */
@@ -75,5 +81,6 @@ export function buildLocalSong({
   if (browserObjectUrl) song.browserObjectUrl = browserObjectUrl;
   if (metadata?.coverUrl) song.coverUrl = metadata.coverUrl;
   if (lyricText) song.lyricText = lyricText;
+  if (metadata?.duration) song.duration = metadata.duration;
   return song;
 }

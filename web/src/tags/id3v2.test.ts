@@ -224,7 +224,7 @@ describe("readId3v2Tags", () => {
     });
   });
 
-  describe("multi-value text frames of v2.4", () => {
+  describe("multi-value text frames", () => {
     it.each([
       ["Latin-1 values", 0, [...latin1("Alice"), 0, ...latin1("Bob")], "Alice/Bob"],
       ["UTF-8 values", 3, [...utf8("Vol 1"), 0, ...utf8("Vol 2")], "Vol 1/Vol 2"],
@@ -244,6 +244,19 @@ describe("readId3v2Tags", () => {
       expect(tags.genre).toBe(expected);
     });
 
+    it.each([
+      ["values each with a little-endian mark", [0xff, 0xfe, ...utf16le("A"), 0, 0, 0xff, 0xfe, ...utf16le("B"), 0, 0, 0xff, 0xfe, ...utf16le("C"), 0, 0], "A/B/C"],
+      ["values with marks of both orders", [0xff, 0xfe, ...utf16le("张三"), 0, 0, 0xfe, 0xff, ...utf16be("李四")], "张三/李四"],
+      ["a blank value between them dropped", [0xff, 0xfe, ...utf16le("A"), 0, 0, 0xff, 0xfe, 0x20, 0, 0, 0, 0xff, 0xfe, ...utf16le("B")], "A/B"],
+      // A terminator not followed by a mark starts no value: the text runs on, as the v2.3 rule has it.
+      ["a terminator without a mark after it", [0xff, 0xfe, ...utf16le("A"), 0, 0, ...utf16le("B")], "AB"],
+      ["one value and its terminator", [0xff, 0xfe, ...utf16le("晴天"), 0, 0], "晴天"],
+    ])("splits a v2.3 UTF-16 frame of %s at each mark", (_name, bytes, expected) => {
+      const tags = readId3v2Tags(tag([text("TPE1", 1, bytes), text("TCON", 1, bytes)]), "a");
+      expect(tags.singer).toBe(expected);
+      expect(tags.genre).toBe(expected);
+    });
+
     it("keeps a v2.3 frame one value, as the v2.3 rule has it", () => {
       const tags = readId3v2Tags(tag([text("TPE1", 3, [...utf8("Alice/Bob")]), text("TALB", 3, [...utf8("A"), 0, ...utf8("B")])]), "a");
       expect(tags).toEqual({ singer: "Alice/Bob", album: "AB" });
@@ -255,6 +268,8 @@ describe("readId3v2Tags", () => {
   it.each([
     ["eyed3-v23-extended-header", { title: "Ext ÿ header", singer: "歌手", album: "Album" }],
     ["eyed3-v24-extended-header", { title: "Ext ÿ header", singer: "歌手", album: "Album" }],
+    // mutagen's v2.3 with several values in a frame, each UTF-16 value with its own mark (v23_sep=None).
+    ["mutagen-v23-utf16-multi-value", { title: "晴天", singer: "张三/李四/Alice", album: "Vol 1", genre: "Rock/Pop" }],
     ["mutagen-v24-multi-value", { title: "Unsync ÿ title", singer: "张三/李四", album: "Vol 1/Vol 2", genre: "Rock/Pop", lyrics: "[00:01]一" }],
     ["v23-unsynchronised", { title: "Unsync ÿ title", singer: "张三/李四", album: "Vol 1/Vol 2", genre: "Rock/Pop", lyrics: "[00:01]一" }],
     ["v24-frames-unsynchronised", { title: "Unsync ÿ title", singer: "张三/李四", album: "Vol 1/Vol 2", genre: "Rock/Pop", lyrics: "[00:01]一" }],

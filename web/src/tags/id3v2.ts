@@ -162,15 +162,34 @@ function concatHead(head: Uint8Array, rest: Uint8Array): Uint8Array {
 function readTextFrame(body: Uint8Array, major: number): string {
   if (body.length === 0) return "";
   const encoding = body[0];
-  if (major !== 4) return decodeId3Text(body.subarray(1), encoding);
+  if (major !== 4) {
+    if (encoding === 1) return joinValues(body, encoding, startsWithMark);
+    return decodeId3Text(body.subarray(1), encoding);
+  }
+  return joinValues(body, encoding, () => true);
+}
+
+function startsWithMark(bytes: Uint8Array, at: number): boolean {
+  return at + 1 < bytes.length && ((bytes[at] === 0xff && bytes[at + 1] === 0xfe) || (bytes[at] === 0xfe && bytes[at + 1] === 0xff));
+}
+
+/**
+ * The values of a text frame, each decoded on its own and joined with "/". A terminator ends a
+ * value when `startsValue` says the bytes after it begin the next one: every terminator in v2.4;
+ * in v2.3, whose rule knows one value, only before a byte-order mark, as taggers write several
+ * UTF-16 values (each with its own mark, which would otherwise read as U+FEFF inside the text).
+ */
+function joinValues(body: Uint8Array, encoding: number, startsValue: (bytes: Uint8Array, at: number) => boolean): string {
   const values: string[] = [];
   let start = 1;
+  let from = 1;
   while (start < body.length) {
-    const term = findTerminator(body, start, body.length, encoding);
+    let term = findTerminator(body, from, body.length, encoding);
+    while (term && term.next < body.length && !startsValue(body, term.next)) term = findTerminator(body, term.next, body.length, encoding);
     const value = decodeId3Text(body.subarray(start, term ? term.at : body.length), encoding);
     if (value) values.push(value);
     if (!term) break;
-    start = term.next;
+    start = from = term.next;
   }
   return values.join("/");
 }

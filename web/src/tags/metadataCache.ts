@@ -76,6 +76,7 @@ function toLocalMetadata(record: LocalMetadataRecord): LocalMetadata {
   if (record.album !== undefined) meta.album = record.album;
   if (record.genre !== undefined) meta.genre = record.genre;
   if (record.lyrics !== undefined) meta.lyrics = record.lyrics;
+  if (record.duration) meta.duration = record.duration;
   const coverUrl = coverUrlFor(record);
   if (coverUrl) meta.coverUrl = coverUrl;
   return meta;
@@ -95,6 +96,7 @@ function buildRecord(key: string, file: LocalFileRef, tags: EmbeddedTags | undef
       if (tags[field] !== undefined) record[field] = tags[field];
     }
     if (tags.artwork) record.artwork = tags.artwork;
+    if (tags.duration) record.duration = tags.duration;
   }
   return record;
 }
@@ -102,6 +104,14 @@ function buildRecord(key: string, file: LocalFileRef, tags: EmbeddedTags | undef
 function hasUsefulTags(tags: EmbeddedTags | undefined): boolean {
   if (!tags) return false;
   return Boolean(tags.title || tags.singer || tags.album || tags.lyrics || tags.artwork);
+}
+
+/**
+ * What a file without useful tags hands out: its duration alone, when its head told one. No record
+ * is kept for it (a record is for tags), so a rescan reads its head again, as before.
+ */
+function durationOnly(tags: EmbeddedTags | undefined): LocalMetadata | undefined {
+  return tags?.duration ? { duration: tags.duration } : undefined;
 }
 
 export async function resolveLocalMetadata(file: LocalFileRef): Promise<LocalMetadata | undefined> {
@@ -115,7 +125,7 @@ export async function resolveLocalMetadata(file: LocalFileRef): Promise<LocalMet
   const cached = await getRecord(key).catch(() => undefined);
   if (cached) return rememberRecord(key, toLocalMetadata(cached));
   const tags = await readEmbeddedTags(file).catch(() => undefined);
-  if (!hasUsefulTags(tags)) return undefined;
+  if (!hasUsefulTags(tags)) return durationOnly(tags);
   const record = buildRecord(key, file, tags);
   const meta = toLocalMetadata(record);
   await putRecord(record).then(
@@ -170,7 +180,7 @@ export async function resolveLocalMetadataMany(
     const file = files[i];
     if (file.browserFile) return resolveLocalMetadata(file);
     const tags = await readEmbeddedTags(file).catch(() => undefined);
-    if (!hasUsefulTags(tags)) return undefined;
+    if (!hasUsefulTags(tags)) return durationOnly(tags);
     const record = buildRecord(keys[i], file, tags);
     const meta = timeScanWork("cover address", () => toLocalMetadata(record));
     writes.add(record, () => rememberRecord(keys[i], meta));

@@ -1,6 +1,9 @@
 /// <reference types="node" />
 import { describe, expect, it, vi } from "vitest";
+import { execFileSync } from "node:child_process";
+import { statSync } from "node:fs";
 import { join } from "node:path";
+import { MP3_FRAMES_LOOKAHEAD } from "./audioHeader";
 import { readEmbeddedTags, TAG_HEAD_BYTES } from "./readEmbeddedTags";
 import { FIRST_HEAD_READ_BYTES } from "./tagHead";
 import { dir, id3, reads, setUpTagFiles, syncSafe, title, utf8, writeSong } from "./testing";
@@ -15,7 +18,7 @@ describe("readEmbeddedTags", () => {
     expect(FIRST_HEAD_READ_BYTES).toBeLessThan(TAG_HEAD_BYTES);
   });
 
-  it("reads on to the end of a tag larger than the first read, and no further", async () => {
+  it("reads on to the end of a tag larger than the first read and the first frames after it, and no further", async () => {
     const picture = new Uint8Array(FIRST_HEAD_READ_BYTES).map((_, i) => 1 + (i % 250));
     const apicHead = [...utf8("APIC"), ...[24, 16, 8, 0].map((shift) => ((picture.length + 13) >>> shift) & 0xff), 0, 0];
     const frames = [...title("长"), ...apicHead, 0, ...utf8("image/png"), 0, 3, 0];
@@ -27,7 +30,41 @@ describe("readEmbeddedTags", () => {
     const tags = await readEmbeddedTags(file);
     expect(tags?.title).toBe("长");
     expect(tags?.artwork?.bytes.length).toBe(picture.length);
-    expect(reads.map((r) => r.maxBytes)).toEqual([FIRST_HEAD_READ_BYTES, tagLength]);
+    expect(reads.map((r) => r.maxBytes)).toEqual([FIRST_HEAD_READ_BYTES, tagLength + MP3_FRAMES_LOOKAHEAD]);
+  });
+
+  describe("durations of real files, with their tags", () => {
+    const run = (command: string, args: string[]) => execFileSync(command, args, { stdio: ["ignore", "pipe", "pipe"] });
+    const ffprobe = (path: string) => Number(run("ffprobe", ["-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path]).toString());
+    const made = (name: string) => {
+      const path = join(dir, name);
+      return { path, fileName: name, fileSize: statSync(path).size, modifiedAt: 1, fileFormat: name.split(".").pop() };
+    };
+
+    it.each([
+      // A cover of about 500 KB: the frames come with the second read.
+      ["a VBR mp3 behind a tag larger than the first read", "big.mp3", 2, true],
+      ["a CBR mp3 without a count header behind a small tag", "cbr.mp3", 1, false],
+      // Its reads are the FLAC blocks' own (STREAMINFO comes first): not counted here.
+      ["a FLAC file with a cover", "song.flac", null, true],
+    ])("%s", async (_name, fileName, readCount, withCover) => {
+      run("sox", ["-n", "-r", "44100", "-b", "16", "-c", "2", join(dir, "src.wav"), "synth", "6.5", "pinknoise"]);
+      run("ffmpeg", ["-v", "error", "-y", "-f", "lavfi", "-i", "nullsrc=s=600x600,geq=random(1)*255:128:128", "-frames:v", "1", join(dir, "big.png")]);
+      if (fileName === "big.mp3") {
+        run("lame", ["-S", "-V", "3", join(dir, "src.wav"), join(dir, "plain.mp3")]);
+        run("ffmpeg", ["-v", "error", "-y", "-i", join(dir, "plain.mp3"), "-i", join(dir, "big.png"), "-map", "0", "-map", "1", "-c", "copy", "-id3v2_version", "3", "-metadata", "title=晴天", join(dir, fileName)]);
+      } else if (fileName === "cbr.mp3") {
+        run("lame", ["-S", "-t", "-b", "96", "--tt", "晴天", "--add-id3v2", join(dir, "src.wav"), join(dir, fileName)]);
+      } else {
+        run("ffmpeg", ["-v", "error", "-y", "-i", join(dir, "src.wav"), "-i", join(dir, "big.png"), "-map", "0", "-map", "1", "-c:v", "copy", "-disposition:v", "attached_pic", "-metadata", "title=晴天", join(dir, fileName)]);
+      }
+      const file = made(fileName);
+      const tags = await readEmbeddedTags(file);
+      expect(tags?.title).toBe("晴天");
+      expect(Boolean(tags?.artwork)).toBe(withCover);
+      expect(Math.abs(tags!.duration! - ffprobe(file.path))).toBeLessThan(1);
+      if (readCount !== null) expect(reads).toHaveLength(readCount);
+    });
   });
 
   it.each([

@@ -1,4 +1,5 @@
 import { invokeCommand, isDesktopShell, toUint8Array } from "../native";
+import { audioDuration } from "./audioHeader";
 import { readFlacTags } from "./flac";
 import { readId3v2Tags } from "./id3v2";
 import { FIRST_HEAD_READ_BYTES, readTagHead } from "./tagHead";
@@ -53,7 +54,7 @@ async function readHead(file: LocalFileRef, format: string): Promise<Uint8Array 
   return bytes && bytes.length > 0 ? bytes : null;
 }
 
-/** Tags of an mp3 (ID3v2) or FLAC file; nothing for other formats or when no bytes can be had. */
+/** Tags and duration of an mp3 (ID3v2) or FLAC file; nothing for other formats or when no bytes can be had. */
 export async function readEmbeddedTags(file: LocalFileRef): Promise<EmbeddedTags | undefined> {
   const format = tagFormatOf(file);
   if (format !== "mp3" && format !== "flac") return undefined;
@@ -66,6 +67,10 @@ export async function readEmbeddedTags(file: LocalFileRef): Promise<EmbeddedTags
   if (!bytes) return undefined;
   const name = file.fileName || file.path;
   const tags = timeScanWork("tag parse", () => (format === "flac" ? readFlacTags(bytes, name) : readId3v2Tags(bytes, name)));
+  // The head holds the stream's first header too: the duration comes with the tags, and no media
+  // element has to be set up for it.
+  const duration = audioDuration(format, bytes, file.fileSize);
+  if (duration !== undefined && Number.isFinite(duration) && duration > 0) tags.duration = duration;
   if (key !== null) {
     memoryCache.set(key, tags);
     if (memoryCache.size > MEMORY_CACHE_LIMIT) {

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { MP3_FRAMES_LOOKAHEAD } from "./audioHeader";
 import { readFlacTags } from "./flac";
 import { readId3v2Tags } from "./id3v2";
 import { FIRST_HEAD_READ_BYTES, readTagHead } from "./tagHead";
@@ -7,6 +8,7 @@ import type { EmbeddedTags } from "./types";
 const MiB = 1024 * 1024;
 const CAP = 16 * MiB;
 const FIRST = FIRST_HEAD_READ_BYTES;
+const FRAMES = MP3_FRAMES_LOOKAHEAD;
 
 const utf8 = (text: string) => new TextEncoder().encode(text);
 const le32 = (n: number) => [n & 0xff, (n >> 8) & 0xff, (n >> 16) & 0xff, (n >>> 24) & 0xff];
@@ -72,11 +74,18 @@ const lyricComments = flacBlock(4, vorbis(["TITLE=夜曲", "ARTIST=周", `LYRICS
 
 const cases: Array<[string, "mp3" | "flac", Uint8Array, number[]]> = [
   ["a small tag before 2 MiB of audio", "mp3", mp3([textFrame("TIT2", "晴天"), apicFrame(cover(2000))], { audio: 2 * MiB }), [FIRST]],
-  ["a tag larger than the first read", "mp3", mp3([textFrame("TIT2", "晴天"), apicFrame(cover(600_000))], { audio: MiB }), [FIRST, 10 + 17 + 10 + 14 + 600_000]],
+  // An mp3's head goes on past its tag by the frames that give its duration.
+  ["a tag larger than the first read", "mp3", mp3([textFrame("TIT2", "晴天"), apicFrame(cover(600_000))], { audio: MiB }), [FIRST, 10 + 17 + 10 + 14 + 600_000 + FRAMES]],
   [
     "a tag whose picture ends right at the first read",
     "mp3",
     mp3([apicFrame(cover(FIRST - 10 - 10 - 14))], { audio: MiB }),
+    [FIRST, FIRST + FRAMES],
+  ],
+  [
+    "a tag that leaves the first frames inside the first read",
+    "mp3",
+    mp3([apicFrame(cover(FIRST - 10 - 10 - 14 - FRAMES))], { audio: MiB }),
     [FIRST],
   ],
   ["a tag claiming more than 16 MiB", "mp3", mp3([textFrame("TIT2", "大")], { claimed: 20 * MiB, audio: 17 * MiB }), [FIRST, CAP]],

@@ -1,6 +1,9 @@
+import { id3v2End, MP3_FRAMES_LOOKAHEAD } from "./audioHeader";
+
 /**
  * How many bytes of a file's head the tag readers look at, worked out from the bytes already read:
- * the ID3v2 header gives the tag's length, the FLAC metadata blocks give theirs one after another.
+ * the ID3v2 header gives the tag's length (and the mp3 frames that give the duration follow it),
+ * the FLAC metadata blocks give theirs one after another (STREAMINFO, with the duration, first).
  * Reading that much, never more than the cap, gives the readers exactly what a read of the whole
  * cap would give them, without carrying the audio behind the tag across the bridge.
  */
@@ -13,12 +16,6 @@
  * need (texts, lyrics and a cover of up to about 250 KB), and a larger tag costs one call more.
  */
 export const FIRST_HEAD_READ_BYTES = 256 * 1024;
-
-function syncSafe(bytes: Uint8Array, at: number): number {
-  return (
-    ((bytes[at] & 0x7f) << 21) | ((bytes[at + 1] & 0x7f) << 14) | ((bytes[at + 2] & 0x7f) << 7) | (bytes[at + 3] & 0x7f)
-  );
-}
 
 function isFlac(bytes: Uint8Array): boolean {
   return bytes.length >= 4 && bytes[0] === 0x66 && bytes[1] === 0x4c && bytes[2] === 0x61 && bytes[3] === 0x43;
@@ -38,9 +35,11 @@ const READ_BLOCK_TYPES = new Set([4, 6]);
  */
 export function tagHeadBytesNeeded(format: string, bytes: Uint8Array, lookahead = FIRST_HEAD_READ_BYTES): number {
   if (format === "mp3") {
-    // Fewer than 10 bytes or no marker: the reader gives empty tags whatever follows.
+    // Fewer than 10 bytes or no marker: the reader gives empty tags whatever follows, and the
+    // frames that tell the duration begin at once.
     if (!isId3(bytes)) return 0;
-    return 10 + syncSafe(bytes, 6);
+    // The first frames after the tag tell the duration: a count header, or their bit rate.
+    return id3v2End(bytes) + MP3_FRAMES_LOOKAHEAD;
   }
   if (format !== "flac" || !isFlac(bytes)) return 0;
   let offset = 4;

@@ -14,6 +14,8 @@ export interface EmbeddedTags {
   genre?: string;
   lyrics?: string;
   artwork?: EmbeddedArtwork;
+  /** Seconds, from the audio stream's own header; absent when the head does not tell. */
+  duration?: number;
 }
 
 export interface LocalMetadataRecord {
@@ -28,6 +30,7 @@ export interface LocalMetadataRecord {
   genre?: string;
   lyrics?: string;
   artwork?: EmbeddedArtwork;
+  duration?: number;
   updatedAt: number;
 }
 
@@ -38,6 +41,7 @@ export interface LocalMetadata {
   genre?: string;
   lyrics?: string;
   coverUrl?: string;
+  duration?: number;
 }
 
 export interface LocalMetadataStats {
