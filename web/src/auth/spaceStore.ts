@@ -37,6 +37,30 @@ export const initialSpaceState: SpaceState = {
   spaces: [],
 };
 
+/**
+ * Switches answer in any order: each one takes a number as it starts, and only the one started
+ * last may apply its reply. Leaving the space or a sign-in's space ends every switch on its way.
+ */
+let latestSwitch = 0;
+
+/**
+ * Where the role held came from, in the order things happened: a role set by a switch or a local
+ * update is marked when set, a list of spaces when it was asked for. A list asked for before the
+ * role held was set may name an older role, so it leaves that role alone.
+ */
+let clock = 0;
+let roleMark = 0;
+const markRoleSet = () => {
+  roleMark = ++clock;
+};
+
+/** The current space's role as a list of spaces names it; undefined when it names none. */
+export function roleInList(spaces: Space[], currentSpaceId: number): SpaceRole | undefined {
+  if (currentSpaceId === 0) return undefined;
+  const role = spaces.find((space) => space.spaceId === currentSpaceId)?.role;
+  return role ? role : undefined;
+}
+
 export const useSpaceStore = create<SpaceStore>()((set, get) => ({
   ...initialSpaceState,
 
@@ -49,20 +73,42 @@ export const useSpaceStore = create<SpaceStore>()((set, get) => ({
     const currentSpaceId = Number(result.spaceId) || 0;
     const currentSpaceName = result.spaceName ?? "";
     const role = result.role || "OWNER";
+    latestSwitch += 1;
+    markRoleSet();
     writeStoredSpace({ spaceId: currentSpaceId, spaceName: currentSpaceName, role });
     resetSpaceSelections();
     set({ currentSpaceId, currentSpaceName, role });
   },
 
   async loadSpaces() {
+    const asked = ++clock;
     const reply = await SpaceApi.list();
     const spaces = Array.isArray(reply) ? reply : [];
     set({ spaces });
+    // The service's word on the user's role: a promotion or demotion made by someone else shows
+    // without a switch.
+    const role = roleInList(spaces, get().currentSpaceId);
+    if (role !== undefined && asked > roleMark) {
+      roleMark = asked;
+      if (role !== get().role) {
+        writeStoredSpaceRole(role);
+        set({ role });
+      }
+    }
     return spaces;
   },
 
   async switchSpace(spaceId, queryClient) {
-    const reply = await SpaceApi.switch(spaceId);
+    const ticket = ++latestSwitch;
+    // A later pick made meanwhile (or the space left) decides instead, failure or not.
+    let reply: Awaited<ReturnType<typeof SpaceApi.switch>>;
+    try {
+      reply = await SpaceApi.switch(spaceId);
+    } catch (failure) {
+      if (ticket !== latestSwitch) return;
+      throw failure;
+    }
+    if (ticket !== latestSwitch) return;
     if (!reply || typeof reply.accessToken !== "string" || reply.accessToken === "") {
       throw new Error(MISSING_SPACE_TOKEN_TEXT);
     }
@@ -70,6 +116,7 @@ export const useSpaceStore = create<SpaceStore>()((set, get) => ({
     const currentSpaceId = Number(reply.spaceId) || 0;
     const currentSpaceName = reply.spaceName ?? "";
     const role = reply.role ?? "";
+    markRoleSet();
     writeStoredSpace({ spaceId: currentSpaceId, spaceName: currentSpaceName, role });
     set({ currentSpaceId, currentSpaceName, role });
     resetSpaceSelections();
@@ -77,6 +124,8 @@ export const useSpaceStore = create<SpaceStore>()((set, get) => ({
   },
 
   clearCurrentSpace(queryClient) {
+    latestSwitch += 1;
+    markRoleSet();
     clearStoredSpace();
     set({ currentSpaceId: 0, currentSpaceName: "", role: "", spaces: [] });
     resetSpaceSelections();
@@ -85,6 +134,7 @@ export const useSpaceStore = create<SpaceStore>()((set, get) => ({
 
   updateCurrentSpaceRole(role) {
     const value = role ?? "";
+    markRoleSet();
     writeStoredSpaceRole(value);
     set({ role: value });
   },

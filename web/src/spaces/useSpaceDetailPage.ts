@@ -116,6 +116,9 @@ export function useSpaceDetailPage(onPageChange: PageChange) {
 
   const refreshing = listQuery.isFetching || lists.tabFetching;
 
+  /** The list as the service holds it now (failing when that read fails). */
+  const readSpacesAfresh = async () => (await listQuery.refetch({ throwOnError: true })).data ?? [];
+
   const changeFilters = (change: Partial<ActivityFilters>) => {
     setFilters((was) => ({ ...was, ...change }));
     setShownCount(ACTIVITY_STEP);
@@ -146,6 +149,7 @@ export function useSpaceDetailPage(onPageChange: PageChange) {
     clearTexts,
     refreshing,
     refresh,
+    readSpacesAfresh,
     switchToShown,
     goToLibrary,
     backToList,
