@@ -4,6 +4,7 @@ import { create } from "zustand";
 import { setAccessToken } from "../api/client";
 import { SpaceApi } from "../api/endpoints";
 import type { AuthResult, Space, SpaceRole } from "../api/records";
+import { latestRequest } from "../shared/latestRequest";
 import { clearSpaceScopedQueries, resetSpaceSelections } from "./spaceReset";
 import { clearStoredSpace, readStoredSpace, writeStoredSpace, writeStoredSpaceName, writeStoredSpaceRole } from "./spaceStorage";
 
@@ -38,10 +39,10 @@ export const initialSpaceState: SpaceState = {
 };
 
 /**
- * Switches answer in any order: each one takes a number as it starts, and only the one started
- * last may apply its reply. Leaving the space or a sign-in's space ends every switch on its way.
+ * Switches answer in any order: only the one started last may apply its reply. Leaving the space
+ * or a sign-in's space ends every switch on its way.
  */
-let latestSwitch = 0;
+const switches = latestRequest();
 
 /**
  * Where the role held came from, in the order things happened: a role set by a switch or a local
@@ -73,7 +74,7 @@ export const useSpaceStore = create<SpaceStore>()((set, get) => ({
     const currentSpaceId = Number(result.spaceId) || 0;
     const currentSpaceName = result.spaceName ?? "";
     const role = result.role || "OWNER";
-    latestSwitch += 1;
+    switches.drop();
     markRoleSet();
     writeStoredSpace({ spaceId: currentSpaceId, spaceName: currentSpaceName, role });
     resetSpaceSelections();
@@ -99,16 +100,16 @@ export const useSpaceStore = create<SpaceStore>()((set, get) => ({
   },
 
   async switchSpace(spaceId, queryClient) {
-    const ticket = ++latestSwitch;
+    const isLatest = switches.begin();
     // A later pick made meanwhile (or the space left) decides instead, failure or not.
     let reply: Awaited<ReturnType<typeof SpaceApi.switch>>;
     try {
       reply = await SpaceApi.switch(spaceId);
     } catch (failure) {
-      if (ticket !== latestSwitch) return;
+      if (!isLatest()) return;
       throw failure;
     }
-    if (ticket !== latestSwitch) return;
+    if (!isLatest()) return;
     if (!reply || typeof reply.accessToken !== "string" || reply.accessToken === "") {
       throw new Error(MISSING_SPACE_TOKEN_TEXT);
     }
@@ -124,7 +125,7 @@ export const useSpaceStore = create<SpaceStore>()((set, get) => ({
   },
 
   clearCurrentSpace(queryClient) {
-    latestSwitch += 1;
+    switches.drop();
     markRoleSet();
     clearStoredSpace();
     set({ currentSpaceId: 0, currentSpaceName: "", role: "", spaces: [] });
