@@ -245,7 +245,7 @@ describe("switches on their way", () => {
     const first = spaces().switchSpace(2, client);
     const second = spaces().switchSpace(3, client);
     for (const id of answerOrder) await fetch.ok(`/api/spaces/${id}/switch`, switchReply(id, "EDITOR"));
-    await Promise.all([first, second]);
+    expect(await Promise.all([first, second])).toEqual([false, true]);
     expect(spaces()).toMatchObject({ currentSpaceId: 3, currentSpaceName: "空间3" });
     expect(getAccessToken()).toBe("token-3");
     expect(localStorage.getItem("music.spaceId")).toBe("3");
@@ -259,7 +259,7 @@ describe("switches on their way", () => {
     await fetch.ok("/api/spaces/3/switch", switchReply(3, "VIEWER"));
     await second;
     await fetch.refuse("/api/spaces/2/switch", "无权访问该空间");
-    await expect(first).resolves.toBeUndefined();
+    await expect(first).resolves.toBe(false);
     expect(spaces()).toMatchObject({ currentSpaceId: 3, role: "VIEWER" });
   });
 
@@ -269,7 +269,7 @@ describe("switches on their way", () => {
     const switching = spaces().switchSpace(2, client);
     spaces().clearCurrentSpace(client);
     await fetch.ok("/api/spaces/2/switch", switchReply(2, "EDITOR"));
-    await switching;
+    await expect(switching).resolves.toBe(false);
     expect(spaces().currentSpaceId).toBe(0);
     expect(getAccessToken()).toBe("old-token");
     expect(localStorage.getItem("music.spaceId")).toBeNull();

@@ -22,7 +22,8 @@ export interface SpaceActions {
   restore(): void;
   applyAuthSpace(result: AuthResult): void;
   loadSpaces(): Promise<Space[]>;
-  switchSpace(spaceId: number, queryClient: QueryClient): Promise<void>;
+  /** True once the space is current; false when a later switch (or leaving the space) overtook it. */
+  switchSpace(spaceId: number, queryClient: QueryClient): Promise<boolean>;
   clearCurrentSpace(queryClient: QueryClient): void;
   updateCurrentSpaceRole(role: SpaceRole | null | undefined): void;
   updateCurrentSpaceName(name: string | null | undefined): void;
@@ -106,10 +107,10 @@ export const useSpaceStore = create<SpaceStore>()((set, get) => ({
     try {
       reply = await SpaceApi.switch(spaceId);
     } catch (failure) {
-      if (!isLatest()) return;
+      if (!isLatest()) return false;
       throw failure;
     }
-    if (!isLatest()) return;
+    if (!isLatest()) return false;
     if (!reply || typeof reply.accessToken !== "string" || reply.accessToken === "") {
       throw new Error(MISSING_SPACE_TOKEN_TEXT);
     }
@@ -122,6 +123,7 @@ export const useSpaceStore = create<SpaceStore>()((set, get) => ({
     set({ currentSpaceId, currentSpaceName, role });
     resetSpaceSelections();
     clearSpaceScopedQueries(queryClient);
+    return true;
   },
 
   clearCurrentSpace(queryClient) {

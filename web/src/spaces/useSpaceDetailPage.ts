@@ -66,8 +66,7 @@ export function useSpaceDetailPage(onPageChange: PageChange) {
     setSwitching(true);
     setPageError("");
     try {
-      await switchSpace(space.spaceId, queryClient);
-      return true;
+      return await switchSpace(space.spaceId, queryClient);
     } catch (failure) {
       setPageError(formatErrorMessage(failure));
       return false;
