@@ -57,7 +57,7 @@ const markRoleSet = () => {
 };
 
 /** The current space's role as a list of spaces names it; undefined when it names none. */
-export function roleInList(spaces: Space[], currentSpaceId: number): SpaceRole | undefined {
+function roleInList(spaces: Space[], currentSpaceId: number): SpaceRole | undefined {
   if (currentSpaceId === 0) return undefined;
   const role = spaces.find((space) => space.spaceId === currentSpaceId)?.role;
   return role ? role : undefined;
