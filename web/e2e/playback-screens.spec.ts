@@ -1,5 +1,6 @@
 import type { Page } from "@playwright/test";
 import { test, expect } from "./fixtures";
+import { makeSeededAccountViewer } from "./support/roles";
 
 /** Contrast ratio of an element's text against its own (opaque enough) background. */
 function textContrast(page: Page, selector: string, backgroundOf: string): Promise<number> {
@@ -94,7 +95,7 @@ for (const theme of ["dark", "light"]) {
   });
 }
 
-test("light skin screens of the library's menu, notice and viewer notice", async ({ app, page, shell }) => {
+test("light skin screens of the library's menu, notice and viewer notice", async ({ app, page, shell, standIn }) => {
   shell.handle("save_downloaded_file", () => null);
   await app.open({ shell: true, storage: { "music.theme": "light" } });
   await app.signIn();
@@ -109,21 +110,21 @@ test("light skin screens of the library's menu, notice and viewer notice", async
   await page.locator(".library-page h1").click();
   await page.getByPlaceholder("筛选当前列表").fill("zzz");
   await expect(page.locator(".empty-panel")).toBeVisible();
-  await page.evaluate(() => localStorage.setItem("music.spaceRole", "VIEWER"));
+  await makeSeededAccountViewer(standIn.url);
   await page.reload();
   await expect(page.locator(".info-panel")).toBeVisible();
   await app.screenshot("playback-light-viewer");
   expect(await textContrast(page, ".library-page .info-panel", ".library-page .info-panel")).toBeGreaterThan(4.5);
 });
 
-test("the library's panels are readable in the dark skin", async ({ app, page, shell }) => {
+test("the library's panels are readable in the dark skin", async ({ app, page, shell, standIn }) => {
   shell.handle("save_downloaded_file", () => null);
   await app.open({ shell: true, storage: { "music.theme": "dark" } });
   await app.signIn();
   await page.locator(".cloud-song-row.dblclick-play-row", { hasText: "晨光" }).getByTitle("下载").click();
   await expect(page.locator(".library-toast")).toBeVisible();
   expect(await textContrast(page, ".library-toast-text", ".library-toast")).toBeGreaterThan(4.5);
-  await page.evaluate(() => localStorage.setItem("music.spaceRole", "VIEWER"));
+  await makeSeededAccountViewer(standIn.url);
   await page.reload();
   await expect(page.locator(".info-panel")).toBeVisible();
   await app.screenshot("playback-dark-viewer");

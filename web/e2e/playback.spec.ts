@@ -5,6 +5,7 @@ import type { Page } from "@playwright/test";
 import { test, expect } from "./fixtures";
 import { launchOptions } from "./support/chromium";
 import { holdRequests, settled } from "./support/heldRequests";
+import { makeSeededAccountViewer } from "./support/roles";
 
 const HERE = dirname(fileURLToPath(import.meta.url));
 const FLAC_FIXTURE = resolve(HERE, "../../stand-in/fixtures/harbour-lights.flac");
@@ -648,10 +649,10 @@ test.describe("player edge cases", () => {
     await expect(button.locator("svg")).toHaveClass(/lucide-play/);
   });
 
-  test("a viewer sees the read-only notice and no editing items, but can still play and download", async ({ app, page }) => {
+  test("a viewer sees the read-only notice and no editing items, but can still play and download", async ({ app, page, standIn }) => {
     await app.open({ shell: true });
     await app.signIn();
-    await page.evaluate(() => localStorage.setItem("music.spaceRole", "VIEWER"));
+    await makeSeededAccountViewer(standIn.url);
     await page.reload();
     await expect(page.locator(".info-panel")).toHaveText("当前空间为只读权限，可以浏览、播放、收藏、下载和维护歌单，但不能修改音乐库内容。");
     await songRow(page, "晨光").click({ button: "right" });

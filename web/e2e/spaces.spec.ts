@@ -2,7 +2,7 @@
 // browser context of its own where collaboration needs one.
 import type { Browser, Page, Request } from "@playwright/test";
 import { test, expect, SEEDED_PASSWORD, SEEDED_PHONE } from "./fixtures";
-import { settled } from "./support/heldRequests";
+import { holdRequests, settled } from "./support/heldRequests";
 
 const SECOND_PHONE = "13800138001";
 const SECOND_PASSWORD = "orvale-demo-2";
@@ -231,10 +231,6 @@ test.describe("members and invitations", () => {
     await page.keyboard.press("Escape");
     await expect(select).toHaveText("可编辑");
     const rolePuts = async () => (await standIn.log()).filter((entry) => entry.method === "PUT" && entry.path.endsWith("/role"));
-    expect(await rolePuts()).toEqual([]);
-    // Choosing the role the member already has sends nothing either.
-    await select.click();
-    await page.getByRole("option", { name: "可编辑" }).click();
     expect(await rolePuts()).toEqual([]);
 
     await select.click();
@@ -573,4 +569,198 @@ test.describe("sign-in", () => {
     const spaces = afterSignIn.map((entry) => /^Bearer at-\d+-(\d+)-/.exec(entry.headers?.authorization ?? "")?.[1]);
     expect([...new Set(spaces)]).toEqual(["1"]);
   });
+});
+
+/** The user id of a member of a space, read straight from the stand-in. */
+async function memberId(base: string, token: string, spaceId: number, nickname: string): Promise<number> {
+  const members = (await api(base, token, "GET", `/api/spaces/${spaceId}/members`)) as Array<{ userId: number; nickname: string; role: string }>;
+  const member = members.find((entry) => entry.nickname === nickname);
+  if (!member) throw new Error(`no member ${nickname} in space ${spaceId}`);
+  return member.userId;
+}
+
+async function memberRole(base: string, token: string, spaceId: number, userId: number): Promise<string | undefined> {
+  const members = (await api(base, token, "GET", `/api/spaces/${spaceId}/members`)) as Array<{ userId: number; role: string }>;
+  return members.find((entry) => entry.userId === userId)?.role;
+}
+
+async function pickInSidebar(page: Page, name: string) {
+  await sidebarSwitcher(page).click();
+  await page.getByRole("option", { name }).click();
+}
+
+const uploadItem = (page: Page) => page.locator(".sidebar-nav").getByRole("button", { name: "上传与整理" });
+
+test.describe("spaces with two accounts", () => {
+  test("a pick of the role a member is shown with is sent, so a change made elsewhere does not stand unseen", async ({ app, page, standIn }) => {
+    await app.open();
+    await app.signIn();
+    await toSpaces(page);
+    await openDetail(page, "我的音乐空间");
+    await openMembers(page);
+    const select = memberCard(page, SECOND_NAME).getByRole("button", { name: `调整 ${SECOND_NAME} 的空间权限` });
+    await expect(select).toHaveText("可编辑");
+
+    // The owner, in another window, makes the member a viewer; this page still shows an editor.
+    const owner = await tokenOf(standIn.url, SEEDED_PHONE, SEEDED_PASSWORD);
+    const second = await memberId(standIn.url, owner, 1, SECOND_NAME);
+    await api(standIn.url, owner, "PUT", `/api/spaces/1/members/${second}/role`, { role: "VIEWER" });
+
+    await select.click();
+    await page.getByRole("option", { name: "可编辑" }).click();
+    await expect(page.locator(".success-panel")).toHaveText("成员权限已更新。");
+    const sent = (await standIn.log()).filter((entry) => entry.method === "PUT" && entry.path === `/api/spaces/1/members/${second}/role`);
+    expect(sent.at(-1)?.body).toEqual({ role: "EDITOR" });
+    expect(await memberRole(standIn.url, owner, 1, second)).toBe("EDITOR");
+  });
+
+  test("the capacity dialog opens on the limit the service holds now, and saving the limit shown before sends it", async ({ app, page, standIn }) => {
+    await app.open();
+    await app.signIn();
+    await toSpaces(page);
+    await openDetail(page, "我的音乐空间");
+    await expect(page.locator(".space-overview-card", { hasText: "容量使用" })).toContainText("/ 2 GB");
+
+    // Resized from another window: this page still shows 2 GB.
+    const owner = await tokenOf(standIn.url, SEEDED_PHONE, SEEDED_PASSWORD);
+    await api(standIn.url, owner, "PUT", "/api/spaces/1/quota", { storageLimit: 3 * GIB });
+
+    await page.getByRole("button", { name: "调整容量" }).click();
+    const dialog = page.locator(".space-quota-dialog");
+    const field = dialog.getByPlaceholder("例如：5");
+    await expect(field).toHaveValue("3");
+    await field.fill("2");
+    await dialog.getByRole("button", { name: "保存" }).click();
+    await expect(dialog).toHaveCount(0);
+    await expect(page.locator(".success-panel")).toHaveText("空间容量已更新。");
+    const sent = (await standIn.log()).filter((entry) => entry.method === "PUT" && entry.path === "/api/spaces/1/quota");
+    expect(sent.at(-1)?.body).toEqual({ storageLimit: 2 * GIB });
+    await expect(page.locator(".space-overview-card", { hasText: "容量使用" })).toContainText("/ 2 GB");
+  });
+
+  // Each dialog is opened while a switch is on its way, as a slow answer allows.
+  const dialogsOfTheOldSpace: Array<{ what: string; open: (page: Page) => Promise<void>; dialog: (page: Page) => ReturnType<Page["locator"]> }> = [
+    {
+      what: "a song's",
+      open: async (page) => {
+        await page.locator(".cloud-song-row.dblclick-play-row", { hasText: "晨光" }).click({ button: "right" });
+        await page.getByRole("menuitem", { name: "重命名" }).click();
+      },
+      dialog: (page) => page.getByRole("dialog", { name: "重命名歌曲" }),
+    },
+    {
+      what: "a playlist's",
+      open: async (page) => {
+        await page.locator(".sidebar-nav").getByRole("button", { name: "我的音乐" }).click();
+        await page.getByRole("tab", { name: "歌单" }).click();
+        await page.getByRole("button", { name: "新建歌单" }).click();
+      },
+      dialog: (page) => page.getByRole("dialog", { name: "新建歌单" }),
+    },
+    {
+      what: "a member's",
+      open: async (page) => {
+        await toSpaces(page);
+        await openDetail(page, "我的音乐空间");
+        await openMembers(page);
+        await page.getByRole("tab", { name: "邀请码" }).click();
+        await page.getByRole("button", { name: "生成邀请码" }).click();
+      },
+      dialog: (page) => page.locator(".space-invite-dialog"),
+    },
+  ];
+  for (const { what, open, dialog } of dialogsOfTheOldSpace) {
+    test(`${what} dialog closes when the space changes under it`, async ({ app, page }) => {
+      await app.open();
+      await app.signIn();
+      await expect(page.locator(".cloud-song-row.dblclick-play-row").first()).toBeVisible();
+      const switching = await holdRequests(page, "POST", "/api/spaces/2/switch");
+      await pickInSidebar(page, "乐队共享空间");
+      await switching.waitForHeld();
+      await open(page);
+      await expect(dialog(page)).toBeVisible();
+      await switching.release();
+      await expect(sidebarSwitcher(page)).toHaveText("乐队共享空间");
+      await expect(dialog(page)).toHaveCount(0);
+    });
+  }
+
+  test("Tab and Shift+Tab stay inside an open dialog: the space switch behind it is out of reach", async ({ app, page }) => {
+    await app.open();
+    await app.signIn();
+    await page.locator(".cloud-song-row.dblclick-play-row", { hasText: "晨光" }).click({ button: "right" });
+    await page.getByRole("menuitem", { name: "重命名" }).click();
+    const dialog = page.getByRole("dialog", { name: "重命名歌曲" });
+    await expect(dialog.getByRole("textbox")).toBeFocused();
+    const focusInDialog = () => page.evaluate(() => document.activeElement?.closest('[role="dialog"]')?.getAttribute("aria-labelledby") ?? "outside");
+    const stops: string[] = [];
+    for (const key of ["Tab", "Shift+Tab"]) {
+      // More presses than the dialog has controls: a way out would have been taken by now.
+      for (let press = 0; press < 8; press++) {
+        await page.keyboard.press(key);
+        stops.push(`${key} ${await focusInDialog()}`);
+      }
+    }
+    expect(stops.filter((stop) => !stop.endsWith("rename-song-title"))).toEqual([]);
+    await expect(sidebarSwitcher(page)).not.toBeFocused();
+  });
+
+  test("two quick switches end in the space picked last, though the first one answers last", async ({ app, page, standIn }) => {
+    await app.open();
+    await app.signIn();
+    const switcher = sidebarSwitcher(page);
+    await expect(switcher).toHaveText("我的音乐空间");
+    const first = await holdRequests(page, "POST", "/api/spaces/2/switch");
+    await pickInSidebar(page, "乐队共享空间");
+    await first.waitForHeld();
+    await pickInSidebar(page, "工作室");
+    await expect(switcher).toHaveText("工作室");
+    const requests = trackRequests(page);
+    await first.release();
+    await requests.quiet();
+    await expect(switcher).toHaveText("工作室");
+    expect(await page.evaluate(() => localStorage.getItem("music.spaceId"))).toBe("3");
+    expect(await switchesIn(standIn.log())).toEqual(["/api/spaces/3/switch", "/api/spaces/2/switch"]);
+    // What the page asks from now on, it asks in the space picked last.
+    await toSpaces(page);
+    await expect(card(page, "工作室")).toHaveClass(/active/);
+    const log = await standIn.log();
+    const lastSpaces = log.slice(log.findLastIndex((entry) => entry.path === "/api/spaces/2/switch") + 1)
+      .map((entry) => /^Bearer at-\d+-(\d+)-/.exec(entry.headers?.authorization ?? "")?.[1]);
+    expect([...new Set(lastSpaces)]).toEqual(["3"]);
+  });
+
+  // The space's owner makes the user an editor while the user works in it as a viewer.
+  const listReadings: Array<{ how: string; shell: boolean; read: (page: Page) => Promise<void> }> = [
+    { how: "the sidebar's refresh", shell: false, read: (page) => page.getByRole("button", { name: "刷新空间列表" }).click() },
+    { how: "the spaces page", shell: false, read: (page) => toSpaces(page) },
+    {
+      how: "a start",
+      shell: true,
+      read: async (page) => {
+        await page.reload();
+      },
+    },
+  ];
+  for (const { how, shell, read } of listReadings) {
+    test(`a viewer made editor elsewhere is offered editing after ${how}, without a switch`, async ({ app, page, standIn }) => {
+      await app.open({ shell });
+      await app.signIn();
+      await pickInSidebar(page, "乐队共享空间");
+      await expect(sidebarSwitcher(page)).toHaveText("乐队共享空间");
+      await expect(page.locator(".space-box .role-chip")).toHaveText("只读");
+      await expect(uploadItem(page)).toBeDisabled();
+
+      const owner = await tokenOf(standIn.url, SECOND_PHONE, SECOND_PASSWORD);
+      const me = await memberId(standIn.url, owner, 2, OWNER_NAME);
+      await api(standIn.url, owner, "PUT", `/api/spaces/2/members/${me}/role`, { role: "EDITOR" });
+
+      await read(page);
+      await expect(page.locator(".space-box .role-chip")).toHaveText("可编辑");
+      await expect(uploadItem(page)).toBeEnabled();
+      await uploadItem(page).click();
+      await expect(uploadItem(page)).toHaveClass(/active/);
+      expect(await switchesIn(standIn.log())).toEqual(["/api/spaces/2/switch"]);
+    });
+  }
 });

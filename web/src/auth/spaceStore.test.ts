@@ -206,3 +206,132 @@ describe("restore and local updates", () => {
     expect(client.getQueryData(queryKeys.enums.genres)).toBeDefined();
   });
 });
+
+/** Replaces fetch with answers the test gives, one request at a time and in any order. */
+function answerByHand() {
+  const waiting: Array<{ path: string; answer: (reply: Response) => void }> = [];
+  vi.stubGlobal(
+    "fetch",
+    vi.fn((input: RequestInfo | URL) => new Promise<Response>((answer) => waiting.push({ path: new URL(String(input)).pathname, answer }))),
+  );
+  /** The earliest request to the path still waiting, or with `latest` the latest one. */
+  const request = async (path: string, latest = false) => {
+    await vi.waitFor(() => expect(waiting.map((entry) => entry.path)).toContain(path));
+    const paths = waiting.map((entry) => entry.path);
+    return waiting.splice(latest ? paths.lastIndexOf(path) : paths.indexOf(path), 1)[0]!;
+  };
+  return {
+    waitFor: async (path: string, count: number) =>
+      vi.waitFor(() => expect(waiting.filter((entry) => entry.path === path)).toHaveLength(count)),
+    ok: async (path: string, data: unknown, latest = false) => (await request(path, latest)).answer(new Response(envelope(data).body)),
+    refuse: async (path: string, message: string) =>
+      (await request(path)).answer(new Response(JSON.stringify({ message }), { status: 403 })),
+  };
+}
+
+const switchReply = (spaceId: number, role: string) => ({ accessToken: `token-${spaceId}`, spaceId, spaceName: `空间${spaceId}`, role });
+
+describe("switches on their way", () => {
+  beforeEach(() => {
+    useSpaceStore.setState({ currentSpaceId: 1, currentSpaceName: "空间1", role: "OWNER" });
+  });
+
+  it.each([
+    ["the later pick answers last", [2, 3]],
+    ["the earlier pick answers last", [3, 2]],
+  ])("the space picked last wins when %s", async (_order, answerOrder) => {
+    const fetch = answerByHand();
+    const client = new QueryClient();
+    const first = spaces().switchSpace(2, client);
+    const second = spaces().switchSpace(3, client);
+    for (const id of answerOrder) await fetch.ok(`/api/spaces/${id}/switch`, switchReply(id, "EDITOR"));
+    expect(await Promise.all([first, second])).toEqual([false, true]);
+    expect(spaces()).toMatchObject({ currentSpaceId: 3, currentSpaceName: "空间3" });
+    expect(getAccessToken()).toBe("token-3");
+    expect(localStorage.getItem("music.spaceId")).toBe("3");
+  });
+
+  it("a refusal of a pick made before the last one is no failure and changes nothing", async () => {
+    const fetch = answerByHand();
+    const client = new QueryClient();
+    const first = spaces().switchSpace(2, client);
+    const second = spaces().switchSpace(3, client);
+    await fetch.ok("/api/spaces/3/switch", switchReply(3, "VIEWER"));
+    await second;
+    await fetch.refuse("/api/spaces/2/switch", "无权访问该空间");
+    await expect(first).resolves.toBe(false);
+    expect(spaces()).toMatchObject({ currentSpaceId: 3, role: "VIEWER" });
+  });
+
+  it("a switch that answers after the space was left leaves no current space", async () => {
+    const fetch = answerByHand();
+    const client = new QueryClient();
+    const switching = spaces().switchSpace(2, client);
+    spaces().clearCurrentSpace(client);
+    await fetch.ok("/api/spaces/2/switch", switchReply(2, "EDITOR"));
+    await expect(switching).resolves.toBe(false);
+    expect(spaces().currentSpaceId).toBe(0);
+    expect(getAccessToken()).toBe("old-token");
+    expect(localStorage.getItem("music.spaceId")).toBeNull();
+  });
+});
+
+describe("the role a list of spaces names", () => {
+  const list = (role: string) => [{ spaceId: 1, name: "空间1", role }, { spaceId: 2, name: "空间2", role: "OWNER" }];
+
+  it.each<[string, string, Record<string, unknown>[]]>([
+    ["a promotion", "EDITOR", list("EDITOR")],
+    ["a list without the current space", "VIEWER", [{ spaceId: 2, name: "空间2", role: "OWNER" }]],
+    ["an entry without a role", "VIEWER", [{ spaceId: 1, name: "空间1" }]],
+  ])("%s: the current role becomes %s", async (_what, role, reply) => {
+    useSpaceStore.setState({ currentSpaceId: 1, role: "VIEWER" });
+    localStorage.setItem("music.spaceRole", "VIEWER");
+    scriptFetch(envelope(reply));
+    await spaces().loadSpaces();
+    expect(spaces().role).toBe(role);
+    expect(localStorage.getItem("music.spaceRole")).toBe(role);
+  });
+
+  it("without a current space nothing is taken", async () => {
+    useSpaceStore.setState({ currentSpaceId: 0, role: "" });
+    scriptFetch(envelope(list("EDITOR")));
+    await spaces().loadSpaces();
+    expect(spaces().role).toBe("");
+  });
+
+  it("a list asked for before a switch answered does not undo the switch's role", async () => {
+    useSpaceStore.setState({ currentSpaceId: 1, role: "OWNER" });
+    const fetch = answerByHand();
+    const loading = spaces().loadSpaces();
+    const switching = spaces().switchSpace(2, new QueryClient());
+    await fetch.ok("/api/spaces/2/switch", switchReply(2, "EDITOR"));
+    await switching;
+    // The list was read while the user was still an owner there.
+    await fetch.ok("/api/spaces", [{ spaceId: 1, name: "空间1", role: "OWNER" }, { spaceId: 2, name: "空间2", role: "OWNER" }]);
+    await loading;
+    expect(spaces()).toMatchObject({ currentSpaceId: 2, role: "EDITOR" });
+  });
+
+  it.each([
+    ["in the order asked", false],
+    ["the later one first", true],
+  ])("of two lists on their way, answered %s, the one asked for later decides", async (_order, laterFirst) => {
+    useSpaceStore.setState({ currentSpaceId: 1, role: "VIEWER" });
+    const fetch = answerByHand();
+    // The earlier list was read before the promotion, the later one after it.
+    const older = spaces().loadSpaces();
+    const newer = spaces().loadSpaces();
+    await fetch.waitFor("/api/spaces", 2);
+    if (laterFirst) {
+      await fetch.ok("/api/spaces", list("EDITOR"), true);
+      await newer;
+      await fetch.ok("/api/spaces", list("VIEWER"));
+    } else {
+      await fetch.ok("/api/spaces", list("VIEWER"));
+      await older;
+      await fetch.ok("/api/spaces", list("EDITOR"));
+    }
+    await Promise.all([older, newer]);
+    expect(spaces().role).toBe("EDITOR");
+  });
+});

@@ -4,6 +4,7 @@ import { create } from "zustand";
 import { setAccessToken } from "../api/client";
 import { SpaceApi } from "../api/endpoints";
 import type { AuthResult, Space, SpaceRole } from "../api/records";
+import { latestRequest } from "../shared/latestRequest";
 import { clearSpaceScopedQueries, resetSpaceSelections } from "./spaceReset";
 import { clearStoredSpace, readStoredSpace, writeStoredSpace, writeStoredSpaceName, writeStoredSpaceRole } from "./spaceStorage";
 
@@ -21,7 +22,8 @@ export interface SpaceActions {
   restore(): void;
   applyAuthSpace(result: AuthResult): void;
   loadSpaces(): Promise<Space[]>;
-  switchSpace(spaceId: number, queryClient: QueryClient): Promise<void>;
+  /** True once the space is current; false when a later switch (or leaving the space) overtook it. */
+  switchSpace(spaceId: number, queryClient: QueryClient): Promise<boolean>;
   clearCurrentSpace(queryClient: QueryClient): void;
   updateCurrentSpaceRole(role: SpaceRole | null | undefined): void;
   updateCurrentSpaceName(name: string | null | undefined): void;
@@ -37,6 +39,30 @@ export const initialSpaceState: SpaceState = {
   spaces: [],
 };
 
+/**
+ * Switches answer in any order: only the one started last may apply its reply. Leaving the space
+ * or a sign-in's space ends every switch on its way.
+ */
+const switches = latestRequest();
+
+/**
+ * Where the role held came from, in the order things happened: a role set by a switch or a local
+ * update is marked when set, a list of spaces when it was asked for. A list asked for before the
+ * role held was set may name an older role, so it leaves that role alone.
+ */
+let clock = 0;
+let roleMark = 0;
+const markRoleSet = () => {
+  roleMark = ++clock;
+};
+
+/** The current space's role as a list of spaces names it; undefined when it names none. */
+function roleInList(spaces: Space[], currentSpaceId: number): SpaceRole | undefined {
+  if (currentSpaceId === 0) return undefined;
+  const role = spaces.find((space) => space.spaceId === currentSpaceId)?.role;
+  return role ? role : undefined;
+}
+
 export const useSpaceStore = create<SpaceStore>()((set, get) => ({
   ...initialSpaceState,
 
@@ -49,20 +75,42 @@ export const useSpaceStore = create<SpaceStore>()((set, get) => ({
     const currentSpaceId = Number(result.spaceId) || 0;
     const currentSpaceName = result.spaceName ?? "";
     const role = result.role || "OWNER";
+    switches.drop();
+    markRoleSet();
     writeStoredSpace({ spaceId: currentSpaceId, spaceName: currentSpaceName, role });
     resetSpaceSelections();
     set({ currentSpaceId, currentSpaceName, role });
   },
 
   async loadSpaces() {
+    const asked = ++clock;
     const reply = await SpaceApi.list();
     const spaces = Array.isArray(reply) ? reply : [];
     set({ spaces });
+    // The service's word on the user's role: a promotion or demotion made by someone else shows
+    // without a switch.
+    const role = roleInList(spaces, get().currentSpaceId);
+    if (role !== undefined && asked > roleMark) {
+      roleMark = asked;
+      if (role !== get().role) {
+        writeStoredSpaceRole(role);
+        set({ role });
+      }
+    }
     return spaces;
   },
 
   async switchSpace(spaceId, queryClient) {
-    const reply = await SpaceApi.switch(spaceId);
+    const isLatest = switches.begin();
+    // A later pick made meanwhile (or the space left) decides instead, failure or not.
+    let reply: Awaited<ReturnType<typeof SpaceApi.switch>>;
+    try {
+      reply = await SpaceApi.switch(spaceId);
+    } catch (failure) {
+      if (!isLatest()) return false;
+      throw failure;
+    }
+    if (!isLatest()) return false;
     if (!reply || typeof reply.accessToken !== "string" || reply.accessToken === "") {
       throw new Error(MISSING_SPACE_TOKEN_TEXT);
     }
@@ -70,13 +118,17 @@ export const useSpaceStore = create<SpaceStore>()((set, get) => ({
     const currentSpaceId = Number(reply.spaceId) || 0;
     const currentSpaceName = reply.spaceName ?? "";
     const role = reply.role ?? "";
+    markRoleSet();
     writeStoredSpace({ spaceId: currentSpaceId, spaceName: currentSpaceName, role });
     set({ currentSpaceId, currentSpaceName, role });
     resetSpaceSelections();
     clearSpaceScopedQueries(queryClient);
+    return true;
   },
 
   clearCurrentSpace(queryClient) {
+    switches.drop();
+    markRoleSet();
     clearStoredSpace();
     set({ currentSpaceId: 0, currentSpaceName: "", role: "", spaces: [] });
     resetSpaceSelections();
@@ -85,6 +137,7 @@ export const useSpaceStore = create<SpaceStore>()((set, get) => ({
 
   updateCurrentSpaceRole(role) {
     const value = role ?? "";
+    markRoleSet();
     writeStoredSpaceRole(value);
     set({ role: value });
   },

@@ -255,11 +255,14 @@ export function useResizeSpace(spaceId: number) {
   });
 }
 
-/** The sidebar's one list of spaces for every space: a switch keeps it on show and only refetches it. */
+/**
+ * The sidebar's one list of spaces for every space: a switch keeps it on show and only refetches it.
+ * Read through the store, as the pages' list is, so that each reading takes up the current role.
+ */
 export function spaceOptionsQuery(enabled: boolean) {
   return queryOptions({
     queryKey: queryKeys.space.optionsAll,
-    queryFn: () => SpaceApi.list(),
+    queryFn: () => useSpaceStore.getState().loadSpaces(),
     enabled,
     staleTime: 30_000,
   });

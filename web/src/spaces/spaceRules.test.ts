@@ -156,16 +156,15 @@ describe("members", () => {
     expect(memberSelectRole(role)).toBe(shown);
   });
 
+  // The selector stands on what the page last read; the service may hold another role by now.
   it.each([
-    ["EDITOR", "VIEWER", "VIEWER"],
-    ["VIEWER", "EDITOR", "EDITOR"],
-    ["EDITOR", "EDITOR", null],
-    ["VIEWER", "VIEWER", null],
-    ["ADMIN", "EDITOR", "EDITOR"],
-    ["EDITOR", "OWNER", null],
-    ["EDITOR", "", null],
-  ])("choosing %2$s for a %1$s sends %3$j", (current, chosen, sent) => {
-    expect(roleChangeFor(current, chosen)).toBe(sent);
+    ["VIEWER", "VIEWER"],
+    ["EDITOR", "EDITOR"],
+    ["OWNER", null],
+    ["ADMIN", null],
+    ["", null],
+  ])("choosing %s sends %j, whatever the member is shown as", (chosen, sent) => {
+    expect(roleChangeFor(chosen)).toBe(sent);
   });
 
   it.each([

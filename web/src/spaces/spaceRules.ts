@@ -127,12 +127,12 @@ export function memberSelectRole(role?: SpaceRole | null): "EDITOR" | "VIEWER" {
 }
 
 /**
- * The role to send for a choice in a member's selector: only an offered role that differs
- * from the member's present role; choosing the role the member has sends nothing.
+ * The role to send for a choice in a member's selector: any offered role, the one on show
+ * included. The members shown may be older than the service's, so a pick of the shown role is
+ * the owner's word too and is sent.
  */
-export function roleChangeFor(current: SpaceRole | null | undefined, chosen: string): SpaceRole | null {
-  if (!INVITABLE_ROLES.some((role) => role.value === chosen)) return null;
-  return chosen === current ? null : chosen;
+export function roleChangeFor(chosen: string): SpaceRole | null {
+  return INVITABLE_ROLES.some((role) => role.value === chosen) ? chosen : null;
 }
 
 export type SpaceConfirmation =

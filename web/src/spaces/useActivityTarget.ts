@@ -25,7 +25,8 @@ export function useActivityTarget(space: Space | null, isCurrent: boolean, onPag
     texts.clearTexts();
     setOpeningId(entry.id);
     try {
-      if (!isCurrent) await switchSpace(space.spaceId, queryClient);
+      // Another space picked meanwhile decides: what this activity names belongs elsewhere now.
+      if (!isCurrent && !(await switchSpace(space.spaceId, queryClient))) return;
       const target = await fetchActivityTarget(kind, Number(entry.targetId));
       switch (target.kind) {
         case "SONG":

@@ -4,7 +4,7 @@ import { useEffect, useRef, useState } from "react";
 import { formatErrorMessage, type SpaceInvitation, type SpaceMember, type SpaceRole } from "../api";
 import { useSpaceStore } from "../auth";
 import { checkResize, planStorageOf, resizeFieldText, spaceResizeCapacity } from "./capacityRules";
-import { NO_SPACE_TEXT, roleChangeFor, spaceAfterLeaving, type SpaceConfirmation } from "./spaceRules";
+import { isOwner, NO_SPACE_TEXT, roleChangeFor, spaceAfterLeaving, type SpaceConfirmation } from "./spaceRules";
 import {
   refreshSpaces,
   useCancelInvitation,
@@ -79,7 +79,7 @@ export function useSpaceCollaboration(page: SpaceDetailModel) {
   };
 
   const changeRole = async (member: SpaceMember, chosen: string) => {
-    const role = roleChangeFor(member.role, chosen);
+    const role = roleChangeFor(chosen);
     if (role === null || roleMutation.isPending) return;
     clearTexts();
     try {
@@ -191,10 +191,27 @@ export function useSpaceCollaboration(page: SpaceDetailModel) {
     }
   };
 
-  const openCapacity = () => {
-    if (space) setCapacityText(resizeFieldText(space));
+  // The dialog starts from the limit the service holds now, not the one last shown: another owner's
+  // window may have resized the space since, and a save compares the field with that limit.
+  const [capacityOpening, setCapacityOpening] = useState(false);
+  const openCapacity = async () => {
+    if (!space || capacityOpening) return;
     clearTexts();
-    setCapacityOpen(true);
+    setCapacityOpening(true);
+    try {
+      const fresh = (await page.readSpacesAfresh()).find((listed) => listed.spaceId === space.spaceId);
+      if (!fresh) {
+        setPageError(NO_SPACE_TEXT);
+        return;
+      }
+      if (!isOwner(fresh)) return;
+      setCapacityText(resizeFieldText(fresh));
+      setCapacityOpen(true);
+    } catch (failure) {
+      setPageError(formatErrorMessage(failure));
+    } finally {
+      setCapacityOpening(false);
+    }
   };
 
   const saveCapacity = async () => {
@@ -259,6 +276,7 @@ export function useSpaceCollaboration(page: SpaceDetailModel) {
       text: capacityText,
       setText: setCapacityText,
       show: openCapacity,
+      opening: capacityOpening,
       close: () => setCapacityOpen(false),
       save: saveCapacity,
       saving: resizeMutation.isPending,

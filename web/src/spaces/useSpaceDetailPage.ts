@@ -66,8 +66,7 @@ export function useSpaceDetailPage(onPageChange: PageChange) {
     setSwitching(true);
     setPageError("");
     try {
-      await switchSpace(space.spaceId, queryClient);
-      return true;
+      return await switchSpace(space.spaceId, queryClient);
     } catch (failure) {
       setPageError(formatErrorMessage(failure));
       return false;
@@ -116,6 +115,9 @@ export function useSpaceDetailPage(onPageChange: PageChange) {
 
   const refreshing = listQuery.isFetching || lists.tabFetching;
 
+  /** The list as the service holds it now (failing when that read fails). */
+  const readSpacesAfresh = async () => (await listQuery.refetch({ throwOnError: true })).data ?? [];
+
   const changeFilters = (change: Partial<ActivityFilters>) => {
     setFilters((was) => ({ ...was, ...change }));
     setShownCount(ACTIVITY_STEP);
@@ -146,6 +148,7 @@ export function useSpaceDetailPage(onPageChange: PageChange) {
     clearTexts,
     refreshing,
     refresh,
+    readSpacesAfresh,
     switchToShown,
     goToLibrary,
     backToList,

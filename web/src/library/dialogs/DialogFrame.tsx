@@ -1,5 +1,6 @@
 // The frame every catalogue dialog shares: backdrop, box, heading with its explanation, close button.
 import type { ReactNode } from "react";
+import { useCloseOnSpaceSwitch } from "../../auth";
 import { ModalFrame } from "../../shared/components/ModalFrame";
 
 export interface DialogFrameProps {
@@ -17,6 +18,8 @@ export function DialogFrame({ titleId, title, explanation, closable, onClose, cl
   const close = () => {
     if (closable) onClose();
   };
+  // Songs, singers, albums and playlists all belong to the space the dialog opened in.
+  useCloseOnSpaceSwitch(onClose);
   return (
     <ModalFrame
       backdropClassName="modal-backdrop"

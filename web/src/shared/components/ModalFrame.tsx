@@ -1,7 +1,8 @@
 // The one modal frame of the page: a dimmed backdrop, the box (a form when it submits), a heading
 // with an optional explanation, and the close button. Each area keeps its own class names, so the
 // frame takes them instead of choosing a look.
-import type { FormEvent, ReactNode } from "react";
+import { useRef, type FormEvent, type ReactNode } from "react";
+import { FocusTrap } from "focus-trap-react";
 import { X } from "lucide-react";
 
 export interface ModalFrameProps {
@@ -73,39 +74,56 @@ export function ModalFrame({
       </button>
     </Head>
   );
+  const boxRef = useRef<HTMLElement | null>(null);
   const box = {
     className,
     role: "dialog",
     "aria-modal": true,
+    // Focus rests on the box itself while nothing inside can take it (every control disabled).
+    tabIndex: -1,
+    ref: (node: HTMLElement | null) => {
+      boxRef.current = node;
+    },
     ...(titleId ? { "aria-labelledby": titleId } : { "aria-label": title }),
     ...(insidePress === "stop" ? { onMouseDown: (event: { stopPropagation: () => void }) => event.stopPropagation() } : {}),
   } as const;
+  // Keyboard focus stays inside while the dialog is open: Tab cannot reach the page behind it (the
+  // sidebar's space switch among others). Presses outside go on as before (the backdrop answers
+  // them), Escape is left to the dialog, and focus goes back where it was when the dialog closes.
   return (
-    <div
-      className={backdropClassName}
-      role={backdropPresentation ? "presentation" : undefined}
-      onMouseDown={(event) => {
-        if (insidePress === "stop" || event.target === event.currentTarget) onBackdrop();
+    <FocusTrap
+      focusTrapOptions={{
+        allowOutsideClick: true,
+        escapeDeactivates: false,
+        fallbackFocus: () => boxRef.current as HTMLElement,
       }}
     >
-      {onSubmit ? (
-        <form
-          {...box}
-          noValidate
-          onSubmit={(event: FormEvent) => {
-            event.preventDefault();
-            onSubmit();
-          }}
-        >
-          {head}
-          {children}
-        </form>
-      ) : (
-        <div {...box}>
-          {head}
-          {children}
-        </div>
-      )}
-    </div>
+      <div
+        className={backdropClassName}
+        role={backdropPresentation ? "presentation" : undefined}
+        onMouseDown={(event) => {
+          if (insidePress === "stop" || event.target === event.currentTarget) onBackdrop();
+        }}
+      >
+        {onSubmit ? (
+          <form
+            {...box}
+            noValidate
+            onSubmit={(event: FormEvent) => {
+              event.preventDefault();
+              onSubmit();
+            }}
+          >
+            {head}
+            {children}
+          </form>
+        ) : (
+          <div {...box}>
+            {head}
+            {children}
+          </div>
+        )}
+      </div>
+    </FocusTrap>
   );
 }

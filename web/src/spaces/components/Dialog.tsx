@@ -1,9 +1,11 @@
 import type { ReactNode } from "react";
+import { useCloseOnSpaceSwitch } from "../../auth";
 import { ModalFrame } from "../../shared/components/ModalFrame";
 
 /**
  * A dialog over a dimmed backdrop. A press on the backdrop closes it; presses inside do not
- * reach the backdrop. With `onSubmit` the dialog is a form.
+ * reach the backdrop. With `onSubmit` the dialog is a form. With `spaceBound` it works on the
+ * space on show and closes when the current space changes.
  */
 export function Dialog({
   className,
@@ -11,6 +13,7 @@ export function Dialog({
   text,
   onClose,
   onSubmit,
+  spaceBound = false,
   children,
 }: {
   className: string;
@@ -18,8 +21,10 @@ export function Dialog({
   text?: ReactNode;
   onClose: () => void;
   onSubmit?: () => void;
+  spaceBound?: boolean;
   children: ReactNode;
 }) {
+  useCloseOnSpaceSwitch(spaceBound ? onClose : () => undefined);
   return (
     <ModalFrame
       backdropClassName="modal-backdrop space-dialog-backdrop"

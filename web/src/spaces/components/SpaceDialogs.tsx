@@ -23,6 +23,7 @@ export function InvitationDialog({ team }: { team: SpaceCollaborationModel }) {
   const copied = last !== null && team.copiedCode === last.code;
   return (
     <Dialog
+      spaceBound
       className="edit-song-dialog space-invite-dialog"
       title="生成邀请码"
       text="选择新成员加入后的角色。生成后会自动复制，也可以再次手动复制。"
@@ -83,6 +84,7 @@ export function CapacityDialog({ space, team }: { space: Space; team: SpaceColla
   const bounds = capacity.bounds;
   return (
     <Dialog
+      spaceBound
       className="edit-song-dialog space-quota-dialog"
       title="调整空间容量"
       text={`当前已用 ${space.storageUsedFormatted ?? ""}，新容量不能小于已用容量，也不能超过当前账号可分配额度。`}
@@ -170,7 +172,7 @@ export function ConfirmationDialog({ space, team }: { space: Space; team: SpaceC
   if (!confirmation) return null;
   const { title, action } = CONFIRMATION_TITLES[confirmation.type];
   return (
-    <Dialog className="edit-song-dialog space-danger-dialog" title={title} text={confirmationText(confirmation, space.name)} onClose={team.dropConfirmation}>
+    <Dialog spaceBound className="edit-song-dialog space-danger-dialog" title={title} text={confirmationText(confirmation, space.name)} onClose={team.dropConfirmation}>
       <ConfirmationSummary confirmation={confirmation} space={space} />
       <div className="dialog-actions space-dialog-actions">
         <button type="button" className="ghost-button" onClick={team.dropConfirmation}>

@@ -9,6 +9,7 @@ export function SpaceProfileDialog({ space, profile }: { space: Space; profile: 
   const chooser = useRef<HTMLInputElement>(null);
   return (
     <Dialog
+      spaceBound
       className="edit-song-dialog space-profile-dialog"
       title="编辑空间资料"
       text="修改空间名称和封面，空间成员会看到新的资料。"
