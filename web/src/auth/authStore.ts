@@ -148,6 +148,8 @@ export const useAuthStore = create<AuthStore>()((set, get) => ({
   },
 
   logout() {
+    // A switch answered after the sign-out would hand its token to whoever signs in next.
+    useSpaceStore.getState().dropSwitches();
     usePlayerStore.getState().clearCloudQueue();
     removeItem(USER_ID_KEY);
     removeItem(PHONE_KEY);

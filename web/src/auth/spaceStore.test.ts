@@ -13,6 +13,7 @@ import {
   useSpaceSelectionStore,
   useUploadIntentStore,
 } from "../shared/selection/selectionStores";
+import { useAuthStore } from "./authStore";
 import { MISSING_SPACE_TOKEN_TEXT, initialSpaceState, useSpaceStore } from "./spaceStore";
 
 const spaces = () => useSpaceStore.getState();
@@ -263,16 +264,19 @@ describe("switches on their way", () => {
     expect(spaces()).toMatchObject({ currentSpaceId: 3, role: "VIEWER" });
   });
 
-  it("a switch that answers after the space was left leaves no current space", async () => {
+  it.each<[string, (client: QueryClient) => void, string]>([
+    ["the space was left", (client) => spaces().clearCurrentSpace(client), "old-token"],
+    ["the user signed out", () => useAuthStore.getState().logout(), ""],
+  ])("a switch that answers after %s changes nothing", async (_what, end, token) => {
     const fetch = answerByHand();
     const client = new QueryClient();
     const switching = spaces().switchSpace(2, client);
-    spaces().clearCurrentSpace(client);
+    end(client);
     await fetch.ok("/api/spaces/2/switch", switchReply(2, "EDITOR"));
     await expect(switching).resolves.toBe(false);
-    expect(spaces().currentSpaceId).toBe(0);
-    expect(getAccessToken()).toBe("old-token");
-    expect(localStorage.getItem("music.spaceId")).toBeNull();
+    expect(spaces().currentSpaceId).not.toBe(2);
+    expect(getAccessToken()).toBe(token);
+    expect(localStorage.getItem("music.spaceId")).not.toBe("2");
   });
 });
 

@@ -28,6 +28,8 @@ export interface SpaceActions {
   updateCurrentSpaceRole(role: SpaceRole | null | undefined): void;
   updateCurrentSpaceName(name: string | null | undefined): void;
   updateDefaultSpace(spaceId: number): void;
+  /** Ends every switch on its way: its reply, when it comes, changes nothing (a sign-out). */
+  dropSwitches(): void;
 }
 
 export type SpaceStore = SpaceState & SpaceActions;
@@ -158,6 +160,10 @@ export const useSpaceStore = create<SpaceStore>()((set, get) => ({
     set({
       spaces: get().spaces.map((space) => ({ ...space, isDefault: space.spaceId === spaceId ? 1 : 0 })),
     });
+  },
+
+  dropSwitches() {
+    switches.drop();
   },
 }));
 
