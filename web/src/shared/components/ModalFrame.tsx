@@ -1,7 +1,7 @@
 // The one modal frame of the page: a dimmed backdrop, the box (a form when it submits), a heading
 // with an optional explanation, and the close button. Each area keeps its own class names, so the
 // frame takes them instead of choosing a look.
-import { useRef, type FormEvent, type ReactNode } from "react";
+import { useRef, type FormEvent, type ReactElement, type ReactNode } from "react";
 import { FocusTrap } from "focus-trap-react";
 import { X } from "lucide-react";
 
@@ -87,17 +87,8 @@ export function ModalFrame({
     ...(titleId ? { "aria-labelledby": titleId } : { "aria-label": title }),
     ...(insidePress === "stop" ? { onMouseDown: (event: { stopPropagation: () => void }) => event.stopPropagation() } : {}),
   } as const;
-  // Keyboard focus stays inside while the dialog is open: Tab cannot reach the page behind it (the
-  // sidebar's space switch among others). Presses outside go on as before (the backdrop answers
-  // them), Escape is left to the dialog, and focus goes back where it was when the dialog closes.
   return (
-    <FocusTrap
-      focusTrapOptions={{
-        allowOutsideClick: true,
-        escapeDeactivates: false,
-        fallbackFocus: () => boxRef.current as HTMLElement,
-      }}
-    >
+    <ModalFocus box={() => boxRef.current}>
       <div
         className={backdropClassName}
         role={backdropPresentation ? "presentation" : undefined}
@@ -124,6 +115,26 @@ export function ModalFrame({
           </div>
         )}
       </div>
+    </ModalFocus>
+  );
+}
+
+/**
+ * Keeps keyboard focus inside a modal dialog while it is open: Tab cannot reach the page behind it
+ * (the sidebar's space switch among others). Presses outside go on as before (the backdrop answers
+ * them), Escape is left to the dialog, and focus goes back where it was when the dialog closes.
+ * Focus rests on `box` (the dialog, with a tabIndex of -1) while nothing inside can take it.
+ */
+export function ModalFocus({ box, children }: { box: () => HTMLElement | null; children: ReactElement }) {
+  return (
+    <FocusTrap
+      focusTrapOptions={{
+        allowOutsideClick: true,
+        escapeDeactivates: false,
+        fallbackFocus: () => box() ?? document.body,
+      }}
+    >
+      {children}
     </FocusTrap>
   );
 }
