@@ -1,6 +1,6 @@
 // The app's windows never leave the app: no navigation takes a window to another site, to a local
 // file or to a document a page made up, whatever starts it; web addresses go to the user's browser.
-import { after, before, describe, test } from "node:test";
+import { after, afterEach, before, describe, test } from "node:test";
 import assert from "./assert.mjs";
 
 import { execFileSync, spawn } from "node:child_process";
@@ -113,6 +113,12 @@ describe("navigation inside the app's windows", () => {
     client = await startClient({ env: { ORVALE_OPENER_LOG: openerLog } });
   });
 
+  // A test that failed may have left the window elsewhere; the next one starts on the app page.
+  afterEach(async () => {
+    const url = await client.driver("GET", "/url").catch(() => "");
+    if (!url.startsWith("orvale://localhost/index.html")) await client.gotoApp();
+  });
+
   after(async () => {
     await client?.close();
     await site?.close();
@@ -141,7 +147,7 @@ describe("navigation inside the app's windows", () => {
     const state = await client.run(`async () => ({
       href: location.href,
       token: window.__stays,
-      bridge: await window.__ORVALE_SHELL__.invoke("ping", {}),
+      bridge: await window.__ORVALE_SHELL__.invoke("ping", {}).catch((error) => "refused: " + error),
     })`);
     assert.equal(state.token, token, `${what}: the document was replaced (${state.href})`);
     assert.match(state.href, /^orvale:\/\/localhost\/index\.html/, what);
