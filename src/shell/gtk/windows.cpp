@@ -101,8 +101,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   }
   // Whatever starts it (a page script, a link, a link or file dropped on the window, which the
   // engine turns into a navigation of the window), a window never leaves the app: a web address
-  // goes to the browser as above, anything else (a local file, data:, blob:, about:blank) stays
-  // where it was asked for and the app page stays.
+  // goes to the browser as above, anything else (a local file, data:, blob:, about:blank) is
+  // refused, and the page that was there stays as it was.
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
     auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = target_uri(action);
