@@ -48,6 +48,7 @@ const navigateThenMark = `async (how, target, marker, token) => {
       form.submit();
     },
   }[how];
+  // "blob" stands for a document the page makes itself.
   if (target === "blob") target = URL.createObjectURL(new Blob(["<title>blob page</title>"], { type: "text/html" }));
   go();
   setTimeout(() => window.open(marker));
@@ -155,23 +156,25 @@ describe("navigation inside the app's windows", () => {
   }
 
   test("a page script or a link cannot take a window anywhere; web addresses go to the browser", async () => {
-    const asset = () => assetUrl(assetPage);
+    const asset = assetUrl(assetPage);
+    const itself = (sent) => [sent];
+    const nothing = () => [];
     const cases = [
-      // [how, target, what the browser is handed]
-      ["location.href", () => `${site.url}/foreign.html`, (t) => [t]],
-      ["location.href", () => "https://example.com/pay?order=1", (t) => [t]],
-      ["location.href", asset, () => []],
-      ["location.href", () => "data:text/html,<title>data page</title>", () => []],
-      ["location.href", () => "blob", () => []],
-      ["location.href", () => "about:blank", () => []],
-      ["location.href", () => "file:///etc/hostname", () => []],
-      ["location.replace", asset, () => []],
-      ["a link click", () => `${site.url}/link.html`, (t) => [t]],
-      ["a link click", asset, () => []],
-      ["a form", () => `${site.url}/form.html`, (t) => [t + "?"]],
+      // [how, target, what the browser is handed for what the page sent]
+      ["location.href", `${site.url}/foreign.html`, itself],
+      ["location.href", "https://example.com/pay?order=1", itself],
+      ["location.href", asset, nothing],
+      ["location.href", "data:text/html,<title>data page</title>", nothing],
+      ["location.href", "blob", nothing],
+      ["location.href", "about:blank", nothing],
+      ["location.href", "file:///etc/hostname", nothing],
+      ["location.replace", asset, nothing],
+      ["a link click", `${site.url}/link.html`, itself],
+      ["a link click", asset, nothing],
+      ["a form", `${site.url}/form.html`, (sent) => [sent + "?"]],
     ];
     for (const [how, target, handedOver] of cases) {
-      const { token, sent, openedMeanwhile } = await attempt(how, target());
+      const { token, sent, openedMeanwhile } = await attempt(how, target);
       const what = `${how} to ${sent}`;
       await assertAppPageStayed(token, what);
       assert.deepEqual(openedMeanwhile, handedOver(sent), what);
