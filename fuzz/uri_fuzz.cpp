@@ -3,7 +3,9 @@
 // The input is split at its first newline into an address and a "Range" header. Checked: an asset
 // address either names an absolute local path with no ".." segment and no NUL, that is
 // what its percent-decoded path says, or it is refused with a text; a page of the app origin only
-// ever gets an asset of the compiled table; a byte range answer always lies inside the file.
+// ever gets an asset of the compiled table; a window only ever stays on a page of the app origin
+// (or a frame's inline document) and hands only web and mail addresses to the browser; a byte
+// range answer always lies inside the file.
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -59,6 +61,20 @@ void check_app_page(std::string_view uri) {
   if (found && (found < table.data() || found >= table.data() + table.size())) broken("an asset outside the table");
 }
 
+void check_navigation(std::string_view uri) {
+  switch (shell::judge_navigation(uri)) {
+    case shell::navigation_verdict::stay:
+      if (!shell::is_app_page(uri) && uri != "about:srcdoc") broken("a window that leaves the app");
+      break;
+    case shell::navigation_verdict::open_outside:
+      if (!shell::opens_outside(uri) || shell::is_app_page(uri)) broken("the browser handed an address it does not take");
+      break;
+    case shell::navigation_verdict::refuse:
+      if (shell::is_app_page(uri)) broken("a page of the app refused");
+      break;
+  }
+}
+
 void check_range(std::string_view header, std::uint64_t size) {
   auto answer = shell::parse_range(header, size);
   if (answer.kind == shell::range_kind::partial) {
@@ -78,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_asset_path(std::string("asset://localhost") + std::string(address));
   check_app_page(address);
   check_app_page(std::string("orvale://localhost") + std::string(address));
+  check_navigation(address);
   for (std::uint64_t file_size : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{1000}, UINT64_MAX})
     check_range(header, file_size);
 

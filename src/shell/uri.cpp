@@ -13,6 +13,28 @@ bool is_app_page(std::string_view uri) {
 }
 
 namespace {
+bool has_scheme(std::string_view uri, std::string_view scheme_with_colon) {
+  if (uri.size() < scheme_with_colon.size()) return false;
+  for (std::size_t i = 0; i < scheme_with_colon.size(); ++i) {
+    char c = uri[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != scheme_with_colon[i]) return false;
+  }
+  return true;
+}
+}  // namespace
+
+bool opens_outside(std::string_view uri) {
+  return has_scheme(uri, "https://") || has_scheme(uri, "http://") || has_scheme(uri, "mailto:");
+}
+
+navigation_verdict judge_navigation(std::string_view uri) {
+  if (is_app_page(uri) || uri == "about:srcdoc") return navigation_verdict::stay;
+  if (opens_outside(uri)) return navigation_verdict::open_outside;
+  return navigation_verdict::refuse;
+}
+
+namespace {
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;

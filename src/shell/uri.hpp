@@ -21,6 +21,20 @@ bool is_app_origin(std::string_view origin);
 // True for the address of a page of the app origin ("orvale://localhost/...").
 bool is_app_page(std::string_view uri);
 
+// Where a navigation inside one of our windows may go. The windows hold the bridge, so they show
+// the app's own pages and nothing else: another site would replace the app in a frameless window
+// with no way back, and a local file shown as a page could read every other one. A frame's own
+// inline document (about:srcdoc) is still its page's. The engine does not tell the navigation of
+// a frame from that of the window, so the rule holds for both.
+enum class navigation_verdict {
+  stay,          // a page of the app origin
+  open_outside,  // refused here; the user's browser or mail program opens it
+  refuse,
+};
+navigation_verdict judge_navigation(std::string_view uri);
+// True for the addresses handed to the desktop's default handler instead: http, https, mailto.
+bool opens_outside(std::string_view uri);
+
 // Decodes %XX escapes; nullopt for a malformed escape. "+" stays "+".
 std::optional<std::string> percent_decode(std::string_view text);
 // Percent-encodes every byte outside the unreserved set and "/".

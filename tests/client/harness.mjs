@@ -16,7 +16,8 @@
 //                                             run("async (a, b) => a + b", 1, 2)
 //   await client.driver(method, path, body)-> raw W3C WebDriver call under the session
 //   await client.gotoApp(path = "index.html")  navigate back to orvale://localhost/<path>, wait for load
-//   await client.navigate(url)             navigate anywhere and wait for load
+//   await client.navigate(url)             navigate and wait for load (the client refuses, and the driver
+//                                          then waits in vain for, every address outside the app)
 //   await client.switchTo(label)           make the window with this label the driver's current one
 //                                          (waits until it exists and its page has loaded)
 //   client.stdoutText(), client.stderrText()  what the client wrote so far

@@ -132,31 +132,39 @@ describe("the client under WebDriver", () => {
   });
 
   test("pages of other origins are refused, whatever the command", async () => {
-    const page = path.join(files, "foreign page.html");
-    writeFileSync(page, "<!doctype html><title>foreign</title><p>not ours</p>");
-    const foreign = [assetUrl(page), "data:text/html,<title>data</title><p>data page</p>"];
-    try {
-      for (const url of foreign) {
-        await client.navigate(url);
-        for (const name of ["ping", "quit_app", "plugin:window|minimize", "read_local_file_bytes"]) {
-          const reply = await client.invoke(name, { label: "main", path: page });
-          assert.deepEqual(reply, { ok: false, error: `Command ${name} not allowed by ACL`, errorType: "string" }, `${url} ${name}`);
-        }
-      }
-      // A foreign page that forges the request itself, without the injected script, fares no better.
-      await client.navigate(assetUrl(page));
-      const forged = await client.run(async () => {
-        const json = new TextEncoder().encode("{}");
-        const body = new Uint8Array(4 + json.length);
-        new DataView(body.buffer).setUint32(0, json.length, true);
-        body.set(json, 4);
-        const response = await fetch("orvale-ipc://localhost/invoke/ping", { method: "POST", body, headers: { "Content-Type": "text/plain" } });
-        return response.json();
-      });
-      assert.deepEqual(forged, { error: "Command ping not allowed by ACL" });
-    } finally {
-      await client.gotoApp();
-    }
+    // No window shows a page of another origin (they stay on the app's own pages); what is left of
+    // another origin is a frame inside ours, here a sandboxed one with an origin of its own, which
+    // forges the bridge's request itself.
+    const names = ["ping", "quit_app", "plugin:window|minimize", "read_local_file_bytes"];
+    const forged = await client.run(async (names) => {
+      const frame = document.createElement("iframe");
+      frame.sandbox = "allow-scripts";
+      frame.srcdoc = `<script>
+        (async () => {
+          const json = new TextEncoder().encode(JSON.stringify({ label: "main", path: "/etc/hostname" }));
+          const body = new Uint8Array(4 + json.length);
+          new DataView(body.buffer).setUint32(0, json.length, true);
+          body.set(json, 4);
+          const got = {};
+          for (const name of ${JSON.stringify(names)}) {
+            got[name] = await fetch("orvale-ipc://localhost/invoke/" + encodeURIComponent(name), {
+              method: "POST", body, headers: { "Content-Type": "text/plain" },
+            }).then((r) => r.json(), (e) => "fetch failed: " + e);
+          }
+          parent.postMessage({ origin: self.origin, bridge: typeof window.__ORVALE_SHELL__, got }, "*");
+        })();
+      <\/script>`;
+      const answer = new Promise((resolve) => window.addEventListener("message", (e) => resolve(e.data), { once: true }));
+      document.body.appendChild(frame);
+      const got = await answer;
+      frame.remove();
+      return got;
+    }, names);
+    assert.deepEqual(forged, {
+      origin: "null",
+      bridge: "undefined",
+      got: Object.fromEntries(names.map((name) => [name, { error: `Command ${name} not allowed by ACL` }])),
+    });
     assert.deepEqual(await client.invoke("ping"), { ok: true, value: "pong" });
   });
 

@@ -152,25 +152,35 @@ describe("the message road of the web-process extension", () => {
     // The top frame's bridge script took the function off the window before any page script ran.
     assert.deepEqual(inner, { top: "undefined", frames: ["undefined", "undefined"] });
 
-    const page = path.join(files, "foreign.html");
-    writeFileSync(page, "<!doctype html><title>foreign</title><p>not ours</p>");
-    try {
-      for (const url of [assetUrl(page), "data:text/html,<title>data</title><p>data page</p>"]) {
-        await client.navigate(url);
-        // The bridge script there found no function and asks over the scheme, which refuses.
-        const got = await client.run(fetchesDuring, [["ping", {}], ["read_local_file_bytes", { path: page }]]);
-        assert.deepEqual(
-          got,
-          {
-            seen: ["orvale-ipc://localhost/invoke/ping", "orvale-ipc://localhost/invoke/read_local_file_bytes"],
-            outcomes: ["error:Command ping not allowed by ACL", "error:Command read_local_file_bytes not allowed by ACL"],
-          },
-          url,
-        );
-      }
-    } finally {
-      await client.gotoApp();
-    }
+    // No window shows a page of another origin any more; a frame with an origin of its own (a
+    // sandboxed one) is what is left. It has no road either, and the scheme refuses what it forges.
+    const foreign = await client.run(async (path) => {
+      const frame = document.createElement("iframe");
+      frame.sandbox = "allow-scripts";
+      frame.srcdoc = `<script>
+        (async () => {
+          const outcomes = [];
+          for (const [name, args] of [["ping", {}], ["read_local_file_bytes", { path: ${JSON.stringify(path)} }]]) {
+            const json = new TextEncoder().encode(JSON.stringify(args));
+            const body = new Uint8Array(4 + json.length);
+            new DataView(body.buffer).setUint32(0, json.length, true);
+            body.set(json, 4);
+            const reply = await fetch("orvale-ipc://localhost/invoke/" + name, { method: "POST", body, headers: { "Content-Type": "text/plain" } });
+            outcomes.push(await reply.json());
+          }
+          parent.postMessage({ road: typeof window.__orvaleShellRoad, outcomes }, "*");
+        })();
+      <\/script>`;
+      const answer = new Promise((resolve) => window.addEventListener("message", (e) => resolve(e.data), { once: true }));
+      document.body.appendChild(frame);
+      const got = await answer;
+      frame.remove();
+      return got;
+    }, path.join(files, "foreign.html"));
+    assert.deepEqual(foreign, {
+      road: "undefined",
+      outcomes: [{ error: "Command ping not allowed by ACL" }, { error: "Command read_local_file_bytes not allowed by ACL" }],
+    });
     assert.deepEqual(await client.run(fetchesDuring, [["ping", {}]]), { seen: [], outcomes: ["pong"] });
   });
 });

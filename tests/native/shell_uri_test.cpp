@@ -82,6 +82,40 @@ TEST(ShellUri, Origins) {
     EXPECT_FALSE(is_app_page(p)) << p;
 }
 
+TEST(ShellUri, WindowsNavigateOnlyWithinTheApp) {
+  using v = navigation_verdict;
+  struct row {
+    std::string_view uri;
+    navigation_verdict verdict;
+  };
+  const row rows[] = {
+      {"orvale://localhost/index.html", v::stay},
+      {"orvale://localhost/index.html?view=desktop-lyrics-settings#top", v::stay},
+      {"about:srcdoc", v::stay},  // a frame's inline document
+      {"https://example.com/pay?order=1", v::open_outside},
+      {"http://127.0.0.1:8080/", v::open_outside},
+      {"HTTPS://example.com/", v::open_outside},
+      {"mailto:help@example.com", v::open_outside},
+      // Look-alikes of the app origin are other hosts.
+      {"orvale://localhost.evil/index.html", v::refuse},
+      {"orvale://localhost@evil/index.html", v::refuse},
+      {"orvale://localhost", v::refuse},
+      // Local files, however they are named, and documents made up by a page.
+      {"asset://localhost/%2Ftmp%2Fpage.html", v::refuse},
+      {"file:///etc/passwd", v::refuse},
+      {"data:text/html,<p>x", v::refuse},
+      {"blob:orvale://localhost/5b11856b-1cce-4e75-b2fd-9308bcd4f91b", v::refuse},
+      {"about:blank", v::refuse},
+      {"orvale-ipc://localhost/invoke/ping", v::refuse},
+      {"javascript:alert(1)", v::refuse},
+      {"ftp://example.com/", v::refuse},
+      {"httpx://example.com/", v::refuse},
+      {"http:/example.com", v::refuse},
+      {"", v::refuse},
+  };
+  for (const auto& r : rows) EXPECT_EQ(judge_navigation(r.uri), r.verdict) << r.uri;
+}
+
 TEST(ShellUri, Ranges) {
   struct row {
     std::string_view header;

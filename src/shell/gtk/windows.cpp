@@ -4,6 +4,7 @@
 
 #include "shell/gtk/app.hpp"
 #include "shell/gtk/bridge_script.hpp"
+#include "shell/uri.hpp"
 #include "shell/window_rules.hpp"
 
 namespace orvale::shell::gtk {
@@ -78,11 +79,14 @@ void on_view_close(WebKitWebView*, gpointer data) {
   window->app->destroy_window(*window);
 }
 
-void open_elsewhere(app_window* window, WebKitNavigationAction* action) {
+const char* target_uri(WebKitNavigationAction* action) {
   WebKitURIRequest* target = action ? webkit_navigation_action_get_request(action) : nullptr;
-  const char* uri = target ? webkit_uri_request_get_uri(target) : nullptr;
-  if (uri && (g_str_has_prefix(uri, "https://") || g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "mailto:")))
-    window->app->open_external(uri);
+  return target ? webkit_uri_request_get_uri(target) : nullptr;
+}
+
+void open_elsewhere(app_window* window, WebKitNavigationAction* action) {
+  const char* uri = target_uri(action);
+  if (uri && opens_outside(uri)) window->app->open_external(uri);
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
@@ -95,16 +99,18 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
-  // A file dropped on a window would replace the app with that file, and nothing in the app
-  // opens a local file as a page: media plays from file:// addresses without navigating.
+  // Whatever starts it (a page script, a link, a link or file dropped on the window, which the
+  // engine turns into a navigation of the window), a window never leaves the app: a web address
+  // goes to the browser as above, anything else (a local file, data:, blob:, about:blank) is
+  // refused, and the page that was there stays as it was.
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
     auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    WebKitURIRequest* target = action ? webkit_navigation_action_get_request(action) : nullptr;
-    const char* uri = target ? webkit_uri_request_get_uri(target) : nullptr;
-    if (uri && g_str_has_prefix(uri, "file:")) {
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
-    }
+    const char* uri = target_uri(action);
+    const navigation_verdict verdict = judge_navigation(uri ? uri : "");
+    if (verdict == navigation_verdict::stay) return FALSE;
+    if (verdict == navigation_verdict::open_outside) static_cast<app_window*>(data)->app->open_external(uri);
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
   }
   return FALSE;
 }
