@@ -23,12 +23,16 @@ after(async () => {
 // A first start and every layout change can take seconds on a busy machine.
 const SLOW = 60000;
 
-function mainWindow() {
-  const found = execFileSync(xwindows, ["list"], { encoding: "utf8" })
+function findMainWindow() {
+  return execFileSync(xwindows, ["list"], { encoding: "utf8" })
     .split("\n")
     .filter(Boolean)
     .map((line) => JSON.parse(line))
     .find((w) => w.title === "Orvale" && w.mapped);
+}
+
+function mainWindow() {
+  const found = findMainWindow();
   if (!found) throw new Error("the main window is not mapped");
   return found;
 }
@@ -124,6 +128,35 @@ async function pressMoveRelease(client, selector, distance, options) {
   assert.deepEqual({ x: end.x, y: end.y, maximised: maximised(end) }, { x: start.x, y: start.y, maximised: false }, `the window stays after a press on ${selector}`);
 }
 
+/**
+ * A press and drag on `selector` moves the window once the pointer has passed the threshold. It
+ * presses at the element's last free point, away from where the presses before it went (a press
+ * soon after one at the same place would be the second of a double click).
+ */
+async function pressAndDragMoves(client, selector) {
+  const start = mainWindow();
+  const at = await screenPoint(client, selector, { last: true });
+  xdo("mousemove", "--sync", at.x, at.y);
+  xdo("mousedown", 1);
+  // Dragging on, as a user does, until the window manager moves the window with the pointer.
+  let moved = 0;
+  try {
+    await until(
+      () => {
+        moved += 2;
+        xdo("mousemove", "--sync", at.x + moved, at.y + moved);
+        const now = mainWindow();
+        return now.x > start.x && now.y > start.y;
+      },
+      `a press and drag on ${selector} to move the window`,
+      SLOW,
+    );
+  } finally {
+    xdo("mouseup", 1);
+  }
+  assert.ok(moved < 100, `the move started ${moved} px from the press`);
+}
+
 function musicFolder() {
   const dir = tempDir("orvale-drag-music-");
   for (const name of ["a-harbour", "b-harbour"]) copyFileSync(path.resolve("stand-in/fixtures/harbour-lights.flac"), path.join(dir, `${name}.flac`));
@@ -148,36 +181,18 @@ test("drag areas move the window past the drag threshold and maximise it on a do
     await client.run(`async () => { localStorage.clear(); localStorage.setItem("music.currentPage", "local-downloads"); }`);
     await client.gotoApp();
     await waitFor(client, `async () => Boolean(document.querySelector(".local-downloads-page"))`, "the local page");
-    await until(() => mainWindow(), "the main window", SLOW);
+    await until(findMainWindow, "the main window", SLOW);
 
-    await t.test("the top bar's drag area", async () => {
-      await maximisesAndRestores(client, ".top-bar-drag");
-      // A press that stays within the threshold is a click, not a move.
-      await pressMoveRelease(client, ".top-bar-drag", 3);
-
-      await client.run(recordPointer);
-      const start = mainWindow();
-      const at = await screenPoint(client, ".top-bar-drag");
-      xdo("mousemove", "--sync", at.x, at.y);
-      xdo("mousedown", 1);
-      // Dragging on, as a user does, until the window manager moves the window with the pointer.
-      let moved = 0;
-      try {
-        await until(
-          () => {
-            moved += 2;
-            xdo("mousemove", "--sync", at.x + moved, at.y + moved);
-            const now = mainWindow();
-            return now.x > start.x && now.y > start.y;
-          },
-          "a press and drag on the top bar to move the window",
-          SLOW,
-        );
-      } finally {
-        xdo("mouseup", 1);
-      }
-      assert.ok(moved < 100, `the move started ${moved} px from the press`);
-    });
+    // The drag strip is the shell's drag area; the bar's own surface around its parts is moved
+    // and maximised by the page.
+    for (const selector of [".top-bar-drag", ".top-bar"]) {
+      await t.test(`the top bar: ${selector}`, async () => {
+        await maximisesAndRestores(client, selector);
+        // A press that stays within the threshold is a click, not a move.
+        await pressMoveRelease(client, selector, 3);
+        await pressAndDragMoves(client, selector);
+      });
+    }
 
     await clickButton(client, "选择目录");
     await waitFor(client, `async () => document.body.innerText.includes("已扫描 2 首本地歌曲")`, "two scanned songs");
