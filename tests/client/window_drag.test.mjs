@@ -40,12 +40,11 @@ function mainWindow() {
 const maximised = (w) => w.state.includes("_NET_WM_STATE_MAXIMIZED_VERT") && w.state.includes("_NET_WM_STATE_MAXIMIZED_HORZ");
 const xdo = (...args) => execFileSync("xdotool", args.map(String));
 
-// Every press, move and release the page sees, in its own coordinates.
+// The releases and the latest move the page sees, in its own coordinates.
 const recordPointer = `async () => {
   if (!window.__pointer) {
-    window.__pointer = { downs: 0, ups: 0, move: null };
+    window.__pointer = { ups: 0, move: null };
     const seen = (e) => ({ x: e.clientX, y: e.clientY, buttons: e.buttons });
-    window.addEventListener("mousedown", () => window.__pointer.downs++, true);
     window.addEventListener("mouseup", () => window.__pointer.ups++, true);
     window.addEventListener("mousemove", (e) => (window.__pointer.move = seen(e)), true);
   }
@@ -111,18 +110,21 @@ async function pressMoveRelease(client, selector, distance, options) {
   const start = mainWindow();
   const at = await screenPoint(client, selector, options);
   xdo("mousemove", "--sync", at.x, at.y);
-  xdo("mousedown", 1);
-  for (let moved = 1; moved <= distance; moved++) xdo("mousemove", "--sync", at.x + moved, at.y + moved);
-  await waitFor(
-    client,
-    `async (x, y) => { const m = window.__pointer.move; return m && m.x === x && m.y === y && (m.buttons & 1) === 1; }`,
-    `the page to follow the pressed pointer on ${selector}`,
-    SLOW,
-    at.page.x + distance,
-    at.page.y + distance,
-  );
   const ups = await client.run(`async () => window.__pointer.ups`);
-  xdo("mouseup", 1);
+  xdo("mousedown", 1);
+  try {
+    for (let moved = 1; moved <= distance; moved++) xdo("mousemove", "--sync", at.x + moved, at.y + moved);
+    await waitFor(
+      client,
+      `async (x, y) => { const m = window.__pointer.move; return m && m.x === x && m.y === y && (m.buttons & 1) === 1; }`,
+      `the page to follow the pressed pointer on ${selector}`,
+      SLOW,
+      at.page.x + distance,
+      at.page.y + distance,
+    );
+  } finally {
+    xdo("mouseup", 1);
+  }
   await waitFor(client, `async (ups) => window.__pointer.ups > ups`, `the page to see the release on ${selector}`, SLOW, ups);
   const end = mainWindow();
   assert.deepEqual({ x: end.x, y: end.y, maximised: maximised(end) }, { x: start.x, y: start.y, maximised: false }, `the window stays after a press on ${selector}`);
@@ -175,6 +177,13 @@ const clickTitle = (title) => `async () => {
 test("drag areas move the window past the drag threshold and maximise it on a double press; the immersive queue and bottom bar never move it", async (t) => {
   const script = path.join(tempDir("orvale-dialogs-"), "dialogs.json");
   writeFileSync(script, JSON.stringify([{ paths: [musicFolder()] }]));
+  // The pointer goes back where it was, away from the windows of the tests after this one.
+  const home = Object.fromEntries(
+    execFileSync("xdotool", ["getmouselocation", "--shell"], { encoding: "utf8" })
+      .split("\n")
+      .filter(Boolean)
+      .map((line) => line.split("=")),
+  );
   const client = await startClient({ env: { ORVALE_DIALOG_SCRIPT: script } });
   try {
     await forgetSignIn(client);
@@ -235,6 +244,7 @@ test("drag areas move the window past the drag threshold and maximise it on a do
       await pressMoveRelease(client, ".immersive-bottom-bar", 40);
     });
   } finally {
+    xdo("mousemove", home.X, home.Y);
     await client.close();
   }
 });

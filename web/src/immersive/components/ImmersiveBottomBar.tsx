@@ -1,8 +1,8 @@
 import { Activity, Captions, Download, Heart, ListMusic, ListPlus, Pause, Play, SkipBack, SkipForward, Volume2 } from "lucide-react";
 import { PlayModeMenu } from "../../player/components/PlayModeMenu";
 import { formatDuration } from "../../shared/format";
-import { NO_DRAG } from "../../windows/dragRegion";
 import { playModeInfo } from "../../shared/playerHelpers";
+import { NO_DRAG } from "../../windows/dragRegion";
 import { progressPercent } from "../coverAccentRules";
 import { IMMERSIVE_EFFECTS } from "../immersiveRules";
 import type { ImmersiveModel } from "../useImmersivePage";
