@@ -108,11 +108,14 @@
   });
 
   // Drag areas: a primary press on an element marked data-shell-drag-region (or inside one),
-  // not on a control or a link, moves the window; a double press toggles maximisation.
+  // not on a control or a link, moves the window once the pointer has passed the drag threshold
+  // (the shell waits for that); a double press toggles maximisation. Inside a drag area, a part
+  // marked data-shell-no-drag is none: the nearer of the two marks decides.
   const controls = "button, input, select, textarea, a";
   document.addEventListener("mousedown", (event) => {
     if (event.button !== 0 || !(event.target instanceof Element)) return;
-    if (!event.target.closest("[data-shell-drag-region]") || event.target.closest(controls)) return;
+    const area = event.target.closest("[data-shell-drag-region], [data-shell-no-drag]");
+    if (!area || area.hasAttribute("data-shell-no-drag") || event.target.closest(controls)) return;
     event.preventDefault();
     const command = event.detail === 2 ? "plugin:window|internal_toggle_maximize" : "plugin:window|start_dragging";
     invoke(command, { label }).catch(() => {});

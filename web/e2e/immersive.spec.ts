@@ -146,13 +146,14 @@ test.describe("double presses in drag areas", () => {
     const second = (await items.nth(1).locator(".queue-item-title").textContent()) ?? "";
     await takeShellDragCalls(page);
 
-    // The first press of each double press still moves the window; the second maximises only on
-    // the marked element itself.
+    // The first press of each double press in a drag area asks for a move (the shell begins it only
+    // past the drag threshold); the second maximises only on the marked element itself. The queue
+    // and the bottom bar ask for neither.
     const cases: Array<{ name: string; press: () => Promise<void>; calls: string[] }> = [
-      { name: "a queue item", press: () => items.nth(1).dblclick(), calls: [START] },
+      { name: "a queue item", press: () => items.nth(1).dblclick(), calls: [] },
       { name: "the title", press: () => page.locator(".immersive-title").dblclick(), calls: [START] },
       { name: "a lyric line", press: () => page.locator(".immersive-lyrics-lines p").first().dblclick(), calls: [START] },
-      { name: "the bottom bar's time", press: () => page.locator(".immersive-progress span").first().dblclick(), calls: [START] },
+      { name: "the bottom bar's time", press: () => page.locator(".immersive-progress span").first().dblclick(), calls: [] },
       { name: "a button", press: () => page.locator(".immersive-overlay").getByTitle("视觉效果").dblclick(), calls: [] },
       {
         name: "the lyrics panel itself",

@@ -38,6 +38,17 @@ struct app_window {
   GdkWindowState state = GdkWindowState(0);
   bool always_on_top = false;
   bool ignore_cursor = false;
+  // The pointer press now held on the web view. A page asks for a window move from the press
+  // itself, but the move only begins once the pointer has passed the toolkit's drag threshold:
+  // begun at once, the window manager's grab would take the second press of a double click.
+  struct held_press {
+    bool down = false;
+    bool repeated = false;  // the second or later press of a multiple click: never a move
+    double x_root = 0, y_root = 0;  // where it went down
+    double last_x_root = 0, last_y_root = 0;
+    guint32 last_time = 0;       // of the latest event of the press
+    bool move_asked = false;     // start_dragging came while it was held
+  } press;
 };
 
 class exit_control final : public app_control {
@@ -118,6 +129,11 @@ class gtk_application final : public application {
 // Click-through as the window's record says: an empty input shape lets the pointer reach what
 // lies below, also for a window that is shown only later.
 void apply_input_shape(app_window& window);
+
+// start_dragging: moves the window from the primary press now held on its web view once the
+// pointer has passed the drag threshold (at once when it already has). Without such a press,
+// nothing: a click that has ended, or the second press of a double click, moves nothing.
+void request_window_move(app_window& window);
 
 // Size limits of a window as GTK hints: its minimum, or exactly this size when it is fixed.
 void apply_size_hints(app_window& window, int width, int height);

@@ -199,14 +199,7 @@ constexpr window_command_entry window_commands[] = {
        return nullptr;
      }},
     {"start_dragging",
-     [](gtk_application&, app_window& w, shell_args&) -> reply {
-       GdkDisplay* display = gtk_widget_get_display(widget_of(w));
-       GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
-       int x = 0, y = 0;
-       gdk_device_get_position(pointer, nullptr, &x, &y);
-       gtk_window_begin_move_drag(w.window, 1, x, y, gtk_get_current_event_time());
-       return nullptr;
-     }},
+     [](gtk_application&, app_window& w, shell_args&) -> reply { return request_window_move(w), nullptr; }},
     {"set_fullscreen", set_flag<fullscreen>},
     {"set_always_on_top", set_flag<keep_above>},
     {"set_ignore_cursor_events", set_flag<ignore_cursor>},

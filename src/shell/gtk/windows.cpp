@@ -1,6 +1,7 @@
 // The application's windows: creation from a window configuration, their signals, and the
 // records the shell commands read.
 #include <algorithm>
+#include <cmath>
 
 #include "shell/gtk/app.hpp"
 #include "shell/gtk/bridge_script.hpp"
@@ -115,6 +116,54 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return FALSE;
 }
 
+// The primary press held on a web view, followed for start_dragging. Every event goes on to the
+// page as well.
+void begin_move(app_window& w) {
+  w.press.move_asked = false;
+  w.press.down = false;  // the window manager takes the pointer, and the release with it
+  gtk_window_begin_move_drag(w.window, GDK_BUTTON_PRIMARY, static_cast<int>(std::lround(w.press.last_x_root)),
+                             static_cast<int>(std::lround(w.press.last_y_root)), w.press.last_time);
+}
+
+bool past_threshold(app_window& w) {
+  return gtk_drag_check_threshold(GTK_WIDGET(w.view), static_cast<int>(std::lround(w.press.x_root)),
+                                  static_cast<int>(std::lround(w.press.y_root)),
+                                  static_cast<int>(std::lround(w.press.last_x_root)),
+                                  static_cast<int>(std::lround(w.press.last_y_root)));
+}
+
+gboolean on_press(GtkWidget*, GdkEventButton* event, gpointer data) {
+  auto& press = static_cast<app_window*>(data)->press;
+  if (event->button != GDK_BUTTON_PRIMARY) return FALSE;
+  if (event->type == GDK_BUTTON_PRESS) {
+    press = {};
+    press.down = true;
+    press.x_root = press.last_x_root = event->x_root;
+    press.y_root = press.last_y_root = event->y_root;
+    press.last_time = event->time;
+  } else {
+    // GTK follows the press of a double or triple click with this event of its own.
+    press.repeated = true;
+    press.move_asked = false;
+  }
+  return FALSE;
+}
+
+gboolean on_release(GtkWidget*, GdkEventButton* event, gpointer data) {
+  if (event->button == GDK_BUTTON_PRIMARY) static_cast<app_window*>(data)->press = {};
+  return FALSE;
+}
+
+gboolean on_motion(GtkWidget*, GdkEventMotion* event, gpointer data) {
+  auto& w = *static_cast<app_window*>(data);
+  if (!w.press.down) return FALSE;
+  w.press.last_x_root = event->x_root;
+  w.press.last_y_root = event->y_root;
+  w.press.last_time = event->time;
+  if (w.press.move_asked && past_threshold(w)) begin_move(w);
+  return FALSE;
+}
+
 // window.open(): the same, and no new web view.
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
   open_elsewhere(static_cast<app_window*>(data), action);
@@ -122,6 +171,13 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer da
 }
 
 }  // namespace
+
+void request_window_move(app_window& w) {
+  if (!w.press.down || w.press.repeated) return;
+  w.press.move_asked = true;
+  // The pointer may have passed the threshold before the page's request came.
+  if (past_threshold(w)) begin_move(w);
+}
 
 void apply_input_shape(app_window& w) {
   // Kept by GTK with the widget: applied now when the window is realized, else when it is
@@ -228,6 +284,9 @@ result<app_window*> gtk_application::create_window(const window_config& config) 
   g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), w);
   g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), w);
   g_signal_connect(w->view, "create", G_CALLBACK(on_create), w);
+  g_signal_connect(w->view, "button-press-event", G_CALLBACK(on_press), w);
+  g_signal_connect(w->view, "button-release-event", G_CALLBACK(on_release), w);
+  g_signal_connect(w->view, "motion-notify-event", G_CALLBACK(on_motion), w);
   g_signal_connect(w->view, "user-message-received", G_CALLBACK(&gtk_application::on_user_message), this);
 
   windows_.push_back(std::move(owned));

@@ -30,6 +30,7 @@ describe("startWindowDrag", () => {
     ["an input", '<input id="t">', 0, 1, false],
     ["a link", '<a href="#"><b id="t">x</b></a>', 0, 1, false],
     ["an area the shell moves itself", '<div data-shell-drag-region><span id="t">x</span></div>', 0, 1, false],
+    ["a part kept from moving the window", '<div data-shell-no-drag><span id="t">x</span></div>', 0, 1, false],
   ])("%s", async (_name, html, button, detail, drags) => {
     const calls = installShell();
     startWindowDrag({ button, detail, target: target(html, "#t") });

@@ -6,16 +6,18 @@ import { currentShellWindow, invokeCommand, isDesktopShell } from "../native";
 export const NO_HANDLE_SELECTOR = "button, input, select, textarea, a";
 
 /**
- * Starts moving the window from a primary-button press outside controls. Areas marked with
- * the shell's drag-region attribute are moved by the shell itself, so presses there are left
- * to it rather than starting a second move.
+ * Starts moving the window from a primary-button press outside controls, once the pointer has
+ * passed the drag threshold with the button held (the shell waits for that, so a double click
+ * keeps its second press). Areas marked with the shell's drag-region attribute are moved by the
+ * shell itself, so presses there are left to it rather than starting a second move; parts marked
+ * as no drag area never move the window.
  */
 export function startWindowDrag(event: { button: number; detail: number; target: EventTarget | null }): void {
   if (!isDesktopShell()) return;
   if (event.button !== 0 || event.detail > 1) return;
   const target = event.target instanceof Element ? event.target : null;
   if (target?.closest(NO_HANDLE_SELECTOR)) return;
-  if (target?.closest("[data-shell-drag-region]")) return;
+  if (target?.closest("[data-shell-drag-region], [data-shell-no-drag]")) return;
   currentShellWindow().startDragging().catch(() => undefined);
 }
 

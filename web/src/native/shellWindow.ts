@@ -60,6 +60,7 @@ export interface ShellWindow {
   close(): Promise<void>;
   destroy(): Promise<void>;
   toggleMaximize(): Promise<void>;
+  /** Moves the window from the press now held, once the pointer passes the drag threshold. */
   startDragging(): Promise<void>;
   setFullscreen(value: boolean): Promise<void>;
   setAlwaysOnTop(value: boolean): Promise<void>;

@@ -1,11 +1,18 @@
 // The shell moves a window from a press on an element that carries its drag-region attribute,
-// or on anything inside one, and maximises it on a double press there. Views whose drag areas
+// or on anything inside one (once the pointer has moved past the drag threshold), and maximises
+// it on a double press there. Views whose drag areas
 // hold texts, pictures and panels of their own keep the double press to the marked elements.
 
 export const DRAG_REGION_ATTRIBUTE = "data-shell-drag-region";
 
 /** Spread on an element to make it a drag area of the shell. */
 export const DRAG_REGION = { [DRAG_REGION_ATTRIBUTE]: "" } as const;
+
+/** Marks a part of a drag area that never moves the window (a panel of controls and lists). */
+export const NO_DRAG_ATTRIBUTE = "data-shell-no-drag";
+
+/** Spread on an element inside a drag area to keep it from moving the window. */
+export const NO_DRAG = { [NO_DRAG_ATTRIBUTE]: "" } as const;
 
 const CONTROLS = "button, input, select, textarea, a";
 

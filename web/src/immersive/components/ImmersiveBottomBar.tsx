@@ -2,6 +2,7 @@ import { Activity, Captions, Download, Heart, ListMusic, ListPlus, Pause, Play, 
 import { PlayModeMenu } from "../../player/components/PlayModeMenu";
 import { formatDuration } from "../../shared/format";
 import { playModeInfo } from "../../shared/playerHelpers";
+import { NO_DRAG } from "../../windows/dragRegion";
 import { progressPercent } from "../coverAccentRules";
 import { IMMERSIVE_EFFECTS } from "../immersiveRules";
 import type { ImmersiveModel } from "../useImmersivePage";
@@ -207,7 +208,8 @@ function ProgressRow({ currentTime, duration, onSeek }: { currentTime: number; d
 export function ImmersiveBottomBar({ model, onSeek }: { model: ImmersiveModel; onSeek: (seconds: number) => void }) {
   return (
     <div className="immersive-bottom-zone">
-      <footer className="immersive-bottom-bar">
+      {/* The bar is all controls: a press on it, even between them, never moves the window. */}
+      <footer className="immersive-bottom-bar" {...NO_DRAG}>
         <div className="immersive-bar-row">
           <SongButtons model={model} />
           <PlaybackButtons model={model} />

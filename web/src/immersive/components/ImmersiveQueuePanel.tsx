@@ -2,13 +2,15 @@ import { X } from "lucide-react";
 import { QueueCover, QueueRemoveButton } from "../../player/components/QueueDrawer";
 import { queueBadge, queueRowTitle } from "../../player/engine/queueBadges";
 import { singerDisplayName } from "../../shared/playerHelpers";
+import { NO_DRAG } from "../../windows/dragRegion";
 import type { ImmersiveModel } from "../useImmersivePage";
 
 export function ImmersiveQueuePanel({ model }: { model: ImmersiveModel }) {
   const { player, queuePanelRef } = model;
   const { queue, nextUpQueue, currentIndex } = player;
   return (
-    <aside className="immersive-queue-panel" ref={queuePanelRef} aria-label="播放队列">
+    // Its items are double-clicked to play: a press here never moves the window.
+    <aside className="immersive-queue-panel" ref={queuePanelRef} aria-label="播放队列" {...NO_DRAG}>
       <div className="immersive-queue-head">
         <strong>播放队列</strong>
         <span>{queue.length} 首歌曲</span>
