@@ -1,5 +1,5 @@
 // What playing a song costs in the real client, against the plainest WebKitGTK window playing the
-// same song with one <audio> element (bench/bridge/plain_window.c at 1200 x 800), in one run:
+// same song with one <audio> element (bench/playcost/plain_player.c, 1200 x 800), in one run:
 //   (a) the plain window playing the song          (the peer; measured before and after the client)
 //   (b) the client playing it, main window shown
 //   (c) the client playing it, main window minimised
@@ -10,7 +10,7 @@
 // bench/playcost/run-bench pins the whole run (this script, the stand-in, the driver, both sides) to
 // the same cores, so that both sides meet the same contention; only the ratios within one run mean
 // anything on a shared machine.
-//   node bench/playcost/run.mjs --peer PLAIN_WINDOW [--seconds 30] [--only shown,minimised,lyrics]
+//   node bench/playcost/run.mjs --peer PLAIN_PLAYER [--seconds 30] [--only shown,minimised,lyrics]
 // Needs DISPLAY with a window manager (minimising), a D-Bus session with a keyring, ffmpeg.
 import { execFileSync, spawn } from "node:child_process";
 import { readdirSync, readFileSync, writeFileSync } from "node:fs";
@@ -27,7 +27,7 @@ const { values } = parseArgs({
     only: { type: "string", default: "" },
   },
 });
-if (!values.peer) throw new Error("--peer PLAIN_WINDOW is needed");
+if (!values.peer) throw new Error("--peer PLAIN_PLAYER is needed");
 const SECONDS = Number(values.seconds);
 const CPUS = execFileSync("taskset", ["-cp", String(process.pid)], { encoding: "utf8" }).split(":").pop().trim();
 const TICK = Number(execFileSync("getconf", ["CLK_TCK"], { encoding: "utf8" }).trim()) || 100;
@@ -134,23 +134,29 @@ async function runPeer(dir, song) {
   const page = path.join(dir, "peer.html");
   writeFileSync(
     page,
-    `<!doctype html><meta charset="utf-8"><title>peer</title><body><audio src="${path.basename(song.file)}" autoplay loop></audio></body>`,
+    `<!doctype html><meta charset="utf-8"><title>peer</title><body><audio src="${path.basename(song.file)}" autoplay loop></audio><script>
+const audio = document.querySelector("audio");
+audio.addEventListener("timeupdate", () => { if (audio.currentTime > 0.5 && document.title !== "playing") document.title = "playing"; });
+audio.addEventListener("error", () => (document.title = "error"));
+</script></body>`,
   );
   const marker = `PLAYCOST_SIDE=peer-${process.pid}-${Date.now()}`;
   const [key, value] = marker.split("=");
   const child = spawn(values.peer, [`file://${page}`], {
-    env: { ...process.env, [key]: value, NO_AT_BRIDGE: "1", PLAIN_WINDOW_SIZE: "1200x800" },
-    stdio: ["ignore", "ignore", "inherit"],
+    env: { ...process.env, [key]: value, NO_AT_BRIDGE: "1" },
+    stdio: ["ignore", "pipe", "inherit"],
   });
+  let titles = "";
+  child.stdout.on("data", (chunk) => (titles += chunk));
   try {
-    // Playing: the web process has started and the audio sink is running; give it the time the
-    // client also gets between its song's start and its measurement.
+    // Playing: the page says so once its position has moved; then the same settling time as the client.
     const until = Date.now() + 60000;
-    while (!processesWith(marker).some((p) => p.comm.startsWith("WebKitWebProces"))) {
-      if (Date.now() > until) throw new Error("the peer's web process did not start");
+    while (!/^(playing|error)$/m.test(titles)) {
+      if (Date.now() > until) throw new Error("the peer did not start playing");
       await sleep(100);
     }
-    await sleep(4000);
+    if (/^error$/m.test(titles)) throw new Error("the peer could not play the song");
+    await sleep(2000);
     return await measure(marker, SECONDS);
   } finally {
     child.kill("SIGTERM");
