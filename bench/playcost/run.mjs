@@ -25,6 +25,8 @@ const { values } = parseArgs({
     peer: { type: "string" },
     seconds: { type: "string", default: "30" },
     only: { type: "string", default: "" },
+    // Where the shown client's time goes: the same measure with parts of the page held still.
+    attribution: { type: "boolean", default: false },
   },
 });
 if (!values.peer) throw new Error("--peer PLAIN_PLAYER is needed");
@@ -179,11 +181,23 @@ async function playing(client) {
 /** Changes to the page's document per second while it plays (after a measurement, not during one). */
 const mutationRate = `async (ms) => {
   let count = 0;
-  const observer = new MutationObserver((records) => { count += records.length; });
+  const where = new Map();
+  const name = (node) => {
+    const el = node.nodeType === 1 ? node : node.parentElement;
+    return el ? el.tagName.toLowerCase() + (el.className && typeof el.className === "string" ? "." + el.className.trim().split(/\\s+/).join(".") : "") : "?";
+  };
+  const observer = new MutationObserver((records) => {
+    count += records.length;
+    for (const r of records) {
+      const key = name(r.target) + " " + r.type + (r.attributeName ? ":" + r.attributeName : "");
+      where.set(key, (where.get(key) ?? 0) + 1);
+    }
+  });
   observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
   await new Promise((done) => setTimeout(done, ms));
   observer.disconnect();
-  return (count * 1000) / ms;
+  const top = [...where].sort((a, b) => b[1] - a[1]).slice(0, 6).map(([k, n]) => k + " " + ((n * 1000) / ms).toFixed(1) + "/s");
+  return { rate: (count * 1000) / ms, top };
 }`;
 
 function clientWindowId(title) {
@@ -192,11 +206,13 @@ function clientWindowId(title) {
 }
 
 function printRows(name, r, peer) {
-  const changes = r.changes === undefined ? "" : `   page changes ${r.changes.toFixed(1)}/s${r.windowChanges === undefined ? "" : `, lyrics window ${r.windowChanges.toFixed(1)}/s`}`;
+  const changes = r.changes === undefined ? "" : `   page changes ${r.changes.rate.toFixed(1)}/s${r.windowChanges === undefined ? "" : `, lyrics window ${r.windowChanges.rate.toFixed(1)}/s`}`;
   console.log(`  ${name.padEnd(44)} CPU ${(r.cpu * 100).toFixed(1).padStart(5)} % of a core (${(r.cpu / peer.cpu).toFixed(2)}x)   PSS ${r.pss.toFixed(0).padStart(4)} MB (${(r.pss / peer.pss).toFixed(2)}x)   load ${r.load}${changes}`);
   for (const row of r.rows.filter((x) => x.cpu > 0.002 || x.pss > 20)) {
     console.log(`      ${`${row.comm} ${row.pid}`.padEnd(30)} ${(row.cpu * 100).toFixed(1).padStart(5)} %   ${row.pss.toFixed(0).padStart(4)} MB`);
   }
+  if (r.changes) console.log(`      page changes by element: ${r.changes.top.join("; ")}`);
+  if (r.windowChanges) console.log(`      lyrics window changes by element: ${r.windowChanges.top.join("; ")}`);
 }
 
 const work = tempDir("orvale-playcost-");
@@ -231,6 +247,19 @@ try {
     if (!only || only.has("shown")) {
       results.shown = await measure(marker, SECONDS);
       results.shown.changes = await client.run(mutationRate, 5000);
+    }
+
+    if (values.attribution) {
+      // The position reaches the page through the element's time updates: stopped at the document
+      // (a capturing listener runs before the element's own), nothing on the page follows it.
+      const seconds = Math.max(10, SECONDS / 2);
+      results.attribution = [];
+      results.attribution.push(["as it is", await measure(marker, seconds)]);
+      await client.run(`async () => { const s = document.createElement("style"); s.id = "__bench_hide"; s.textContent = ".mini-progress { visibility: hidden; }"; document.head.append(s); return true; }`);
+      results.attribution.push(["progress row not painted", await measure(marker, seconds)]);
+      await client.run(`async () => { window.__benchHold = (e) => e.stopPropagation(); document.addEventListener("timeupdate", window.__benchHold, true); return true; }`);
+      results.attribution.push(["no time updates reach the page", await measure(marker, seconds)]);
+      await client.run(`async () => { document.removeEventListener("timeupdate", window.__benchHold, true); document.getElementById("__bench_hide").remove(); return true; }`);
     }
 
     if (!only || only.has("minimised")) {
@@ -276,6 +305,7 @@ printRows("(a) plain window, before the client", results.peerBefore, peer);
 printRows("(a) plain window, after the client", results.peerAfter, peer);
 console.log(`  client after sign-in, nothing played: PSS ${results.signedIn.toFixed(0)} MB (${(results.signedIn / peer.pss).toFixed(2)}x the playing plain window; goal <= 1.3x)`);
 if (results.shown) printRows("(b) client, main window shown (goal <= 1.2x)", results.shown, peer);
+for (const [name, r] of results.attribution ?? []) printRows(`    shown, ${name}`, r, peer);
 if (results.minimised) printRows(`(c) client, minimised [page ${results.minimisedVisibility}] (goal <= 1.1x)`, results.minimised, peer);
 if (results.lyrics) printRows("(d) client, desktop lyrics on (goal <= 1.5x)", results.lyrics, peer);
 console.log(`  the song still playing at the end: ${results.stillPlaying ? "yes" : "NO"}`);
