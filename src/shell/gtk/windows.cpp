@@ -2,6 +2,7 @@
 // records the shell commands read.
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "shell/gtk/app.hpp"
 #include "shell/gtk/bridge_script.hpp"
@@ -46,6 +47,27 @@ void gtk_application::forget(app_window* window) {
 }
 
 namespace {
+
+// Whether the web views would composite on a software GL: no GPU render node to draw with, or
+// software rendering asked for. There the engine composites the whole window on the CPU for every
+// frame, whatever changed (about 45 ms a frame for 1200 x 800 on one core), so a song's progress
+// moving four times a second costs a fifth of a core; painting only what changed costs a tenth
+// of that. With a GPU, compositing stays on; so it does for see-through windows, whose painted
+// pixels must be cleared again with each frame (a small window composites cheaply).
+bool software_rendering() {
+  static const bool software = [] {
+    const char* forced = g_getenv("LIBGL_ALWAYS_SOFTWARE");
+    if (forced && *forced && std::string_view(forced) != "0" && std::string_view(forced) != "false") return true;
+    GDir* dri = g_dir_open("/dev/dri", 0, nullptr);
+    if (!dri) return true;
+    bool render_node = false;
+    while (const char* name = g_dir_read_name(dri))
+      if (std::string_view(name).starts_with("renderD")) render_node = true;
+    g_dir_close(dri);
+    return !render_node;
+  }();
+  return software;
+}
 
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* window = static_cast<app_window*>(data);
@@ -263,6 +285,8 @@ result<app_window*> gtk_application::create_window(const window_config& config) 
   // New-window requests all reach the policy handler, which never opens a window of ours.
   webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), TRUE);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), FALSE);
+  if (!config.transparent && software_rendering())
+    webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   auto policies = g_object_ptr<WebKitWebsitePolicies>::adopt(
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
 

@@ -1,5 +1,5 @@
 // Rules of the immersive view that need no screen.
-import { findCurrentLyricIndex, lyricContextWindow, parseLrc, type LyricWindowLine } from "../lyrics/lrc";
+import { findCurrentLyricIndex, lyricContextWindow, parseLrc, type LyricLine, type LyricWindowLine } from "../lyrics/lrc";
 
 export type ImmersiveEffect = "none" | "spectrum" | "aquarium" | "cityNeon";
 
@@ -27,8 +27,12 @@ export interface ShownLyricLine {
 /** The lines around the current one (5 before and after), or the two fixed lines without lyrics. */
 export function immersiveLyricLines(lyricText: string | null | undefined, currentTime: number): ShownLyricLine[] {
   const lines = parseLrc(lyricText);
+  return linesAround(lines, findCurrentLyricIndex(lines, currentTime));
+}
+
+/** The shown lines of lyrics already parsed, around the line at `index`. */
+export function linesAround(lines: readonly LyricLine[], index: number): ShownLyricLine[] {
   if (lines.length === 0) return NO_LYRIC_LINES.map((text, i) => ({ key: `none-${i}`, text, active: false }));
-  const index = findCurrentLyricIndex(lines, currentTime);
   return lyricContextWindow(lines, index, 5).map((line: LyricWindowLine) => ({
     key: `${line.sourceIndex}`,
     text: line.text,

@@ -3,7 +3,8 @@
 import { useEffect, useRef, useState } from "react";
 import { readFullscreen } from "../layout/windowControls";
 import { isDesktopShell } from "../native";
-import { usePlayerStore } from "../player/store";
+import { useShallow } from "zustand/react/shallow";
+import { usePlayerStore, type PlayerStore } from "../player/store";
 import { useCachedMediaUrl } from "../shared/media/useCachedMediaUrl";
 import { songCoverPath, songCoverUrl } from "../shared/playerHelpers";
 import { resolveImmersiveStyle, useImmersiveStyleStore } from "../skins/immersiveStyle";
@@ -14,8 +15,15 @@ import { useImmersivePopovers } from "./useImmersivePopovers";
 import { useImmersiveSongActions } from "./useImmersiveSongActions";
 import type { ImmersiveEffect } from "./immersiveRules";
 
+function withoutPosition(state: PlayerStore): Omit<PlayerStore, "currentTime"> {
+  const rest: Partial<PlayerStore> = { ...state };
+  delete rest.currentTime;
+  return rest as Omit<PlayerStore, "currentTime">;
+}
+
 export function useImmersivePage(theme: Theme) {
-  const player = usePlayerStore();
+  // Everything of the player but the position: the parts that show it follow it themselves.
+  const player = usePlayerStore(useShallow(withoutPosition));
   const styleSource = useImmersiveStyleStore((s) => s.immersiveStyleSource);
   const globalStyle = useImmersiveStyleStore((s) => s.immersiveGlobalStyle);
   const reducedMotion = useImmersiveStyleStore((s) => s.immersiveReducedMotion);

@@ -1,5 +1,5 @@
 import { act, render, screen, waitFor } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { WebviewWindowOptions } from "../native";
 import { installFakeShell } from "../native/testing";
 import { usePlayerStore } from "../player/store/playerStore";
@@ -76,6 +76,42 @@ describe("DesktopLyricsBridge outside the shell", () => {
     act(() => usePlayerStore.getState().setCurrentTime(42));
     expect(readDesktopLyricsSnapshot()).toMatchObject({ open: true, playing: true, currentTime: 42, songKey: "cloud:1", title: "歌曲1", lyricText: "[00:01]一" });
     expect(screen.queryByRole("alert")).toBeNull();
+  });
+
+  it("writes the shared key only when the lyrics window would show something new", () => {
+    render(<DesktopLyricsBridge />);
+    const writes = () => snapshotWrites.length;
+    const snapshotWrites: string[] = [];
+    const setItem = Storage.prototype.setItem;
+    const spy = vi.spyOn(Storage.prototype, "setItem").mockImplementation(function (this: Storage, key: string, value: string) {
+      if (key === "music.desktopLyrics.snapshot") snapshotWrites.push(value);
+      setItem.call(this, key, value);
+    });
+    try {
+      // Off: a playing song's position reaches nobody.
+      playQueue();
+      const whileOff = writes();
+      act(() => usePlayerStore.getState().setCurrentTime(3));
+      act(() => usePlayerStore.getState().setCurrentTime(3.25));
+      expect(writes()).toBe(whileOff);
+      // On: everything at once, then each position of a lyric with lines.
+      act(() => usePlayerStore.getState().toggleDesktopLyrics(true));
+      expect(readDesktopLyricsSnapshot()).toMatchObject({ open: true, currentTime: 3.25, songKey: "cloud:1", lyricText: "[00:01]一" });
+      const onWrites = writes();
+      act(() => usePlayerStore.getState().setCurrentTime(3.5));
+      expect(writes()).toBe(onWrites + 1);
+      // A song without lyrics: its start is written, its positions are not.
+      act(() => usePlayerStore.getState().playNext());
+      expect(readDesktopLyricsSnapshot()).toMatchObject({ songKey: "cloud:2", lyricText: "" });
+      const songWrites = writes();
+      act(() => usePlayerStore.getState().setCurrentTime(1));
+      act(() => usePlayerStore.getState().setCurrentTime(1.25));
+      expect(writes()).toBe(songWrites);
+      act(() => usePlayerStore.getState().togglePlaying());
+      expect(readDesktopLyricsSnapshot()).toMatchObject({ playing: false, currentTime: 1.25 });
+    } finally {
+      spy.mockRestore();
+    }
   });
 
   it.each([

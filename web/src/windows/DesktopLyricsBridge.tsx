@@ -8,25 +8,45 @@ import {
   buildDesktopLyricsSnapshot,
   describeShellError,
   initialHandledCommandId,
-  readDesktopLyricsCommand,
+  COMMAND_KEY,
+  parseDesktopLyricsCommand,
+  snapshotNeedsWrite,
   takeDesktopLyricsCommand,
   writeDesktopLyricsSnapshot,
   type DesktopLyricsCommandName,
+  type DesktopLyricsSnapshot,
 } from "./desktopLyricsChannel";
+import { storedTextReader } from "./desktopLyricsRules";
+import { parseLrc } from "../lyrics/lrc";
 import { closeLyricWindows, openLyricsWindow } from "./desktopLyricsWindows";
 import "./desktopLyrics.css";
 
 export const ERROR_TOAST_MS = 6000;
 
-function publish(state: PlayerStore): void {
-  writeDesktopLyricsSnapshot(
-    buildDesktopLyricsSnapshot({
-      open: state.desktopLyricsOpen,
-      playing: state.playing,
-      currentTime: state.currentTime,
-      song: state.currentSong,
-    }),
-  );
+function snapshotOf(state: PlayerStore) {
+  return buildDesktopLyricsSnapshot({
+    open: state.desktopLyricsOpen,
+    playing: state.playing,
+    currentTime: state.currentTime,
+    song: state.currentSong,
+  });
+}
+
+/**
+ * Writes the player's snapshot; unless `always`, only when the lyrics window would show
+ * something new. It remembers the last snapshot written and whether the lyric it carries has
+ * lines, parsed once per text.
+ */
+function snapshotPublisher(): (state: PlayerStore, always?: boolean) => void {
+  let written: DesktopLyricsSnapshot | null = null;
+  let lyric = { text: "", hasLines: false };
+  return (state, always = false) => {
+    const next = snapshotOf(state);
+    if (lyric.text !== next.lyricText) lyric = { text: next.lyricText, hasLines: parseLrc(next.lyricText).length > 0 };
+    if (!always && !snapshotNeedsWrite(written, next, lyric.hasLines)) return;
+    // A refused write is tried again at the next change.
+    if (writeDesktopLyricsSnapshot(next)) written = next;
+  };
 }
 
 async function bringMainForward(): Promise<void> {
@@ -71,6 +91,9 @@ export function DesktopLyricsBridge() {
   // a close still on its way cannot land after a later open found the window.
   const lastRun = useRef<Promise<void>>(Promise.resolve());
   const mounted = useRef(true);
+  const publishRef = useRef<ReturnType<typeof snapshotPublisher> | null>(null);
+  publishRef.current ??= snapshotPublisher();
+  const publish = publishRef.current;
 
   useEffect(() => {
     mounted.current = true;
@@ -79,10 +102,10 @@ export function DesktopLyricsBridge() {
     };
   }, []);
 
-  // Publish on every change that the lyrics window shows.
+  // Publish every change that the lyrics window shows.
   useEffect(() => {
     if (!isMainWindow()) return;
-    publish(usePlayerStore.getState());
+    publish(usePlayerStore.getState(), true);
     return usePlayerStore.subscribe((state, previous) => {
       if (
         state.currentSong !== previous.currentSong ||
@@ -93,14 +116,16 @@ export function DesktopLyricsBridge() {
         publish(state);
       }
     });
-  }, []);
+  }, [publish]);
 
   // The lyrics window's commands. One left over from an earlier run is not carried out.
   useEffect(() => {
     if (!isMainWindow()) return;
     let handled = initialHandledCommandId();
+    // The key's text is parsed again only when it changed since the last poll.
+    const readCommand = storedTextReader(COMMAND_KEY, parseDesktopLyricsCommand);
     const timer = setInterval(() => {
-      const next = takeDesktopLyricsCommand(handled, readDesktopLyricsCommand());
+      const next = takeDesktopLyricsCommand(handled, readCommand());
       handled = next.handledId;
       if (next.command) carryOut(next.command);
     }, CHANNEL_POLL_MS);
@@ -125,7 +150,7 @@ export function DesktopLyricsBridge() {
         return;
       }
       // The window reads the snapshot at once; it must already say open.
-      publish(usePlayerStore.getState());
+      publish(usePlayerStore.getState(), true);
       const outcome = await openLyricsWindow(current);
       if (!current()) return;
       if (outcome.ok) setError("");
@@ -133,7 +158,7 @@ export function DesktopLyricsBridge() {
     })().catch((failure: unknown) => {
       if (current() && desktopLyricsOpen) switchOff(`桌面歌词同步失败：${describeShellError(failure)}`);
     });
-  }, [desktopLyricsOpen]);
+  }, [desktopLyricsOpen, publish]);
 
   // The lyrics window's close button, and the main window's system close.
   useEffect(() => {

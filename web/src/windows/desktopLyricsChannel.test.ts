@@ -10,6 +10,7 @@ import {
   postDesktopLyricsCommand,
   readDesktopLyricsCommand,
   readDesktopLyricsSnapshot,
+  snapshotNeedsWrite,
   takeDesktopLyricsCommand,
   writeDesktopLyricsSnapshot,
   type DesktopLyricsCommand,
@@ -139,5 +140,26 @@ describe("describeShellError", () => {
     ["not writable as JSON", circular, "[object Object]"],
   ])("%s", (_name, failure, text) => {
     expect(describeShellError(failure)).toBe(text);
+  });
+});
+
+describe("when the bridge writes the snapshot", () => {
+  const shown = { ...DEFAULT_SNAPSHOT, open: true, playing: true, currentTime: 10, songKey: "cloud:1", title: "歌", artist: "人", lyricText: "[00:01]一", updatedAt: 1 };
+  it.each([
+    ["nothing written yet", null, { ...shown, open: false }, false, true],
+    ["switched on", { ...shown, open: false }, shown, false, true],
+    ["switched off", shown, { ...shown, open: false }, true, true],
+    ["off: a new song", { ...shown, open: false }, { ...shown, open: false, songKey: "cloud:2", title: "别的歌" }, true, false],
+    ["off: the position", { ...shown, open: false }, { ...shown, open: false, currentTime: 11 }, true, false],
+    ["open, lyrics with lines: the position", shown, { ...shown, currentTime: 10.25 }, true, true],
+    ["open, no lines: the position", shown, { ...shown, currentTime: 10.25 }, false, false],
+    ["open: only the write time", shown, { ...shown, updatedAt: 2 }, true, false],
+    ["open: paused", shown, { ...shown, playing: false }, false, true],
+    ["open: another song", shown, { ...shown, songKey: "cloud:2" }, false, true],
+    ["open: the title", shown, { ...shown, title: "新名" }, false, true],
+    ["open: the singer", shown, { ...shown, artist: "新人" }, false, true],
+    ["open: the lyric arrived", { ...shown, lyricText: "" }, shown, true, true],
+  ])("%s", (_name, last, next, hasLines, write) => {
+    expect(snapshotNeedsWrite(last, next, hasLines)).toBe(write);
   });
 });

@@ -107,6 +107,29 @@ export function parseDesktopLyricsSnapshot(text: string | null): DesktopLyricsSn
   }
 }
 
+/**
+ * Whether a snapshot must be written after `last` (null: nothing written yet) for the lyrics
+ * window to show what it should. Closed, it shows nothing: only the change of `open` itself
+ * counts (the window closes on it, and a window opened later reads everything at once). Open,
+ * every shown field counts, and the position counts only for lyrics with lines (`hasLines`):
+ * without them the window shows the title, and a position that moves four times a second
+ * changes nothing there. The write time is not shown.
+ */
+export function snapshotNeedsWrite(last: DesktopLyricsSnapshot | null, next: DesktopLyricsSnapshot, hasLines: boolean): boolean {
+  if (!last || last.open !== next.open) return true;
+  if (!next.open) return false;
+  if (
+    last.playing !== next.playing ||
+    last.songKey !== next.songKey ||
+    last.title !== next.title ||
+    last.artist !== next.artist ||
+    last.lyricText !== next.lyricText
+  ) {
+    return true;
+  }
+  return hasLines && last.currentTime !== next.currentTime;
+}
+
 export function writeDesktopLyricsSnapshot(snapshot: DesktopLyricsSnapshot): boolean {
   return writeItem(SNAPSHOT_KEY, JSON.stringify(snapshot));
 }
@@ -116,7 +139,11 @@ export function postDesktopLyricsCommand(command: DesktopLyricsCommandName, now:
 }
 
 export function readDesktopLyricsCommand(): DesktopLyricsCommand | null {
-  const text = readItem(COMMAND_KEY);
+  return parseDesktopLyricsCommand(readItem(COMMAND_KEY));
+}
+
+/** A stored text of the command key as a command (see `readDesktopLyricsCommand`). */
+export function parseDesktopLyricsCommand(text: string | null): DesktopLyricsCommand | null {
   if (!text) return null;
   try {
     const stored = JSON.parse(text) as Record<string, unknown> | null;

@@ -1,6 +1,8 @@
 import { Activity, Captions, Download, Heart, ListMusic, ListPlus, Pause, Play, SkipBack, SkipForward, Volume2 } from "lucide-react";
 import { PlayModeMenu } from "../../player/components/PlayModeMenu";
+import { usePlayerStore } from "../../player/store";
 import { formatDuration } from "../../shared/format";
+import { useWhileVisible } from "../../shared/usePageVisible";
 import { playModeInfo } from "../../shared/playerHelpers";
 import { NO_DRAG } from "../../windows/dragRegion";
 import { progressPercent } from "../coverAccentRules";
@@ -185,7 +187,10 @@ function ViewButtons({ model }: { model: ImmersiveModel }) {
   );
 }
 
-function ProgressRow({ currentTime, duration, onSeek }: { currentTime: number; duration: number; onSeek: (seconds: number) => void }) {
+/** The one part of the bar that follows the position, several times a second while a song plays. */
+function ProgressRow({ onSeek }: { onSeek: (seconds: number) => void }) {
+  const currentTime = useWhileVisible(usePlayerStore, (s) => s.currentTime);
+  const duration = useWhileVisible(usePlayerStore, (s) => s.duration);
   const shownDuration = duration > 0 ? duration : 0;
   return (
     <div className="immersive-progress">
@@ -215,7 +220,7 @@ export function ImmersiveBottomBar({ model, onSeek }: { model: ImmersiveModel; o
           <PlaybackButtons model={model} />
           <ViewButtons model={model} />
         </div>
-        <ProgressRow currentTime={model.player.currentTime} duration={model.player.duration} onSeek={onSeek} />
+        <ProgressRow onSeek={onSeek} />
       </footer>
     </div>
   );

@@ -6,15 +6,33 @@ import { DRAG_REGION as DRAG } from "../../windows/dragRegion";
 import { AquariumVisual } from "../effects/AquariumVisual";
 import { CityNeonVisual } from "../effects/CityNeonVisual";
 import { SpectrumVisual } from "../effects/SpectrumVisual";
-import { immersiveLyricLines } from "../immersiveRules";
+import { useMemo } from "react";
+import { findCurrentLyricIndex, parseLrc } from "../../lyrics/lrc";
+import { useWhileVisible } from "../../shared/usePageVisible";
+import { linesAround } from "../immersiveRules";
 import type { ImmersiveModel } from "../useImmersivePage";
+
+/** The lines around the current one: parsed once per lyric, rendered again only when the current line changes. */
+function LyricLines({ lyricText }: { lyricText: string | null | undefined }) {
+  const lines = useMemo(() => parseLrc(lyricText), [lyricText]);
+  const index = useWhileVisible(usePlayerStore, (s) => findCurrentLyricIndex(lines, s.currentTime));
+  const shown = useMemo(() => linesAround(lines, index), [lines, index]);
+  return (
+    <div className="immersive-lyrics-lines" {...DRAG}>
+      {shown.map((line) => (
+        <p key={line.key} className={line.active ? "active" : undefined}>
+          {line.text}
+        </p>
+      ))}
+    </div>
+  );
+}
 
 /** The turntable with the cover, the lyrics beside it and the effect below. */
 export function ImmersiveStage({ model, song, audioElement }: { model: ImmersiveModel; song: PlayableSong; audioElement: HTMLAudioElement | null }) {
   const { player, cover, effect } = model;
-  const { playing, currentTime } = player;
+  const { playing } = player;
   const title = String(song.title ?? "");
-  const lines = immersiveLyricLines(song.lyricText, currentTime);
   return (
     <div className="immersive-page" {...DRAG}>
       <div
@@ -51,13 +69,7 @@ export function ImmersiveStage({ model, song, audioElement }: { model: Immersive
                 <h2 className="immersive-title">{title}</h2>
                 <div className="immersive-singer">{singerDisplayName(song)}</div>
               </div>
-              <div className="immersive-lyrics-lines" {...DRAG}>
-                {lines.map((line) => (
-                  <p key={line.key} className={line.active ? "active" : undefined}>
-                    {line.text}
-                  </p>
-                ))}
-              </div>
+              <LyricLines lyricText={song.lyricText} />
             </div>
           </section>
         </div>

@@ -1,15 +1,25 @@
-import { Suspense, lazy } from "react";
-import { currentLyricText } from "../../lyrics/lrc";
+import { Suspense, lazy, useMemo } from "react";
+import { findCurrentLyricIndex, parseLrc } from "../../lyrics/lrc";
 import { isDesktopShell } from "../../native";
 import type { Theme } from "../../skins/theme";
 import { NowPlaying, PlayerCenter, PlayerExtra } from "./PlayerBarSections";
 import { QueueDrawer } from "./QueueDrawer";
 import { seekTo } from "./usePageAudioEngine";
 import { usePlayerBar } from "./usePlayerBar";
+import { usePlayerStore } from "../store/playerStore";
+import { useWhileVisible } from "../../shared/usePageVisible";
 import "./playerBar.css";
 
 // The immersive view loads the first time it is opened.
 const ImmersivePage = lazy(() => import("../../immersive/ImmersivePage").then((m) => ({ default: m.ImmersivePage })));
+
+/** The in-page lyric line: parsed once per lyric, rendered again only when the current line changes. */
+function PreviewLine() {
+  const lyricText = usePlayerStore((s) => s.currentSong?.lyricText);
+  const lines = useMemo(() => parseLrc(lyricText), [lyricText]);
+  const index = useWhileVisible(usePlayerStore, (s) => findCurrentLyricIndex(lines, s.currentTime));
+  return <div className="desktop-lyrics-preview-line">{(index >= 0 ? lines[index]?.text : "") || "暂无歌词"}</div>;
+}
 
 export interface PlayerBarProps {
   theme?: Theme;
@@ -41,7 +51,7 @@ export function PlayerBar({ theme = "dark", onPageChange }: PlayerBarProps = {})
       {!isDesktopShell() && desktopLyricsOpen && (
         <div className="desktop-lyrics-preview" role="status">
           <div className="desktop-lyrics-preview-title">{title || "桌面歌词"}</div>
-          <div className="desktop-lyrics-preview-line">{currentLyricText(model.lyricText, model.currentTime) || "暂无歌词"}</div>
+          <PreviewLine />
         </div>
       )}
     </>

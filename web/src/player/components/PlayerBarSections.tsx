@@ -7,6 +7,7 @@ import { PlayModeMenu } from "./PlayModeMenu";
 import { QueueCover } from "./QueueDrawer";
 import { barProgress, songMetaLine } from "./playerBarRules";
 import { seekTo } from "./usePageAudioEngine";
+import { useWhileVisible } from "../../shared/usePageVisible";
 import type { PlayerBarModel } from "./usePlayerBar";
 
 const actions = usePlayerStore.getState;
@@ -58,7 +59,6 @@ export function PlayerCenter({ model }: { model: PlayerBarModel }) {
   const { currentSong, playing, queueLength, volume, playMode, modeOpen, setModeOpen, volumeOpen, setVolumeOpen, modeGroup, volumeGroup } = model;
   const modeInfo = playModeInfo(playMode);
   const ModeIcon = modeInfo.icon;
-  const { shownDuration, position, percent } = barProgress(model.currentTime, model.duration);
   return (
     <div className="player-center">
       <div className="player-controls">
@@ -108,21 +108,34 @@ export function PlayerCenter({ model }: { model: PlayerBarModel }) {
           )}
         </div>
       </div>
-      <div className="mini-progress">
-        <span className="progress-time">{formatDuration(position)}</span>
-        <input
-          type="range"
-          className="progress-slider"
-          aria-label="播放进度"
-          min={0}
-          max={shownDuration}
-          step={0.1}
-          value={position}
-          style={{ ["--progress" as string]: `${percent}%` }}
-          onChange={(event) => seekTo(Number(event.target.value))}
-        />
-        <span className="progress-time">{formatDuration(shownDuration)}</span>
-      </div>
+      <BarProgress />
+    </div>
+  );
+}
+
+/**
+ * The elapsed time, the slider and the duration. The one part of the bar that follows the
+ * position, which changes several times a second while a song plays; a hidden page holds it.
+ */
+function BarProgress() {
+  const currentTime = useWhileVisible(usePlayerStore, (s) => s.currentTime);
+  const duration = useWhileVisible(usePlayerStore, (s) => s.duration);
+  const { shownDuration, position, percent } = barProgress(currentTime, duration);
+  return (
+    <div className="mini-progress">
+      <span className="progress-time">{formatDuration(position)}</span>
+      <input
+        type="range"
+        className="progress-slider"
+        aria-label="播放进度"
+        min={0}
+        max={shownDuration}
+        step={0.1}
+        value={position}
+        style={{ ["--progress" as string]: `${percent}%` }}
+        onChange={(event) => seekTo(Number(event.target.value))}
+      />
+      <span className="progress-time">{formatDuration(shownDuration)}</span>
     </div>
   );
 }

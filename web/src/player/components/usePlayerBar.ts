@@ -10,18 +10,16 @@ const NOTICE_MS = 2200;
 
 export function usePlayerBar() {
   const [notice, showNotice] = useTimedText(NOTICE_MS);
-  // One field a selector: the bar renders again only when a field it shows changes.
+  // One field a selector: the bar renders again only when a field it shows changes. The
+  // position is not among them: only the parts that show it follow it (see BarProgress).
   const currentSong = usePlayerStore((s) => s.currentSong);
   const playing = usePlayerStore((s) => s.playing);
   const queueLength = usePlayerStore((s) => s.queue.length);
-  const currentTime = usePlayerStore((s) => s.currentTime);
-  const duration = usePlayerStore((s) => s.duration);
   const volume = usePlayerStore((s) => s.volume);
   const playMode = usePlayerStore((s) => s.playMode);
   const desktopLyricsOpen = usePlayerStore((s) => s.desktopLyricsOpen);
   const queueOpen = usePlayerStore((s) => s.queueOpen);
   const immersiveOpen = usePlayerStore((s) => s.immersiveOpen);
-  const lyricText = usePlayerStore((s) => s.currentSong?.lyricText);
   const openSinger = useLibrarySelectionStore((s) => s.openSinger);
 
   const audioRef = usePageAudioEngine(showNotice);
@@ -33,14 +31,11 @@ export function usePlayerBar() {
     currentSong,
     playing,
     queueLength,
-    currentTime,
-    duration,
     volume,
     playMode,
     desktopLyricsOpen,
     queueOpen,
     immersiveOpen,
-    lyricText,
     openSinger,
     audioRef,
     ...popovers,
