@@ -375,8 +375,19 @@ const SIZES = [
 ] as const;
 
 /** A right-click on `target` as if the pointer were at (`x`, `y`), wherever the element is drawn. */
-async function rightClickAt(target: Locator, x: number, y: number): Promise<void> {
-  await target.dispatchEvent("contextmenu", { clientX: x, clientY: y, button: 2 });
+async function rightClickAt(target: Locator, x: number, y: number, menu: Locator): Promise<void> {
+  await target.evaluate(
+    (element, [clientX, clientY]) =>
+      element.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true, composed: true, clientX, clientY, button: 2 })),
+    [x, y] as const,
+  );
+  await expect(menu).toBeVisible();
+}
+
+/** At the window's bottom-right corner a menu flips both ways: it ends at the pointer. */
+async function expectEndsAtPointer(menu: Locator, x: number, y: number, what: string): Promise<void> {
+  const box = await menu.boundingBox();
+  expect.soft(box && [Math.round(box.x + box.width), Math.round(box.y + box.height)], `${what} ends at the pointer`).toEqual([x, y]);
 }
 
 // A local song whose name gives it a long singer and a long title, for the player bar's lines.
@@ -424,31 +435,34 @@ for (const skin of SKINS) {
         await expect(page.locator(".volume-popover")).toBeVisible();
         await look(["音量"]);
 
-        const heading = page.locator("[data-page-id] h1").first();
-        await heading.click();
-        await rightClickAt(rows.last(), corner.x, corner.y);
-        await expect(page.locator(".context-menu")).toBeVisible();
+        // A press outside closes a menu or a pop-over; sent to the heading itself, so that a menu
+        // drawn over it (where it does not fit) cannot take it.
+        const pressOutside = () => page.locator("[data-page-id] h1").first().dispatchEvent("mousedown");
+        await pressOutside();
+        await expect(page.locator(".volume-popover")).toHaveCount(0);
+        await rightClickAt(rows.last(), corner.x, corner.y, page.locator(".context-menu"));
         await look(["歌曲菜单"]);
-        await heading.click();
+        await expectEndsAtPointer(page.locator(".context-menu"), corner.x, corner.y, "the song menu");
+        await pressOutside();
         await expect(page.locator(".context-menu")).toHaveCount(0);
         await page.getByRole("tab", { name: "歌手" }).click();
-        await rightClickAt(page.locator(".artist-card").first(), corner.x, corner.y);
-        await expect(page.locator(".context-menu")).toBeVisible();
+        await rightClickAt(page.locator(".artist-card").first(), corner.x, corner.y, page.locator(".context-menu"));
         await look(["歌手", "歌手菜单"]);
-        await heading.click();
+        await expectEndsAtPointer(page.locator(".context-menu"), corner.x, corner.y, "the singer menu");
+        await pressOutside();
         await page.getByRole("tab", { name: "专辑" }).click();
-        await rightClickAt(page.locator(".album-card").first(), corner.x, corner.y);
-        await expect(page.locator(".context-menu")).toBeVisible();
+        await rightClickAt(page.locator(".album-card").first(), corner.x, corner.y, page.locator(".context-menu"));
         await look(["专辑", "专辑菜单"]);
-        await heading.click();
+        await expectEndsAtPointer(page.locator(".context-menu"), corner.x, corner.y, "the album menu");
+        await pressOutside();
 
         await sidebarItem("我的音乐")(page);
         await expect(page.locator("[data-page-id]")).toHaveAttribute("data-page-id", "my-music");
         await page.getByRole("tab", { name: "歌单" }).click();
-        await rightClickAt(page.locator(".playlist-card-cover").first(), corner.x, corner.y);
-        await expect(page.locator(".playlist-context-menu")).toBeVisible();
+        await rightClickAt(page.locator(".playlist-card-cover").first(), corner.x, corner.y, page.locator(".playlist-context-menu"));
         await look(["我的音乐", "歌单", "歌单菜单"]);
-        await heading.click();
+        await expectEndsAtPointer(page.locator(".playlist-context-menu"), corner.x, corner.y, "the playlist menu");
+        await pressOutside();
         await expect(page.locator(".playlist-context-menu")).toHaveCount(0);
 
         await sidebarItem("本地与下载")(page);
