@@ -3,6 +3,7 @@ import type { ReactNode, RefObject } from "react";
 import type { Song } from "../../api";
 import type { PlayableSong } from "../../player/store/songs";
 import type { LibraryDialog } from "../dialogs/libraryDialogStore";
+import { useFittedMenu } from "../../shared/useFittedMenu";
 import { deleteTargetOf, reportTargetOf, type CatalogueTarget } from "../libraryRules";
 
 export type LibraryMenuState =
@@ -33,8 +34,9 @@ function MenuItem({ icon, label, danger, onClick }: { icon: ReactNode; label: st
 }
 
 export function LibraryContextMenu({ menu, menuRef, canEdit, choose, onPlay, onPlayNext, onDownload, onDialog, onOpenDetail, onShowSongs }: LibraryContextMenuProps) {
+  const position = useFittedMenu(menuRef, menu.x, menu.y);
   return (
-    <div ref={menuRef} className="context-menu" role="menu" style={{ left: menu.x, top: menu.y }} onMouseDown={(event) => event.stopPropagation()}>
+    <div ref={menuRef} className="context-menu" role="menu" style={position} onMouseDown={(event) => event.stopPropagation()}>
       {menu.type === "song" ? (
         <>
           <MenuItem icon={<Play size={14} />} label="播放" onClick={choose(() => onPlay(menu.queue, menu.index))} />

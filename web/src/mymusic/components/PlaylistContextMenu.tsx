@@ -1,11 +1,18 @@
 import { PenLine, Trash2 } from "lucide-react";
+import { useFittedMenu } from "../../shared/useFittedMenu";
 import type { MyMusicPageModel } from "../useMyMusicPage";
 
 export function PlaylistContextMenu({ page }: { page: MyMusicPageModel }) {
-  const { state: menu, set: setMenu, ref } = page.menu;
+  const { state: menu } = page.menu;
   if (!menu) return null;
+  return <OpenPlaylistMenu page={page} menu={menu} />;
+}
+
+function OpenPlaylistMenu({ page, menu }: { page: MyMusicPageModel; menu: NonNullable<MyMusicPageModel["menu"]["state"]> }) {
+  const { set: setMenu, ref } = page.menu;
+  const position = useFittedMenu(ref, menu.x, menu.y);
   return (
-    <div ref={ref} className="context-menu playlist-context-menu" role="menu" style={{ left: menu.x, top: menu.y }}>
+    <div ref={ref} className="context-menu playlist-context-menu" role="menu" style={position}>
       <button type="button" role="menuitem" className="context-menu-item" onClick={() => {
         const playlist = menu.playlist;
         setMenu(null);
