@@ -482,7 +482,7 @@ async function pressAndWatch(client, label, done, files) {
     `async (label, done, files) => {
       window.__benchObserver?.disconnect();
       window.__benchWatch?.stop();
-      const m = { start: 0, listAt: 0, durationsAt: 0, cleared: false, frameGap: 0, taskGap: 0, frames: 0, timedAtList: -1, writes: 0 };
+      const m = { start: 0, listAt: 0, durationsAt: 0, cleared: false, frameGap: 0, taskGap: 0, frameGapToList: 0, taskGapToList: 0, frames: 0, timedAtList: -1, writes: 0 };
       window.__bench = m;
       // Each write of the library: how many songs it holds and how many of them have a duration.
       if (!window.__benchStore) {
@@ -511,6 +511,9 @@ async function pressAndWatch(client, label, done, files) {
         if (!m.cleared || !document.querySelector(".local-table-body .local-row")) return;
         m.listAt = performance.now();
         m.timedAtList = window.__benchStore.timed;
+        // The gaps so far, and the one the list's own task is in.
+        m.frameGapToList = Math.max(m.frameGap, m.listAt - lastFrame);
+        m.taskGapToList = Math.max(m.taskGap, m.listAt - lastTask);
       });
       window.__benchObserver = observer;
       observer.observe(document.body, { subtree: true, childList: true, characterData: true });
@@ -562,29 +565,44 @@ async function pressAndWatch(client, label, done, files) {
     list: list.listAt - list.start,
     durations: end ? end.durationsAt - end.start : NaN,
     timedAtList: list.timedAtList,
+    frameGapToList: list.frameGapToList,
+    taskGapToList: list.taskGapToList,
     frameGap: last.frameGap,
     taskGap: last.taskGap,
     frames: last.frames,
   };
 }
 
-/** Rows whose cover shows a picture, counted by scrolling the whole table through. */
+/**
+ * Rows whose cover shows a picture, counted by scrolling the whole table through, a few seconds of
+ * scrolling per call (a call into the page may take 30 s at most, and frames come slowly on a busy
+ * machine).
+ */
 async function shownCovers(client) {
-  return client.run(`async () => {
-    const body = document.querySelector(".local-table-body");
-    if (!body) return 0;
-    const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
-    const seen = new Map();
-    for (let top = 0; ; top += Math.max(1, body.clientHeight - 52)) {
-      body.scrollTop = top;
-      await frame();
-      await frame();
-      for (const row of body.querySelectorAll(".local-row")) seen.set(row.title, Boolean(row.querySelector(".local-cover img[src^='blob:']")));
-      if (top + body.clientHeight >= body.scrollHeight) break;
-    }
-    body.scrollTop = 0;
-    return [...seen.values()].filter(Boolean).length;
-  }`);
+  await client.run(`async () => { window.__benchCovers = { top: 0, seen: new Map(), done: false }; }`);
+  for (;;) {
+    const done = await client.run(`async () => {
+      const state = window.__benchCovers;
+      const body = document.querySelector(".local-table-body");
+      if (!body) return true;
+      const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+      const end = performance.now() + 5000;
+      while (performance.now() < end) {
+        body.scrollTop = state.top;
+        await frame();
+        await frame();
+        for (const row of body.querySelectorAll(".local-row")) state.seen.set(row.title, Boolean(row.querySelector(".local-cover img[src^='blob:']")));
+        if (state.top + body.clientHeight >= body.scrollHeight) {
+          body.scrollTop = 0;
+          return true;
+        }
+        state.top += Math.max(1, body.clientHeight - 52);
+      }
+      return false;
+    }`);
+    if (done) break;
+  }
+  return client.run(`async () => [...window.__benchCovers.seen.values()].filter(Boolean).length`);
 }
 
 /** Longest frame and task gaps from now until the background passes have ended. */
@@ -680,6 +698,8 @@ async function listenerSets() {
     line("TagLib: tags, covers, durations (peer)", peer, ["TagLib before the client", before]);
     line("press to list shown", pick((o) => o.first.list), ["TagLib", peer]);
     line("press to every duration shown", pick((o) => o.first.durations), ["TagLib", peer]);
+    line("largest frame gap, press to list shown", pick((o) => o.first.frameGapToList), ["50 ms", 50]);
+    line("longest task, press to list shown", pick((o) => o.first.taskGapToList), ["50 ms", 50]);
     line("largest frame gap, press to last duration", pick((o) => o.first.frameGap), ["50 ms", 50]);
     line("longest task, press to last duration", pick((o) => o.first.taskGap), ["50 ms", 50]);
     line("largest frame gap, passes after the scan", pick((o) => o.firstPasses.frameGap), ["50 ms", 50]);
