@@ -38,6 +38,9 @@ const { values } = parseArgs({
     music: { type: "string", default: process.env.ORVALE_BENCH_MUSIC },
     // The sizes of the listener's folder (mp3 of 3 MB, 180 s, 200 KB cover, artist/album folders).
     sizes: { type: "string", default: "200,2000" },
+    // Only the first scan until the list shows and the warm rescan: no wait for the durations, no
+    // restart (for comparing builds of the page quickly).
+    "list-only": { type: "boolean", default: false },
     profile: { type: "boolean", default: false },
   },
 });
@@ -556,9 +559,9 @@ async function pressAndWatch(client, label, done, files) {
     files,
   );
   const list = await until(client, `async () => (window.__bench.listAt ? window.__bench : null)`, `the list after "${label}"`, 15 * 60_000);
-  const end = await until(client, `async () => (window.__bench.durationsAt ? window.__bench : null)`, `every duration after "${label}"`, 30 * 60_000).catch(
-    () => null,
-  );
+  const end = values["list-only"]
+    ? null
+    : await until(client, `async () => (window.__bench.durationsAt ? window.__bench : null)`, `every duration after "${label}"`, 30 * 60_000).catch(() => null);
   const last = end ?? (await client.run(`async () => window.__bench`));
   await client.run(`async () => window.__benchWatch.stop()`);
   return {
@@ -637,6 +640,10 @@ async function listenerRun(folder, files) {
   try {
     await openLocalPage(client);
     out.first = await pressAndWatch(client, "选择目录", `已扫描 ${files} 首`, files);
+    if (values["list-only"]) {
+      out.rescan = await pressAndWatch(client, "重新扫描", `共 ${files} 首`, files);
+      return out;
+    }
     out.firstPasses = await watchPasses(client);
     out.coversBefore = await shownCovers(client);
     out.rescan = await pressAndWatch(client, "重新扫描", `共 ${files} 首`, files);
@@ -694,6 +701,16 @@ async function listenerSets() {
     const after = taglibWithAudio(music.all, 3);
     const peer = median([before, after]);
     const pick = (f) => median(runsOut.map(f));
+    if (values["list-only"]) {
+      console.log(`\n${files} songs in the client, list only, medians of ${runs} (load average ${loadBefore} before, ${load()} after)`);
+      line("TagLib: tags, covers, durations (peer)", peer);
+      line("press to list shown", pick((o) => o.first.list), ["TagLib", peer]);
+      line("largest frame gap, press to list shown", pick((o) => o.first.frameGapToList), ["50 ms", 50]);
+      line("longest task, press to list shown", pick((o) => o.first.taskGapToList), ["50 ms", 50]);
+      line("warm rescan: press to list shown", pick((o) => o.rescan.list), ["the first scan", pick((o) => o.first.list)]);
+      line("largest frame gap, warm rescan to list", pick((o) => o.rescan.frameGapToList), ["50 ms", 50]);
+      continue;
+    }
     console.log(`\n${files} songs in the client, medians of ${runs} (load average ${loadBefore} before, ${load()} after)`);
     line("TagLib: tags, covers, durations (peer)", peer, ["TagLib before the client", before]);
     line("press to list shown", pick((o) => o.first.list), ["TagLib", peer]);
