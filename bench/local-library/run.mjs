@@ -1,16 +1,21 @@
 // The local library at real size, in the real client, against named peers:
-//   - first scan of a folder of real-size songs (mp3: valid MPEG audio frames after an ID3v2 tag with
-//     a 200 KB cover, 8 MB each; FLAC: made with sox, tagged with metaflac, 200 KB cover, 25 MB each)
-//     vs the same folder with the same tags in small files (peer: what the tags alone cost)
-//   - a rescan of that folder with the metadata cache filled, in the same session and after a restart,
-//     vs the first scan
-//   - all of them vs a native TagLib scan of the same files (the floor: bench/local-library/taglib_scan.cpp)
+//   - a listener's folder (bench/local-library/songs.mjs: mp3 of 3 MB, 180 s, a 200 KB JPEG cover,
+//     artist/album folders) of 200 and of 2,000 songs: from the press of "选择目录" to the list
+//     shown and to the last duration shown, with the largest gap between the page's animation
+//     frames (and its longest task) meanwhile; a warm rescan; the covers shown before and after a
+//     restart; all against a native TagLib pass reading tags, covers and audio properties of the
+//     same files (bench/local-library/taglib_scan.cpp), page cache warm for both, in the same run
+//   - (--only formats) first scan of a mixed folder of real-size mp3 (8 MB) and FLAC (25 MB) vs the
+//     same tags in small files, rescans, TagLib
 //   - first render of the local page with 5,000 songs vs a plain DOM build of the same rows in the
 //     same web view, and the longest task while it renders
 // Prints medians and ratios. Not a test: nothing here fails on a slow figure.
-//   node bench/local-library/run.mjs --build build [--files 200] [--runs 3] [--only scan|render] [--profile]
-// --profile needs a client whose page times a scan's steps (run-bench --profile builds one) and
-// prints, for each first scan of the real-size files, where its time went.
+//   node bench/local-library/run.mjs --build build [--sizes 200,2000] [--runs 3] [--only scan|render|formats]
+//        [--music DIR] [--files 200] [--profile]
+// --music (or ORVALE_BENCH_MUSIC) keeps the made songs there for the next run (2,000 songs are 6 GB).
+// --files is the size of the mixed folder of --only formats. --profile needs a client whose page
+// times a scan's steps (run-bench --profile builds one) and prints, for each first scan of the
+// mixed folder, where its time went.
 import { execFileSync } from "node:child_process";
 import { closeSync, copyFileSync, existsSync, mkdirSync, openSync, readFileSync, readSync, writeFileSync } from "node:fs";
 import path from "node:path";
@@ -18,6 +23,7 @@ import { parseArgs } from "node:util";
 
 import { cleanupTemp, startClient, tempDir } from "../../tests/client/harness.mjs";
 import { sleep } from "../../tests/client/support.mjs";
+import { makeSongs } from "./songs.mjs";
 
 const { values } = parseArgs({
   options: {
@@ -27,8 +33,14 @@ const { values } = parseArgs({
     rows: { type: "string", default: "5000" },
     // One part only: "scan" (the folder scans and TagLib) or "render" (the first render, no files made).
     only: { type: "string" },
-    // A folder to make the songs in and keep for the next run (default: a temporary one).
-    music: { type: "string" },
+    // A folder to make the songs in and keep for the next run (default: ORVALE_BENCH_MUSIC, else a
+    // temporary one).
+    music: { type: "string", default: process.env.ORVALE_BENCH_MUSIC },
+    // The sizes of the listener's folder (mp3 of 3 MB, 180 s, 200 KB cover, artist/album folders).
+    sizes: { type: "string", default: "200,2000" },
+    // Only the first scan until the list shows and the warm rescan: no wait for the durations, no
+    // restart (for comparing builds of the page quickly).
+    "list-only": { type: "boolean", default: false },
     profile: { type: "boolean", default: false },
   },
 });
@@ -453,14 +465,281 @@ async function renderRun(preloaded) {
   }
 }
 
+// ---------------------------------------------------------------- a listener's folder
+/**
+ * Presses a folder button and watches, in the page, what the listener waits for: the list (the
+ * success text `done` after the press cleared the panel), then every duration (the library's
+ * stored list holding a duration for each of `files` songs, and no row on screen showing "--:--"),
+ * and the page's frames meanwhile: the largest gap between animation frames and between messages
+ * posted back to back (the longest task), from the press to the last duration.
+ */
+async function pressAndWatch(client, label, done, files) {
+  await until(
+    client,
+    `async (label) => [...document.querySelectorAll("button")].some((b) => b.textContent.trim() === label && !b.disabled)`,
+    `the button "${label}"`,
+    60_000,
+    label,
+  );
+  await client.run(
+    `async (label, done, files) => {
+      window.__benchObserver?.disconnect();
+      window.__benchWatch?.stop();
+      const m = { start: 0, listAt: 0, durationsAt: 0, cleared: false, frameGap: 0, taskGap: 0, frameGapToList: 0, taskGapToList: 0, frames: 0, timedAtList: -1, writes: 0 };
+      window.__bench = m;
+      // Each write of the library: how many songs it holds and how many of them have a duration.
+      if (!window.__benchStore) {
+        window.__benchStore = { count: 0, timed: 0 };
+        const setItem = Storage.prototype.setItem;
+        Storage.prototype.setItem = function (key, value) {
+          setItem.call(this, key, value);
+          if (key !== "music.localMusic") return;
+          const songs = JSON.parse(value).songs ?? [];
+          window.__benchStore = { count: songs.length, timed: songs.filter((s) => s.duration > 0).length };
+          if (window.__bench) window.__bench.writes += 1;
+        };
+      }
+      const pattern = new RegExp(done);
+      const button = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === label && !b.disabled);
+      if (!button) throw new Error("no button " + label);
+      let stopped = false;
+      const finished = () => m.durationsAt > 0;
+      const observer = new MutationObserver(() => {
+        if (!m.start || m.listAt) return;
+        const text = document.querySelector(".success-panel")?.textContent ?? "";
+        if (!pattern.test(text)) {
+          m.cleared = true;
+          return;
+        }
+        if (!m.cleared || !document.querySelector(".local-table-body .local-row")) return;
+        m.listAt = performance.now();
+        m.timedAtList = window.__benchStore.timed;
+        // The gaps so far, and the one the list's own task is in.
+        m.frameGapToList = Math.max(m.frameGap, m.listAt - lastFrame);
+        m.taskGapToList = Math.max(m.taskGap, m.listAt - lastTask);
+      });
+      window.__benchObserver = observer;
+      observer.observe(document.body, { subtree: true, childList: true, characterData: true });
+      let lastFrame = 0;
+      const frame = () => {
+        if (stopped) return;
+        const now = performance.now();
+        if (lastFrame) m.frameGap = Math.max(m.frameGap, now - lastFrame);
+        lastFrame = now;
+        m.frames += 1;
+        const store = window.__benchStore;
+        if (m.listAt && store.count === files && store.timed === files) {
+          const rows = [...document.querySelectorAll(".local-table-body .local-row")];
+          if (rows.length && !rows.some((row) => row.textContent.includes("--:--"))) m.durationsAt = now;
+        }
+        if (!finished()) requestAnimationFrame(frame);
+      };
+      const channel = new MessageChannel();
+      let lastTask = 0;
+      channel.port1.onmessage = () => {
+        if (stopped) return;
+        const now = performance.now();
+        if (lastTask) m.taskGap = Math.max(m.taskGap, now - lastTask);
+        lastTask = now;
+        if (!finished()) channel.port2.postMessage(0);
+      };
+      window.__benchWatch = { stop: () => { stopped = true; observer.disconnect(); } };
+      requestAnimationFrame(() => {
+        m.start = performance.now();
+        lastFrame = m.start;
+        lastTask = m.start;
+        requestAnimationFrame(frame);
+        channel.port2.postMessage(0);
+        button.click();
+      });
+      return true;
+    }`,
+    label,
+    done,
+    files,
+  );
+  const list = await until(client, `async () => (window.__bench.listAt ? window.__bench : null)`, `the list after "${label}"`, 15 * 60_000);
+  const end = values["list-only"]
+    ? null
+    : await until(client, `async () => (window.__bench.durationsAt ? window.__bench : null)`, `every duration after "${label}"`, 30 * 60_000).catch(() => null);
+  const last = end ?? (await client.run(`async () => window.__bench`));
+  await client.run(`async () => window.__benchWatch.stop()`);
+  return {
+    list: list.listAt - list.start,
+    durations: end ? end.durationsAt - end.start : NaN,
+    timedAtList: list.timedAtList,
+    frameGapToList: list.frameGapToList,
+    taskGapToList: list.taskGapToList,
+    frameGap: last.frameGap,
+    taskGap: last.taskGap,
+    frames: last.frames,
+  };
+}
+
+/**
+ * Rows whose cover shows a picture, counted by scrolling the whole table through, a few seconds of
+ * scrolling per call (a call into the page may take 30 s at most, and frames come slowly on a busy
+ * machine).
+ */
+async function shownCovers(client) {
+  await client.run(`async () => { window.__benchCovers = { top: 0, seen: new Map(), done: false }; }`);
+  for (;;) {
+    const done = await client.run(`async () => {
+      const state = window.__benchCovers;
+      const body = document.querySelector(".local-table-body");
+      if (!body) return true;
+      const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+      const end = performance.now() + 5000;
+      while (performance.now() < end) {
+        body.scrollTop = state.top;
+        await frame();
+        await frame();
+        for (const row of body.querySelectorAll(".local-row")) state.seen.set(row.title, Boolean(row.querySelector(".local-cover img[src^='blob:']")));
+        if (state.top + body.clientHeight >= body.scrollHeight) {
+          body.scrollTop = 0;
+          return true;
+        }
+        state.top += Math.max(1, body.clientHeight - 52);
+      }
+      return false;
+    }`);
+    if (done) break;
+  }
+  return client.run(`async () => [...window.__benchCovers.seen.values()].filter(Boolean).length`);
+}
+
+/** Longest frame and task gaps from now until the background passes have ended. */
+async function watchPasses(client) {
+  await client.run(`async () => {
+    const w = (window.__benchPasses = { frameGap: 0, taskGap: 0, start: performance.now(), end: 0 });
+    const busy = () => (document.querySelector(".local-summary")?.textContent ?? "").includes("正在读取歌曲信息");
+    let lastFrame = w.start, lastTask = w.start, seenIdle = 0;
+    const frame = () => {
+      const now = performance.now();
+      w.frameGap = Math.max(w.frameGap, now - lastFrame);
+      lastFrame = now;
+      // Idle for a few frames in a row: the passes have ended (a pass may start on the list the last one saved).
+      seenIdle = busy() ? 0 : seenIdle + 1;
+      if (seenIdle >= 10) w.end = now;
+      else requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => { const now = performance.now(); w.taskGap = Math.max(w.taskGap, now - lastTask); lastTask = now; if (!w.end) channel.port2.postMessage(0); };
+    channel.port2.postMessage(0);
+  }`);
+  return until(client, `async () => (window.__benchPasses.end ? window.__benchPasses : null)`, "the background passes", 30 * 60_000);
+}
+
+async function listenerRun(folder, files) {
+  const script = path.join(tempDir("orvale-bench-dialogs-"), "dialogs.json");
+  writeFileSync(script, JSON.stringify([{ paths: [folder] }]));
+  const dataHome = tempDir("orvale-bench-home-");
+  const out = {};
+  const client = await startClient({ env: { ORVALE_DIALOG_SCRIPT: script }, dataHome });
+  try {
+    await openLocalPage(client);
+    out.first = await pressAndWatch(client, "选择目录", `已扫描 ${files} 首`, files);
+    if (values["list-only"]) {
+      out.rescan = await pressAndWatch(client, "重新扫描", `共 ${files} 首`, files);
+      return out;
+    }
+    out.firstPasses = await watchPasses(client);
+    out.coversBefore = await shownCovers(client);
+    out.rescan = await pressAndWatch(client, "重新扫描", `共 ${files} 首`, files);
+  } finally {
+    await client.close();
+  }
+  // A new page load: the stored list and the metadata cache in the browser database are left.
+  const again = await startClient({ env: { ORVALE_DIALOG_SCRIPT: script }, dataHome });
+  try {
+    await until(again, `async () => Boolean(document.querySelector(".local-table-body .local-row"))`, "the local page after a restart", 60_000);
+    out.restartPasses = await watchPasses(again);
+    out.coversAfter = await shownCovers(again);
+  } finally {
+    await again.close();
+  }
+  return out;
+}
+
+/** TagLib reading tags, covers and audio properties of the same files: the peer. Medians. */
+function taglibWithAudio(list, count) {
+  const program = path.join(values.build, "bench-local", "taglib-scan");
+  const times = [];
+  let last;
+  for (let r = 0; r < count; r++) {
+    last = JSON.parse(execFileSync(program, list, { maxBuffer: 1 << 24 }).toString());
+    times.push(last.ms);
+  }
+  if (last.titles !== list.length || last.covers !== list.length || last.durations !== list.length)
+    throw new Error(`TagLib found ${last.titles} titles, ${last.covers} covers, ${last.durations} durations`);
+  return median(times);
+}
+
+/** Every byte of every file once through the page cache, so both sides read from memory. */
+function warmWhole(list) {
+  const buffer = Buffer.alloc(4 << 20);
+  for (const file of list) {
+    const fd = openSync(file, "r");
+    while (readSync(fd, buffer, 0, buffer.length, null) > 0);
+    closeSync(fd);
+  }
+}
+
+const load = () => readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ");
+
+async function listenerSets() {
+  const root = values.music ? path.resolve(values.music) : tempDir("orvale-bench-local-");
+  for (const files of values.sizes.split(",").map(Number)) {
+    console.log(`\nmaking (or finding) ${files} songs: mp3 of 3 MB, 180 s, a 200 KB JPEG cover, artist/album folders ...`);
+    const music = makeSongs(path.join(root, `songs-${files}`), files);
+    warmWhole(music.all);
+    const before = taglibWithAudio(music.all, 3);
+    const loadBefore = load();
+    const runsOut = [];
+    for (let r = 0; r < runs; r++) runsOut.push(await listenerRun(music.folder, files));
+    const after = taglibWithAudio(music.all, 3);
+    const peer = median([before, after]);
+    const pick = (f) => median(runsOut.map(f));
+    if (values["list-only"]) {
+      console.log(`\n${files} songs in the client, list only, medians of ${runs} (load average ${loadBefore} before, ${load()} after)`);
+      line("TagLib: tags, covers, durations (peer)", peer);
+      line("press to list shown", pick((o) => o.first.list), ["TagLib", peer]);
+      line("largest frame gap, press to list shown", pick((o) => o.first.frameGapToList), ["50 ms", 50]);
+      line("longest task, press to list shown", pick((o) => o.first.taskGapToList), ["50 ms", 50]);
+      line("warm rescan: press to list shown", pick((o) => o.rescan.list), ["the first scan", pick((o) => o.first.list)]);
+      line("largest frame gap, warm rescan to list", pick((o) => o.rescan.frameGapToList), ["50 ms", 50]);
+      continue;
+    }
+    console.log(`\n${files} songs in the client, medians of ${runs} (load average ${loadBefore} before, ${load()} after)`);
+    line("TagLib: tags, covers, durations (peer)", peer, ["TagLib before the client", before]);
+    line("press to list shown", pick((o) => o.first.list), ["TagLib", peer]);
+    line("press to every duration shown", pick((o) => o.first.durations), ["TagLib", peer]);
+    line("largest frame gap, press to list shown", pick((o) => o.first.frameGapToList), ["50 ms", 50]);
+    line("longest task, press to list shown", pick((o) => o.first.taskGapToList), ["50 ms", 50]);
+    line("largest frame gap, press to last duration", pick((o) => o.first.frameGap), ["50 ms", 50]);
+    line("longest task, press to last duration", pick((o) => o.first.taskGap), ["50 ms", 50]);
+    line("largest frame gap, passes after the scan", pick((o) => o.firstPasses.frameGap), ["50 ms", 50]);
+    line("warm rescan: press to list shown", pick((o) => o.rescan.list), ["the first scan", pick((o) => o.first.list)], ["TagLib", peer]);
+    line("largest frame gap, warm rescan", pick((o) => o.rescan.frameGap), ["50 ms", 50]);
+    console.log(`  ${"durations kept by the warm rescan".padEnd(44)} ${runsOut.map((o) => `${o.rescan.timedAtList}/${files}`).join(", ")}`);
+    console.log(`  ${"durations shown with the first list".padEnd(44)} ${runsOut.map((o) => `${o.first.timedAtList}/${files}`).join(", ")}`);
+    console.log(`  ${"covers shown before / after a restart".padEnd(44)} ${runsOut.map((o) => `${o.coversBefore}/${o.coversAfter} of ${files}`).join(", ")}`);
+    line("after a restart: passes until done", pick((o) => o.restartPasses.end - o.restartPasses.start));
+    line("largest frame gap, passes after a restart", pick((o) => o.restartPasses.frameGap), ["50 ms", 50]);
+    line("longest task, passes after a restart", pick((o) => o.restartPasses.taskGap), ["50 ms", 50]);
+  }
+}
+
 // ---------------------------------------------------------------- run
 const line = (name, value, ...against) =>
   console.log(`  ${name.padEnd(44)} ${ms(value)}   ${against.map(([n, v]) => `${ratio(value, v)} of ${n}`).join(", ")}`);
 // Gigabytes of songs: never left behind, also when a step fails.
 process.on("exit", () => cleanupTemp());
 for (const signal of ["SIGINT", "SIGTERM"]) process.on(signal, () => process.exit(130));
-if (values.only !== undefined && values.only !== "scan" && values.only !== "render") throw new Error(`--only takes "scan" or "render", not "${values.only}"`);
-if (values.only !== "render") {
+if (![undefined, "scan", "render", "formats"].includes(values.only)) throw new Error(`--only takes "scan", "render" or "formats", not "${values.only}"`);
+if (values.only === undefined || values.only === "scan") await listenerSets();
+if (values.only === "formats") {
   const work = values.music ? path.resolve(values.music) : tempDir("orvale-bench-local-");
   console.log(`making ${files} songs (half mp3 of 8 MB, half FLAC of 25 MB) and the same tags in small files ...`);
   // The name of the marker changes with what the songs hold (v2: real JPEG covers).
@@ -501,7 +780,7 @@ if (values.only !== "render") {
 
 }
 
-if (values.only !== "scan") {
+if (values.only === undefined || values.only === "render") {
   for (const [preloaded, what] of [
     [true, "once the pages' code is in (a first visit after the first second)"],
     [false, "pressed as soon as the sidebar shows (the page's code may still be loading)"],

@@ -1,6 +1,7 @@
-// The floor of the local library scan: reads, natively with TagLib, what the page's tag reader
-// takes from each file (title, artist, album, genre, unsynchronised lyrics and the first picture).
-//   taglib-scan FILE...   prints the elapsed milliseconds and how many files gave a title and a cover
+// The floor of the local library scan: reads, natively with TagLib, what the page takes from each
+// file (title, artist, album, genre, unsynchronised lyrics, the first picture and the duration).
+//   taglib-scan FILE...   prints the elapsed milliseconds and how many files gave a title, a cover
+//                         and a duration
 #include <taglib/attachedpictureframe.h>
 #include <taglib/flacfile.h>
 #include <taglib/flacpicture.h>
@@ -17,13 +18,15 @@ namespace {
 
 struct found {
   bool title = false;
+  int seconds = 0;
   std::size_t cover_bytes = 0;
   std::size_t text_bytes = 0;
 };
 
 found read_mp3(const char* path) {
   found out;
-  TagLib::MPEG::File file(path, false);
+  TagLib::MPEG::File file(path, true, TagLib::AudioProperties::Average);
+  if (const auto* audio = file.audioProperties()) out.seconds = audio->lengthInSeconds();
   TagLib::ID3v2::Tag* tag = file.ID3v2Tag();
   if (!tag) return out;
   std::string text = tag->title().to8Bit(true) + tag->artist().to8Bit(true) + tag->album().to8Bit(true) + tag->genre().to8Bit(true);
@@ -46,7 +49,8 @@ found read_mp3(const char* path) {
 
 found read_flac(const char* path) {
   found out;
-  TagLib::FLAC::File file(path, false);
+  TagLib::FLAC::File file(path, true, TagLib::AudioProperties::Average);
+  if (const auto* audio = file.audioProperties()) out.seconds = audio->lengthInSeconds();
   std::string text;
   if (TagLib::Ogg::XiphComment* comment = file.xiphComment()) {
     text = comment->title().to8Bit(true) + comment->artist().to8Bit(true) + comment->album().to8Bit(true) + comment->genre().to8Bit(true);
@@ -66,6 +70,7 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   int titles = 0;
   int covers = 0;
+  int durations = 0;
   std::size_t bytes = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string path = argv[i];
@@ -73,9 +78,11 @@ int main(int argc, char** argv) {
     const found f = flac ? read_flac(argv[i]) : read_mp3(argv[i]);
     titles += f.title ? 1 : 0;
     covers += f.cover_bytes > 0 ? 1 : 0;
+    durations += f.seconds > 0 ? 1 : 0;
     bytes += f.cover_bytes + f.text_bytes;
   }
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  std::printf("{\"ms\":%.3f,\"titles\":%d,\"covers\":%d,\"bytes\":%zu}\n", ms, titles, covers, bytes);
+  std::printf("{\"ms\":%.3f,\"titles\":%d,\"covers\":%d,\"durations\":%d,\"bytes\":%zu}\n", ms, titles, covers,
+              durations, bytes);
   return 0;
 }

@@ -1,9 +1,10 @@
 import type { LocalAudioEntry } from "../native";
 import { invokeCommand, isDesktopShell, toAssetUrl } from "../native";
 import type { PlayableSong } from "../player/store/songs";
-import { markScan, timeScanWork } from "../shared/scanProfile";
+import { markScan, timeScanStep } from "../shared/scanProfile";
 import { buildLocalMetadataKey, fileExtension, mapWithConcurrency, playableSource, songFilePath, songFileRef } from "../shared/localFile";
 import { getCachedLocalMetadata, readEmbeddedTags, resolveLocalMetadata, resolveLocalMetadataMany, type LocalMetadata } from "../tags";
+import { mapInSlices, sliceClock } from "../shared/yieldToFrame";
 import { decodeLyricBytes } from "./lyricBytes";
 import type { DownloadRecord } from "./downloadHistoryStore";
 import { buildLocalSong, DOWNLOAD_FALLBACK_NAME, localTagFields, type LocalSong } from "./localSong";
@@ -64,7 +65,8 @@ function songOfEntry(entry: LocalAudioEntry, meta: LocalMetadata | undefined): L
 export async function entriesToLocalSongs(entries: LocalAudioEntry[]): Promise<LocalSong[]> {
   // An entry is a file reference as it stands: the tag reader takes its path, name, size, time and format.
   const metas = await resolveLocalMetadataMany(entries, SCAN_CONCURRENCY).catch(() => entries.map(() => undefined));
-  const songs = timeScanWork("songs built", () => entries.map((entry, i) => songOfEntry(entry, metas[i])));
+  // A large folder's songs take longer to build than a frame lasts: they are built in slices.
+  const songs = await timeScanStep("songs built", () => mapInSlices(entries, (entry, i) => songOfEntry(entry, metas[i])));
   markScan("songs built");
   return songs;
 }
@@ -116,9 +118,11 @@ async function headDuration(song: PlayableSong): Promise<number | undefined> {
 export async function fillMissingDurations<T extends PlayableSong>(songs: T[]): Promise<T[]> {
   let changed = false;
   const out = songs.slice();
+  const clock = sliceClock();
   for (let i = 0; i < out.length; i++) {
     const song = out[i];
     if (song.duration) continue;
+    if (clock.due()) await clock.pause();
     const duration = (await headDuration(song)) ?? (await probeAudioDuration(playableSource(song)));
     if (duration) {
       out[i] = { ...song, duration };
@@ -185,7 +189,13 @@ async function refreshOne<T extends PlayableSong>(song: T): Promise<T> {
 
 /** Brings titles, covers and lyrics of local songs up to date from the metadata cache and the files. */
 export async function refreshLocalSongMetadata<T extends PlayableSong>(songs: T[]): Promise<T[]> {
-  const next = await mapWithConcurrency(songs, SCAN_CONCURRENCY, (song) => refreshOne(song));
+  // Most songs of a long list are settled and come back at once, without a wait that would give
+  // the thread back: the pass yields once a slice has used its budget.
+  const clock = sliceClock();
+  const next = await mapWithConcurrency(songs, SCAN_CONCURRENCY, async (song) => {
+    if (clock.due()) await clock.pause();
+    return refreshOne(song);
+  });
   const changed = next.some((song, i) => COMPARED_FIELDS.some((field) => song[field] !== songs[i][field]));
   return changed ? next : songs;
 }
