@@ -221,11 +221,15 @@ test("drag areas move the window past the drag threshold and maximise it on a do
       const playing = await client.run(audioSource);
       await waitFor(client, clickTitle("播放队列"), "the queue button");
       await waitFor(client, `async () => document.querySelectorAll(".immersive-queue-panel .queue-item").length === 2`, "two songs in the queue");
-      assert.ok(await client.run(`async () => document.querySelector(".immersive-queue-panel .queue-item:nth-child(1)").classList.contains("active")`), "the first song plays");
-      for (const selector of [".immersive-queue-head", ".immersive-queue-panel .queue-item:nth-child(2)"]) {
+      // The songs are short: on a busy machine the first may have ended during the tests above,
+      // so the double click goes to whichever song is not the one playing.
+      const active = await client.run(`async () => [...document.querySelectorAll(".immersive-queue-panel .queue-item")].findIndex((item) => item.classList.contains("active"))`);
+      assert.ok(active === 0 || active === 1, "one of the two songs plays");
+      const other = `.immersive-queue-panel .queue-item:nth-child(${2 - active})`;
+      for (const selector of [".immersive-queue-head", other]) {
         await pressMoveRelease(client, selector, 40, { inside: true });
       }
-      await doubleClick(client, ".immersive-queue-panel .queue-item:nth-child(2)", { inside: true, last: true });
+      await doubleClick(client, other, { inside: true, last: true });
       await waitFor(
         client,
         `async (before) => { const now = await (${audioSource})(); return now !== "" && now !== before; }`,
