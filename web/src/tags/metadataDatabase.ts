@@ -360,16 +360,17 @@ export interface ScanWrites {
  */
 function putInSlices(store: IDBObjectStore, records: readonly LocalMetadataRecord[]): void {
   let next = 0;
-  const place = () => {
-    const clock = sliceClock();
-    let last: IDBRequest | undefined;
-    while (next < records.length) {
-      last = store.put(records[next++]);
-      if (clock.due()) break;
-    }
-    if (next < records.length && last) last.onsuccess = place;
-  };
-  timeScanWork("cache write (put calls, page thread)", place);
+  const place = (): void =>
+    timeScanWork("cache write (put calls, page thread)", () => {
+      const clock = sliceClock();
+      let last: IDBRequest | undefined;
+      while (next < records.length) {
+        last = store.put(records[next++]);
+        if (clock.due()) break;
+      }
+      if (next < records.length && last) last.onsuccess = place;
+    });
+  place();
 }
 
 /**
