@@ -45,6 +45,7 @@ const { values } = parseArgs({
   },
 });
 const files = Number(values.files);
+globalThis.formatFiles = files;
 const runs = Number(values.runs);
 const rowCount = Number(values.rows);
 const MB = 1000 * 1000;
@@ -287,7 +288,7 @@ async function timeButton(client, label, done) {
  * Where a first scan's time went, from the profile build's page: the wall-clock steps from the
  * press, and each timed phase's sum over the songs (awaited phases overlap four at a time).
  */
-async function printProfile(client, what) {
+async function printProfile(client, what, files = globalThis.formatFiles) {
   // The cache's writes go on after the list is shown; the profile is read once they have ended.
   const profile = await until(
     client,
@@ -312,7 +313,8 @@ async function printProfile(client, what) {
   console.log(`    ${"listed to shown (the list renders)".padEnd(52)} ${ms(profile.end - last)}`);
   console.log(`    ${"the press to shown".padEnd(52)} ${ms(profile.end - profile.start)}   ${((profile.end - profile.start) / files).toFixed(2)} ms a song`);
   console.log(`    ${"the press to the cache's last write".padEnd(52)} ${ms(profile.marks["cache written"] - profile.start)}`);
-  console.log(`    ${"the page's thread busy, the press to shown".padEnd(52)} ${ms(profile.tasks.busy)}   longest task ${ms(profile.tasks.longest).trim()}`);
+  const busy = typeof profile.tasks.busy === "number" ? ms(profile.tasks.busy) : "      n/a";
+  console.log(`    ${"the page's thread busy, the press to shown".padEnd(52)} ${busy}   longest task ${ms(profile.tasks.longest).trim()}`);
   console.log("    phase sums (calls; ms a song):");
   for (const [name, { ms: sum, count }] of Object.entries(profile.phases).sort((a, b) => b[1].ms - a[1].ms)) {
     console.log(`      ${name.padEnd(50)} ${ms(sum)}   ${String(count).padStart(5)} calls   ${(sum / files).toFixed(2)} ms a song`);
@@ -550,6 +552,7 @@ async function pressAndWatch(client, label, done, files) {
         lastTask = m.start;
         requestAnimationFrame(frame);
         channel.port2.postMessage(0);
+        window.__orvaleScanProfile?.reset();
         button.click();
       });
       return true;
@@ -640,6 +643,11 @@ async function listenerRun(folder, files) {
   try {
     await openLocalPage(client);
     out.first = await pressAndWatch(client, "选择目录", `已扫描 ${files} 首`, files);
+    if (values.profile) {
+      // The profile's figures end where the list showed; the longest task is the watch's.
+      await client.run(`async () => { window.__bench.end = window.__bench.listAt; window.__benchTasks = { busy: null, longest: window.__bench.taskGapToList }; }`);
+      await printProfile(client, "the first scan", files);
+    }
     if (values["list-only"]) {
       out.rescan = await pressAndWatch(client, "重新扫描", `共 ${files} 首`, files);
       return out;

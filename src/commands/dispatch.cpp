@@ -140,7 +140,7 @@ result<payload> read_local_file_bytes(args_reader& a, const shell::services&) {
 result<payload> read_local_file_head_bytes(args_reader& a, const shell::services&) {
   ORVALE_ARG(path, a.text("path"));
   ORVALE_ARG(max_bytes, a.u64("maxBytes"));
-  return commands::read_local_file_head_bytes(path.value(), max_bytes.value());
+  return commands::read_local_file_head_bytes(path.value(), max_bytes.value(), a.sealed_reply());
 }
 
 result<payload> store_secret(args_reader& a, const shell::services& s) {

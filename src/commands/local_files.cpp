@@ -2,6 +2,14 @@
 
 #include <algorithm>
 
+#ifdef __linux__
+#include <sys/sendfile.h>
+
+#include <cerrno>
+
+#include "shell/sealed_memfd.hpp"
+#endif
+
 #include "core/file.hpp"
 #include "core/fs_walk.hpp"
 #include "core/json_bytes.hpp"
@@ -32,6 +40,34 @@ result<fs::file> open_regular_file(const std::string& path, std::string& file_na
   return fd;
 }
 
+#ifdef __linux__
+// The first `wanted` bytes of `fd` (fewer where it ends) in a sealed memory file, copied by the
+// kernel from the page cache: no buffer of ours to clear and fill, no second copy into a memory
+// file. Nothing when the file system cannot do it; the caller then reads into a buffer.
+std::optional<result<std::shared_ptr<const sealed_bytes>>> head_in_sealed_file(const fs::file& fd,
+                                                                               std::size_t wanted) {
+  const int source = static_cast<int>(fd.native());
+  const int memory = memfd_create("orvale-bytes", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (memory < 0) return result<std::shared_ptr<const sealed_bytes>>(os_error(errno));
+  std::shared_ptr<const sealed_bytes> held(new sealed_bytes{memory, 0}, [](const sealed_bytes* s) {
+    ::close(s->fd);
+    delete s;
+  });
+  off_t offset = 0;
+  while (static_cast<std::size_t>(offset) < wanted) {
+    ssize_t n = ::sendfile(memory, source, &offset, wanted - static_cast<std::size_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && offset == 0 && (errno == EINVAL || errno == ENOSYS)) return std::nullopt;
+    if (n < 0) return result<std::shared_ptr<const sealed_bytes>>(os_error(errno));
+    if (n == 0) break;
+  }
+  if (fcntl(memory, F_ADD_SEALS, shell::memfd_seals) != 0)
+    return result<std::shared_ptr<const sealed_bytes>>(os_error(errno));
+  const_cast<sealed_bytes*>(held.get())->size = static_cast<std::uint64_t>(offset);
+  return result<std::shared_ptr<const sealed_bytes>>(std::move(held));
+}
+#endif
+
 }  // namespace
 
 payload local_file_bytes(const std::string& file_name, std::vector<std::uint8_t> bytes) {
@@ -41,13 +77,26 @@ payload local_file_bytes(const std::string& file_name, std::vector<std::uint8_t>
   return payload{std::move(json), std::move(bytes)};
 }
 
-result<payload> read_local_file_head_bytes(const std::string& path, std::uint64_t max_bytes) {
+result<payload> read_local_file_head_bytes(const std::string& path, std::uint64_t max_bytes, bool sealed) {
   std::string file_name;
   auto opened = open_regular_file(path, file_name);
   if (!opened) return std::move(opened).take_error();
   fs::file fd = std::move(opened).value();
 
   std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(max_bytes, head_read_cap));
+#ifdef __linux__
+  if (sealed) {
+    if (auto in_file = head_in_sealed_file(fd, wanted)) {
+      if (!*in_file) return std::move(*in_file).take_error();
+      payload p = local_file_bytes(file_name, {});
+      p.bytes.reset();
+      p.sealed = std::move(in_file->value());
+      return p;
+    }
+  }
+#else
+  (void)sealed;
+#endif
   std::vector<std::uint8_t> buffer;
   if (wanted > 0) {
     try {

@@ -24,9 +24,11 @@ inline constexpr const char* nul_in_path_text = "path contains a NUL character";
 // `LocalFileBytes` {fileName, bytes} with the bytes out of band.
 payload local_file_bytes(const std::string& file_name, std::vector<std::uint8_t> bytes);
 
-// The first min(max_bytes, head_read_cap) bytes of the regular file at `path`, read with one
-// read request.
-result<payload> read_local_file_head_bytes(const std::string& path, std::uint64_t max_bytes);
+// The first min(max_bytes, head_read_cap) bytes of the regular file at `path`. With `sealed` (a
+// road that takes them so) on Linux, the kernel copies them straight into a sealed memory file
+// (`payload::sealed`); otherwise they are read with one read request into `payload::bytes`.
+result<payload> read_local_file_head_bytes(const std::string& path, std::uint64_t max_bytes,
+                                           bool sealed = false);
 
 // Every byte of the regular file at `path`, up to its end.
 result<payload> read_local_file_bytes(const std::string& path);

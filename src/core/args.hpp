@@ -36,6 +36,9 @@ class args_reader {
   // are moved out: ask once.
   result<std::vector<std::uint8_t>> bytes(std::string_view key);
 
+  // Whether the request's road takes the reply's bytes as a sealed memory file (`payload::sealed`).
+  bool sealed_reply() const { return args_.sealed_reply; }
+
   // The argument error text for `key` with `detail`.
   std::string error_text(std::string_view key, std::string_view detail) const;
 

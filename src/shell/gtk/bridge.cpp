@@ -68,6 +68,16 @@ void send_message_reply(WebKitUserMessage* message, result<payload> value) {
   }
   payload& p = value.value();
   const std::string_view text = p.json.empty() ? std::string_view("null") : std::string_view(p.json);
+  if (p.sealed) {
+    // The command's own sealed memory file goes as it is; the list keeps a duplicate of it.
+    auto fds = g_object_ptr<GUnixFDList>::adopt(g_unix_fd_list_new());
+    if (g_unix_fd_list_append(fds.get(), p.sealed->fd, nullptr) < 0) {
+      reply_with(message, false, "could not hand the reply's bytes to the page", false, 0, nullptr);
+      return;
+    }
+    reply_with(message, true, text, true, p.sealed->size, fds.get());
+    return;
+  }
   if (!p.bytes) {
     reply_with(message, true, text, false, 0, nullptr);
     return;
@@ -188,6 +198,8 @@ void gtk_application::handle_message(WebKitWebView* view, WebKitUserMessage* mes
     return;
   }
   payload args{*json ? std::string(json) : std::string("{}"), std::nullopt};
+  // This road hands a command's sealed memory file to the page as it is.
+  args.sealed_reply = true;
   if (has_bytes) {
     // The page's bytes, in the one sealed memory file of the message: read once, then closed with it.
     auto bytes = message_bytes(message, size);

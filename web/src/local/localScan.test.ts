@@ -164,6 +164,33 @@ describe("entriesToLocalSongs writing the metadata cache", () => {
     expect(again.map((s) => [s.title, Boolean(s.coverUrl)])).toEqual(songs.map((s) => [s.title, true]));
   });
 
+  it.each([
+    ["in one slice", 0],
+    // Every put uses up a slice: each one after the first is placed from the success of the last.
+    ["one put a slice", 20],
+  ])("writes nothing while the scan's files are still being read, then every record (%s)", async (_, msPerCall) => {
+    const entries = Array.from({ length: 40 }, (_, i) =>
+      entry(`a/h/${i}.mp3`, id3([frame("TIT2", [3, ...utf8(`段${i}`)]), frame("APIC", [0, ...utf8("image/png"), 0, 3, 0, i, 2])])),
+    );
+    const readsAtPut: number[] = [];
+    const put = IDBObjectStore.prototype.put;
+    const spy = vi.spyOn(IDBObjectStore.prototype, "put").mockImplementation(function (this: IDBObjectStore, ...args) {
+      readsAtPut.push(reads.length);
+      return put.apply(this, args);
+    });
+    let clock = 0;
+    const now = msPerCall ? vi.spyOn(performance, "now").mockImplementation(() => (clock += msPerCall)) : undefined;
+    try {
+      await entriesToLocalSongs(entries);
+      await pendingMetadataWrites();
+    } finally {
+      spy.mockRestore();
+      now?.mockRestore();
+    }
+    expect(readsAtPut).toEqual(entries.map(() => entries.length));
+    expect((await allRecords()).map((r) => r.title).sort()).toEqual(entries.map((_, i) => `段${i}`).sort());
+  });
+
   it("clearing the cache while a scan's last records are still being written leaves none of them known", async () => {
     const entries = Array.from({ length: 40 }, (_, i) => entry(`a/c/${i}.mp3`, id3([frame("TIT2", [3, ...utf8(`曲${i}`)])])));
     await entriesToLocalSongs(entries);

@@ -138,11 +138,11 @@ export async function resolveLocalMetadata(file: LocalFileRef): Promise<LocalMet
 /**
  * `resolveLocalMetadata` for many files at once, as a folder scan needs it: the records the page
  * does not know yet are looked up in one transaction, the files without one are read `concurrency`
- * at a time, and their new records are written in batches, each batch one transaction that the
- * reads do not wait for. Resolves, in the files' order, once every file is resolved; the last
- * batches go on being written after that, since the list need not wait for them (a failed write is
- * ignored, as a single resolve ignores it, and the file is read again next time). A lookup asked
- * for meanwhile queues behind those writes and finds their records. Never rejects.
+ * at a time, and their new records are written once the reads have ended (or, in a large folder,
+ * as they pile up), a batch a transaction. Resolves, in the files' order, once every file is
+ * resolved; the batches are written after that, since the list need not wait for them (a failed
+ * write is ignored, as a single resolve ignores it, and the file is read again next time). A lookup
+ * asked for meanwhile queues behind those writes and finds their records. Never rejects.
  */
 export async function resolveLocalMetadataMany(
   files: readonly LocalFileRef[],

@@ -2,6 +2,7 @@
 // connection, the queue of operations that batches single reads and writes, the scan's batched
 // writes, and the trim that keeps it at its limit.
 import { markScan, timeScanStep, timeScanWork } from "../shared/scanProfile";
+import { sliceClock } from "../shared/yieldToFrame";
 import type { LocalMetadataRecord, LocalMetadataStats } from "./types";
 
 export const METADATA_DB_NAME = "music-local-media-cache";
@@ -326,8 +327,16 @@ export function getRecords(keys: string[]): Promise<Map<string, LocalMetadataRec
   });
 }
 
-/** How many new records one write transaction of a scan carries. */
-const WRITE_BATCH = 32;
+/**
+ * How many new records a scan holds back while its reads go on. Written alongside the reads, each
+ * transaction's serialisation of covers on the page's thread and the database process's work slow
+ * the reads the list waits for, so the records wait for the reads to end; past this many (about
+ * 50 MB of covers) the oldest are written anyway, so that a large folder's covers are not all held
+ * in memory at once.
+ */
+const HELD_RECORDS = 256;
+/** How many new records one write transaction of a scan carries: few transactions, each cheap to begin. */
+const WRITE_BATCH = 128;
 
 /** The batches of new records a scan has handed on to the database and that have not ended yet. */
 let scanWrites: Promise<void> = Promise.resolve();
@@ -340,32 +349,47 @@ export function pendingMetadataWrites(): Promise<void> {
 /** A scan's new records on their way to the database, each with what to do once it is written. */
 export interface ScanWrites {
   add(record: LocalMetadataRecord, written: () => void): void;
-  /** Writes the last batch; `pendingMetadataWrites` then waits for every batch of this scan too. */
+  /** Writes what is held; `pendingMetadataWrites` then waits for every batch of this scan too. */
   end(): void;
 }
 
 /**
- * Gathers a scan's new records into batches of `WRITE_BATCH`, each written in one transaction as
- * soon as it is full, which the scan's reads do not wait for. A failed batch is ignored: its files
- * are read again next time.
+ * Places the records' puts in slices: each put serialises its record (a cover of hundreds of KB)
+ * on the page's thread, so a slice that has used its budget places no more and the next one starts
+ * from the success of its last put, which keeps the transaction alive meanwhile.
+ */
+function putInSlices(store: IDBObjectStore, records: readonly LocalMetadataRecord[]): void {
+  let next = 0;
+  const place = (): void =>
+    timeScanWork("cache write (put calls, page thread)", () => {
+      const clock = sliceClock();
+      let last: IDBRequest | undefined;
+      while (next < records.length) {
+        last = store.put(records[next++]);
+        if (clock.due()) break;
+      }
+      if (next < records.length && last) last.onsuccess = place;
+    });
+  place();
+}
+
+/**
+ * Holds a scan's new records until `end` (see `HELD_RECORDS`), then writes them in transactions of
+ * `WRITE_BATCH`. A failed batch is ignored: its files are read again next time.
  */
 export function beginScanWrites(): ScanWrites {
   const writes: Promise<void>[] = [];
-  let batch: { record: LocalMetadataRecord; written: () => void }[] = [];
-  const flush = () => {
+  let held: { record: LocalMetadataRecord; written: () => void }[] = [];
+  const flush = (count: number) => {
+    const batch = held.slice(0, count);
+    held = held.slice(count);
     if (batch.length === 0) return;
-    const records = batch;
-    batch = [];
     writes.push(
       timeScanStep("cache write (transaction)", () =>
-        withStore<void>("readwrite", (store) => {
-          timeScanWork("cache write (put calls, page thread)", () => {
-            for (const { record } of records) store.put(record);
-          });
-        }),
+        withStore<void>("readwrite", (store) => putInSlices(store, batch.map(({ record }) => record))),
       ).then(
         () => {
-          for (const { written } of records) written();
+          for (const { written } of batch) written();
           requestTrim();
         },
         () => undefined,
@@ -374,11 +398,11 @@ export function beginScanWrites(): ScanWrites {
   };
   return {
     add(record, written) {
-      batch.push({ record, written });
-      if (batch.length >= WRITE_BATCH) flush();
+      held.push({ record, written });
+      if (held.length >= HELD_RECORDS) flush(WRITE_BATCH);
     },
     end() {
-      flush();
+      while (held.length > 0) flush(WRITE_BATCH);
       const previous = scanWrites;
       scanWrites = Promise.all([previous, ...writes]).then(() => markScan("cache written"));
     },
