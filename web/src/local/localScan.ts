@@ -9,13 +9,8 @@ import { decodeLyricBytes } from "./lyricBytes";
 import type { DownloadRecord } from "./downloadHistoryStore";
 import { buildLocalSong, DOWNLOAD_FALLBACK_NAME, localTagFields, type LocalSong } from "./localSong";
 
-/**
- * How many files a scan reads at once. A head read's time is mostly waiting on the hops between
- * the page, the shell and its worker, not work: eight in flight read a 2,000-song folder in about
- * 0.6x the time of four, and sixteen gain nothing more.
- */
-const SCAN_CONCURRENCY = 8;
-/** How many songs the metadata pass brings up to date at once. */
+/** How many files a scan reads at once, and how many songs the metadata pass brings up to date at once. */
+const SCAN_CONCURRENCY = 4;
 const REFRESH_CONCURRENCY = 4;
 const PROBE_TIMEOUT_MS = 5000;
 
@@ -46,7 +41,7 @@ function isSettled(key: string, song: PlayableSong): boolean {
 
 /**
  * Local songs of a native scan. Tags are resolved once per file, the files the metadata cache does
- * not know read eight at a time, their records written to the cache in batches that neither the
+ * not know read four at a time, their records written to the cache in batches that neither the
  * reads nor the list wait for.
  */
 function songOfEntry(entry: LocalAudioEntry, meta: LocalMetadata | undefined): LocalSong {
