@@ -193,14 +193,11 @@ function ViewButtons({ model }: { model: ImmersiveModel }) {
  * plays: the times render when their text changes, the slider is drawn outside rendering.
  */
 function ProgressRow({ onSeek }: { onSeek: (seconds: number) => void }) {
-  const elapsed = useWhileVisible(usePlayerStore, (s) => formatDuration(Math.min(s.currentTime, (s.duration > 0 ? s.duration : 0) || s.currentTime)));
-  const duration = useWhileVisible(usePlayerStore, (s) => s.duration);
-  const shownDuration = duration > 0 ? duration : 0;
   const sliderRef = useRef<HTMLInputElement | null>(null);
   useDrawnProgress(sliderRef, immersiveSlider);
   return (
     <div className="immersive-progress">
-      <span>{elapsed}</span>
+      <ProgressElapsed />
       <input
         ref={sliderRef}
         type="range"
@@ -209,9 +206,20 @@ function ProgressRow({ onSeek }: { onSeek: (seconds: number) => void }) {
         step={0.1}
         onChange={(event) => onSeek(Number(event.target.value))}
       />
-      <span>{formatDuration(shownDuration)}</span>
+      <ProgressDuration />
     </div>
   );
+}
+
+// The times on their own: a render of the slider's element rewrites some of its attributes.
+function ProgressElapsed() {
+  const elapsed = useWhileVisible(usePlayerStore, (s) => formatDuration(Math.min(s.currentTime, (s.duration > 0 ? s.duration : 0) || s.currentTime)));
+  return <span>{elapsed}</span>;
+}
+
+function ProgressDuration() {
+  const duration = useWhileVisible(usePlayerStore, (s) => (s.duration > 0 ? s.duration : 0));
+  return <span>{formatDuration(duration)}</span>;
 }
 
 function immersiveSlider(currentTime: number, duration: number) {

@@ -120,13 +120,11 @@ export function PlayerCenter({ model }: { model: PlayerBarModel }) {
  * their text changes, the slider is drawn outside rendering; a hidden page holds both.
  */
 function BarProgress() {
-  const elapsed = useWhileVisible(usePlayerStore, (s) => formatDuration(barProgress(s.currentTime, s.duration).position));
-  const duration = useWhileVisible(usePlayerStore, (s) => s.duration);
   const sliderRef = useRef<HTMLInputElement | null>(null);
   useDrawnProgress(sliderRef, barSlider);
   return (
     <div className="mini-progress">
-      <span className="progress-time">{elapsed}</span>
+      <BarElapsed />
       <input
         ref={sliderRef}
         type="range"
@@ -136,9 +134,20 @@ function BarProgress() {
         step={0.1}
         onChange={(event) => seekTo(Number(event.target.value))}
       />
-      <span className="progress-time">{formatDuration(barProgress(0, duration).shownDuration)}</span>
+      <BarDuration />
     </div>
   );
+}
+
+// The times on their own: a render of the slider's element rewrites some of its attributes.
+function BarElapsed() {
+  const elapsed = useWhileVisible(usePlayerStore, (s) => formatDuration(barProgress(s.currentTime, s.duration).position));
+  return <span className="progress-time">{elapsed}</span>;
+}
+
+function BarDuration() {
+  const duration = useWhileVisible(usePlayerStore, (s) => barProgress(0, s.duration).shownDuration);
+  return <span className="progress-time">{formatDuration(duration)}</span>;
 }
 
 function barSlider(currentTime: number, duration: number) {

@@ -27,9 +27,9 @@ export function useDrawnProgress(sliderRef: RefObject<HTMLInputElement | null>, 
       const { percent } = barProgress(currentTime, duration);
       const pixel = filledPixel(percent, width, window.devicePixelRatio);
       if (drawn && drawn.max === max && drawn.pixel === pixel) return;
-      drawn = { max, pixel };
       // The range first: the element clamps a value to the range it has at that moment.
-      slider.max = String(max);
+      if (drawn?.max !== max) slider.max = String(max);
+      drawn = { max, pixel };
       slider.value = String(value);
       slider.style.setProperty("--progress", `${percent}%`);
     };
