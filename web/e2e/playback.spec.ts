@@ -109,6 +109,33 @@ test.describe("cloud playback", () => {
     await expect.poll(() => audioTime(page)).toBeGreaterThan(at + 0.2);
   });
 
+  test("the progress slider's fill stays on the position's pixel: playing, paused, seeking and narrowed", async ({ app, page }) => {
+    // How far the drawn fill and the thumb's value are from where the element's position puts
+    // them, in device pixels; the value moves in steps of 0.1 s, so it may be off by half a step.
+    const fillOffPixels = () =>
+      page.evaluate(() => {
+        const audio = document.querySelector<HTMLAudioElement>(".player-bar audio")!;
+        const slider = document.querySelector<HTMLInputElement>(".player-bar .progress-slider")!;
+        const width = slider.getBoundingClientRect().width * devicePixelRatio;
+        const drawn = (parseFloat(slider.style.getPropertyValue("--progress")) / 100) * width;
+        const due = (Math.min(audio.currentTime, audio.duration) / audio.duration) * width;
+        const value = (Number(slider.value) / Number(slider.max)) * width;
+        const halfStep = (0.05 / audio.duration) * width;
+        return Math.max(Math.abs(drawn - due), Math.abs(value - due) - halfStep);
+      });
+    await openLibrary(app, page);
+    await songRow(page, "夜航船").dblclick();
+    await expect.poll(() => audioTime(page), { timeout: 10_000 }).toBeGreaterThan(1);
+    await expect.poll(fillOffPixels).toBeLessThanOrEqual(1.5);
+    await page.getByTitle("播放/暂停").click();
+    await expect.poll(() => audioPaused(page)).toBe(true);
+    await expect.poll(fillOffPixels).toBeLessThanOrEqual(1);
+    await page.keyboard.press("ArrowRight");
+    await expect.poll(fillOffPixels).toBeLessThanOrEqual(1);
+    await page.setViewportSize({ width: 980, height: 680 });
+    await expect.poll(fillOffPixels).toBeLessThanOrEqual(1);
+  });
+
   test("a failed fetch leaves the song paused, and pressing play fetches again", async ({ app, page, standIn }) => {
     await openLibrary(app, page);
     await standIn.faults([{ method: "GET", path: "/api/songs/503/stream", status: 500, message: "boom", times: 1 }]);

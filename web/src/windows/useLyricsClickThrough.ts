@@ -40,16 +40,15 @@ export function useLyricsClickThrough(inShell: boolean) {
     };
     void apply(false);
     const poll = async () => {
-      const [cursor, place, size, scale] = await Promise.all([
-        window.cursorPosition(),
-        window.outerPosition(),
-        window.outerSize(),
-        window.scaleFactor(),
-      ]);
+      // Only the cursor and the window's place need the shell: each call costs both processes
+      // about as much as the rest of the poll. The window has no frame, so its outer size is
+      // its view, and the view's pixel ratio is the window's scale factor.
+      const [cursor, place] = await Promise.all([window.cursorPosition(), window.outerPosition()]);
       if (!alive) return;
+      const scale = globalThis.devicePixelRatio;
       const s = scale > 0 ? scale : 1;
       const local = { x: (cursor.x - place.x) / s, y: (cursor.y - place.y) / s };
-      const view = { width: size.width / s, height: size.height / s };
+      const view = { width: globalThis.innerWidth, height: globalThis.innerHeight };
       const was = interactiveRef.current;
       const next = nextInteractive(was, local, view, boxOf(lineRef.current), boxOf(toolbarRef.current));
       if (next !== was) await apply(next);

@@ -1,11 +1,12 @@
 import { Activity, Captions, Download, Heart, ListMusic, ListPlus, Pause, Play, SkipBack, SkipForward, Volume2 } from "lucide-react";
+import { useRef } from "react";
 import { PlayModeMenu } from "../../player/components/PlayModeMenu";
+import { useDrawnProgress } from "../../player/components/useDrawnProgress";
 import { usePlayerStore } from "../../player/store";
 import { formatDuration } from "../../shared/format";
 import { useWhileVisible } from "../../shared/usePageVisible";
 import { playModeInfo } from "../../shared/playerHelpers";
 import { NO_DRAG } from "../../windows/dragRegion";
-import { progressPercent } from "../coverAccentRules";
 import { IMMERSIVE_EFFECTS } from "../immersiveRules";
 import type { ImmersiveModel } from "../useImmersivePage";
 
@@ -187,27 +188,43 @@ function ViewButtons({ model }: { model: ImmersiveModel }) {
   );
 }
 
-/** The one part of the bar that follows the position, several times a second while a song plays. */
+/**
+ * The one part of the bar that follows the position, several times a second while a song
+ * plays: the times render when their text changes, the slider is drawn outside rendering.
+ */
 function ProgressRow({ onSeek }: { onSeek: (seconds: number) => void }) {
-  const currentTime = useWhileVisible(usePlayerStore, (s) => s.currentTime);
-  const duration = useWhileVisible(usePlayerStore, (s) => s.duration);
-  const shownDuration = duration > 0 ? duration : 0;
+  const sliderRef = useRef<HTMLInputElement | null>(null);
+  useDrawnProgress(sliderRef, immersiveSlider);
   return (
     <div className="immersive-progress">
-      <span>{formatDuration(Math.min(currentTime, shownDuration || currentTime))}</span>
+      <ProgressElapsed />
       <input
+        ref={sliderRef}
         type="range"
         aria-label="播放进度"
         min={0}
-        max={shownDuration}
         step={0.1}
-        value={Math.min(currentTime, shownDuration)}
-        style={{ ["--progress" as string]: progressPercent(currentTime, shownDuration) }}
         onChange={(event) => onSeek(Number(event.target.value))}
       />
-      <span>{formatDuration(shownDuration)}</span>
+      <ProgressDuration />
     </div>
   );
+}
+
+// The times on their own: a render of the slider's element rewrites some of its attributes.
+function ProgressElapsed() {
+  const elapsed = useWhileVisible(usePlayerStore, (s) => formatDuration(Math.min(s.currentTime, (s.duration > 0 ? s.duration : 0) || s.currentTime)));
+  return <span>{elapsed}</span>;
+}
+
+function ProgressDuration() {
+  const duration = useWhileVisible(usePlayerStore, (s) => (s.duration > 0 ? s.duration : 0));
+  return <span>{formatDuration(duration)}</span>;
+}
+
+function immersiveSlider(currentTime: number, duration: number) {
+  const shownDuration = duration > 0 ? duration : 0;
+  return { max: shownDuration, value: Math.min(currentTime, shownDuration) };
 }
 
 export function ImmersiveBottomBar({ model, onSeek }: { model: ImmersiveModel; onSeek: (seconds: number) => void }) {

@@ -1,5 +1,5 @@
 import { Captions, Download, Heart, ListMusic, Pause, Play, SkipBack, SkipForward, Volume2 } from "lucide-react";
-import type { ReactNode } from "react";
+import { useRef, type ReactNode } from "react";
 import { formatDuration } from "../../shared/format";
 import { playModeInfo, singerDisplayName } from "../../shared/playerHelpers";
 import { usePlayerStore } from "../store/playerStore";
@@ -7,6 +7,7 @@ import { PlayModeMenu } from "./PlayModeMenu";
 import { QueueCover } from "./QueueDrawer";
 import { barProgress, songMetaLine } from "./playerBarRules";
 import { seekTo } from "./usePageAudioEngine";
+import { useDrawnProgress } from "./useDrawnProgress";
 import { useWhileVisible } from "../../shared/usePageVisible";
 import type { PlayerBarModel } from "./usePlayerBar";
 
@@ -115,29 +116,43 @@ export function PlayerCenter({ model }: { model: PlayerBarModel }) {
 
 /**
  * The elapsed time, the slider and the duration. The one part of the bar that follows the
- * position, which changes several times a second while a song plays; a hidden page holds it.
+ * position, which changes several times a second while a song plays: the times render when
+ * their text changes, the slider is drawn outside rendering; a hidden page holds both.
  */
 function BarProgress() {
-  const currentTime = useWhileVisible(usePlayerStore, (s) => s.currentTime);
-  const duration = useWhileVisible(usePlayerStore, (s) => s.duration);
-  const { shownDuration, position, percent } = barProgress(currentTime, duration);
+  const sliderRef = useRef<HTMLInputElement | null>(null);
+  useDrawnProgress(sliderRef, barSlider);
   return (
     <div className="mini-progress">
-      <span className="progress-time">{formatDuration(position)}</span>
+      <BarElapsed />
       <input
+        ref={sliderRef}
         type="range"
         className="progress-slider"
         aria-label="播放进度"
         min={0}
-        max={shownDuration}
         step={0.1}
-        value={position}
-        style={{ ["--progress" as string]: `${percent}%` }}
         onChange={(event) => seekTo(Number(event.target.value))}
       />
-      <span className="progress-time">{formatDuration(shownDuration)}</span>
+      <BarDuration />
     </div>
   );
+}
+
+// The times on their own: a render of the slider's element rewrites some of its attributes.
+function BarElapsed() {
+  const elapsed = useWhileVisible(usePlayerStore, (s) => formatDuration(barProgress(s.currentTime, s.duration).position));
+  return <span className="progress-time">{elapsed}</span>;
+}
+
+function BarDuration() {
+  const duration = useWhileVisible(usePlayerStore, (s) => barProgress(0, s.duration).shownDuration);
+  return <span className="progress-time">{formatDuration(duration)}</span>;
+}
+
+function barSlider(currentTime: number, duration: number) {
+  const { shownDuration, position } = barProgress(currentTime, duration);
+  return { max: shownDuration, value: position };
 }
 
 /** Favourite and download for a cloud song, the desktop lyrics and the queue. */

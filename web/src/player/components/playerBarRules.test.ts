@@ -1,4 +1,4 @@
-import { barProgress, songMetaLine } from "./playerBarRules";
+import { barProgress, filledPixel, songMetaLine } from "./playerBarRules";
 
 describe("barProgress", () => {
   it.each([
@@ -9,6 +9,21 @@ describe("barProgress", () => {
     { name: "at the start", time: 0, duration: 200, want: { shownDuration: 200, position: 0, percent: 0 } },
   ])("$name", ({ time, duration, want }) => {
     expect(barProgress(time, duration)).toEqual(want);
+  });
+});
+
+describe("filledPixel", () => {
+  it.each([
+    { name: "half of a 400 px slider", percent: 50, width: 400, ratio: 1, want: 200 },
+    { name: "device pixels on a doubled screen", percent: 50, width: 400, ratio: 2, want: 400 },
+    { name: "a move under half a pixel draws the same pixel", percent: 50.1, width: 400, ratio: 1, want: 200 },
+    { name: "a move past half a pixel draws the next", percent: 50.13, width: 400, ratio: 1, want: 201 },
+    { name: "past the end stays at the end", percent: 120, width: 400, ratio: 1, want: 400 },
+    { name: "below the start stays at the start", percent: -5, width: 400, ratio: 1, want: 0 },
+    { name: "a slider not laid out yet has no pixels", percent: 50, width: 0, ratio: 1, want: 0 },
+    { name: "an unknown pixel ratio counts as one", percent: 25, width: 400, ratio: 0, want: 100 },
+  ])("$name", ({ percent, width, ratio, want }) => {
+    expect(filledPixel(percent, width, ratio)).toBe(want);
   });
 });
 

@@ -27,3 +27,13 @@ export function songMetaLine(notice: string, song: PlayableSong | null): SongMet
   if (song.singerId !== undefined && song.singerId !== null && song.singerName) return "singerLink";
   return "singer";
 }
+
+/**
+ * The device pixel up to which a slider `width` CSS pixels wide is filled at `percent`. The
+ * slider is written only when this changes: a long song moves it by a pixel every few updates
+ * of the position.
+ */
+export function filledPixel(percent: number, width: number, pixelRatio: number): number {
+  const ratio = pixelRatio > 0 ? pixelRatio : 1;
+  return Math.round((Math.min(100, Math.max(0, percent)) / 100) * Math.max(0, width) * ratio);
+}
