@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 #include <span>
-#include <unordered_map>
 
+#include "commands/lyric_lookup.hpp"
 #include "commands/media_types.hpp"
 #include "core/json_bytes.hpp"
 #include "core/paths.hpp"
@@ -17,89 +17,6 @@
 namespace orvale::commands {
 
 namespace {
-
-// Reads the lyric file `name` in `dir` (a plain `dir`: `name` is the path); `path` is the path as
-// the lookup built it, which is what the entry reports. `listing`, when given, is what `dir`
-// held when it was listed.
-std::optional<lyric_file> read_lyric_at(fs::dir_ref dir, std::string_view name, std::string_view path,
-                                        const fs::folder_listing* listing = nullptr) {
-  std::optional<fs::metadata> meta;
-  fs::file fd;
-  // A name listed as a regular file is opened at once (and looked at through the open file).
-  if (listing && listing->lists_regular_file(name)) {
-    fs::metadata opened_meta;
-    auto opened = fs::open_regular_at(dir, name, opened_meta);
-    if (opened) {
-      meta = opened_meta;
-      fd = std::move(opened).value();
-    }
-  }
-  lyric_file found{paths::to_text(path), std::nullopt};
-  if (!fd) {
-    auto looked = fs::stat_at(dir, name);
-    if (!looked.ok() || looked->is_dir) return std::nullopt;
-    meta = *looked;
-    // Only a regular file is read: a pipe, a socket or a device named like a lyric file is never
-    // opened, so it cannot hold the scan.
-    if (!meta->is_regular || meta->size > max_lyric_bytes) return found;
-    // The open does not wait all the same, should the name be swapped for a pipe after the look.
-    auto opened = fs::open_read_at(dir, name);
-    if (!opened) return found;
-    fd = std::move(opened).value();
-  }
-  if (meta->size > max_lyric_bytes) return found;
-  // Never more than one byte past the cap: a file that grew since the size test (or was swapped
-  // for something endless) is refused instead of read whole. A read that gives exactly the size
-  // the file reported ends it.
-  std::vector<std::uint8_t> bytes(std::min<std::uint64_t>(meta->size, max_lyric_bytes) + 1);
-  std::size_t filled = 0;
-  bool failed = false;
-  for (;;) {
-    if (filled == bytes.size()) {
-      if (bytes.size() > max_lyric_bytes) break;
-      bytes.resize(std::min<std::size_t>(bytes.size() * 2, max_lyric_bytes + 1));
-    }
-    auto got = fd.read_some(bytes.data() + filled, bytes.size() - filled);
-    if (!got) {
-      failed = true;
-      break;
-    }
-    if (*got == 0) break;
-    filled += *got;
-    if (filled == meta->size && filled < bytes.size()) break;
-  }
-  fd.reset();
-  if (failed || filled > max_lyric_bytes) return found;
-  bytes.resize(filled);
-  found.bytes = std::move(bytes);
-  return found;
-}
-
-// The three candidates <folder>/<stem>.{lrc,txt,krc}; `dir`, when not plain, is `folder` as a
-// walk holds it open, so each look is one call, and `listing`, when given, is what that
-// folder held when it was listed: a candidate that cannot be among those names is not looked up.
-std::optional<lyric_file> find_lyric_in(fs::dir_ref dir, std::string_view folder, std::string_view stem,
-                                        const fs::folder_listing* listing = nullptr) {
-  for (std::string_view ext : lyric_extensions) {
-    std::string name;
-    name.reserve(stem.size() + 1 + ext.size());
-    name.append(stem).append(".").append(ext);
-    if (listing && !listing->may_hold(name)) continue;
-    std::string path = paths::join(folder, name);
-    auto found = dir.plain ? read_lyric_at(dir, path, path) : read_lyric_at(dir, name, path, listing);
-    if (found) return found;
-  }
-  return std::nullopt;
-}
-
-std::optional<lyric_file> sidecar_lyric(std::string_view audio_path, fs::dir_ref dir,
-                                        const fs::folder_listing* listing) {
-  auto stem = paths::stem(audio_path);
-  if (!stem || !is_valid_utf8(*stem)) return std::nullopt;
-  auto folder = paths::parent(audio_path);
-  if (!folder) return std::nullopt;
-  return find_lyric_in(dir, *folder, *stem, listing);
-}
 
 local_audio_entry build_entry(std::string_view path, const fs::metadata& meta, fs::dir_ref dir,
                               const fs::folder_listing* listing = nullptr) {
@@ -131,45 +48,6 @@ result<void> collect(std::string_view folder, std::vector<local_audio_entry>& ou
     out.push_back(std::move(entry));
   });
 }
-
-// The lyric folders of a workspace that its walk looks into, each listed once per scan, so that
-// the candidates of thousands of songs are judged against memory before the disk is asked. A
-// folder that is missing gives nothing; one that exists but cannot be listed, or whose listing
-// ends early, is asked directly.
-class lyric_folders {
- public:
-  std::optional<lyric_file> find(const std::string& folder, std::string_view stem) {
-    auto& slot = cache_[folder];
-    if (!slot) slot = load(folder);
-    if (slot->missing) return std::nullopt;
-    return find_lyric_in(fs::dir_ref::plain_paths(), folder, stem, slot->listing ? &*slot->listing : nullptr);
-  }
-
- private:
-  struct listed_folder {
-    bool missing = false;
-    std::vector<std::string> names;
-    std::vector<std::string_view> views;
-    std::optional<fs::folder_listing> listing;
-  };
-
-  static std::unique_ptr<listed_folder> load(const std::string& folder) {
-    auto f = std::make_unique<listed_folder>();
-    bool complete = false;
-    auto names = fs::list_names(folder, complete);
-    if (!names.ok()) {
-      f->missing = !fs::is_dir(folder);
-      return f;
-    }
-    if (!complete) return f;  // a listing cut short cannot rule names out: ask the disk
-    f->names = std::move(names.value());
-    f->views.assign(f->names.begin(), f->names.end());
-    f->listing.emplace(f->views);
-    return f;
-  }
-
-  std::unordered_map<std::string, std::unique_ptr<listed_folder>> cache_;
-};
 
 void append_decimal(std::string& out, std::uint64_t value) {
   char digits[20];
@@ -406,14 +284,6 @@ bool is_audio_file(std::string_view path) {
   auto ext = paths::extension(path);
   if (!ext || !is_valid_utf8(*ext)) return false;
   return is_one_of(*ext, audio_extensions);
-}
-
-std::optional<lyric_file> read_lyric_file(std::string_view path) {
-  return read_lyric_at(fs::dir_ref::plain_paths(), path, path);
-}
-
-std::optional<lyric_file> find_sidecar_lyric(std::string_view audio_path) {
-  return sidecar_lyric(audio_path, fs::dir_ref::plain_paths(), nullptr);
 }
 
 local_audio_entry build_audio_entry(std::string_view path, const fs::metadata& meta) {

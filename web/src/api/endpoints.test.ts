@@ -7,11 +7,11 @@ import {
   SearchApi,
   SongApi,
   SpaceApi,
-  SubscriptionApi,
   UploadApi,
   UserApi,
   buildSongUploadForm,
 } from "./endpoints";
+import { SubscriptionApi } from "./subscriptionEndpoints";
 import { listItems, listTotal } from "./records";
 import { envelope, scriptFetch, type SentRequest } from "./testing";
 
