@@ -8,6 +8,7 @@ import { OPEN_PAGES, type PageChange, type PageHandoff } from "./navigation";
 import { renderPage } from "./pageRegistry";
 import { Sidebar } from "./Sidebar";
 import { TopBar } from "./TopBar";
+import { WindowToast } from "./Toast";
 import { readItem, writeItem } from "../shared/storage";
 
 export const SIDEBAR_COLLAPSED_KEY = "music.sidebarCollapsed";
@@ -67,14 +68,7 @@ export function AppShell(props: AppShellProps) {
           onPageChange={onPageChange}
         />
         <main className="content-area">
-          {notice && (
-            <div className="app-global-notice" role="status">
-              <span>{notice}</span>
-              <button type="button" title="关闭提示" aria-label="关闭提示" onClick={onDismissNotice}>
-                ×
-              </button>
-            </div>
-          )}
+          <WindowToast className="app-global-notice" text={notice} onClose={onDismissNotice} />
           {content}
         </main>
         <div className="app-player-slot">

@@ -7,7 +7,7 @@ import { roleLabel } from "../shared/format";
 import { refreshSpaceOptions, useMakeCurrentSpaceDefault, useSpaceOptions } from "../spaces/spaceQueries";
 import { isDefaultFlag, spaceOptions } from "./frameRules";
 import type { PageId } from "./navigation";
-import { Toast } from "./Toast";
+import { WindowToast } from "./Toast";
 import { useTimedText } from "../shared/useTimedText";
 
 export function SidebarSpaceSwitcher({ onPageChange }: { onPageChange: (page: PageId) => void }) {
@@ -97,7 +97,7 @@ export function SidebarSpaceSwitcher({ onPageChange }: { onPageChange: (page: Pa
           </button>
         </div>
       )}
-      <Toast text={toast} onClose={() => setToast("")} />
+      <WindowToast className="app-toast" text={toast} onClose={() => setToast("")} />
     </section>
   );
 }

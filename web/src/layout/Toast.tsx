@@ -1,12 +1,6 @@
-/** A status line at the bottom right of the window with its close button. */
-export function Toast({ text, onClose }: { text: string; onClose: () => void }) {
-  if (!text) return null;
-  return (
-    <div className="app-toast" role="status">
-      <span>{text}</span>
-      <button type="button" title="关闭提示" aria-label="关闭提示" onClick={onClose}>
-        ×
-      </button>
-    </div>
-  );
+import { Toast } from "../shared/components/Toast";
+
+/** The window's own status lines (the sidebar's status, the page-wide notice): a plain cross, not read out. */
+export function WindowToast({ className, text, onClose }: { className: string; text: string; onClose: () => void }) {
+  return <Toast className={className} polite={false} closeMark="×" text={text} onClose={onClose} />;
 }
