@@ -1,3 +1,8 @@
+/** A whole number of at least two digits: 7 -> "07", 12 -> "12" (clock and calendar fields). */
+export function twoDigits(value: number): string {
+  return String(value).padStart(2, "0");
+}
+
 /** "mm:ss" for a duration in seconds; "--:--" for anything that is not a positive finite number. */
 export function formatDuration(seconds?: number | string | null): string {
   const value = typeof seconds === "number" ? seconds : seconds == null ? 0 : Number.NaN;
@@ -5,7 +10,7 @@ export function formatDuration(seconds?: number | string | null): string {
   const whole = Math.floor(value);
   const minutes = Math.floor(whole / 60);
   const rest = whole % 60;
-  return `${String(minutes).padStart(2, "0")}:${String(rest).padStart(2, "0")}`;
+  return `${twoDigits(minutes)}:${twoDigits(rest)}`;
 }
 
 const ROLE_LABELS: Record<string, string> = {

@@ -1,5 +1,6 @@
 // The activity log of a space: filters, paging and how an entry reads.
 import type { SpaceActivity } from "../api/records";
+import { twoDigits } from "../shared/format";
 
 /** Entries shown at first and added by each "加载更多动态". */
 export const ACTIVITY_STEP = 30;
@@ -45,8 +46,6 @@ export function activityCountText(shownLength: number, hasMore: boolean): string
   return `${shownLength}${hasMore ? "+" : ""} 条`;
 }
 
-const TWO = (n: number) => String(n).padStart(2, "0");
-
 /** Month/day hour:minute on a 24-hour clock; an unreadable text is shown as it came. */
 export function formatShortDateTime(text?: string | null): string {
   if (!text) return "";
@@ -54,7 +53,7 @@ export function formatShortDateTime(text?: string | null): string {
   const iso = /^\d{4}-\d{2}-\d{2} \d{2}:\d{2}(:\d{2})?/.test(text) ? text.replace(" ", "T") : text;
   const date = new Date(iso);
   if (Number.isNaN(date.getTime())) return text;
-  return `${TWO(date.getMonth() + 1)}/${TWO(date.getDate())} ${TWO(date.getHours())}:${TWO(date.getMinutes())}`;
+  return `${twoDigits(date.getMonth() + 1)}/${twoDigits(date.getDate())} ${twoDigits(date.getHours())}:${twoDigits(date.getMinutes())}`;
 }
 
 const OPENABLE: Record<string, string> = {

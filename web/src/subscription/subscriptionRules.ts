@@ -8,6 +8,7 @@ import type {
   SubscriptionOrder,
   SubscriptionPlan,
 } from "../api/records";
+import { twoDigits } from "../shared/format";
 import { repairServerText } from "./serverText";
 
 export { repairServerText };
@@ -288,7 +289,7 @@ export function formatRemainingTime(order: OrderLike, now: number = Date.now()):
   const s = Math.ceil(left / 1000);
   const m = Math.floor(s / 60);
   if (m >= 60) return `剩余 ${Math.floor(m / 60)} 小时 ${m % 60} 分钟`;
-  return `剩余 ${m} 分 ${String(s % 60).padStart(2, "0")} 秒`;
+  return `剩余 ${m} 分 ${twoDigits(s % 60)} 秒`;
 }
 
 export function remainingTimeText(order: OrderLike, now: number = Date.now()): string {
@@ -344,14 +345,12 @@ export function formatPlanDuration(days: unknown): string {
   return typeof days === "number" && days > 0 ? `${days} 天` : "长期有效";
 }
 
-const two = (n: number) => String(n).padStart(2, "0");
-
 export function formatEndTime(time: unknown): string {
   if (time == null || time === "") return "长期有效";
   const at = parseServiceTime(time);
   if (at === undefined) return String(time);
   const d = new Date(at);
-  return `${d.getFullYear()}/${two(d.getMonth() + 1)}/${two(d.getDate())} ${two(d.getHours())}:${two(d.getMinutes())}`;
+  return `${d.getFullYear()}/${twoDigits(d.getMonth() + 1)}/${twoDigits(d.getDate())} ${twoDigits(d.getHours())}:${twoDigits(d.getMinutes())}`;
 }
 
 export function formatOrderTime(time: unknown): string {

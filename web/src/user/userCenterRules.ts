@@ -2,6 +2,7 @@
 // current space, and the time a song was played.
 import type { PageResult, Playlist, Song, SpaceStats, UserMe, UserProfile } from "../api/records";
 import { isLocalSong } from "../player/store/songs";
+import { twoDigits } from "../shared/format";
 import type { RecentPlay } from "../player/store/persistence";
 
 export type UserCenterTab = "overview" | "listening" | "favorites" | "playlists";
@@ -89,10 +90,6 @@ export function recentForSpace(recent: RecentPlay[], spaceId: number, limit = RE
 export function playProgress(currentTime: number, duration: number): number {
   if (!(duration > 0)) return 0;
   return Math.max(0, Math.min((currentTime / duration) * 100, 100));
-}
-
-function twoDigits(value: number): string {
-  return String(value).padStart(2, "0");
 }
 
 /** "今天 HH:mm" for today, else "MM/DD HH:mm"; empty for no time. */
