@@ -1,5 +1,6 @@
 // The settings page's tabs, stored settings and the texts its actions report. Each stored key
 // keeps its owner module (the reader of the setting); this module only collects them.
+import { formatFileSize } from "../shared/localFile";
 import { CACHE_LIMIT_KEY, mediaCacheLimit } from "../shared/media/mediaCache";
 import { DOWNLOAD_DIR_KEY, DOWNLOAD_LYRICS_KEY, SYSTEM_MUSIC_DIR_MARKER } from "../local/downloads";
 import { AUTO_OPEN_QUEUE_KEY, RESUME_PLAYBACK_KEY, RESUME_PROGRESS_KEY } from "../player/store/persistence";
@@ -165,10 +166,9 @@ export function reindexFailedText(failureText: string): string {
   return `歌词索引回填失败：${failureText}`;
 }
 
+/** The metadata cache's sizes: never past megabytes. */
 export function formatCacheSize(bytes: number): string {
-  if (bytes < 1024) return `${bytes} B`;
-  if (bytes < 1024 * 1024) return `${(bytes / 1024).toFixed(1)} KB`;
-  return `${(bytes / (1024 * 1024)).toFixed(1)} MB`;
+  return formatFileSize(bytes, { largestUnit: "MB" });
 }
 
 export interface MetadataStats {

@@ -153,12 +153,17 @@ export function playableSource(song: PlayableFileFields): string {
 // ---------------------------------------------------------------------------------------------
 // Sizes
 
+export interface FileSizeOptions {
+  /** The largest unit used: "MB" keeps a size of gigabytes in megabytes (the metadata cache). */
+  largestUnit?: "MB" | "GB";
+}
+
 /** A size in the unit that suits it: B, KB and MB with one decimal, GB with two. */
-export function formatFileSize(bytes: number): string {
+export function formatFileSize(bytes: number, { largestUnit = "GB" }: FileSizeOptions = {}): string {
   const value = Number.isFinite(bytes) && bytes > 0 ? bytes : 0;
   if (value < 1024) return `${value} B`;
   if (value < 1024 * 1024) return `${(value / 1024).toFixed(1)} KB`;
-  if (value < 1024 * 1024 * 1024) return `${(value / (1024 * 1024)).toFixed(1)} MB`;
+  if (value < 1024 * 1024 * 1024 || largestUnit === "MB") return `${(value / (1024 * 1024)).toFixed(1)} MB`;
   return `${(value / (1024 * 1024 * 1024)).toFixed(2)} GB`;
 }
 
