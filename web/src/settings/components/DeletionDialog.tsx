@@ -1,4 +1,4 @@
-import { useState, type FormEvent } from "react";
+import { useState } from "react";
 import { UserX } from "lucide-react";
 import { formatErrorMessage } from "../../api";
 import { ACCOUNT_DELETED_TEXT, canConfirmDeletion, DELETE_CONFIRM_TEXT, deletionError, type DeletionForm } from "../accountRules";
@@ -21,8 +21,7 @@ export function DeletionDialog({
   const remove = useDeleteAccount();
   const edit = (fields: Partial<DeletionForm>) => setForm((current) => ({ ...current, ...fields }));
 
-  const submit = async (event: FormEvent) => {
-    event.preventDefault();
+  const submit = async () => {
     const refusal = deletionError(form, signedIn, signedInPhone);
     if (refusal) {
       setError(refusal);

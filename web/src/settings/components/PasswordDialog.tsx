@@ -1,4 +1,4 @@
-import { useState, type FormEvent } from "react";
+import { useState } from "react";
 import { formatErrorMessage } from "../../api";
 import { EMPTY_PASSWORD_FORM, passwordChangeError, passwordChangedText, type PasswordForm } from "../accountRules";
 import { useChangePassword } from "../settingsQueries";
@@ -10,8 +10,7 @@ export function PasswordDialog({ signedIn, onClose, toast }: { signedIn: boolean
   const change = useChangePassword();
   const edit = (fields: Partial<PasswordForm>) => setForm((current) => ({ ...current, ...fields }));
 
-  const submit = async (event: FormEvent) => {
-    event.preventDefault();
+  const submit = async () => {
     const refusal = passwordChangeError(form, signedIn);
     if (refusal) {
       setError(refusal);

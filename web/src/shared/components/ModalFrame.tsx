@@ -13,6 +13,11 @@ export interface ModalFrameProps {
   headClassName: string;
   /** The element of the heading row: the centre's dialogs use a `header`. */
   headAs?: "div" | "header";
+  /**
+   * Whether the heading stands alone in its row beside the close button, the explanation
+   * following under the row (a confirmation's question), rather than in a column with it.
+   */
+  headBare?: boolean;
   title: string;
   /** With an id the box is labelled by its heading; without one by the title as its label. */
   titleId?: string;
@@ -34,6 +39,8 @@ export interface ModalFrameProps {
   insidePress?: "stop" | "target";
   /** Makes the box a form; the page does not reload on submit. */
   onSubmit?: () => void;
+  /** Whether the form lets the browser check its fields' own constraints before submitting. */
+  nativeValidation?: boolean;
   children: ReactNode;
 }
 
@@ -43,6 +50,7 @@ export function ModalFrame({
   className,
   headClassName,
   headAs: Head = "div",
+  headBare = false,
   title,
   titleId,
   text,
@@ -54,14 +62,21 @@ export function ModalFrame({
   onBackdrop = onClose,
   insidePress = "stop",
   onSubmit,
+  nativeValidation = false,
   children,
 }: ModalFrameProps) {
+  const heading = <h2 id={titleId}>{title}</h2>;
+  const explanation = text !== undefined && <p className={textClassName}>{text}</p>;
   const head = (
     <Head className={headClassName}>
-      <div>
-        <h2 id={titleId}>{title}</h2>
-        {text !== undefined && <p className={textClassName}>{text}</p>}
-      </div>
+      {headBare ? (
+        heading
+      ) : (
+        <div>
+          {heading}
+          {explanation}
+        </div>
+      )}
       <button
         type="button"
         className={closeClassName}
@@ -99,18 +114,20 @@ export function ModalFrame({
         {onSubmit ? (
           <form
             {...box}
-            noValidate
+            noValidate={!nativeValidation}
             onSubmit={(event: FormEvent) => {
               event.preventDefault();
               onSubmit();
             }}
           >
             {head}
+            {headBare && explanation}
             {children}
           </form>
         ) : (
           <div {...box}>
             {head}
+            {headBare && explanation}
             {children}
           </div>
         )}

@@ -1,6 +1,6 @@
-import { useRef, useState, type ChangeEvent, type FormEvent } from "react";
-import { ImagePlus, X } from "lucide-react";
-import { ModalFocus } from "../../shared/components/ModalFrame";
+import { useRef, useState, type ChangeEvent } from "react";
+import { ImagePlus } from "lucide-react";
+import { ModalFrame } from "../../shared/components/ModalFrame";
 import { NICKNAME_MAX_LENGTH } from "../userCenterRules";
 
 export interface ProfileDialogProps {
@@ -23,7 +23,6 @@ export function ProfileDialog({ nickname, initial, picture, saving, uploading, o
     setText(nickname);
   }
   const fileInput = useRef<HTMLInputElement>(null);
-  const box = useRef<HTMLFormElement | null>(null);
   // A picture that failed to load is hidden so the initial shows; a new picture is tried again.
   const [failedPicture, setFailedPicture] = useState("");
 
@@ -33,49 +32,42 @@ export function ProfileDialog({ nickname, initial, picture, saving, uploading, o
     if (file && !uploading) onAvatar(file);
   };
 
-  const submit = (event: FormEvent) => {
-    event.preventDefault();
-    onSave(text);
-  };
-
   return (
-    <ModalFocus box={() => box.current}>
-      <div className="modal-backdrop" onMouseDown={(event) => event.target === event.currentTarget && onClose()}>
-        <form ref={box} className="edit-song-dialog user-profile-dialog" role="dialog" aria-modal="true" aria-label="修改个人信息" tabIndex={-1} onSubmit={submit}>
-          <div className="dialog-head dialog-head-row">
-            <div>
-              <h2>修改个人信息</h2>
-              <p>更换头像或修改昵称，保存后会同步到顶部用户信息。</p>
-            </div>
-            <button type="button" className="dialog-close" aria-label="关闭" onClick={onClose}>
-              <X size={16} />
-            </button>
-          </div>
-          <div className="user-avatar-editor">
-            <button type="button" disabled={uploading} aria-label="更换头像" onClick={() => fileInput.current?.click()}>
-              {initial}
-              {picture && picture !== failedPicture && <img key={picture} src={picture} alt="" onError={() => setFailedPicture(picture)} />}
-            </button>
-            <span>
-              <ImagePlus size={15} />
-              {uploading ? "上传中" : "更换头像"}
-            </span>
-            <input ref={fileInput} type="file" accept="image/*" onChange={chooseFile} />
-          </div>
-          <label className="dialog-field">
-            昵称
-            <input value={text} maxLength={NICKNAME_MAX_LENGTH} placeholder="设置一个昵称" onChange={(event) => setText(event.target.value)} />
-          </label>
-          <div className="dialog-actions">
-            <button type="submit" className="primary-button" disabled={saving}>
-              {saving ? "保存中..." : "保存"}
-            </button>
-            <button type="button" className="ghost-button" onClick={onClose}>
-              取消
-            </button>
-          </div>
-        </form>
+    <ModalFrame
+      backdropClassName="modal-backdrop"
+      className="edit-song-dialog user-profile-dialog"
+      headClassName="dialog-head dialog-head-row"
+      title="修改个人信息"
+      text="更换头像或修改昵称，保存后会同步到顶部用户信息。"
+      closeClassName="dialog-close"
+      onClose={onClose}
+      insidePress="target"
+      onSubmit={() => onSave(text)}
+      nativeValidation
+    >
+      <div className="user-avatar-editor">
+        <button type="button" disabled={uploading} aria-label="更换头像" onClick={() => fileInput.current?.click()}>
+          {initial}
+          {picture && picture !== failedPicture && <img key={picture} src={picture} alt="" onError={() => setFailedPicture(picture)} />}
+        </button>
+        <span>
+          <ImagePlus size={15} />
+          {uploading ? "上传中" : "更换头像"}
+        </span>
+        <input ref={fileInput} type="file" accept="image/*" onChange={chooseFile} />
       </div>
-    </ModalFocus>
+      <label className="dialog-field">
+        昵称
+        <input value={text} maxLength={NICKNAME_MAX_LENGTH} placeholder="设置一个昵称" onChange={(event) => setText(event.target.value)} />
+      </label>
+      <div className="dialog-actions">
+        <button type="submit" className="primary-button" disabled={saving}>
+          {saving ? "保存中..." : "保存"}
+        </button>
+        <button type="button" className="ghost-button" onClick={onClose}>
+          取消
+        </button>
+      </div>
+    </ModalFrame>
   );
 }
