@@ -16,7 +16,7 @@ import { goBack, goForward, navigate, readSavedPage, resetTo, startHistory, writ
 import { preloadPages } from "./layout/pageRegistry";
 import { useTimedText } from "./shared/useTimedText";
 import { purgeLocalMetadata } from "./tags";
-import { readItem } from "./shared/storage";
+import { readItem } from "./native/storage";
 import { AUTO_CLEAN_CACHE_KEY } from "./settings/settingsKeys";
 import { forgetSpace } from "./spaces/spaceQueries";
 

@@ -5,7 +5,7 @@ import { AuthApi } from "../api/endpoints";
 import type { AuthResult, LoginType, PlanLevel } from "../api/records";
 import { deleteSecret, isDesktopShell, readSecret, storeSecret } from "../native";
 import { usePlayerStore } from "../player/store/playerStore";
-import { readItem, readNumber, removeItem, writeItem } from "../shared/storage";
+import { readItem, readNumber, removeItem, writeItem } from "../native/storage";
 import { useSpaceStore } from "./spaceStore";
 
 export const REFRESH_TOKEN_KEY = "music.refreshToken";

@@ -8,7 +8,7 @@ import { OPEN_PAGES, type PageChange, type PageHandoff } from "./navigation";
 import { renderPage } from "./pageRegistry";
 import { Sidebar } from "./Sidebar";
 import { TopBar } from "./TopBar";
-import { readItem, writeItem } from "../shared/storage";
+import { readItem, writeItem } from "../native/storage";
 
 export const SIDEBAR_COLLAPSED_KEY = "music.sidebarCollapsed";
 

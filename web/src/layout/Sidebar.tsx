@@ -4,7 +4,7 @@ import { themeName, type Theme } from "../skins/theme";
 import type { PageId } from "./navigation";
 import { SidebarSpaceSwitcher } from "./SidebarSpaceSwitcher";
 import { startWindowDrag } from "./windowControls";
-import { writeItem } from "../shared/storage";
+import { writeItem } from "../native/storage";
 import { SETTINGS_TAB_EVENT, SETTINGS_TAB_KEY } from "../settings/settingsKeys";
 
 export const VIEWER_UPLOAD_TITLE = "当前空间为只读权限，不能上传与整理";

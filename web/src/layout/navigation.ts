@@ -1,4 +1,4 @@
-import { readItem, writeItem } from "../shared/storage";
+import { readItem, writeItem } from "../native/storage";
 import type { LibraryTab } from "../library/libraryRules";
 // Page ids of the main window and its in-memory back/forward history.
 

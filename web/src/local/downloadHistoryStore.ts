@@ -1,5 +1,5 @@
 import { create } from "zustand";
-import { readJson } from "../shared/storage";
+import { readJson } from "../native/storage";
 import { writeJson } from "./storage";
 
 export const DOWNLOAD_HISTORY_KEY = "music.download.history";

@@ -1,7 +1,7 @@
 import { create } from "zustand";
 import { isObjectAddress, stripRuntimeFields } from "../player/store/songs";
 import type { LocalSong } from "./localSong";
-import { readJson } from "../shared/storage";
+import { readJson } from "../native/storage";
 import { writeJson } from "./storage";
 
 export const LOCAL_LIBRARY_KEY = "music.localMusic";

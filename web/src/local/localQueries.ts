@@ -7,7 +7,7 @@ import { invokeCommand, isDesktopShell, type AudioDirectoryScan } from "../nativ
 import type { PlayableSong } from "../player/store/songs";
 import { buildLocalMetadataKey } from "../shared/localFile";
 import { markScan, timeScanStep } from "../shared/scanProfile";
-import { readItem } from "../shared/storage";
+import { readItem } from "../native/storage";
 import { resolveLocalMetadata } from "../tags";
 import { blobBytes } from "../tags/readEmbeddedTags";
 import { useDownloadHistoryStore, type DownloadRecord, type NewDownloadRecord } from "./downloadHistoryStore";

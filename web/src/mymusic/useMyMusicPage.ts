@@ -6,7 +6,7 @@ import { useCurrentSpaceId } from "../auth";
 import type { PageId } from "../layout/navigation";
 import { usePlaylistSelectionStore } from "../shared/selection";
 import { latestRequest } from "../shared/latestRequest";
-import { readItem, writeItem } from "../shared/storage";
+import { readItem, writeItem } from "../native/storage";
 import type { PlaylistFormValues } from "./components/PlaylistDialogs";
 import { useCreatePlaylist, useDeletePlaylist, useMyMusicLists, useUnfavorite, useUpdatePlaylist } from "./myMusicQueries";
 import { isNumericId, MY_MUSIC_TAB_EVENT, MY_MUSIC_TAB_KEY, readMyMusicTab, tabOfEvent, type MyMusicTab } from "./myMusicRules";

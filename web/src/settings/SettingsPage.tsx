@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import { Captions, Database, Info, MessageSquareText, Music2, Server, ShieldAlert, Wrench, type LucideIcon } from "lucide-react";
 import { useIsLoggedIn, useSignedInPhone } from "../auth";
-import { readItem, writeItem } from "../shared/storage";
+import { readItem, writeItem } from "../native/storage";
 import { SETTINGS_TAB_EVENT, SETTINGS_TAB_KEY } from "./settingsKeys";
 import { initialSettingsTab, settingsTabOf, SETTINGS_TABS, type SettingsTab } from "./settingsRules";
 import { useToast } from "./useToast";

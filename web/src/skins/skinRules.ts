@@ -1,5 +1,5 @@
 // The skin management page: its stored tab and the texts of its choices.
-import { readItem, writeItem } from "../shared/storage";
+import { readItem, writeItem } from "../native/storage";
 import { IMMERSIVE_SOURCES, IMMERSIVE_STYLES, type ImmersiveGlobalStyle, type ImmersiveStyleSource } from "./immersiveStyle";
 import { themeName, type Theme } from "./theme";
 

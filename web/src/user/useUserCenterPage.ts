@@ -8,7 +8,7 @@ import { MY_MUSIC_TAB_EVENT, MY_MUSIC_TAB_KEY, type MyMusicTab } from "../mymusi
 import { usePlayerStore } from "../player/store/playerStore";
 import { useCachedMediaUrl } from "../shared/media/useCachedMediaUrl";
 import { usePlaylistSelectionStore } from "../shared/selection";
-import { writeItem } from "../shared/storage";
+import { writeItem } from "../native/storage";
 import { useProfileEditing } from "./useProfileEditing";
 import { avatarPath, displayName, nameInitial, recentForSpace, userCenterSummary, type UserCenterTab } from "./userCenterRules";
 import { useUserCenterLists } from "./userQueries";

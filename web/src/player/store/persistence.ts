@@ -2,7 +2,7 @@
 import { DEFAULT_PLAY_MODE, isNearSongEnd, isPlayMode, type PlayMode } from "./queueRules";
 import { isSameSong, stripRuntimeFields, type PlayableSong } from "./songs";
 import { storedSpaceId } from "../../auth/spaceStorage";
-import { readItem, readJson, removeItem, writeItem } from "../../shared/storage";
+import { readItem, readJson, removeItem, writeItem } from "../../native/storage";
 
 export const PREFERENCES_KEY = "music.player.preferences";
 export const SNAPSHOT_KEY = "music.player.snapshot";

@@ -17,7 +17,7 @@ import {
   settingIsOn,
   type RecentPlay,
 } from "./persistence";
-import { removeItem } from "../../shared/storage";
+import { removeItem } from "../../native/storage";
 import { nextPlayMode, nextQueueIndex, placePlayNext, previousQueueIndex, type PlayMode } from "./queueRules";
 import { isCloudSong, isLocalSong, isSameSong, stripRuntimeFields, type PlayableSong } from "./songs";
 
