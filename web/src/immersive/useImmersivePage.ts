@@ -1,7 +1,7 @@
 // The full-screen player's state: the player, the look (style, cover and its accent), the pop-overs,
 // the effect, full screen and the song's actions.
 import { useEffect, useRef, useState } from "react";
-import { readFullscreen } from "../layout/windowControls";
+import { readFullscreen } from "../native/windowControls";
 import { isDesktopShell } from "../native";
 import { useShallow } from "zustand/react/shallow";
 import { usePlayerStore, type PlayerStore } from "../player/store";

@@ -3,7 +3,7 @@ import { useAuthStore, useCurrentSpaceId } from "../auth";
 import { useFavoriteStatus, useToggleFavorite } from "../favorites/favoriteQueries";
 import { downloadNotice } from "../local/downloadRules";
 import { useDownloadCloudSong } from "../local/localQueries";
-import type { PlayableSong } from "../player/store/songs";
+import type { PlayableSong } from "../shared/songs";
 import { useTimedText } from "../shared/useTimedText";
 import { useAddToPlaylist, useImmersivePlaylists } from "./immersiveQueries";
 import { ACTION_MESSAGE_MS, isImmersiveCloudSong } from "./immersiveRules";

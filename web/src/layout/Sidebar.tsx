@@ -3,7 +3,7 @@ import { useSpaceStore } from "../auth";
 import { themeName, type Theme } from "../skins/theme";
 import type { PageId } from "./navigation";
 import { SidebarSpaceSwitcher } from "./SidebarSpaceSwitcher";
-import { startWindowDrag } from "./windowControls";
+import { startWindowDrag } from "../native/windowControls";
 import { writeItem } from "../native/storage";
 import { SETTINGS_TAB_EVENT, SETTINGS_TAB_KEY } from "../settings/settingsKeys";
 

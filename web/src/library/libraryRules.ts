@@ -1,5 +1,5 @@
 import { AlbumApi, listTotal, SingerApi, type Album, type EnumOption, type ListOrPage, type PageResult, type Singer, type Song } from "../api";
-import type { PlayableSong } from "../player/store/songs";
+import type { PlayableSong } from "../shared/songs";
 
 export type LibraryTab = "songs" | "singers" | "albums";
 

@@ -1,5 +1,5 @@
 import { create } from "zustand";
-import { isObjectAddress, stripRuntimeFields } from "../player/store/songs";
+import { isObjectAddress, stripRuntimeFields } from "../shared/songs";
 import type { LocalSong } from "./localSong";
 import { readJson } from "../native/storage";
 import { writeJson } from "./storage";

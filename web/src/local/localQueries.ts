@@ -4,7 +4,7 @@
 import { useMutation } from "@tanstack/react-query";
 import { fetchAuthorizedBlob, SongApi } from "../api";
 import { invokeCommand, isDesktopShell, type AudioDirectoryScan } from "../native";
-import type { PlayableSong } from "../player/store/songs";
+import type { PlayableSong } from "../shared/songs";
 import { buildLocalMetadataKey } from "../shared/localFile";
 import { markScan, timeScanStep } from "../shared/scanProfile";
 import { readItem } from "../native/storage";

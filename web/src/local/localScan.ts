@@ -1,6 +1,6 @@
 import type { LocalAudioEntry } from "../native";
 import { invokeCommand, isDesktopShell, toAssetUrl } from "../native";
-import type { PlayableSong } from "../player/store/songs";
+import type { PlayableSong } from "../shared/songs";
 import { markScan, timeScanStep } from "../shared/scanProfile";
 import { buildLocalMetadataKey, fileExtension, mapWithConcurrency, playableSource, songFilePath, songFileRef } from "../shared/localFile";
 import { getCachedLocalMetadata, readEmbeddedTags, resolveLocalMetadata, resolveLocalMetadataMany, type LocalMetadata } from "../tags";

@@ -4,7 +4,7 @@ import { usePlayerStore } from "../../player/store";
 import { formatDuration } from "../../shared/format";
 import { useWhileVisible } from "../../shared/usePageVisible";
 import { playModeInfo } from "../../shared/playerHelpers";
-import { NO_DRAG } from "../../windows/dragRegion";
+import { NO_DRAG } from "../../native/dragRegion";
 import { progressPercent } from "../coverAccentRules";
 import { IMMERSIVE_EFFECTS } from "../immersiveRules";
 import type { ImmersiveModel } from "../useImmersivePage";

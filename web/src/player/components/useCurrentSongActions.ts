@@ -4,7 +4,7 @@ import { useFavoriteStatus, useToggleFavorite } from "../../favorites/favoriteQu
 import { downloadNotice } from "../../local/downloadRules";
 import { useDownloadCloudSong } from "../../local/localQueries";
 import { isFetchableCloudSong } from "../engine/audioSource";
-import type { PlayableSong } from "../store/songs";
+import type { PlayableSong } from "../../shared/songs";
 
 /** The favourite mark and the download of the song in the bar; both only for a cloud song. */
 export function useCurrentSongActions(currentSong: PlayableSong | null, showNotice: (text: string) => void) {

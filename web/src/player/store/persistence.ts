@@ -1,6 +1,6 @@
 // The three records the player keeps in local storage, and how they are read back.
 import { DEFAULT_PLAY_MODE, isNearSongEnd, isPlayMode, type PlayMode } from "./queueRules";
-import { isSameSong, stripRuntimeFields, type PlayableSong } from "./songs";
+import { isSameSong, stripRuntimeFields, type PlayableSong } from "../../shared/songs";
 import { storedSpaceId } from "../../auth/spaceStorage";
 import { readItem, readJson, removeItem, writeItem } from "../../native/storage";
 

@@ -19,7 +19,7 @@ import {
 } from "./persistence";
 import { removeItem } from "../../native/storage";
 import { nextPlayMode, nextQueueIndex, placePlayNext, previousQueueIndex, type PlayMode } from "./queueRules";
-import { isCloudSong, isLocalSong, isSameSong, stripRuntimeFields, type PlayableSong } from "./songs";
+import { isCloudSong, isLocalSong, isSameSong, stripRuntimeFields, type PlayableSong } from "../../shared/songs";
 
 export const PLAYER_STOP_AUDIO_EVENT = "music-player-stop-audio";
 

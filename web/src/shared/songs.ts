@@ -1,5 +1,5 @@
 // The one record the player handles, and the rules that compare and store it.
-import type { Song } from "../../api/records";
+import type { Song } from "../api/records";
 
 export type SongSourceType = "cloud" | "local";
 
