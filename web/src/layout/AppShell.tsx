@@ -4,7 +4,7 @@ import { LoginPage } from "../auth/components/LoginPage";
 import { PlayerBar } from "../player/components/PlayerBar";
 import { DesktopLyricsBridge } from "../windows/DesktopLyricsBridge";
 import { applyTheme, readTheme, type Theme } from "../skins/theme";
-import { OPEN_PAGES, type PageChange, type PageHandoff } from "./navigation";
+import { OPEN_PAGES, type PageChange, type PageHandoff } from "../shared/navigation";
 import { renderPage } from "./pageRegistry";
 import { Sidebar } from "./Sidebar";
 import { TopBar } from "./TopBar";

@@ -1,7 +1,7 @@
 import { ChevronsLeft, ChevronsRight, Cloud, CloudUpload, Download, Heart, Palette, Settings, type LucideIcon } from "lucide-react";
 import { useSpaceStore } from "../auth";
 import { themeName, type Theme } from "../skins/theme";
-import type { PageId } from "./navigation";
+import type { PageId } from "../shared/navigation";
 import { SidebarSpaceSwitcher } from "./SidebarSpaceSwitcher";
 import { startWindowDrag } from "../native/windowControls";
 import { writeItem } from "../native/storage";

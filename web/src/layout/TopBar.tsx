@@ -6,7 +6,7 @@ import { useCachedMediaUrl } from "../shared/media/useCachedMediaUrl";
 import { useOutsidePress } from "../shared/useOutsidePress";
 import { useUserProfile } from "../user/userQueries";
 import { CloseChoiceDialog } from "./CloseChoiceDialog";
-import type { PageId } from "./navigation";
+import type { PageId } from "../shared/navigation";
 import { TopbarSearchPanel } from "./TopbarSearchPanel";
 import { useTopBarSearch } from "./useTopBarSearch";
 import { useWindowButtons } from "./useWindowButtons";

@@ -1,7 +1,7 @@
 import { AlbumApi, listTotal, SingerApi, type Album, type EnumOption, type ListOrPage, type PageResult, type Singer, type Song } from "../api";
 import type { PlayableSong } from "../shared/songs";
 
-export type LibraryTab = "songs" | "singers" | "albums";
+export type { LibraryTab } from "../shared/navigation";
 
 export interface LibraryFilters {
   genre: string;

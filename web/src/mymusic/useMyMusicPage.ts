@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState } from "react";
 import { formatErrorMessage, type Playlist, type Song } from "../api";
 import { useCurrentSpaceId } from "../auth";
-import type { PageId } from "../layout/navigation";
+import type { PageId } from "../shared/navigation";
 import { usePlaylistSelectionStore } from "../shared/selection";
 import { latestRequest } from "../shared/latestRequest";
 import { readItem, writeItem } from "../native/storage";

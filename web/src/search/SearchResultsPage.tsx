@@ -3,7 +3,7 @@ import { Album as AlbumIcon, FileText, ListMusic, MicVocal, Music2, RefreshCw } 
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { formatErrorMessage, type Album, type LyricSearchHit, type Playlist, type Singer, type Song } from "../api";
 import { useCurrentSpaceId } from "../auth";
-import type { PageId } from "../layout/navigation";
+import type { PageId } from "../shared/navigation";
 import { albumCoverImagePath, albumCoverUrl, singerAvatarImagePath, singerAvatarUrl } from "../library/libraryRules";
 import { usePlayerStore } from "../player/store/playerStore";
 import { useLibrarySelectionStore, usePlaylistSelectionStore, useSearchKeywordStore } from "../shared/selection";

@@ -1,5 +1,5 @@
 import { Clock3, Disc3, Heart, ListMusic } from "lucide-react";
-import type { PageId } from "../layout/navigation";
+import type { PageId } from "../shared/navigation";
 import { FavoritesTab, ListeningTab, Overview, PlaylistsTab } from "./components/UserCenterTabs";
 import { ProfileDialog } from "./components/ProfileDialog";
 import { UserProfileHeader } from "./components/UserProfileHeader";

@@ -3,7 +3,7 @@ import { useState } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { formatErrorMessage } from "../api";
 import { useCurrentSpaceId, useCurrentSpaceName } from "../auth";
-import type { PageId } from "../layout/navigation";
+import type { PageId } from "../shared/navigation";
 import { MY_MUSIC_TAB_EVENT, MY_MUSIC_TAB_KEY, type MyMusicTab } from "../mymusic/myMusicRules";
 import { usePlayerStore } from "../player/store/playerStore";
 import { useCachedMediaUrl } from "../shared/media/useCachedMediaUrl";

@@ -3,7 +3,7 @@ import { Album as AlbumIcon, Music2, Play, Plus, RefreshCw, Search } from "lucid
 import { useMemo, useState } from "react";
 import { formatErrorMessage, type Album, type Singer } from "../../api";
 import { useCurrentSpaceId, useSpaceRole } from "../../auth";
-import type { PageId } from "../../layout/navigation";
+import type { PageId } from "../../shared/navigation";
 import { usePlayerStore } from "../../player/store/playerStore";
 import { useLibrarySelectionStore, useUploadIntentStore } from "../../shared/selection";
 import { filterSongs } from "../../shared/songFilter";

@@ -1,5 +1,4 @@
 import { readItem, writeItem } from "../native/storage";
-import type { LibraryTab } from "../library/libraryRules";
 // Page ids of the main window and its in-memory back/forward history.
 
 export type PageId =
@@ -17,6 +16,9 @@ export type PageId =
   | "space-detail"
   | "skins"
   | "settings";
+
+/** The tabs of the cloud library, which another page may ask it to open on. */
+export type LibraryTab = "songs" | "singers" | "albums";
 
 export const CURRENT_PAGE_KEY = "music.currentPage";
 
