@@ -1,7 +1,7 @@
 import { ChevronDown } from "lucide-react";
 import type { CSSProperties } from "react";
 import { startWindowDrag } from "../native/windowControls";
-import type { Theme } from "../skins/theme";
+import type { Theme } from "../shared/theme";
 import { DRAG_REGION, keepDoublePressToRegions } from "../native/dragRegion";
 import { ImmersiveBottomBar } from "./components/ImmersiveBottomBar";
 import { ImmersiveQueuePanel } from "./components/ImmersiveQueuePanel";

@@ -1,6 +1,6 @@
 import { ChevronsLeft, ChevronsRight, Cloud, CloudUpload, Download, Heart, Palette, Settings, type LucideIcon } from "lucide-react";
 import { useSpaceStore } from "../auth";
-import { themeName, type Theme } from "../skins/theme";
+import { themeName, type Theme } from "../shared/theme";
 import type { PageId } from "../shared/navigation";
 import { SidebarSpaceSwitcher } from "./SidebarSpaceSwitcher";
 import { startWindowDrag } from "../native/windowControls";

@@ -4,7 +4,7 @@ import { useShallow } from "zustand/react/shallow";
 import { SettingsToast } from "../settings/components/SettingsToast";
 import { SettingsToggle } from "../settings/components/SettingsToggle";
 import { useToast } from "../settings/useToast";
-import { IMMERSIVE_SOURCES, IMMERSIVE_STYLES, resolveImmersiveStyle, useImmersiveStyleStore, type ImmersiveGlobalStyle } from "./immersiveStyle";
+import { IMMERSIVE_SOURCES, IMMERSIVE_STYLES, resolveImmersiveStyle, useImmersiveStyleStore, type ImmersiveGlobalStyle } from "../shared/immersiveStyle";
 import {
   ALREADY_DEFAULT_TEXT,
   isDefaultSkinConfig,
@@ -17,7 +17,7 @@ import {
   writeSkinTab,
   type SkinTab,
 } from "./skinRules";
-import { THEMES, type Theme } from "./theme";
+import { THEMES, type Theme } from "../shared/theme";
 import "../settings/settings.css";
 import "./skinManagement.css";
 
