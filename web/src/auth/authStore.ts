@@ -4,7 +4,7 @@ import { ACCESS_TOKEN_KEY, setAccessToken } from "../api/client";
 import { AuthApi } from "../api/endpoints";
 import type { AuthResult, LoginType, PlanLevel } from "../api/records";
 import { deleteSecret, isDesktopShell, readSecret, storeSecret } from "../native";
-import { usePlayerStore } from "../player/store/playerStore";
+import { dropCloudSongs } from "./sessionEvents";
 import { readItem, readNumber, removeItem, writeItem } from "../native/storage";
 import { useSpaceStore } from "./spaceStore";
 
@@ -150,7 +150,7 @@ export const useAuthStore = create<AuthStore>()((set, get) => ({
   logout() {
     // A switch answered after the sign-out would hand its token to whoever signs in next.
     useSpaceStore.getState().dropSwitches();
-    usePlayerStore.getState().clearCloudQueue();
+    dropCloudSongs();
     removeItem(USER_ID_KEY);
     removeItem(PHONE_KEY);
     removeItem(PLAN_LEVEL_KEY);
