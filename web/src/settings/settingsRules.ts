@@ -195,6 +195,3 @@ export const ABOUT_ROWS: ReadonlyArray<{ label: string; value: string }> = [
   { label: "当前分支", value: "develop" },
   { label: "定位", value: "个人音乐云盘客户端" },
 ];
-
-/** A toast hides this long after its text was last set. */
-export const TOAST_MS = 2400;

@@ -5,7 +5,7 @@ import { ProfileDialog } from "./components/ProfileDialog";
 import { UserProfileHeader } from "./components/UserProfileHeader";
 import { useUserCenterPage } from "./useUserCenterPage";
 import { playProgress, USER_CENTER_TABS } from "./userCenterRules";
-import "../settings/settings.css";
+import "../shared/settings.css";
 import "./userCenter.css";
 
 const TAB_ICONS = { overview: Disc3, listening: Clock3, favorites: Heart, playlists: ListMusic } as const;
