@@ -2,7 +2,7 @@ import { create } from "zustand";
 import { isObjectAddress, stripRuntimeFields } from "../shared/songs";
 import type { LocalSong } from "./localSong";
 import { readJson } from "../native/storage";
-import { writeJson } from "./storage";
+import { writeJson } from "../shared/listStorage";
 
 export const LOCAL_LIBRARY_KEY = "music.localMusic";
 

@@ -6,7 +6,7 @@ import { buildLocalMetadataKey, fileExtension, mapWithConcurrency, playableSourc
 import { getCachedLocalMetadata, readEmbeddedTags, resolveLocalMetadata, resolveLocalMetadataMany, type LocalMetadata } from "../tags";
 import { mapInSlices, sliceClock } from "../shared/yieldToFrame";
 import { decodeLyricBytes } from "./lyricBytes";
-import type { DownloadRecord } from "./downloadHistoryStore";
+import type { DownloadRecord } from "../downloads/downloadHistoryStore";
 import { buildLocalSong, DOWNLOAD_FALLBACK_NAME, localTagFields, type LocalSong } from "./localSong";
 
 const SCAN_CONCURRENCY = 4;

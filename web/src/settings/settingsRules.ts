@@ -1,7 +1,7 @@
 // The settings page's tabs, stored settings and the texts its actions report. Each stored key
 // keeps its owner module (the reader of the setting); this module only collects them.
 import { CACHE_LIMIT_KEY, mediaCacheLimit } from "../shared/media/mediaCache";
-import { DOWNLOAD_DIR_KEY, DOWNLOAD_LYRICS_KEY, SYSTEM_MUSIC_DIR_MARKER } from "../local/downloads";
+import { DOWNLOAD_DIR_KEY, DOWNLOAD_LYRICS_KEY, SYSTEM_MUSIC_DIR_MARKER } from "../downloads/downloads";
 import { AUTO_OPEN_QUEUE_KEY, RESUME_PLAYBACK_KEY, RESUME_PROGRESS_KEY } from "../player/store/persistence";
 import {
   DEFAULT_LYRIC_FONT_SIZE,
