@@ -28,12 +28,12 @@ import {
   listView,
   READ_ONLY_TEXT,
   scopeLabel,
-  toPlayerEntries,
   type CatalogueTarget,
   type LibraryFilters,
   type LibraryTab,
   type SongScope,
 } from "./libraryRules";
+import { toPlayerEntries } from "../shared/songs";
 import "./library.css";
 
 const NOTICE_MS = 3000;

@@ -20,6 +20,15 @@ export type PageId =
 /** The tabs of the cloud library, which another page may ask it to open on. */
 export type LibraryTab = "songs" | "singers" | "albums";
 
+/**
+ * The tab of my music to show. Another page opens it on a tab by storing the tab and telling a
+ * page already shown through the event.
+ */
+export type MyMusicTab = "favorites" | "playlists";
+
+export const MY_MUSIC_TAB_KEY = "music.myMusic.activeTab";
+export const MY_MUSIC_TAB_EVENT = "music-my-music-tab";
+
 export const CURRENT_PAGE_KEY = "music.currentPage";
 
 /** Pages that may be reopened at start. The subscription centre always starts fresh on "library". */

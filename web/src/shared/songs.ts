@@ -56,3 +56,8 @@ export function stripRuntimeFields(song: MaybeSong): PlayableSong | undefined {
   if (isObjectAddress(copy.fullCoverUrl)) delete copy.fullCoverUrl;
   return copy;
 }
+
+/** The list shown, as the player's entries. */
+export function toPlayerEntries(songs: readonly Song[]): PlayableSong[] {
+  return songs.map((song) => ({ ...song, sourceType: "cloud" as const }));
+}
