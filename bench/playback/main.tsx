@@ -9,7 +9,7 @@ import { entriesToLocalSongs, refreshLocalSongMetadata } from "../../web/src/loc
 import { buildLocalSong, type LocalSong } from "../../web/src/local/localSong";
 import { useLocalLibraryStore } from "../../web/src/local/localLibraryStore";
 import { LocalDownloadsPage } from "../../web/src/local/LocalDownloadsPage";
-import { stripRuntimeFields } from "../../web/src/player/store/songs";
+import { stripRuntimeFields } from "../../web/src/shared/songs";
 import type { LocalAudioEntry } from "../../web/src/native";
 import { flacHead, mp3Head } from "./heads";
 

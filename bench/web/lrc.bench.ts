@@ -3,7 +3,7 @@
 import { bench, describe } from "vitest";
 import { parseLrc } from "../../web/src/lyrics/lrc";
 import { buildPlayerSnapshot } from "../../web/src/player/store/persistence";
-import type { PlayableSong } from "../../web/src/player/store/songs";
+import type { PlayableSong } from "../../web/src/shared/songs";
 import { peerBuildSnapshot, peerParseLrc } from "./peers";
 
 function lyric(lines: number): string {

@@ -12,11 +12,11 @@ import {
   type AccessDeps,
   type AccessOutcome,
 } from "./layout/accessEvents";
-import { goBack, goForward, navigate, readSavedPage, resetTo, startHistory, writeSavedPage, type History, type PageChange } from "./layout/navigation";
+import { goBack, goForward, navigate, readSavedPage, resetTo, startHistory, writeSavedPage, type History, type PageChange } from "./shared/navigation";
 import { preloadPages } from "./layout/pageRegistry";
 import { useTimedText } from "./shared/useTimedText";
 import { purgeLocalMetadata } from "./tags";
-import { readItem } from "./shared/storage";
+import { readItem } from "./native/storage";
 import { AUTO_CLEAN_CACHE_KEY } from "./settings/settingsKeys";
 import { forgetSpace } from "./spaces/spaceQueries";
 

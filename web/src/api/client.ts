@@ -2,7 +2,7 @@
 // token, request building, the reply envelope, authorised file fetches, the health
 // probe, the three access events and the one translation of failures into texts.
 import { deleteSecret, isDesktopShell, storeSecret } from "../native";
-import { readItem, writeItem } from "../shared/storage";
+import { readItem, writeItem } from "../native/storage";
 
 // ---------------------------------------------------------------------------
 // Service address

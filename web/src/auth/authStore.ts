@@ -4,8 +4,8 @@ import { ACCESS_TOKEN_KEY, setAccessToken } from "../api/client";
 import { AuthApi } from "../api/endpoints";
 import type { AuthResult, LoginType, PlanLevel } from "../api/records";
 import { deleteSecret, isDesktopShell, readSecret, storeSecret } from "../native";
-import { usePlayerStore } from "../player/store/playerStore";
-import { readItem, readNumber, removeItem, writeItem } from "../shared/storage";
+import { dropCloudSongs } from "./sessionEvents";
+import { readItem, readNumber, removeItem, writeItem } from "../native/storage";
 import { useSpaceStore } from "./spaceStore";
 
 export const REFRESH_TOKEN_KEY = "music.refreshToken";
@@ -150,7 +150,7 @@ export const useAuthStore = create<AuthStore>()((set, get) => ({
   logout() {
     // A switch answered after the sign-out would hand its token to whoever signs in next.
     useSpaceStore.getState().dropSwitches();
-    usePlayerStore.getState().clearCloudQueue();
+    dropCloudSongs();
     removeItem(USER_ID_KEY);
     removeItem(PHONE_KEY);
     removeItem(PLAN_LEVEL_KEY);

@@ -1,6 +1,6 @@
 // What the sign-in and registration form checks and says, before and after asking the service.
 import { formatErrorMessage } from "../api";
-import { isValidPhone } from "./components/rememberedAccounts";
+import { isValidPhone } from "./rememberedAccounts";
 
 export type LoginMode = "login" | "register";
 export type PhoneCheckState = "idle" | "checking" | "available" | "registered";

@@ -2,7 +2,7 @@
 // queues, and the cached replies that belong to the old space.
 import type { QueryClient } from "@tanstack/react-query";
 import { SPACE_SCOPED_FAMILIES, SPACE_SHARED_KEYS } from "../api/queryKeys";
-import { usePlayerStore } from "../player/store/playerStore";
+import { dropCloudSongs } from "./sessionEvents";
 import {
   useLibrarySelectionStore,
   usePlaylistSelectionStore,
@@ -15,7 +15,7 @@ export function resetSpaceSelections(): void {
   usePlaylistSelectionStore.getState().clear();
   useSpaceSelectionStore.getState().clear();
   useSearchKeywordStore.getState().clear();
-  usePlayerStore.getState().clearCloudQueue();
+  dropCloudSongs();
 }
 
 function startsWith(key: readonly unknown[], prefix: readonly unknown[]): boolean {

@@ -1,6 +1,6 @@
 // The current space as local storage keeps it between starts. The one owner of these keys:
 // the space state writes through here and the player reads the stored space id from here.
-import { readItem, readNumber, removeItem, writeItem } from "../shared/storage";
+import { readItem, readNumber, removeItem, writeItem } from "../native/storage";
 
 export const SPACE_ID_KEY = "music.spaceId";
 export const SPACE_NAME_KEY = "music.spaceName";

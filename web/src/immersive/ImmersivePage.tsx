@@ -1,8 +1,8 @@
 import { ChevronDown } from "lucide-react";
 import type { CSSProperties } from "react";
-import { startWindowDrag } from "../layout/windowControls";
-import type { Theme } from "../skins/theme";
-import { DRAG_REGION, keepDoublePressToRegions } from "../windows/dragRegion";
+import { startWindowDrag } from "../native/windowControls";
+import type { Theme } from "../shared/theme";
+import { DRAG_REGION, keepDoublePressToRegions } from "../native/dragRegion";
 import { ImmersiveBottomBar } from "./components/ImmersiveBottomBar";
 import { ImmersiveQueuePanel } from "./components/ImmersiveQueuePanel";
 import { ImmersiveStage } from "./components/ImmersiveStage";

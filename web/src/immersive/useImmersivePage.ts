@@ -1,14 +1,14 @@
 // The full-screen player's state: the player, the look (style, cover and its accent), the pop-overs,
 // the effect, full screen and the song's actions.
 import { useEffect, useRef, useState } from "react";
-import { readFullscreen } from "../layout/windowControls";
+import { readFullscreen } from "../native/windowControls";
 import { isDesktopShell } from "../native";
 import { useShallow } from "zustand/react/shallow";
 import { usePlayerStore, type PlayerStore } from "../player/store";
 import { useCachedMediaUrl } from "../shared/media/useCachedMediaUrl";
 import { songCoverPath, songCoverUrl } from "../shared/playerHelpers";
-import { resolveImmersiveStyle, useImmersiveStyleStore } from "../skins/immersiveStyle";
-import type { Theme } from "../skins/theme";
+import { resolveImmersiveStyle, useImmersiveStyleStore } from "../shared/immersiveStyle";
+import type { Theme } from "../shared/theme";
 import { useOutsidePress } from "../shared/useOutsidePress";
 import { useCoverAccent } from "./useCoverAccent";
 import { useImmersivePopovers } from "./useImmersivePopovers";

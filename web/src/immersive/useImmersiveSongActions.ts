@@ -1,9 +1,9 @@
 import { formatErrorMessage } from "../api";
 import { useAuthStore, useCurrentSpaceId } from "../auth";
 import { useFavoriteStatus, useToggleFavorite } from "../favorites/favoriteQueries";
-import { downloadNotice } from "../local/downloadRules";
-import { useDownloadCloudSong } from "../local/localQueries";
-import type { PlayableSong } from "../player/store/songs";
+import { downloadNotice } from "../downloads/downloadRules";
+import { useDownloadCloudSong } from "../downloads/downloadQueries";
+import type { PlayableSong } from "../shared/songs";
 import { useTimedText } from "../shared/useTimedText";
 import { useAddToPlaylist, useImmersivePlaylists } from "./immersiveQueries";
 import { ACTION_MESSAGE_MS, isImmersiveCloudSong } from "./immersiveRules";

@@ -1,15 +1,18 @@
-import { useEffect, useState } from "react";
+import { lazy, useEffect, useState } from "react";
 import { useAuthStore } from "../auth";
 import { LoginPage } from "../auth/components/LoginPage";
 import { PlayerBar } from "../player/components/PlayerBar";
 import { DesktopLyricsBridge } from "../windows/DesktopLyricsBridge";
-import { applyTheme, readTheme, type Theme } from "../skins/theme";
-import { OPEN_PAGES, type PageChange, type PageHandoff } from "./navigation";
+import { applyTheme, readTheme, type Theme } from "../shared/theme";
+import { OPEN_PAGES, type PageChange, type PageHandoff } from "../shared/navigation";
 import { renderPage } from "./pageRegistry";
 import { Sidebar } from "./Sidebar";
 import { TopBar } from "./TopBar";
 import { WindowToast } from "./Toast";
-import { readItem, writeItem } from "../shared/storage";
+import { readItem, writeItem } from "../native/storage";
+
+// The immersive view loads the first time it is opened.
+const ImmersivePage = lazy(() => import("../immersive/ImmersivePage").then((m) => ({ default: m.ImmersivePage })));
 
 export const SIDEBAR_COLLAPSED_KEY = "music.sidebarCollapsed";
 
@@ -73,7 +76,7 @@ export function AppShell(props: AppShellProps) {
         </main>
         <div className="app-player-slot">
           <DesktopLyricsBridge />
-          <PlayerBar theme={theme} onPageChange={onPageChange} />
+          <PlayerBar theme={theme} onPageChange={onPageChange} immersiveView={ImmersivePage} />
         </div>
       </div>
     </div>

@@ -1,10 +1,10 @@
 import { ChevronsLeft, ChevronsRight, Cloud, CloudUpload, Download, Heart, Palette, Settings, type LucideIcon } from "lucide-react";
 import { useSpaceStore } from "../auth";
-import { themeName, type Theme } from "../skins/theme";
-import type { PageId } from "./navigation";
+import { themeName, type Theme } from "../shared/theme";
+import type { PageId } from "../shared/navigation";
 import { SidebarSpaceSwitcher } from "./SidebarSpaceSwitcher";
-import { startWindowDrag } from "./windowControls";
-import { writeItem } from "../shared/storage";
+import { startWindowDrag } from "../native/windowControls";
+import { writeItem } from "../native/storage";
 import { SETTINGS_TAB_EVENT, SETTINGS_TAB_KEY } from "../settings/settingsKeys";
 
 export const VIEWER_UPLOAD_TITLE = "当前空间为只读权限，不能上传与整理";

@@ -6,7 +6,7 @@ import { CustomSelect } from "../shared/components/CustomSelect";
 import { roleLabel } from "../shared/format";
 import { refreshSpaceOptions, useMakeCurrentSpaceDefault, useSpaceOptions } from "../spaces/spaceQueries";
 import { isDefaultFlag, spaceOptions } from "./frameRules";
-import type { PageId } from "./navigation";
+import type { PageId } from "../shared/navigation";
 import { WindowToast } from "./Toast";
 import { useTimedText } from "../shared/useTimedText";
 

@@ -6,11 +6,11 @@ import { useCachedMediaUrl } from "../shared/media/useCachedMediaUrl";
 import { useOutsidePress } from "../shared/useOutsidePress";
 import { useUserProfile } from "../user/userQueries";
 import { CloseChoiceDialog } from "./CloseChoiceDialog";
-import type { PageId } from "./navigation";
+import type { PageId } from "../shared/navigation";
 import { TopbarSearchPanel } from "./TopbarSearchPanel";
 import { useTopBarSearch } from "./useTopBarSearch";
 import { useWindowButtons } from "./useWindowButtons";
-import { minimizeWindow, NO_HANDLE_SELECTOR, startWindowDrag, toggleMaximizeWindow } from "./windowControls";
+import { minimizeWindow, NO_HANDLE_SELECTOR, startWindowDrag, toggleMaximizeWindow } from "../native/windowControls";
 
 /** The pages the user menu leads to, in menu order. */
 const USER_MENU_PAGES: ReadonlyArray<{ page: PageId; label: string; Icon: typeof UserRound }> = [

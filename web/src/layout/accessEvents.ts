@@ -4,7 +4,7 @@ import type { QueryClient } from "@tanstack/react-query";
 import type { Space } from "../api";
 import { queryKeys } from "../api/queryKeys";
 import { roleLabel } from "../shared/format";
-import type { PageId } from "./navigation";
+import type { PageId } from "../shared/navigation";
 
 export interface AccessOutcome {
   notice: string;

@@ -1,4 +1,4 @@
-import { readItem, writeItem } from "../shared/storage";
+import { readItem, writeItem } from "../native/storage";
 
 export type CloseBehavior = "quit" | "minimize" | "ask";
 

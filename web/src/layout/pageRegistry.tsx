@@ -6,8 +6,8 @@
 // program with the rest of the page build.
 import { lazy, Suspense, type ComponentType, type ReactNode } from "react";
 import { CloudLibraryPage } from "../library/CloudLibraryPage";
-import type { Theme } from "../skins/theme";
-import type { PageChange, PageHandoff, PageId } from "./navigation";
+import type { Theme } from "../shared/theme";
+import type { PageChange, PageHandoff, PageId } from "../shared/navigation";
 
 export interface PageContext {
   onPageChange: PageChange;

@@ -8,7 +8,7 @@ import { useQuickSearch } from "../search/searchQueries";
 import { useLibrarySelectionStore, usePlaylistSelectionStore, useSearchKeywordStore } from "../shared/selection";
 import { useOutsidePress } from "../shared/useOutsidePress";
 import { quickSearchQueue } from "./frameRules";
-import type { PageId } from "./navigation";
+import type { PageId } from "../shared/navigation";
 
 export const SEARCH_DEBOUNCE_MS = 220;
 

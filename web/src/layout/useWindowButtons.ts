@@ -3,7 +3,7 @@
 import { useEffect, useState } from "react";
 import { isDesktopShell } from "../native";
 import { readCloseBehavior, rememberCloseBehavior } from "./closeBehavior";
-import { minimizeWindow, quitApplication, readFullscreen, toggleFullscreen } from "./windowControls";
+import { minimizeWindow, quitApplication, readFullscreen, toggleFullscreen } from "../native/windowControls";
 
 export function useWindowButtons() {
   const inShell = isDesktopShell();

@@ -4,8 +4,8 @@ import { formatErrorMessage, listItems, type Song } from "../api";
 import { useCurrentSpaceId, useSpaceRole } from "../auth";
 import { useToggleFavorite } from "../favorites/favoriteQueries";
 import { useTimedText } from "../shared/useTimedText";
-import { downloadNotice } from "../local/downloadRules";
-import { useDownloadCloudSong } from "../local/localQueries";
+import { downloadNotice } from "../downloads/downloadRules";
+import { useDownloadCloudSong } from "../downloads/downloadQueries";
 import { usePlayerStore } from "../player/store/playerStore";
 import { useLibrarySelectionStore } from "../shared/selection";
 import { useOutsidePress } from "../shared/useOutsidePress";
@@ -28,12 +28,12 @@ import {
   listView,
   READ_ONLY_TEXT,
   scopeLabel,
-  toPlayerEntries,
   type CatalogueTarget,
   type LibraryFilters,
   type LibraryTab,
   type SongScope,
 } from "./libraryRules";
+import { toPlayerEntries } from "../shared/songs";
 import "./library.css";
 
 const NOTICE_MS = 3000;

@@ -1,14 +1,7 @@
 import { describe, expect, it } from "vitest";
-import {
-  albumCoverImagePath,
-  canEditCatalogue,
-  favoriteIdSet,
-  INITIAL_LETTERS,
-  presentOrUndefined,
-  scopeIds,
-  singerAvatarImagePath,
-  toPlayerEntries,
-} from "./libraryRules";
+import { canEditCatalogue, favoriteIdSet, INITIAL_LETTERS, presentOrUndefined, scopeIds } from "./libraryRules";
+import { albumCoverImagePath, singerAvatarImagePath } from "../shared/media/artworkPaths";
+import { toPlayerEntries } from "../shared/songs";
 
 describe("catalogue rules", () => {
   it.each([

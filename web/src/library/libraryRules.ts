@@ -1,7 +1,6 @@
-import { AlbumApi, listTotal, SingerApi, type Album, type EnumOption, type ListOrPage, type PageResult, type Singer, type Song } from "../api";
-import type { PlayableSong } from "../player/store/songs";
+import { listTotal, type Album, type EnumOption, type ListOrPage, type PageResult, type Singer, type Song } from "../api";
 
-export type LibraryTab = "songs" | "singers" | "albums";
+export type { LibraryTab } from "../shared/navigation";
 
 export interface LibraryFilters {
   genre: string;
@@ -24,31 +23,6 @@ export const PLAYLIST_PICKER_PAGE_SIZE = 100;
 /** Every role but a viewer may change the catalogue; the service has the last word. */
 export function canEditCatalogue(role: string | null | undefined): boolean {
   return role !== "VIEWER";
-}
-
-export function singerAvatarUrl(singer: Singer): string {
-  return singer.fullAvatarUrl || singer.avatarUrl || "";
-}
-
-export function albumCoverUrl(album: Album): string {
-  return album.fullCoverUrl || album.coverUrl || "";
-}
-
-function versioned(path: string, address: string): string {
-  return address ? `${path}?v=${encodeURIComponent(address)}` : path;
-}
-
-export function singerAvatarImagePath(singer: Singer): string {
-  return versioned(SingerApi.avatarPath(singer.id), singerAvatarUrl(singer));
-}
-
-export function albumCoverImagePath(album: Album): string {
-  return versioned(AlbumApi.coverPath(album.id), albumCoverUrl(album));
-}
-
-/** The list shown, as the player's entries. */
-export function toPlayerEntries(songs: readonly Song[]): PlayableSong[] {
-  return songs.map((song) => ({ ...song, sourceType: "cloud" as const }));
 }
 
 /** The numeric ids of the favourite songs: one constant-time look-up per row. */

@@ -5,7 +5,7 @@ import { join } from "node:path";
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { useDownloadHistoryStore } from "./downloadHistoryStore";
+import { useDownloadHistoryStore } from "../downloads/downloadHistoryStore";
 import { useLocalLibraryStore } from "./localLibraryStore";
 import { LocalDownloadsPage } from "./LocalDownloadsPage";
 import { installFakeShell, removeFakeShell } from "../native/testing";

@@ -1,8 +1,8 @@
 import { create } from "zustand";
-import { isObjectAddress, stripRuntimeFields } from "../player/store/songs";
+import { isObjectAddress, stripRuntimeFields } from "../shared/songs";
 import type { LocalSong } from "./localSong";
-import { readJson } from "../shared/storage";
-import { writeJson } from "./storage";
+import { readJson } from "../native/storage";
+import { writeJson } from "../shared/listStorage";
 
 export const LOCAL_LIBRARY_KEY = "music.localMusic";
 

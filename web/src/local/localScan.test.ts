@@ -7,7 +7,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { LocalAudioEntry } from "../native";
 import { installFakeShell, removeFakeShell } from "../native/testing";
 import { buildLocalMetadataKey } from "../shared/localFile";
-import { stripRuntimeFields } from "../player/store/songs";
+import { stripRuntimeFields } from "../shared/songs";
 import { clearLocalMetadata, forgetKnownRecords } from "../tags/metadataCache";
 import { METADATA_DB_NAME, pendingMetadataWrites, pendingTrim, trimLocalMetadata } from "../tags/metadataDatabase";
 import { allRecords, seed } from "../tags/testing";

@@ -1,12 +1,12 @@
 import type { LocalAudioEntry } from "../native";
 import { invokeCommand, isDesktopShell, toAssetUrl } from "../native";
-import type { PlayableSong } from "../player/store/songs";
+import type { PlayableSong } from "../shared/songs";
 import { markScan, timeScanStep } from "../shared/scanProfile";
 import { buildLocalMetadataKey, fileExtension, mapWithConcurrency, playableSource, songFilePath, songFileRef } from "../shared/localFile";
 import { getCachedLocalMetadata, readEmbeddedTags, resolveLocalMetadata, resolveLocalMetadataMany, type LocalMetadata } from "../tags";
 import { mapInSlices, sliceClock } from "../shared/yieldToFrame";
 import { decodeLyricBytes } from "./lyricBytes";
-import type { DownloadRecord } from "./downloadHistoryStore";
+import type { DownloadRecord } from "../downloads/downloadHistoryStore";
 import { buildLocalSong, DOWNLOAD_FALLBACK_NAME, localTagFields, type LocalSong } from "./localSong";
 
 /** How many files a scan reads at once, and how many songs the metadata pass brings up to date at once. */

@@ -1,6 +1,6 @@
 import { isDesktopShell, toAssetUrl } from "../native";
 import { pathSegments, stripExtension } from "../shared/localFile";
-import type { PlayableSong } from "../player/store/songs";
+import type { PlayableSong } from "../shared/songs";
 import type { LocalMetadata } from "../tags";
 
 export const LOCAL_FALLBACK_NAME = "本地音乐";

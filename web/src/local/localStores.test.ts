@@ -1,8 +1,8 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { DOWNLOAD_HISTORY_KEY, useDownloadHistoryStore, type NewDownloadRecord } from "./downloadHistoryStore";
+import { DOWNLOAD_HISTORY_KEY, useDownloadHistoryStore, type NewDownloadRecord } from "../downloads/downloadHistoryStore";
 import { LOCAL_LIBRARY_KEY, readLocalLibrary, useLocalLibraryStore } from "./localLibraryStore";
 import type { LocalSong } from "./localSong";
-import { STORAGE_FULL_TEXT } from "./storage";
+import { STORAGE_FULL_TEXT } from "../shared/listStorage";
 
 const song = (path: string, extra: Partial<LocalSong> = {}): LocalSong => ({ id: path, localPath: path, sourceType: "local", title: path, ...extra });
 const record = (filePath: string): NewDownloadRecord => ({ songId: 1, title: "t", fileName: "t.mp3", filePath, fileSize: 3 });

@@ -3,7 +3,7 @@
 import { useMemo, useState } from "react";
 import { useAuthStore } from "../auth";
 import { usePlayerStore } from "../player/store/playerStore";
-import { useDownloadHistoryStore } from "./downloadHistoryStore";
+import { useDownloadHistoryStore } from "../downloads/downloadHistoryStore";
 import { useLocalLibraryStore } from "./localLibraryStore";
 import type { LocalTab } from "./localRules";
 import { downloadRecordToSong } from "./localScan";

@@ -5,7 +5,7 @@ import { formatErrorMessage } from "../api";
 import { isDesktopShell } from "../native";
 import { useLocalAudioPick } from "../shared/components/LocalAudioPick";
 import { markScan, timeScanWork } from "../shared/scanProfile";
-import type { DownloadRecord } from "./downloadHistoryStore";
+import type { DownloadRecord } from "../downloads/downloadHistoryStore";
 import { useLocalLibraryStore } from "./localLibraryStore";
 import { browserFilesToLocalSongs, openDownloadFolder, pickLocalFolder, rescanLocalFolder, type ScannedFolder } from "./localQueries";
 import { browserImportText, keepKnownDurations, pickedFolderText, rescanText, type LocalBusy } from "./localRules";

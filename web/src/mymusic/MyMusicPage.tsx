@@ -2,7 +2,7 @@
 import { Heart, List, Plus, RefreshCw, Search } from "lucide-react";
 import { formatErrorMessage } from "../api";
 import { useSpaceRole } from "../auth";
-import type { PageId } from "../layout/navigation";
+import type { PageId } from "../shared/navigation";
 import "../library/dialogs/dialogs.css";
 import { roleLabel } from "../shared/format";
 import { FavoriteSongList } from "./components/FavoriteSongList";

@@ -3,7 +3,7 @@ import { GripVertical, Play, RefreshCw, Search, Trash2 } from "lucide-react";
 import { useMemo, useState, type DragEvent } from "react";
 import { formatErrorMessage, type Song } from "../api";
 import { useCurrentSpaceId, useSpaceRole } from "../auth";
-import { toPlayerEntries } from "../library/libraryRules";
+import { toPlayerEntries } from "../shared/songs";
 import { usePlayerStore } from "../player/store/playerStore";
 import { ArtworkPlaceholder } from "../shared/components/ArtworkImage";
 import { SongCover } from "../shared/components/SongCover";

@@ -1,10 +1,8 @@
 // Rules of the my-music and playlist pages: the stored tab, dragging songs into a new order.
 import type { Song } from "../api";
+import { MY_MUSIC_TAB_EVENT, MY_MUSIC_TAB_KEY, type MyMusicTab } from "../shared/navigation";
 
-export type MyMusicTab = "favorites" | "playlists";
-
-export const MY_MUSIC_TAB_KEY = "music.myMusic.activeTab";
-export const MY_MUSIC_TAB_EVENT = "music-my-music-tab";
+export { MY_MUSIC_TAB_EVENT, MY_MUSIC_TAB_KEY, type MyMusicTab };
 export const FAVORITES_PAGE_SIZE = 30;
 export const PLAYLISTS_PAGE_SIZE = 50;
 

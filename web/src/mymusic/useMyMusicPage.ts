@@ -3,10 +3,10 @@
 import { useEffect, useRef, useState } from "react";
 import { formatErrorMessage, type Playlist, type Song } from "../api";
 import { useCurrentSpaceId } from "../auth";
-import type { PageId } from "../layout/navigation";
+import type { PageId } from "../shared/navigation";
 import { usePlaylistSelectionStore } from "../shared/selection";
 import { latestRequest } from "../shared/latestRequest";
-import { readItem, writeItem } from "../shared/storage";
+import { readItem, writeItem } from "../native/storage";
 import type { PlaylistFormValues } from "./components/PlaylistDialogs";
 import { useCreatePlaylist, useDeletePlaylist, useMyMusicLists, useUnfavorite, useUpdatePlaylist } from "./myMusicQueries";
 import { isNumericId, MY_MUSIC_TAB_EVENT, MY_MUSIC_TAB_KEY, readMyMusicTab, tabOfEvent, type MyMusicTab } from "./myMusicRules";

@@ -1,7 +1,7 @@
 // The page's secrets. Inside the shell they live in the platform's secret store;
 // in a plain browser only in memory for the running page (never in page storage).
 import { invokeCommand, isDesktopShell } from "./bridge";
-import { readJson, writeItem, removeItem } from "../shared/storage";
+import { readJson, writeItem, removeItem } from "./storage";
 
 const pageOnlySecrets = new Map<string, string>();
 

@@ -3,8 +3,8 @@ import { Album as AlbumIcon, FileText, ListMusic, MicVocal, Music2, RefreshCw } 
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { formatErrorMessage, type Album, type LyricSearchHit, type Playlist, type Singer, type Song } from "../api";
 import { useCurrentSpaceId } from "../auth";
-import type { PageId } from "../layout/navigation";
-import { albumCoverImagePath, albumCoverUrl, singerAvatarImagePath, singerAvatarUrl } from "../library/libraryRules";
+import type { PageId } from "../shared/navigation";
+import { albumCoverImagePath, albumCoverUrl, singerAvatarImagePath, singerAvatarUrl } from "../shared/media/artworkPaths";
 import { usePlayerStore } from "../player/store/playerStore";
 import { useLibrarySelectionStore, usePlaylistSelectionStore, useSearchKeywordStore } from "../shared/selection";
 import { SearchLyricList } from "./components/SearchLyricList";

@@ -4,7 +4,7 @@ import userEvent, { PointerEventsCheckLevel } from "@testing-library/user-event"
 import { queryKeys } from "../api";
 import { envelope, scriptFetch } from "../api/testing";
 import { useAuthStore } from "../auth";
-import { passwordSecretKey, readRememberedAccounts, rememberAccount } from "../auth/components/rememberedAccounts";
+import { passwordSecretKey, readRememberedAccounts, rememberAccount } from "../auth/rememberedAccounts";
 import { installFakeShell, type FakeShell } from "../native/testing";
 import { SettingsPage } from "./SettingsPage";
 

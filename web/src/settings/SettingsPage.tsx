@@ -1,10 +1,10 @@
 import { useEffect, useState } from "react";
 import { Captions, Database, Info, MessageSquareText, Music2, Server, ShieldAlert, Wrench, type LucideIcon } from "lucide-react";
 import { useIsLoggedIn, useSignedInPhone } from "../auth";
-import { readItem, writeItem } from "../shared/storage";
+import { readItem, writeItem } from "../native/storage";
 import { SETTINGS_TAB_EVENT, SETTINGS_TAB_KEY } from "./settingsKeys";
 import { initialSettingsTab, settingsTabOf, SETTINGS_TABS, type SettingsTab } from "./settingsRules";
-import { useToast } from "./useToast";
+import { useToast } from "../shared/useToast";
 import { useSettingsPage } from "./useSettingsPage";
 import { AboutTab } from "./components/AboutTab";
 import { AccountTab } from "./components/AccountTab";
@@ -16,8 +16,8 @@ import { MaintenanceTab } from "./components/MaintenanceTab";
 import { PasswordDialog } from "./components/PasswordDialog";
 import { PlaybackTab } from "./components/PlaybackTab";
 import { ServerTab } from "./components/ServerTab";
-import { SettingsToast } from "./components/SettingsToast";
-import "./settings.css";
+import { SettingsToast } from "../shared/components/SettingsToast";
+import "../shared/settings.css";
 
 const TAB_ICONS: Record<SettingsTab, LucideIcon> = {
   server: Server,

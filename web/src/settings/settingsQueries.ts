@@ -4,7 +4,7 @@ import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { FeedbackApi, SearchApi, UserApi } from "../api";
 import { useAuthStore, useSpaceStore } from "../auth";
 import { invokeCommand } from "../native";
-import { forgetRememberedPhone, updateRememberedPassword } from "../auth/components/rememberedAccounts";
+import { forgetRememberedPhone, updateRememberedPassword } from "../auth/rememberedAccounts";
 import { LYRIC_REINDEX_LIMIT } from "./settingsRules";
 import { deletionRequest, feedbackRequest, type DeletionForm, type FeedbackForm, type PasswordForm } from "./accountRules";
 

@@ -2,7 +2,7 @@
 // keeps its owner module (the reader of the setting); this module only collects them.
 import { formatFileSize } from "../shared/localFile";
 import { CACHE_LIMIT_KEY, mediaCacheLimit } from "../shared/media/mediaCache";
-import { DOWNLOAD_DIR_KEY, DOWNLOAD_LYRICS_KEY, SYSTEM_MUSIC_DIR_MARKER } from "../local/downloads";
+import { DOWNLOAD_DIR_KEY, DOWNLOAD_LYRICS_KEY, SYSTEM_MUSIC_DIR_MARKER } from "../downloads/downloads";
 import { AUTO_OPEN_QUEUE_KEY, RESUME_PLAYBACK_KEY, RESUME_PROGRESS_KEY } from "../player/store/persistence";
 import {
   DEFAULT_LYRIC_FONT_SIZE,
@@ -195,6 +195,3 @@ export const ABOUT_ROWS: ReadonlyArray<{ label: string; value: string }> = [
   { label: "当前分支", value: "develop" },
   { label: "定位", value: "个人音乐云盘客户端" },
 ];
-
-/** A toast hides this long after its text was last set. */
-export const TOAST_MS = 2400;

@@ -1,5 +1,5 @@
 import { useCallback, useState } from "react";
-import { readItem, writeItem } from "../shared/storage";
+import { readItem, writeItem } from "../native/storage";
 import { storedSettingText, type StoredSettingDefinition } from "./settingsRules";
 
 /** A stored setting as page state: read once when the page is shown, stored at every change. */

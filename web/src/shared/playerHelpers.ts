@@ -2,7 +2,7 @@ import { ListEnd, Repeat, Repeat1, Shuffle, type LucideIcon } from "lucide-react
 import { SongApi } from "../api/endpoints";
 
 // One rule for "the same song", shared with the player's store.
-export { isSameSong } from "../player/store/songs";
+export { isSameSong } from "./songs";
 
 export type PlayModeName = "list_loop" | "single_loop" | "random" | "sequential";
 

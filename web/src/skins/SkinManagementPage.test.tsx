@@ -1,6 +1,6 @@
 import { render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { useImmersiveStyleStore } from "./immersiveStyle";
+import { useImmersiveStyleStore } from "../shared/immersiveStyle";
 import { SkinManagementPage } from "./SkinManagementPage";
 
 beforeEach(() => {

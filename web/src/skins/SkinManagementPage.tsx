@@ -1,10 +1,10 @@
 import { useEffect, useState } from "react";
 import { Monitor, RotateCcw, SlidersHorizontal } from "lucide-react";
 import { useShallow } from "zustand/react/shallow";
-import { SettingsToast } from "../settings/components/SettingsToast";
-import { SettingsToggle } from "../settings/components/SettingsToggle";
-import { useToast } from "../settings/useToast";
-import { IMMERSIVE_SOURCES, IMMERSIVE_STYLES, resolveImmersiveStyle, useImmersiveStyleStore, type ImmersiveGlobalStyle } from "./immersiveStyle";
+import { SettingsToast } from "../shared/components/SettingsToast";
+import { SettingsToggle } from "../shared/components/SettingsToggle";
+import { useToast } from "../shared/useToast";
+import { IMMERSIVE_SOURCES, IMMERSIVE_STYLES, resolveImmersiveStyle, useImmersiveStyleStore, type ImmersiveGlobalStyle } from "../shared/immersiveStyle";
 import {
   ALREADY_DEFAULT_TEXT,
   isDefaultSkinConfig,
@@ -17,8 +17,8 @@ import {
   writeSkinTab,
   type SkinTab,
 } from "./skinRules";
-import { THEMES, type Theme } from "./theme";
-import "../settings/settings.css";
+import { THEMES, type Theme } from "../shared/theme";
+import "../shared/settings.css";
 import "./skinManagement.css";
 
 function InUse() {

@@ -1,7 +1,7 @@
 // The skin management page: its stored tab and the texts of its choices.
-import { readItem, writeItem } from "../shared/storage";
-import { IMMERSIVE_SOURCES, IMMERSIVE_STYLES, type ImmersiveGlobalStyle, type ImmersiveStyleSource } from "./immersiveStyle";
-import { themeName, type Theme } from "./theme";
+import { readItem, writeItem } from "../native/storage";
+import { IMMERSIVE_SOURCES, IMMERSIVE_STYLES, type ImmersiveGlobalStyle, type ImmersiveStyleSource } from "../shared/immersiveStyle";
+import { themeName, type Theme } from "../shared/theme";
 
 export type SkinTab = "main" | "immersive";
 

@@ -1,5 +1,5 @@
-import { applyTheme, readTheme } from "./theme";
-import { resolveImmersiveStyle, type ImmersiveGlobalStyle } from "./immersiveStyle";
+import { applyTheme, readTheme } from "../shared/theme";
+import { resolveImmersiveStyle, type ImmersiveGlobalStyle } from "../shared/immersiveStyle";
 
 describe("theme", () => {
   beforeEach(() => localStorage.clear());
@@ -46,7 +46,7 @@ describe("ImmersiveStyleStore", () => {
     localStorage.setItem("music.appearance.immersiveGlobalStyle", "retro");
     localStorage.setItem("music.appearance.immersiveReducedMotion", "yes");
     vi.resetModules();
-    const { useImmersiveStyleStore } = await import("./immersiveStyle");
+    const { useImmersiveStyleStore } = await import("../shared/immersiveStyle");
     const state = useImmersiveStyleStore.getState();
     expect([state.immersiveStyleSource, state.immersiveGlobalStyle, state.immersiveReducedMotion]).toEqual([
       "global",

@@ -1,6 +1,6 @@
 import { Bell, HardDrive, Users } from "lucide-react";
 import { formatErrorMessage } from "../api";
-import type { PageChange } from "../layout/navigation";
+import type { PageChange } from "../shared/navigation";
 import { SpaceActivityTab } from "./components/SpaceActivityTab";
 import { SpaceDetailHero } from "./components/SpaceDetailHero";
 import { CapacityDialog, ConfirmationDialog, InvitationDialog } from "./components/SpaceDialogs";

@@ -1,5 +1,5 @@
 import { Plus, RefreshCw, UserPlus } from "lucide-react";
-import type { PageChange } from "../layout/navigation";
+import type { PageChange } from "../shared/navigation";
 import { CreateSpaceDialog } from "./components/CreateSpaceDialog";
 import { JoinSpaceDialog } from "./components/JoinSpaceDialog";
 import { SpaceCard } from "./components/SpaceCard";

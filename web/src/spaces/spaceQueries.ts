@@ -1,7 +1,8 @@
 // Cached replies and changes of the spaces pages.
 import { queryOptions, useMutation, useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query";
-import { AlbumApi, PlaylistApi, queryKeys, SingerApi, SongApi, SpaceApi, StatsApi, SubscriptionApi, type Album, type Singer, type Song, type SpaceRole } from "../api";
+import { AlbumApi, PlaylistApi, queryKeys, SingerApi, SongApi, SpaceApi, StatsApi, type Album, type Singer, type Song, type SpaceRole } from "../api";
 import { useSpaceStore } from "../auth";
+import { currentSubscriptionQuery } from "../shared/accountQueries";
 import { useSpaceSelectionStore } from "../shared/selection";
 import { ACTIVITY_POLL_MS, activityRequestLimit, type ActivityFilters, type ActivityTargetKind } from "./activityRules";
 
@@ -17,9 +18,7 @@ export function spaceStatsQuery(spaceId: number) {
   return queryOptions({ queryKey: queryKeys.stats.space({ spaceId }), queryFn: () => StatsApi.getSpaceStats() });
 }
 
-export function currentSubscriptionQuery() {
-  return queryOptions({ queryKey: queryKeys.subscription.current, queryFn: () => SubscriptionApi.current() });
-}
+export { currentSubscriptionQuery };
 
 export function spaceMembersQuery(spaceId: number) {
   return queryOptions({ queryKey: queryKeys.space.members({ spaceId }), queryFn: () => SpaceApi.members(spaceId) });

@@ -4,7 +4,7 @@ import { useRef, useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { formatErrorMessage, type Space, type SpaceActivity } from "../api";
 import { useSpaceStore } from "../auth";
-import type { PageChange } from "../layout/navigation";
+import type { PageChange } from "../shared/navigation";
 import { usePlayerStore } from "../player/store/playerStore";
 import { useLibrarySelectionStore, usePlaylistSelectionStore } from "../shared/selection";
 import { activityTargetKind, isOpenableActivity } from "./activityRules";

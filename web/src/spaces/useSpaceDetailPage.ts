@@ -5,7 +5,7 @@ import { useEffect, useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { formatErrorMessage } from "../api";
 import { useSpaceStore } from "../auth";
-import type { PageChange } from "../layout/navigation";
+import type { PageChange } from "../shared/navigation";
 import { useSpaceSelectionStore } from "../shared/selection";
 import { ACTIVITY_STEP, activityPage, EMPTY_ACTIVITY_FILTERS, type ActivityFilters } from "./activityRules";
 import { isOwner, NO_SPACE_TEXT, shownSpaceOf } from "./spaceRules";

@@ -4,7 +4,7 @@ import { useQueryClient } from "@tanstack/react-query";
 import { formatErrorMessage, type Space } from "../api";
 import { useSpaceStore } from "../auth";
 import { useSpaceSelectionStore } from "../shared/selection";
-import type { PageChange, PageHandoff } from "../layout/navigation";
+import type { PageChange, PageHandoff } from "../shared/navigation";
 import { checkNewSpace, gigabyteInputText, INITIAL_CAPACITY_TEXT, newSpaceCapacity, planStorageOf, suggestedNewSpaceBytes } from "./capacityRules";
 import { joinSuccessText, normalizeInvitationCode } from "./spaceRules";
 import { refreshSpaces, spaceListQuery, useAcceptInvitation, useCreateSpace, useSetDefaultSpace, useSpacesLists } from "./spaceQueries";

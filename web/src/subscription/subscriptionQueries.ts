@@ -2,8 +2,7 @@
 // the current subscription, the user's orders, and the administrators' work lists.
 import { queryOptions, useMutation, useQueries, useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query";
 import { queryKeys, SpaceApi, SubscriptionApi, type SubscriptionOrder } from "../api";
-import { currentSubscriptionQuery } from "../spaces/spaceQueries";
-import { userMeQuery } from "../user/userQueries";
+import { currentSubscriptionQuery, userMeQuery } from "../shared/accountQueries";
 
 type Key = readonly unknown[];
 

@@ -2,7 +2,7 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { useEffect, useMemo, useState } from "react";
 import { useCurrentSpaceId, useSpaceRole } from "../auth";
-import type { PageChange } from "../layout/navigation";
+import type { PageChange } from "../shared/navigation";
 import { useUploadIntentStore } from "../shared/selection";
 import { ClearQueueDialog } from "./components/ClearQueueDialog";
 import { ImportWorkspacePanel } from "./components/ImportWorkspacePanel";

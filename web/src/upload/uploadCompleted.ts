@@ -2,7 +2,7 @@
 // the library.
 import { AlbumApi, SingerApi, SongApi } from "../api";
 import { listItems, type Album, type Singer } from "../api/records";
-import type { PageChange, PageId } from "../layout/navigation";
+import type { PageChange, PageId } from "../shared/navigation";
 import { usePlayerStore } from "../player/store";
 import { useLibrarySelectionStore } from "../shared/selection";
 import { sameText, type UploadQueueItem } from "./uploadEntryRules";

@@ -1,6 +1,6 @@
 // Editing the queue: the metadata mode, the filter and selection, one entry's fields, the batch
 // editor, the queue tools, retries and removals, and matching the queue against a fresh catalogue.
-import { writeItem } from "../shared/storage";
+import { writeItem } from "../native/storage";
 import { fetchCatalogue } from "./uploadQueries";
 import { applyBatch, applyQueueTool, editItem, matchesFilter, retryFailed, toggleAll, type QueueTool, type UploadEditField } from "./uploadEditRules";
 import { UPLOAD_MODE_KEY, type UploadMetadataMode, type UploadQueueFilter } from "./uploadEntryRules";

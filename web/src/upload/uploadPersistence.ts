@@ -2,7 +2,7 @@
 // (a long queue behind them), settled whenever the page may go away, taken in when the page
 // shows a space, and changed in place for a space the page no longer shows.
 import { CLOSE_REQUESTED_EVENT, SHELL_EVENT_DOM_NAME } from "../native";
-import { readItem, removeItem, writeItem } from "../shared/storage";
+import { readItem, removeItem, writeItem } from "../native/storage";
 import type { UploadQueueItem } from "./uploadEntryRules";
 import { parseStoredUploadQueue, serializeUploadQueue, uploadQueueKey, type StoredUploadQueue } from "./uploadStoredQueueRules";
 import { applyItemUpdates, getUploadState as get, updateItems, useUploadStore, type UploadState } from "./uploadStore";

@@ -1,11 +1,11 @@
 import { Clock3, Disc3, Heart, ListMusic } from "lucide-react";
-import type { PageId } from "../layout/navigation";
+import type { PageId } from "../shared/navigation";
 import { FavoritesTab, ListeningTab, Overview, PlaylistsTab } from "./components/UserCenterTabs";
 import { ProfileDialog } from "./components/ProfileDialog";
 import { UserProfileHeader } from "./components/UserProfileHeader";
 import { useUserCenterPage } from "./useUserCenterPage";
 import { playProgress, USER_CENTER_TABS } from "./userCenterRules";
-import "../settings/settings.css";
+import "../shared/settings.css";
 import "./userCenter.css";
 
 const TAB_ICONS = { overview: Disc3, listening: Clock3, favorites: Heart, playlists: ListMusic } as const;

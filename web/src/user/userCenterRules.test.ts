@@ -1,5 +1,5 @@
 import type { RecentPlay } from "../player/store/persistence";
-import type { PlayableSong } from "../player/store/songs";
+import type { PlayableSong } from "../shared/songs";
 import {
   avatarPath,
   displayName,

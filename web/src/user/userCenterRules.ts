@@ -1,7 +1,7 @@
 // What the user centre derives from its replies: names, counts, capacity, the recent plays of the
 // current space, and the time a song was played.
 import type { PageResult, Playlist, Song, SpaceStats, UserMe, UserProfile } from "../api/records";
-import { isLocalSong } from "../player/store/songs";
+import { isLocalSong } from "../shared/songs";
 import { twoDigits } from "../shared/format";
 import type { RecentPlay } from "../player/store/persistence";
 

@@ -1,6 +1,7 @@
 // The signed-in user's own records and the previews the user centre shows.
 import { queryOptions, useMutation, useQueries, useQuery, useQueryClient } from "@tanstack/react-query";
 import { FavoriteApi, listItems, PlaylistApi, queryKeys, StatsApi, UserApi } from "../api";
+import { userMeQuery } from "../shared/accountQueries";
 import { FAVORITES_PREVIEW_SIZE, PLAYLISTS_PREVIEW_SIZE } from "./userCenterRules";
 
 export function userProfileQuery(spaceId: number, enabled: boolean) {
@@ -17,9 +18,7 @@ export function useUserProfile(spaceId: number, enabled: boolean) {
   return useQuery(userProfileQuery(spaceId, enabled));
 }
 
-export function userMeQuery(spaceId: number, enabled = true) {
-  return queryOptions({ queryKey: queryKeys.userMe.space({ spaceId }), queryFn: () => UserApi.me(), enabled });
-}
+export { userMeQuery };
 
 /** Only a current space has statistics. */
 export function spaceStatsQuery(spaceId: number) {

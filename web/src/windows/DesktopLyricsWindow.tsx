@@ -3,7 +3,7 @@ import { isDesktopShell } from "../native";
 import { formatLyricOffset, readLyricsLocked, shownLyric, writeLyricsLocked } from "./desktopLyricsRules";
 import { LyricFill } from "./components/LyricFill";
 import { LyricsToolbar } from "./components/LyricsToolbar";
-import { DRAG_REGION, keepDoublePressToRegions } from "./dragRegion";
+import { DRAG_REGION, keepDoublePressToRegions } from "../native/dragRegion";
 import { closeSelf, dockLyricsWindow } from "./lyricsWindowShell";
 import { useLyricsClickThrough } from "./useLyricsClickThrough";
 import { useLyricsToolbarActions } from "./useLyricsToolbarActions";

@@ -1,7 +1,7 @@
 // The channel between the main window and the lyrics windows: two local-storage keys,
 // each written by one side only and polled by the other.
 import { singerDisplayName } from "../shared/playerHelpers";
-import { readItem, writeItem } from "../shared/storage";
+import { readItem, writeItem } from "../native/storage";
 
 export const SNAPSHOT_KEY = "music.desktopLyrics.snapshot";
 export const COMMAND_KEY = "music.desktopLyrics.command";

@@ -1,7 +1,7 @@
 // The lyrics window's stored preferences and the arithmetic of what it shows and where
 // it sits. The settings page reads and writes the same preferences through this module.
 import { findCurrentLyricIndex, type LyricLine } from "../lyrics/lrc";
-import { readItem, writeItem } from "../shared/storage";
+import { readItem, writeItem } from "../native/storage";
 import type { DesktopLyricsSnapshot } from "./desktopLyricsChannel";
 
 export const PREFS_KEY = "music.desktopLyrics.prefs";

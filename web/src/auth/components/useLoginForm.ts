@@ -3,7 +3,7 @@ import { useState } from "react";
 import { formatErrorMessage, getBaseUrl, type CaptchaScene, type LoginType } from "../../api";
 import { useAuthStore } from "../authStore";
 import { formProblem, loginFailureText, phoneProblem, type LoginMode } from "../loginRules";
-import type { RememberedAccount } from "./rememberedAccounts";
+import type { RememberedAccount } from "../rememberedAccounts";
 import { SilentFailure, useRegisterPhoneCheck } from "./useRegisterPhoneCheck";
 import { useRememberedLogin } from "./useRememberedLogin";
 import { useVerificationCodes } from "./useVerificationCodes";

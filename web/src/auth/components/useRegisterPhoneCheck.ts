@@ -2,7 +2,7 @@ import { useRef, useState } from "react";
 import { formatErrorMessage } from "../../api";
 import { checkPhoneRegistered } from "../loginQueries";
 import { PHONE_REGISTERED_TEXT, PHONE_RULE_TEXT, type LoginMode, type PhoneCheckState } from "../loginRules";
-import { isValidPhone } from "./rememberedAccounts";
+import { isValidPhone } from "../rememberedAccounts";
 
 /** A check that ended because the form moved on: nothing to show. */
 export class SilentFailure extends Error {}

@@ -7,7 +7,7 @@ import {
   removeRememberedAccount,
   writeLastAccount,
   type RememberedAccount,
-} from "./rememberedAccounts";
+} from "../rememberedAccounts";
 
 /** The sign-in's phone and password with the remembered accounts that fill them, and the accounts menu under the phone. */
 export function useRememberedLogin() {

@@ -6,7 +6,7 @@ import { usePlayerStore } from "../../player/store";
 import { formatDuration } from "../../shared/format";
 import { useWhileVisible } from "../../shared/usePageVisible";
 import { playModeInfo } from "../../shared/playerHelpers";
-import { NO_DRAG } from "../../windows/dragRegion";
+import { NO_DRAG } from "../../native/dragRegion";
 import { IMMERSIVE_EFFECTS } from "../immersiveRules";
 import type { ImmersiveModel } from "../useImmersivePage";
 

@@ -2,7 +2,7 @@ import { X } from "lucide-react";
 import { QueueCover, QueueRemoveButton } from "../../player/components/QueueDrawer";
 import { queueBadge, queueRowTitle } from "../../player/engine/queueBadges";
 import { singerDisplayName } from "../../shared/playerHelpers";
-import { NO_DRAG } from "../../windows/dragRegion";
+import { NO_DRAG } from "../../native/dragRegion";
 import type { ImmersiveModel } from "../useImmersivePage";
 
 export function ImmersiveQueuePanel({ model }: { model: ImmersiveModel }) {

@@ -1,8 +1,8 @@
-import type { PlayableSong } from "../../player/store/songs";
+import type { PlayableSong } from "../../shared/songs";
 import { usePlayerStore } from "../../player/store";
 import { ArtworkImage } from "../../shared/components/ArtworkImage";
 import { singerDisplayName } from "../../shared/playerHelpers";
-import { DRAG_REGION as DRAG } from "../../windows/dragRegion";
+import { DRAG_REGION as DRAG } from "../../native/dragRegion";
 import { AquariumVisual } from "../effects/AquariumVisual";
 import { CityNeonVisual } from "../effects/CityNeonVisual";
 import { SpectrumVisual } from "../effects/SpectrumVisual";

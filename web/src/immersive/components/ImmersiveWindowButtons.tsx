@@ -1,5 +1,5 @@
 import { Maximize2, Minimize2, Minus, X } from "lucide-react";
-import { minimizeWindow, quitApplication, toggleFullscreen } from "../../layout/windowControls";
+import { minimizeWindow, quitApplication, toggleFullscreen } from "../../native/windowControls";
 
 export function ImmersiveWindowButtons({ fullscreen, onFullscreen }: { fullscreen: boolean; onFullscreen: (fullscreen: boolean) => void }) {
   return (

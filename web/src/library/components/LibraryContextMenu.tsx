@@ -1,7 +1,7 @@
 import { Download, Flag, ListPlus, Music2, PenLine, Pencil, Play, SkipForward, Trash2 } from "lucide-react";
 import type { ReactNode, RefObject } from "react";
 import type { Song } from "../../api";
-import type { PlayableSong } from "../../player/store/songs";
+import type { PlayableSong } from "../../shared/songs";
 import type { LibraryDialog } from "../dialogs/libraryDialogStore";
 import { useFittedMenu } from "../../shared/useFittedMenu";
 import { deleteTargetOf, reportTargetOf, type CatalogueTarget } from "../libraryRules";

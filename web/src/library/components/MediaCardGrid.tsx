@@ -1,7 +1,8 @@
 import type { MouseEvent as ReactMouseEvent } from "react";
 import type { Album, Singer } from "../../api";
 import type { ArtworkKind } from "../../shared/components/ArtworkImage";
-import { albumCoverImagePath, albumCoverUrl, singerAvatarImagePath, singerAvatarUrl, type CatalogueTarget } from "../libraryRules";
+import { type CatalogueTarget } from "../libraryRules";
+import { albumCoverImagePath, albumCoverUrl, singerAvatarImagePath, singerAvatarUrl } from "../../shared/media/artworkPaths";
 import { AuthArtwork } from "../AuthArtwork";
 
 interface CardKind {

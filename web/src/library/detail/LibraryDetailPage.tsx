@@ -3,11 +3,12 @@ import { Album as AlbumIcon, Music2, Play, Plus, RefreshCw, Search } from "lucid
 import { useMemo, useState } from "react";
 import { formatErrorMessage, type Album, type Singer } from "../../api";
 import { useCurrentSpaceId, useSpaceRole } from "../../auth";
-import type { PageId } from "../../layout/navigation";
+import type { PageId } from "../../shared/navigation";
 import { usePlayerStore } from "../../player/store/playerStore";
 import { useLibrarySelectionStore, useUploadIntentStore } from "../../shared/selection";
 import { filterSongs } from "../../shared/songFilter";
-import { canEditCatalogue, toPlayerEntries } from "../libraryRules";
+import { canEditCatalogue } from "../libraryRules";
+import { toPlayerEntries } from "../../shared/songs";
 import { DetailAlbumGrid, DetailArtwork, DetailSongTable } from "./components/DetailParts";
 import { useDetailLists } from "./detailQueries";
 import { albumUploadIntent, detailArtwork, detailFacts, detailTexts, type DetailType } from "./detailRules";

@@ -1,7 +1,7 @@
 // Rules of the singer and album detail page.
 import type { Album, Singer } from "../../api";
 import type { AlbumUploadIntent } from "../../shared/selection";
-import { albumCoverImagePath, albumCoverUrl, singerAvatarImagePath, singerAvatarUrl } from "../libraryRules";
+import { albumCoverImagePath, albumCoverUrl, singerAvatarImagePath, singerAvatarUrl } from "../../shared/media/artworkPaths";
 
 export type DetailType = "singer" | "album";
 

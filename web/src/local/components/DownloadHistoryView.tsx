@@ -1,10 +1,10 @@
 import { Download, FolderOpen, Trash2 } from "lucide-react";
-import type { PlayableSong } from "../../player/store/songs";
+import type { PlayableSong } from "../../shared/songs";
 import { ArtworkImage } from "../../shared/components/ArtworkImage";
 import { TableHead } from "../../shared/components/TableHead";
 import { useCachedMediaUrl } from "../../shared/media/useCachedMediaUrl";
 import { songCoverPath } from "../../shared/playerHelpers";
-import { useDownloadHistoryStore, type DownloadRecord } from "../downloadHistoryStore";
+import { useDownloadHistoryStore, type DownloadRecord } from "../../downloads/downloadHistoryStore";
 import { formatMegabytes } from "../../shared/localFile";
 import { formatDownloadedAt, formatFolder, totalSize } from "../localRules";
 

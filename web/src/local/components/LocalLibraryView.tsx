@@ -1,5 +1,5 @@
 import type { RefObject } from "react";
-import type { PlayableSong } from "../../player/store/songs";
+import type { PlayableSong } from "../../shared/songs";
 import { BrowserAudioInput } from "../../shared/components/LocalAudioPick";
 import { useLocalLibraryStore } from "../localLibraryStore";
 import { formatFolder, totalSize, type LocalBusy } from "../localRules";

@@ -1,5 +1,5 @@
 import { memo, useRef } from "react";
-import type { PlayableSong } from "../../player/store/songs";
+import type { PlayableSong } from "../../shared/songs";
 import { ArtworkImage } from "../../shared/components/ArtworkImage";
 import { TableHead } from "../../shared/components/TableHead";
 import { formatDuration } from "../../shared/format";

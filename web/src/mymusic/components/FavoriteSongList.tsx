@@ -1,6 +1,6 @@
 import { Heart } from "lucide-react";
 import type { Song } from "../../api";
-import { toPlayerEntries } from "../../library/libraryRules";
+import { toPlayerEntries } from "../../shared/songs";
 import { usePlayerStore } from "../../player/store/playerStore";
 import { SongCover } from "../../shared/components/SongCover";
 import { formatDuration } from "../../shared/format";

@@ -1,7 +1,7 @@
-import { Suspense, lazy, useMemo } from "react";
+import { Suspense, useMemo, type ComponentType } from "react";
 import { findCurrentLyricIndex, parseLrc } from "../../lyrics/lrc";
 import { isDesktopShell } from "../../native";
-import type { Theme } from "../../skins/theme";
+import type { Theme } from "../../shared/theme";
 import { NowPlaying, PlayerCenter, PlayerExtra } from "./PlayerBarSections";
 import { QueueDrawer } from "./QueueDrawer";
 import { seekTo } from "./usePageAudioEngine";
@@ -9,9 +9,6 @@ import { usePlayerBar } from "./usePlayerBar";
 import { usePlayerStore } from "../store/playerStore";
 import { useWhileVisible } from "../../shared/usePageVisible";
 import "./playerBar.css";
-
-// The immersive view loads the first time it is opened.
-const ImmersivePage = lazy(() => import("../../immersive/ImmersivePage").then((m) => ({ default: m.ImmersivePage })));
 
 /** The in-page lyric line: parsed once per lyric, rendered again only when the current line changes. */
 function PreviewLine() {
@@ -21,12 +18,21 @@ function PreviewLine() {
   return <div className="desktop-lyrics-preview-line">{(index >= 0 ? lines[index]?.text : "") || "暂无歌词"}</div>;
 }
 
+/** What the bar hands the immersive view it opens over the page. */
+export interface ImmersiveViewProps {
+  theme: Theme;
+  audioElement: HTMLAudioElement | null;
+  onSeek: (seconds: number) => void;
+}
+
 export interface PlayerBarProps {
   theme?: Theme;
   onPageChange?: (page: "library-singer-detail") => void;
+  /** The immersive view, put in by the app (it may load lazily: the bar waits for it in a Suspense). */
+  immersiveView: ComponentType<ImmersiveViewProps>;
 }
 
-export function PlayerBar({ theme = "dark", onPageChange }: PlayerBarProps = {}) {
+export function PlayerBar({ theme = "dark", onPageChange, immersiveView: ImmersiveView }: PlayerBarProps) {
   const model = usePlayerBar();
   const { audioRef, currentSong, queueOpen, immersiveOpen, desktopLyricsOpen } = model;
   const title = currentSong ? String(currentSong.title ?? "") : "";
@@ -44,7 +50,7 @@ export function PlayerBar({ theme = "dark", onPageChange }: PlayerBarProps = {})
 
       {immersiveOpen && currentSong && (
         <Suspense fallback={null}>
-          <ImmersivePage theme={theme} audioElement={audioRef.current} onSeek={seekTo} />
+          <ImmersiveView theme={theme} audioElement={audioRef.current} onSeek={seekTo} />
         </Suspense>
       )}
 

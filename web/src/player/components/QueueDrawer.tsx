@@ -6,7 +6,7 @@ import { ArtworkImage } from "../../shared/components/ArtworkImage";
 import { singerDisplayName, songCoverPath, songCoverUrl } from "../../shared/playerHelpers";
 import { queueBadge, queueRowTitle } from "../engine/queueBadges";
 import { usePlayerStore } from "../store/playerStore";
-import type { PlayableSong } from "../store/songs";
+import type { PlayableSong } from "../../shared/songs";
 
 /** Takes a row out of the queue without playing it (the row's own click and double click stay out). */
 export function QueueRemoveButton({ onRemove }: { onRemove: () => void }) {

@@ -1,5 +1,5 @@
 // What the player bar shows from the player's time and the current song.
-import type { PlayableSong } from "../store/songs";
+import type { PlayableSong } from "../../shared/songs";
 
 export interface BarProgress {
   /** The duration shown: 0 while the song's length is not known. */

@@ -1,10 +1,10 @@
 import { formatErrorMessage } from "../../api";
 import { useAuthStore, useCurrentSpaceId } from "../../auth";
 import { useFavoriteStatus, useToggleFavorite } from "../../favorites/favoriteQueries";
-import { downloadNotice } from "../../local/downloadRules";
-import { useDownloadCloudSong } from "../../local/localQueries";
+import { downloadNotice } from "../../downloads/downloadRules";
+import { useDownloadCloudSong } from "../../downloads/downloadQueries";
 import { isFetchableCloudSong } from "../engine/audioSource";
-import type { PlayableSong } from "../store/songs";
+import type { PlayableSong } from "../../shared/songs";
 
 /** The favourite mark and the download of the song in the bar; both only for a cloud song. */
 export function useCurrentSongActions(currentSong: PlayableSong | null, showNotice: (text: string) => void) {

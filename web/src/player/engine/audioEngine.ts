@@ -3,7 +3,7 @@ import { useAuthStore } from "../../auth";
 import { buildLocalMetadataKey, songFileRef } from "../../shared/localFile";
 import { getCachedLocalMetadata } from "../../tags";
 import { PLAYER_STOP_AUDIO_EVENT, usePlayerStore, type PlayerStore } from "../store/playerStore";
-import type { PlayableSong } from "../store/songs";
+import type { PlayableSong } from "../../shared/songs";
 import { latestRequest } from "../../shared/latestRequest";
 import { crossOriginFor, elementSource, isFetchableCloudSong, songIdentity } from "./audioSource";
 

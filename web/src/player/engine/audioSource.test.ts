@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { getBaseUrl } from "../../api";
 import { installFakeShell, removeFakeShell } from "../../native/testing";
-import type { PlayableSong } from "../store/songs";
+import type { PlayableSong } from "../../shared/songs";
 import { crossOriginFor, elementSource, isFetchableCloudSong, songAudioSource, songIdentity } from "./audioSource";
 
 function inShell(on: boolean) {

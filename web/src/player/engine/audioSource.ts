@@ -1,6 +1,6 @@
 import { SongApi } from "../../api";
 import { playableSource } from "../../shared/localFile";
-import type { PlayableSong } from "../store/songs";
+import type { PlayableSong } from "../../shared/songs";
 
 /** A cloud song's audio is fetched with the token: only a numeric id names one on the service. */
 export function isFetchableCloudSong(song: PlayableSong | null | undefined): song is PlayableSong & { id: number } {

@@ -1,4 +1,4 @@
-import { isSameSong, type PlayableSong } from "../store/songs";
+import { isSameSong, type PlayableSong } from "../../shared/songs";
 
 /** The badge of a queue entry that waits in the play-next queue: "下一曲", then "待播 {k}". */
 export function queueBadge(entry: PlayableSong, nextUpQueue: readonly PlayableSong[]): string {

@@ -1,4 +1,4 @@
-export * from "./songs";
+export * from "../../shared/songs";
 export * from "./queueRules";
 export * from "./persistence";
 export * from "./playerStore";

@@ -1,8 +1,8 @@
 // The three records the player keeps in local storage, and how they are read back.
 import { DEFAULT_PLAY_MODE, isNearSongEnd, isPlayMode, type PlayMode } from "./queueRules";
-import { isSameSong, stripRuntimeFields, type PlayableSong } from "./songs";
+import { isSameSong, stripRuntimeFields, type PlayableSong } from "../../shared/songs";
 import { storedSpaceId } from "../../auth/spaceStorage";
-import { readItem, readJson, removeItem, writeItem } from "../../shared/storage";
+import { readItem, readJson, removeItem, writeItem } from "../../native/storage";
 
 export const PREFERENCES_KEY = "music.player.preferences";
 export const SNAPSHOT_KEY = "music.player.snapshot";

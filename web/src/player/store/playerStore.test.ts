@@ -7,7 +7,7 @@ import {
   type PlayerSnapshot,
   type RecentPlay,
 } from "./persistence";
-import type { PlayableSong } from "./songs";
+import type { PlayableSong } from "../../shared/songs";
 import { cloudSong, localSong, titles } from "./testing";
 
 const store = () => usePlayerStore.getState();

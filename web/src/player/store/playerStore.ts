@@ -17,9 +17,10 @@ import {
   settingIsOn,
   type RecentPlay,
 } from "./persistence";
-import { removeItem } from "../../shared/storage";
+import { removeItem } from "../../native/storage";
+import { onCloudSongsDropped } from "../../auth/sessionEvents";
 import { nextPlayMode, nextQueueIndex, placePlayNext, previousQueueIndex, type PlayMode } from "./queueRules";
-import { isCloudSong, isLocalSong, isSameSong, stripRuntimeFields, type PlayableSong } from "./songs";
+import { isCloudSong, isLocalSong, isSameSong, stripRuntimeFields, type PlayableSong } from "../../shared/songs";
 
 export const PLAYER_STOP_AUDIO_EVENT = "music-player-stop-audio";
 
@@ -352,3 +353,6 @@ export function reloadPlayerStore(): void {
   resetSnapshotThrottle();
   usePlayerStore.setState(restorePlayerState());
 }
+
+// A sign-out or a change of space takes the cloud songs out of the queues.
+onCloudSongsDropped(() => usePlayerStore.getState().clearCloudQueue());

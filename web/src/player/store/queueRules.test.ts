@@ -6,7 +6,7 @@ import {
   previousQueueIndex,
   randomQueueIndex,
 } from "./queueRules";
-import { isCloudSong, isSameSong, stripRuntimeFields } from "./songs";
+import { isCloudSong, isSameSong, stripRuntimeFields } from "../../shared/songs";
 
 describe("next and previous index", () => {
   it.each<[string, number, number, number, number]>([

@@ -1,5 +1,5 @@
 // Pure rules of the play queue: play modes, next/previous, play-next placement.
-import { isSameSong, type PlayableSong } from "./songs";
+import { isSameSong, type PlayableSong } from "../../shared/songs";
 
 export const PLAY_MODES = ["list_loop", "single_loop", "random", "sequential"] as const;
 export type PlayMode = (typeof PLAY_MODES)[number];

@@ -1,5 +1,5 @@
 // Small record factories for player tests.
-import type { PlayableSong } from "./songs";
+import type { PlayableSong } from "../../shared/songs";
 
 export function cloudSong(id: number, fields: Partial<PlayableSong> = {}): PlayableSong {
   return { id, title: `歌曲${id}`, sourceType: "cloud", duration: 200, ...fields };

@@ -1,4 +1,4 @@
-import { useDownloadHistoryStore } from "../../local/downloadHistoryStore";
+import { useDownloadHistoryStore } from "../../downloads/downloadHistoryStore";
 import { usePlayerStore } from "../../player/store/playerStore";
 import { CustomSelect } from "../../shared/components/CustomSelect";
 import { clearMediaCache } from "../../shared/media/useCachedMediaUrl";

@@ -2,7 +2,7 @@ import { CustomSelect } from "../../shared/components/CustomSelect";
 import { usePlayerStore } from "../../player/store/playerStore";
 import { LYRIC_FONT_SIZE_BOUNDS, LYRIC_POSITION_CHOICES, STORED_SETTINGS, lyricFontSizeLabel } from "../settingsRules";
 import { useStoredSetting } from "../useStoredSetting";
-import { SettingsToggle } from "./SettingsToggle";
+import { SettingsToggle } from "../../shared/components/SettingsToggle";
 
 /** The lyrics window reads both stored values every 120 ms, so a change shows there at once. */
 export function LyricsTab() {

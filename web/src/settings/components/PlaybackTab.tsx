@@ -1,6 +1,6 @@
 import { STORED_SETTINGS, isSwitchOn, switchText } from "../settingsRules";
 import { useStoredSetting } from "../useStoredSetting";
-import { SettingsToggle } from "./SettingsToggle";
+import { SettingsToggle } from "../../shared/components/SettingsToggle";
 
 function StoredToggle({ setting, label }: { setting: keyof typeof STORED_SETTINGS; label: string }) {
   const [value, setValue] = useStoredSetting(STORED_SETTINGS[setting]);

@@ -1,4 +1,4 @@
-import { readItem } from "../storage";
+import { readItem } from "../../native/storage";
 // Object URLs of authorised images (covers, avatars), one cache per window. Each path is fetched
 // once while it stays cached; the cache is bounded by bytes and evicts the least recently shown.
 

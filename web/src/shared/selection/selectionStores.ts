@@ -1,7 +1,7 @@
 // Small stores through which one page hands the chosen item to the page that shows it.
 import { create } from "zustand";
 import type { Album, Singer } from "../../api/records";
-import { readItem, removeItem, writeItem } from "../storage";
+import { readItem, removeItem, writeItem } from "../../native/storage";
 
 export const PLAYLIST_DETAIL_KEY = "music.playlistDetailId";
 export const SPACE_DETAIL_KEY = "music.spaceDetailId";

@@ -1,7 +1,7 @@
 import { Bell, HardDrive, Music2, Users } from "lucide-react";
 import type { ReactNode } from "react";
 import { listItems, type Song } from "../../api";
-import { toPlayerEntries } from "../../library/libraryRules";
+import { toPlayerEntries } from "../../shared/songs";
 import { usePlayerStore } from "../../player/store/playerStore";
 import { ArtworkImage } from "../../shared/components/ArtworkImage";
 import { songCoverUrl } from "../../shared/playerHelpers";

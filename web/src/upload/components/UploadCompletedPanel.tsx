@@ -1,4 +1,4 @@
-import type { PageChange } from "../../layout/navigation";
+import type { PageChange } from "../../shared/navigation";
 import { openCompletedAlbum, openCompletedSinger, openLibraryTab, playCompleted } from "../uploadCompleted";
 import { clearCompleted } from "../uploadEdits";
 import type { UploadQueueItem } from "../uploadEntryRules";

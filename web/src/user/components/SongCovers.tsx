@@ -2,7 +2,7 @@ import { ArtworkImage } from "../../shared/components/ArtworkImage";
 import { useCachedMediaUrl } from "../../shared/media/useCachedMediaUrl";
 import { songCoverPath, songCoverUrl } from "../../shared/playerHelpers";
 import type { Playlist } from "../../api";
-import type { PlayableSong } from "../../player/store/songs";
+import type { PlayableSong } from "../../shared/songs";
 
 export function PreviewSongCover({ song }: { song: PlayableSong }) {
   return (

@@ -1,7 +1,7 @@
 import { Clock3, Disc3, HardDrive, Heart, ListMusic, Music2, Pause, Play, Users } from "lucide-react";
 import type { Playlist, Song } from "../../api";
 import type { RecentPlay } from "../../player/store/persistence";
-import type { PlayableSong } from "../../player/store/songs";
+import type { PlayableSong } from "../../shared/songs";
 import { singerDisplayName } from "../../shared/playerHelpers";
 import {
   formatPlayedAt,

@@ -1,7 +1,7 @@
 import type { Album, Song } from "../../../api";
 import type { ArtworkKind } from "../../../shared/components/ArtworkImage";
 import { FallbackArtwork } from "../../../shared/components/FallbackArtwork";
-import { albumCoverImagePath, albumCoverUrl } from "../../libraryRules";
+import { albumCoverImagePath, albumCoverUrl } from "../../../shared/media/artworkPaths";
 import { CatalogueSongTable } from "../../../shared/components/CatalogueSongTable";
 
 export function DetailArtwork({ path, fallbackUrl, title, kind, size }: { path: string; fallbackUrl: string; title: string; kind: ArtworkKind; size: number }) {

@@ -1,7 +1,7 @@
 // Up to five accounts whose passwords the user chose to keep. The list of phones lives in
 // local storage; every password lives only in the secret store (in memory outside the shell).
-import { deleteSecret, readSecret, storeSecret } from "../../native";
-import { readItem, removeItem, writeItem } from "../../shared/storage";
+import { deleteSecret, readSecret, storeSecret } from "../native";
+import { readItem, removeItem, writeItem } from "../native/storage";
 
 export interface RememberedAccount {
   phone: string;

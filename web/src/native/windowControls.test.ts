@@ -1,4 +1,4 @@
-import { installFakeShell, removeFakeShell, type FakeShellHandler } from "../native/testing";
+import { installFakeShell, removeFakeShell, type FakeShellHandler } from "./testing";
 import { minimizeWindow, quitApplication, startWindowDrag, toggleFullscreen } from "./windowControls";
 
 type Call = [string, Record<string, unknown>];

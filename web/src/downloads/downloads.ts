@@ -1,5 +1,5 @@
 // Where and under which name a download is saved: the settings it reads and its file name rule.
-import { readItem } from "../shared/storage";
+import { readItem } from "../native/storage";
 
 export const DOWNLOAD_DIR_KEY = "music.settings.downloadDir";
 export const DOWNLOAD_LYRICS_KEY = "music.settings.downloadLyrics";

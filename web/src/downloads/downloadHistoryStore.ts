@@ -1,6 +1,6 @@
 import { create } from "zustand";
-import { readJson } from "../shared/storage";
-import { writeJson } from "./storage";
+import { readJson } from "../native/storage";
+import { writeJson } from "../shared/listStorage";
 
 export const DOWNLOAD_HISTORY_KEY = "music.download.history";
 const HISTORY_LIMIT = 200;

@@ -1,4 +1,4 @@
-import { installFakeShell, removeFakeShell } from "../../native/testing";
+import { installFakeShell, removeFakeShell } from "../native/testing";
 import {
   forgetRememberedPhone,
   isValidPhone,

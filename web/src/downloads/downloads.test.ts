@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { downloadDirectory, downloadFileName } from "./downloads";
-import { downloadCloudSong } from "./localQueries";
+import { downloadCloudSong } from "./downloadQueries";
 
 describe("downloadCloudSong", () => {
   it.each([

@@ -1,5 +1,5 @@
 import { goBack, goForward, navigate, savedPage, startHistory, type History } from "./navigation";
-import { readCloseBehavior, rememberCloseBehavior } from "./closeBehavior";
+import { readCloseBehavior, rememberCloseBehavior } from "../layout/closeBehavior";
 
 describe("savedPage", () => {
   it.each([

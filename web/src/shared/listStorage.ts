@@ -1,5 +1,5 @@
 /** The write of the local library and the download history, which tells the user a refused one. */
-import { writeItem } from "../shared/storage";
+import { writeItem } from "../native/storage";
 
 export const STORAGE_FULL_TEXT = "本地存储空间不足，列表只保存在本次运行中，请清理后重试";
 

@@ -1,6 +1,6 @@
 // The window functions of the main window's own title bar. Each does nothing outside the
 // desktop shell and acts on the window that runs this page.
-import { currentShellWindow, invokeCommand, isDesktopShell } from "../native";
+import { currentShellWindow, invokeCommand, isDesktopShell } from "./";
 
 /** Controls that never move the window, whatever area holds them. */
 export const NO_HANDLE_SELECTOR = "button, input, select, textarea, a";

@@ -1,6 +1,6 @@
 import { create } from "zustand";
 import type { Theme } from "./theme";
-import { readItem, writeItem } from "../shared/storage";
+import { readItem, writeItem } from "../native/storage";
 
 export type ImmersiveStyleSource = "global" | "cover";
 export type ImmersiveGlobalStyle = "auto" | "pastel" | "dark" | "warm" | "neon" | "galaxy";

@@ -1,5 +1,4 @@
-import { readItem, writeItem } from "../shared/storage";
-import type { LibraryTab } from "../library/libraryRules";
+import { readItem, writeItem } from "../native/storage";
 // Page ids of the main window and its in-memory back/forward history.
 
 export type PageId =
@@ -17,6 +16,18 @@ export type PageId =
   | "space-detail"
   | "skins"
   | "settings";
+
+/** The tabs of the cloud library, which another page may ask it to open on. */
+export type LibraryTab = "songs" | "singers" | "albums";
+
+/**
+ * The tab of my music to show. Another page opens it on a tab by storing the tab and telling a
+ * page already shown through the event.
+ */
+export type MyMusicTab = "favorites" | "playlists";
+
+export const MY_MUSIC_TAB_KEY = "music.myMusic.activeTab";
+export const MY_MUSIC_TAB_EVENT = "music-my-music-tab";
 
 export const CURRENT_PAGE_KEY = "music.currentPage";
 

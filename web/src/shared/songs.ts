@@ -1,5 +1,5 @@
 // The one record the player handles, and the rules that compare and store it.
-import type { Song } from "../../api/records";
+import type { Song } from "../api/records";
 
 export type SongSourceType = "cloud" | "local";
 
@@ -55,4 +55,9 @@ export function stripRuntimeFields(song: MaybeSong): PlayableSong | undefined {
   if (isObjectAddress(copy.coverUrl)) delete copy.coverUrl;
   if (isObjectAddress(copy.fullCoverUrl)) delete copy.fullCoverUrl;
   return copy;
+}
+
+/** The list shown, as the player's entries. */
+export function toPlayerEntries(songs: readonly Song[]): PlayableSong[] {
+  return songs.map((song) => ({ ...song, sourceType: "cloud" as const }));
 }
