@@ -23,7 +23,7 @@ import { parseArgs } from "node:util";
 
 import { cleanupTemp, startClient, tempDir } from "../../tests/client/harness.mjs";
 import { sleep } from "../../tests/client/support.mjs";
-import { makeSongs } from "./songs.mjs";
+import { cover, id3Tag, makeSongs } from "./songs.mjs";
 
 const { values } = parseArgs({
   options: {
@@ -65,51 +65,6 @@ const tagsOf = (i) => ({
   genre: i % 2 ? "流行" : "Folk",
   lyrics: lyricsOf(i),
 });
-
-/**
- * A cover as players find them: a 600 x 600 JPEG of about 200 KB (a gradient under grain, made by
- * libjpeg's cjpeg at quality 80), another one for every song, so the page decodes real pictures.
- */
-function cover(i) {
-  const size = 600;
-  const pixels = Buffer.alloc(size * size * 3);
-  let x = (0x9e3779b9 ^ (i * 2654435761)) >>> 0 || 1;
-  const hue = (i * 47) % 256;
-  for (let y = 0; y < size; y++) {
-    for (let c = 0; c < size; c++) {
-      x ^= x << 13;
-      x ^= x >>> 17;
-      x ^= x << 5;
-      const grain = x & 0xff;
-      const at = (y * size + c) * 3;
-      pixels[at] = ((c * 255) / size + hue + grain * 0.5) & 0xff;
-      pixels[at + 1] = ((y * 255) / size + grain * 0.4) & 0xff;
-      pixels[at + 2] = (((c + y) * 128) / size + 255 - hue + grain * 0.6) & 0xff;
-    }
-  }
-  const ppm = Buffer.concat([Buffer.from(`P6\n${size} ${size}\n255\n`, "latin1"), pixels]);
-  return execFileSync("cjpeg", ["-quality", "80"], { input: ppm, maxBuffer: 1 << 24 });
-}
-
-const be32 = (n) => Buffer.from([(n >>> 24) & 0xff, (n >>> 16) & 0xff, (n >>> 8) & 0xff, n & 0xff]);
-const syncSafe = (n) => Buffer.from([(n >> 21) & 0x7f, (n >> 14) & 0x7f, (n >> 7) & 0x7f, n & 0x7f]);
-const utf16 = (text) => Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(text, "utf16le")]);
-const id3Frame = (id, body) => Buffer.concat([Buffer.from(id, "latin1"), be32(body.length), Buffer.from([0, 0]), body]);
-const textFrame = (id, text) => id3Frame(id, Buffer.concat([Buffer.from([1]), utf16(text)]));
-
-/** An ID3v2.3 tag as common taggers write it (UTF-16 texts, USLT, APIC) with some padding. */
-function id3Tag(tags, picture) {
-  const frames = Buffer.concat([
-    textFrame("TIT2", tags.title),
-    textFrame("TPE1", tags.singer),
-    textFrame("TALB", tags.album),
-    textFrame("TCON", tags.genre),
-    id3Frame("USLT", Buffer.concat([Buffer.from([1]), Buffer.from("chi"), utf16(""), Buffer.from([0, 0]), utf16(tags.lyrics)])),
-    id3Frame("APIC", Buffer.concat([Buffer.from([0]), Buffer.from("image/jpeg\0", "latin1"), Buffer.from([3, 0]), picture])),
-    Buffer.alloc(2048),
-  ]);
-  return Buffer.concat([Buffer.from("ID3", "latin1"), Buffer.from([3, 0, 0]), syncSafe(frames.length), frames]);
-}
 
 /** MPEG-1 Layer III frames, 128 kbit/s, 44.1 kHz, joint stereo: 417 bytes each (silence). */
 function mpegFrames(bytes) {
