@@ -6,7 +6,7 @@ SERVICE_URL ?= http://127.0.0.1:$(STAND_IN_PORT)
 NATIVE_TARGETS ?= orvale orvale-invoke
 NINJA_FLAGS ?=
 
-.PHONY: setup build page native run test bench fuzz clean
+.PHONY: setup build page native run test bench fuzz format clean
 
 setup:
 	@scripts/setup
@@ -35,6 +35,11 @@ bench: build
 
 fuzz: setup
 	@scripts/fuzz
+
+# Prettier over the page and the stand-in, clang-format over the native side; `scripts/format --check`
+# only names the files that are not in the style.
+format: setup
+	@scripts/format
 
 clean:
 	rm -rf build web/dist
