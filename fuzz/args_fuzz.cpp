@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   expect_answer(reader.value("options"), "options");
   auto bytes = reader.bytes("bytes");
   expect_answer(bytes, "bytes");
-  if (bytes && args.bytes && bytes.value() != *args.bytes) broken("the out-of-band bytes changed on the way");
+  if (bytes && args.bytes && bytes.value().bytes != *args.bytes) broken("the out-of-band bytes changed on the way");
   // The shell's own readings of the same arguments: each a value or one of its texts.
   shell::shell_args shell("fuzz", args);
   (void)shell.label();

@@ -1,6 +1,15 @@
 #include "commands/downloads.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
+
+#ifdef __linux__
+#include <sys/sendfile.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
 
 #include "commands/downloads_platform.hpp"
 #include "core/file.hpp"
@@ -47,6 +56,52 @@ std::uint64_t system_clock_ms() {
   return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
 }
 
+#ifdef __linux__
+namespace {
+
+// The same bytes through a buffer of ours, a piece at a time: for a file that the kernel cannot
+// copy into (one opened for appending, a file system without the means).
+result<void> write_by_pieces(fs::file& file, const sealed_bytes& from) {
+  constexpr std::size_t piece = std::size_t{1} << 20;
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(from.size, piece)));
+  std::uint64_t done = 0;
+  while (done < from.size) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(from.size - done, buffer.size()));
+    const ssize_t n = ::pread(from.fd, buffer.data(), want, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return os_error(errno);
+    if (n == 0) return os_error(EIO);
+    auto written = file.write_all(buffer.data(), static_cast<std::size_t>(n));
+    if (!written) return written;
+    done += static_cast<std::uint64_t>(n);
+  }
+  return {};
+}
+
+}  // namespace
+#endif
+
+result<void> write_bytes(fs::file& file, const request_bytes& bytes) {
+#ifdef __linux__
+  if (bytes.sealed) {
+    const int out = static_cast<int>(file.native());
+    const sealed_bytes& from = *bytes.sealed;
+    off_t offset = 0;
+    while (static_cast<std::uint64_t>(offset) < from.size) {
+      const ssize_t n = ::sendfile(out, from.fd, &offset, static_cast<std::size_t>(from.size - offset));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && offset == 0 && (errno == EINVAL || errno == ENOSYS)) return write_by_pieces(file, from);
+      if (n < 0) return os_error(errno);
+      // Sealed at the size checked on arrival, the memory file cannot end early; should it, the
+      // save fails rather than stop short.
+      if (n == 0) return os_error(EIO);
+    }
+    return {};
+  }
+#endif
+  return file.write_all(bytes.bytes.data(), bytes.bytes.size());
+}
+
 namespace {
 
 std::string candidate(const name_parts& parts, const std::string& suffix) {
@@ -85,8 +140,8 @@ result<created_file> unique_target_path(std::string_view folder, std::string_vie
 namespace {
 
 // Writes the new file completely or not at all: what a failed write created is removed.
-result<void> write_and_close(created_file& file, const std::vector<std::uint8_t>& bytes) {
-  auto written = file.file().write_all(bytes.data(), bytes.size());
+result<void> write_and_close(created_file& file, const request_bytes& bytes) {
+  auto written = write_bytes(file.file(), bytes);
   if (written) written = file.close();
   if (!written) {
     (void)file.close();
@@ -99,7 +154,7 @@ result<void> write_and_close(created_file& file, const std::vector<std::uint8_t>
 
 result<nlohmann::ordered_json> save_downloaded_file_to_directory(
     const std::string& directory, const std::string& file_name,
-    const std::vector<std::uint8_t>& bytes, const clock_ms& now) {
+    const request_bytes& bytes, const clock_ms& now) {
   if (paths::has_nul(directory) || paths::has_nul(file_name)) return make_error(nul_in_path_text);
 
   if (!directory.empty() && !fs::exists(directory)) {
@@ -118,7 +173,7 @@ result<nlohmann::ordered_json> save_downloaded_file_to_directory(
 
 result<nlohmann::ordered_json> save_downloaded_file(shell::file_dialogs& dialogs,
                                                     const std::string& file_name,
-                                                    const std::vector<std::uint8_t>& bytes) {
+                                                    const request_bytes& bytes) {
   std::string cleaned = clean_file_name(file_name);
   if (paths::has_nul(cleaned)) return make_error(nul_in_path_text);
   auto chosen = dialogs.save_file(cleaned);

@@ -11,8 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/result.hpp"
 #include "core/file.hpp"
+#include "core/payload.hpp"
+#include "core/result.hpp"
 #include "shell/services.hpp"
 
 namespace orvale::commands {
@@ -49,6 +50,10 @@ class created_file {
   fs::file file_;
 };
 
+// Writes all of `bytes` into `file` from where it stands. Bytes in a sealed memory file go from
+// it straight into the file, copied by the kernel (Linux): no buffer of ours to fill first.
+result<void> write_bytes(fs::file& file, const request_bytes& bytes);
+
 // The milliseconds since 1970 for the last candidate (0 before 1970). Replaceable in tests.
 using clock_ms = std::function<std::uint64_t()>;
 std::uint64_t system_clock_ms();
@@ -63,11 +68,11 @@ result<created_file> unique_target_path(std::string_view folder, std::string_vie
 // Command bodies. Both reply the written file's path text.
 result<nlohmann::ordered_json> save_downloaded_file_to_directory(
     const std::string& directory, const std::string& file_name,
-    const std::vector<std::uint8_t>& bytes, const clock_ms& now = system_clock_ms);
+    const request_bytes& bytes, const clock_ms& now = system_clock_ms);
 // Null when the dialog is cancelled. A file already at the chosen path is replaced only once
 // the new content is completely written.
 result<nlohmann::ordered_json> save_downloaded_file(shell::file_dialogs& dialogs,
                                                     const std::string& file_name,
-                                                    const std::vector<std::uint8_t>& bytes);
+                                                    const request_bytes& bytes);
 
 }  // namespace orvale::commands

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
+#include "core/payload.hpp"
 #include "core/result.hpp"
 
 namespace orvale::commands::platform {
@@ -14,6 +14,6 @@ namespace orvale::commands::platform {
 result<void> make_download_folder(const std::string& directory);
 
 // Writes `bytes` to `target`, replacing what is there only once the whole content is on disk.
-result<void> replace_file(const std::string& target, const std::vector<std::uint8_t>& bytes);
+result<void> replace_file(const std::string& target, const request_bytes& bytes);
 
 }  // namespace orvale::commands::platform

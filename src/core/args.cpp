@@ -135,22 +135,23 @@ result<double> args_reader::number(std::string_view key) {
 
 result<std::optional<std::string_view>> args_reader::value(std::string_view key) { return find(key); }
 
-result<std::vector<std::uint8_t>> args_reader::bytes(std::string_view key) {
-  if (key == "bytes" && args_.bytes) {
-    // The binary road: the bytes came beside the object, already bytes. The object must still
-    // be a well-formed object, as on the JSON road.
+result<request_bytes> args_reader::bytes(std::string_view key) {
+  if (key == "bytes" && (args_.bytes || args_.sealed)) {
+    // The binary roads: the bytes came beside the object, already bytes, or in a sealed memory
+    // file. The object must still be a well-formed object, as on the JSON road.
     auto raw = find(key);
     if (!raw) return std::move(raw).take_error();
+    if (args_.sealed) return request_bytes(std::move(args_.sealed));
     std::vector<std::uint8_t> out = std::move(*args_.bytes);
     args_.bytes.reset();
-    return out;
+    return request_bytes(std::move(out));
   }
   auto raw = find(key);
   if (!raw) return std::move(raw).take_error();
   if (!raw.value()) return make_error(error_text(key, missing(command_, key)));
   auto decoded = json::decode_byte_array(**raw);
   if (!decoded) return make_error(error_text(key, decoded.error_text()));
-  return decoded;
+  return request_bytes(std::move(decoded).value());
 }
 
 }  // namespace orvale

@@ -32,9 +32,9 @@ class args_reader {
   // The raw JSON text of the value of `key`, of any kind; nullopt when the key is absent. The text
   // views the reader's own arguments: it lives as long as the reader and is not moved with it.
   result<std::optional<std::string_view>> value(std::string_view key);
-  // A JSON array of integers 0-255 (or the out-of-band bytes for the key "bytes"). The bytes
-  // are moved out: ask once.
-  result<std::vector<std::uint8_t>> bytes(std::string_view key);
+  // A JSON array of integers 0-255 (or, for the key "bytes", the bytes that came beside the
+  // arguments or in their sealed memory file). The bytes are moved out: ask once.
+  result<request_bytes> bytes(std::string_view key);
 
   // Whether the request's road takes the reply's bytes as a sealed memory file (`payload::sealed`).
   bool sealed_reply() const { return args_.sealed_reply; }

@@ -314,6 +314,27 @@ describe("byte arrays and concurrent calls", () => {
     assert.equal(result.back, onDisk);
   });
 
+  test("saves in flight together keep the bytes as they were at the call, whatever the page does next", async () => {
+    const folder = path.join(files, "taken");
+    const sizes = [1, 65537, 3 * 1024 * 1024 + 1];
+    const saved = await client.run(
+      async (directory, sizes) => {
+        const shell = window.__ORVALE_SHELL__;
+        const calls = sizes.map((size, k) => {
+          const bytes = new Uint8Array(size).fill(k + 1);
+          const call = shell.invoke("save_downloaded_file_to_directory", { directory, fileName: `taken${k}.bin`, bytes });
+          bytes.fill(0xee);
+          return call;
+        });
+        return Promise.all(calls);
+      },
+      folder,
+      sizes,
+    );
+    assert.deepEqual(saved, sizes.map((_, k) => path.join(folder, `taken${k}.bin`)));
+    sizes.forEach((size, k) => assert.ok(readFileSync(saved[k]).equals(Buffer.alloc(size, k + 1)), saved[k]));
+  });
+
   test("large replies in flight together, and one whose page goes away, each end whole", async () => {
     // Sizes around the engine's 8 KiB reads and past the depth at which the reply stream hands
     // its reads to the next main-loop turn; each file has its own bytes.

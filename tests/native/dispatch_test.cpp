@@ -16,6 +16,7 @@
 
 #include "core/json_bytes.hpp"
 #include "shell/scripted/thread_pool.hpp"
+#include "shell/sealed_memfd.hpp"
 
 namespace orvale {
 namespace {
@@ -206,35 +207,59 @@ TEST_F(Dispatch, EveryOtherCommandRunsAsOneTaskAndAnswersOnce) {
   }
 }
 
-TEST_F(Dispatch, TheBinaryRoadKeepsTheDecodingRulesOfTheJsonRoad) {
-  const fs::path folder = fs::temp_directory_path() / ("orvale-dispatch-" + std::to_string(::getpid()));
-  fs::remove_all(folder);
-  std::string directory = json::quote(folder.string());
+// The two ways bytes come beside the arguments: a vector (the scheme road) or a sealed memory
+// file (the message road).
+enum class carried { beside, sealed };
 
-  answers saved;
-  dispatch("save_downloaded_file_to_directory", R"({"directory":)" + directory + R"(,"fileName":"a.mp3"})",
-           saved, std::vector<std::uint8_t>{0, 1, 255});
-  tasks.run_all();
-  EXPECT_EQ(saved.text(), json::quote((folder / "a.mp3").string()));
-  std::ifstream in(folder / "a.mp3", std::ios::binary);
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(content, std::string("\x00\x01\xff", 3));
+payload with_bytes(std::string json, const std::vector<std::uint8_t>& bytes, carried how) {
+  payload p{std::move(json), std::nullopt};
+  if (how == carried::beside) {
+    p.bytes = bytes;
+    return p;
+  }
+  const int fd = shell::sealed_memfd(bytes.data(), bytes.size());
+  if (fd >= 0)
+    p.sealed = std::shared_ptr<const sealed_bytes>(new sealed_bytes{fd, bytes.size()}, [](const sealed_bytes* s) {
+      ::close(s->fd);
+      delete s;
+    });
+  return p;
+}
 
-  // The keys before `bytes` are still read first, from a well-formed object.
-  answers missing, malformed;
-  dispatch("save_downloaded_file_to_directory", R"({"fileName":"a.mp3"})", missing, std::vector<std::uint8_t>{1});
-  dispatch("save_downloaded_file_to_directory", R"({"directory":)" + directory + R"(,"fileName":"b.mp3")",
-           malformed, std::vector<std::uint8_t>{1});
-  tasks.run_all();
-  EXPECT_EQ(missing.text(),
-            "error: invalid args `directory` for command `save_downloaded_file_to_directory`: command "
-            "save_downloaded_file_to_directory missing required key directory");
-  EXPECT_EQ(malformed.text().rfind("error: invalid args `directory` for command "
-                                   "`save_downloaded_file_to_directory`: the arguments are not a valid JSON object",
-                                   0),
-            0u);
-  EXPECT_FALSE(fs::exists(folder / "b.mp3"));
-  fs::remove_all(folder);
+TEST_F(Dispatch, TheBinaryRoadsKeepTheDecodingRulesOfTheJsonRoad) {
+  for (carried how : {carried::beside, carried::sealed}) {
+    SCOPED_TRACE(how == carried::beside ? "beside" : "sealed");
+    const fs::path folder = fs::temp_directory_path() / ("orvale-dispatch-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    std::string directory = json::quote(folder.string());
+    auto send = [&](std::string json, std::vector<std::uint8_t> bytes, answers& a) {
+      return dispatch_command(services, "save_downloaded_file_to_directory", with_bytes(std::move(json), bytes, how),
+                              a.reply());
+    };
+
+    answers saved;
+    send(R"({"directory":)" + directory + R"(,"fileName":"a.mp3"})", {0, 1, 255}, saved);
+    tasks.run_all();
+    EXPECT_EQ(saved.text(), json::quote((folder / "a.mp3").string()));
+    std::ifstream in(folder / "a.mp3", std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, std::string("\x00\x01\xff", 3));
+
+    // The keys before `bytes` are still read first, from a well-formed object.
+    answers missing, malformed;
+    send(R"({"fileName":"a.mp3"})", {1}, missing);
+    send(R"({"directory":)" + directory + R"(,"fileName":"b.mp3")", {1}, malformed);
+    tasks.run_all();
+    EXPECT_EQ(missing.text(),
+              "error: invalid args `directory` for command `save_downloaded_file_to_directory`: command "
+              "save_downloaded_file_to_directory missing required key directory");
+    EXPECT_EQ(malformed.text().rfind("error: invalid args `directory` for command "
+                                     "`save_downloaded_file_to_directory`: the arguments are not a valid JSON object",
+                                     0),
+              0u);
+    EXPECT_FALSE(fs::exists(folder / "b.mp3"));
+    fs::remove_all(folder);
+  }
 }
 
 TEST_F(Dispatch, ReadRepliesCarryTheirBytesOutOfBand) {

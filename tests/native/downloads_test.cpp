@@ -1,5 +1,6 @@
-// Download saving: name cleaning, the candidate search, and what remains on disk when a write
-// fails. Failing writes are provoked for real with a file-size limit in a child process.
+// Download saving: name cleaning, the candidate search, bytes that come in a sealed memory file,
+// and what remains on disk when a write fails. Failing writes are provoked for real with a
+// file-size limit in a child process.
 #include "commands/downloads.hpp"
 
 #include <fcntl.h>
@@ -26,6 +27,7 @@
 
 #include "child_process.hpp"
 #include "shell/scripted/scripted_dialogs.hpp"
+#include "shell/sealed_memfd.hpp"
 
 namespace orvale::commands {
 namespace {
@@ -177,6 +179,88 @@ TEST_F(UniqueTarget, ManyConcurrentSavesOfOneNameEachGetTheirOwnFile) {
 
 using orvale::testing::in_child;
 
+// The request's bytes as the message road hands them over: in a sealed memory file, closed when
+// the last holder lets go.
+request_bytes in_sealed_file(const std::vector<std::uint8_t>& content) {
+  const int fd = shell::sealed_memfd(content.data(), content.size());
+  if (fd < 0) return {};
+  return request_bytes(std::shared_ptr<const sealed_bytes>(new sealed_bytes{fd, content.size()},
+                                                           [](const sealed_bytes* s) {
+                                                             ::close(s->fd);
+                                                             delete s;
+                                                           }));
+}
+
+std::vector<std::uint8_t> patterned(std::size_t size) {
+  std::vector<std::uint8_t> out(size);
+  for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<std::uint8_t>((i * 131 + i / 4093) & 0xff);
+  return out;
+}
+
+struct sealed_case {
+  const char* name;
+  std::size_t size;
+  // A file opened for appending takes no copy from the kernel: the bytes go through a buffer.
+  bool append;
+};
+
+class SealedBytes : public folder_fixture, public ::testing::WithParamInterface<sealed_case> {};
+using SealedSaves = folder_fixture;
+
+// Written from where the file stands, every byte as sent, whichever way they go in.
+TEST_P(SealedBytes, AreWrittenExactlyAfterWhatTheFileHolds) {
+  const sealed_case& c = GetParam();
+  const std::vector<std::uint8_t> content = patterned(c.size);
+  const request_bytes bytes = in_sealed_file(content);
+  ASSERT_TRUE(bytes.sealed);
+  const fs::path path = root / "out.bin";
+  orvale::fs::file file(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (c.append ? O_APPEND : 0), 0644));
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(file.write_all(std::string_view("head")));
+  auto written = write_bytes(file, bytes);
+  ASSERT_TRUE(written) << written.error_text();
+  ASSERT_TRUE(file.close());
+  EXPECT_EQ(read(path), "head" + std::string(content.begin(), content.end()));
+}
+
+// Both saves take the memory file as they take a vector: the same file, the same reply.
+TEST_F(SealedSaves, WriteTheSameBytesAsAVectorWould) {
+  for (std::size_t size :
+       {std::size_t{0}, std::size_t{1}, std::size_t{3 * 4096 + 5}, std::size_t{3 * 1024 * 1024 + 1}}) {
+    SCOPED_TRACE(size);
+    const std::vector<std::uint8_t> content = patterned(size);
+    const std::string expected(content.begin(), content.end());
+    const request_bytes bytes = in_sealed_file(content);
+    ASSERT_TRUE(bytes.sealed);
+    auto saved = save_downloaded_file_to_directory(root.string(), "song.mp3", bytes);
+    ASSERT_TRUE(saved) << saved.error_text();
+    EXPECT_EQ(saved.value(), (root / "song.mp3").string());
+    EXPECT_EQ(read(root / "song.mp3"), expected);
+
+    write("chosen.mp3", "the old song");
+    shell::scripted_dialogs dialogs({std::vector<fs::path>{root / "chosen.mp3"}});
+    auto chosen = save_downloaded_file(dialogs, "x.mp3", in_sealed_file(content));
+    ASSERT_TRUE(chosen) << chosen.error_text();
+    EXPECT_EQ(read(root / "chosen.mp3"), expected);
+    EXPECT_EQ(names(), (std::set<std::string>{"song.mp3", "chosen.mp3"}));
+    fs::remove(root / "song.mp3");
+    fs::remove(root / "chosen.mp3");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, SealedBytes,
+    ::testing::Values(sealed_case{"empty", 0, false}, sealed_case{"one-byte", 1, false},
+                      sealed_case{"across-pages", 3 * 4096 + 5, false},
+                      sealed_case{"past-a-buffer-piece", 3 * 1024 * 1024 + 1, false},
+                      sealed_case{"empty-appending", 0, true}, sealed_case{"one-byte-appending", 1, true},
+                      sealed_case{"past-a-buffer-piece-appending", 3 * 1024 * 1024 + 1, true}),
+    [](const ::testing::TestParamInfo<sealed_case>& info) {
+      std::string name = info.param.name;
+      std::erase(name, '-');
+      return name;
+    });
+
 // Runs `body` in a child process whose files may not grow beyond `limit` bytes (writes past it
 // fail with EFBIG instead of a signal), and gives the text the child reports.
 std::string with_file_size_limit(rlim_t limit, const std::function<std::string()>& body) {
@@ -243,6 +327,19 @@ TEST_F(FailedWrites, AFailedWriteIntoTheFolderRemovesTheNewFile) {
   EXPECT_EQ(error, "File too large (os error 27)");
   EXPECT_EQ(names(), std::set<std::string>{"song.mp3"});
   EXPECT_EQ(read(root / "song.mp3"), "old");
+}
+
+TEST_F(FailedWrites, AFailedWriteOutOfAMemoryFileRemovesTheNewFile) {
+  std::string folder = root.string();
+  // Made before the limit, which holds for memory files too.
+  const request_bytes bytes = in_sealed_file(std::vector<std::uint8_t>(4096, 1));
+  ASSERT_TRUE(bytes.sealed);
+  std::string error = with_file_size_limit(1024, [&] {
+    auto saved = save_downloaded_file_to_directory(folder, "song.mp3", bytes);
+    return saved ? "saved" : saved.error_text();
+  });
+  EXPECT_EQ(error, "File too large (os error 27)");
+  EXPECT_TRUE(names().empty());
 }
 
 TEST_F(FailedWrites, AFailedWriteThroughTheDialogLeavesTheOldFileIntact) {

@@ -59,12 +59,12 @@ mode_t default_file_mode() {
 
 // Writes `bytes` straight into `destination`, created or emptied first. A file this call
 // created is removed again when the write fails.
-result<void> write_in_place(const std::string& destination, const std::vector<std::uint8_t>& bytes) {
+result<void> write_in_place(const std::string& destination, const request_bytes& bytes) {
   bool existed = ::access(destination.c_str(), F_OK) == 0;
   fs::file place(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
   if (!place) return os_error(errno);
   created_file file(destination, std::move(place));
-  auto written = file.file().write_all(bytes.data(), bytes.size());
+  auto written = write_bytes(file.file(), bytes);
   if (written) written = file.close();
   if (!written && !existed) {
     (void)file.close();
@@ -146,7 +146,7 @@ result<void> make_download_folder(const std::string& directory) {
   return {};
 }
 
-result<void> replace_file(const std::string& target, const std::vector<std::uint8_t>& bytes) {
+result<void> replace_file(const std::string& target, const request_bytes& bytes) {
   std::string destination = replacement_target(target);
   // Renaming over a file needs only the folder's permission: a file the user may not write is
   // refused here, as writing to it in place would be.
@@ -181,7 +181,7 @@ result<void> replace_file(const std::string& target, const std::vector<std::uint
                     : default_file_mode();
   ::fchmod(fd_of(file.file()), mode);
   // On disk before it takes the old file's place, so that a crash cannot leave it empty.
-  auto written = file.file().write_all(bytes.data(), bytes.size());
+  auto written = write_bytes(file.file(), bytes);
   if (written) written = file.file().sync();
   if (written) written = file.close();
   if (!written) {

@@ -46,12 +46,12 @@ std::string unique_letters(std::mt19937_64& random) {
   return out;
 }
 
-result<void> write_in_place(const std::string& destination, const std::vector<std::uint8_t>& bytes) {
+result<void> write_in_place(const std::string& destination, const request_bytes& bytes) {
   const bool existed = fs::exists(destination);
   auto opened = fs::create_or_truncate(destination);
   if (!opened) return std::move(opened).take_error();
   created_file file(destination, std::move(opened).value());
-  auto written = file.file().write_all(bytes.data(), bytes.size());
+  auto written = write_bytes(file.file(), bytes);
   if (written) written = file.close();
   if (!written && !existed) {
     (void)file.close();
@@ -64,7 +64,7 @@ result<void> write_in_place(const std::string& destination, const std::vector<st
 
 result<void> make_download_folder(const std::string& directory) { return fs::make_dirs(directory); }
 
-result<void> replace_file(const std::string& target, const std::vector<std::uint8_t>& bytes) {
+result<void> replace_file(const std::string& target, const request_bytes& bytes) {
   // A device's name (NUL, CON, COM1, ... with any extension) names no file: writing there would
   // lose the bytes or fail while the save looked done.
   if (fs::is_device_name(target)) return os_error(ERROR_INVALID_NAME);
@@ -90,7 +90,7 @@ result<void> replace_file(const std::string& target, const std::vector<std::uint
   if (!temp) return os_error(ERROR_FILE_EXISTS);
 
   // On disk before it takes the old file's place, so that a crash cannot leave it empty.
-  auto written = temp->file().write_all(bytes.data(), bytes.size());
+  auto written = write_bytes(temp->file(), bytes);
   if (written) written = temp->file().sync();
   if (written) written = temp->close();
   if (!written) {

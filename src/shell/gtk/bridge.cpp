@@ -33,22 +33,21 @@ std::string valid_text(std::string_view text) {
   return mended.get();
 }
 
-// The page's bytes from the one descriptor of the message, taken from it and closed once read.
-std::optional<std::vector<std::uint8_t>> message_bytes(WebKitUserMessage* message, guint64 size) {
+// The page's bytes: the one descriptor of the message, taken from it, when it is a sealed memory
+// file of the announced size; it is closed when the request is done with it. Nothing otherwise.
+std::shared_ptr<const sealed_bytes> message_bytes(WebKitUserMessage* message, guint64 size) {
   GUnixFDList* fds = webkit_user_message_get_fd_list(message);
-  if (!fds) return std::nullopt;
+  if (!fds) return nullptr;
   int count = 0;
   g_unique_ptr<int, g_free> taken(g_unix_fd_list_steal_fds(fds, &count));
-  std::optional<std::vector<std::uint8_t>> bytes;
   if (count == 1 && is_sealed_memfd(taken.get()[0], size)) {
-    try {
-      bytes.emplace(static_cast<std::size_t>(size));
-    } catch (const std::bad_alloc&) {
-    }
-    if (bytes && !read_sealed_memfd(taken.get()[0], bytes->data(), size)) bytes.reset();
+    return std::shared_ptr<const sealed_bytes>(new sealed_bytes{taken.get()[0], size}, [](const sealed_bytes* s) {
+      close(s->fd);
+      delete s;
+    });
   }
   for (int i = 0; i < count; ++i) close(taken.get()[i]);
-  return bytes;
+  return nullptr;
 }
 
 void reply_with(WebKitUserMessage* message, bool ok, std::string_view text, bool has_bytes, guint64 size,
@@ -201,13 +200,12 @@ void gtk_application::handle_message(WebKitWebView* view, WebKitUserMessage* mes
   // This road hands a command's sealed memory file to the page as it is.
   args.sealed_reply = true;
   if (has_bytes) {
-    // The page's bytes, in the one sealed memory file of the message: read once, then closed with it.
-    auto bytes = message_bytes(message, size);
-    if (!bytes) {
+    // The page's bytes stay in the one sealed memory file of the message, which the command reads.
+    args.sealed = message_bytes(message, size);
+    if (!args.sealed) {
       deliver(make_error("malformed request from the page"));
       return;
     }
-    args.bytes = std::move(*bytes);
   }
   dispatch(*caller, view, name, std::move(args), std::move(deliver));
 }
