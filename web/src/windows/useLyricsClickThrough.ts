@@ -40,13 +40,15 @@ export function useLyricsClickThrough(inShell: boolean) {
     };
     void apply(false);
     const poll = async () => {
-      // Only the cursor and the window's place need the shell: each call costs both processes
-      // about as much as the rest of the poll. The window has no frame, so its outer size is
-      // its view, and the view's pixel ratio is the window's scale factor.
-      const [cursor, place] = await Promise.all([window.cursorPosition(), window.outerPosition()]);
+      // Only the cursor needs the shell: each call costs both processes about as much as the
+      // rest of the poll. The window has no frame, so its outer place and size are its view's,
+      // which the engine keeps up to date with every move (in logical pixels), and the view's
+      // pixel ratio is the window's scale factor.
+      const cursor = await window.cursorPosition();
       if (!alive) return;
       const scale = globalThis.devicePixelRatio;
       const s = scale > 0 ? scale : 1;
+      const place = { x: globalThis.screenX * s, y: globalThis.screenY * s };
       const local = { x: (cursor.x - place.x) / s, y: (cursor.y - place.y) / s };
       const view = { width: globalThis.innerWidth, height: globalThis.innerHeight };
       const was = interactiveRef.current;
