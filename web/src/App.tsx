@@ -19,6 +19,9 @@ import { purgeLocalMetadata } from "./tags";
 import { readItem } from "./native/storage";
 import { AUTO_CLEAN_CACHE_KEY } from "./settings/settingsKeys";
 import { forgetSpace } from "./spaces/spaceQueries";
+import { UploadStateProvider } from "./upload/uploadContext";
+import { settleOnPageEnd } from "./upload/uploadPersistence";
+import { createUploadState } from "./upload/uploadState";
 
 export const NOTICE_MS = 4200;
 
@@ -28,6 +31,8 @@ function shouldPurgeMetadata(): boolean {
 
 export function App() {
   const [queryClient] = useState(createQueryClient);
+  // Uploads belong to the page, not to a tab: the upload tab finds its queue and run again.
+  const [upload] = useState(createUploadState);
   const [history, setHistory] = useState<History>(() => startHistory(readSavedPage()));
   const [notice, setNotice] = useTimedText(NOTICE_MS);
   const [loginRestored, setLoginRestored] = useState(false);
@@ -52,6 +57,8 @@ export function App() {
     // Every other page's code, in the background, so that no first visit waits for its chunk.
     void preloadPages();
   }, []);
+
+  useEffect(() => settleOnPageEnd(upload), [upload]);
 
   useEffect(() => {
     const deps: AccessDeps = {
@@ -93,18 +100,20 @@ export function App() {
 
   return (
     <QueryClientProvider client={queryClient}>
-      <AppShell
-        page={history.page}
-        handoff={history.handoff}
-        canGoBack={history.back.length > 0}
-        canGoForward={history.forward.length > 0}
-        onGoBack={onGoBack}
-        onGoForward={onGoForward}
-        onPageChange={onPageChange}
-        notice={notice}
-        onDismissNotice={() => setNotice("")}
-        loginRestored={loginRestored}
-      />
+      <UploadStateProvider value={upload}>
+        <AppShell
+          page={history.page}
+          handoff={history.handoff}
+          canGoBack={history.back.length > 0}
+          canGoForward={history.forward.length > 0}
+          onGoBack={onGoBack}
+          onGoForward={onGoForward}
+          onPageChange={onPageChange}
+          notice={notice}
+          onDismissNotice={() => setNotice("")}
+          loginRestored={loginRestored}
+        />
+      </UploadStateProvider>
     </QueryClientProvider>
   );
 }
