@@ -5,8 +5,8 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from
 import { envelope, scriptFetch } from "../api/testing";
 import { useSpaceStore } from "../auth/spaceStore";
 import { installFakeShell, type FakeShell } from "../native/testing";
-import { clearLocalMetadata, forgetKnownRecords, resolveLocalMetadata } from "../tags/metadataCache";
-import { resetTagMemoryCache } from "../tags/readEmbeddedTags";
+import { clearLocalMetadata, resolveLocalMetadata } from "../tags/metadataCache";
+import { createTagState, type TagState } from "../tags/tagState";
 import type { ImportWorkspaceScan, LocalAudioEntry } from "../native/types";
 import { UploadPage } from "./UploadPage";
 import { ADD_BATCH_SIZE, addUploadEntries } from "./uploadIntake";
@@ -67,6 +67,7 @@ function id3Tag(frames: Record<string, string>): number[] {
 }
 
 let shell: FakeShell;
+let tags: TagState;
 let upload: UploadPageState;
 let stopSettling: () => void;
 
@@ -99,7 +100,8 @@ afterAll(() => {
 
 beforeEach(() => {
   localStorage.clear();
-  upload = createUploadState();
+  tags = createTagState();
+  upload = createUploadState(tags);
   stopSettling = settleOnPageEnd(upload);
   useSpaceStore.setState({ currentSpaceId: 1, role: "OWNER" });
   // The catalogue lists are empty: every entry with a title and singer is new.
@@ -168,11 +170,11 @@ describe("UploadPage inside the desktop shell", { timeout: 20_000 }, () => {
       headReads.push(args.path);
       return { fileName: "track01.mp3", bytes: tag.slice(0, Number(args.maxBytes)) };
     });
-    await clearLocalMetadata();
-    expect(await resolveLocalMetadata(entry)).toMatchObject({ title: "晚风", singer: "林乔" });
+    await clearLocalMetadata(tags);
+    expect(await resolveLocalMetadata(tags, entry)).toMatchObject({ title: "晚风", singer: "林乔" });
     // A reload: what the page parsed is gone, the stored records stay.
-    resetTagMemoryCache();
-    forgetKnownRecords();
+    tags.parsed.clear();
+    tags.records.known.clear();
     headReads.length = 0;
 
     shell.handlers.set("select_audio_entries", () => [entry]);

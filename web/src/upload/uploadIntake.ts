@@ -113,7 +113,7 @@ async function probeUploadDurations(upload: UploadPageState, added: readonly Upl
 async function readUploadTags(upload: UploadPageState, added: readonly UploadQueueItem[]): Promise<void> {
   const session = get(upload).session;
   await mapWithConcurrency(added, 4, async (item) => {
-    const tags = await resolveLocalTags(queueItemFileRef(item)).catch(() => undefined);
+    const tags = await resolveLocalTags(upload.tags, queueItemFileRef(item)).catch(() => undefined);
     if (!tags || get(upload).session !== session || !get(upload).items.some((current) => current.id === item.id)) return;
     const found = { title: tags.title, singer: tags.singer, album: tags.album, lyricBytes: lyricsToBytes(tags.lyrics), artwork: tags.artwork };
     updateByIdSoon(upload, item.id, (current) => applyUploadTags(current, found, catalogue(upload)));

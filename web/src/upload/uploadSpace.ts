@@ -115,7 +115,7 @@ export async function runUpload(upload: UploadPageState): Promise<void> {
       Promise.all(RUN_INVALIDATED_FAMILIES.map((queryKey) => uploadQueryClient(upload).invalidateQueries({ queryKey }).catch(() => undefined))),
     tasks: upload.space.tasks,
     readAudio: readUploadAudio,
-    readLyric: readUploadLyric,
+    readLyric: (item) => readUploadLyric(upload.tags, item),
     artworkFile: artworkToFile,
     uploadSong: (form) => UploadApi.uploadSong(form),
   });
