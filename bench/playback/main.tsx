@@ -3,8 +3,8 @@ import { parseBuffer } from "music-metadata";
 import { createRoot } from "react-dom/client";
 import { readFlacTags } from "../../web/src/tags/flac";
 import { readId3v2Tags } from "../../web/src/tags/id3v2";
-import { resetTagMemoryCache } from "../../web/src/tags/readEmbeddedTags";
 import { clearLocalMetadata } from "../../web/src/tags/metadataCache";
+import { createPageState, PageStateProvider } from "../../web/src/layout/pageState";
 import { entriesToLocalSongs, refreshLocalSongMetadata } from "../../web/src/local/localScan";
 import { buildLocalSong, type LocalSong } from "../../web/src/local/localSong";
 import { useLocalLibraryStore } from "../../web/src/local/localLibraryStore";
@@ -84,16 +84,17 @@ async function benchLibrary(count: number, coverBytes: number) {
     singer: null,
     album: null,
   }));
-  await clearLocalMetadata().catch(() => undefined);
-  resetTagMemoryCache();
+  const pageState = createPageState();
+  const { tags, localScan: scan } = pageState;
+  await clearLocalMetadata(tags).catch(() => undefined);
 
   let songs: LocalSong[] = [];
   const scanColdMs = await timeIt(1, async () => {
-    songs = await entriesToLocalSongs(entries);
+    songs = await entriesToLocalSongs(scan, entries);
   });
-  resetTagMemoryCache();
+  tags.parsed.clear();
   const scanWarmMs = await timeIt(1, async () => {
-    await entriesToLocalSongs(entries);
+    await entriesToLocalSongs(scan, entries);
   });
   const peerScanMs = await timeIt(1, async () => {
     await Promise.all(
@@ -117,7 +118,7 @@ async function benchLibrary(count: number, coverBytes: number) {
   const reloaded = songs.map((s) => ({ ...(JSON.parse(JSON.stringify(stripRuntimeFields(s))) as LocalSong), duration: 200 }));
   let refreshed: LocalSong[] = [];
   const refreshMs = await timeIt(1, async () => {
-    refreshed = await refreshLocalSongMetadata(reloaded);
+    refreshed = await refreshLocalSongMetadata(scan, reloaded);
   });
   const restored = refreshed.filter((s) => s.coverUrl && s.lyricText).length;
 
@@ -158,7 +159,11 @@ async function benchLibrary(count: number, coverBytes: number) {
   observer.observe({ entryTypes: ["longtask"] });
   let inView = 0;
   const renderMs = await timeIt(1, async () => {
-    root.render(<LocalDownloadsPage />);
+    root.render(
+      <PageStateProvider value={pageState}>
+        <LocalDownloadsPage />
+      </PageStateProvider>,
+    );
     for (;;) {
       void host.offsetHeight;
       const shown = firstScreen();

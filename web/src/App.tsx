@@ -19,6 +19,8 @@ import { purgeLocalMetadata } from "./tags";
 import { readItem } from "./native/storage";
 import { AUTO_CLEAN_CACHE_KEY } from "./settings/settingsKeys";
 import { forgetSpace } from "./spaces/spaceQueries";
+import { createPageState, PageStateProvider } from "./layout/pageState";
+import { settleOnPageEnd } from "./upload/uploadPersistence";
 
 export const NOTICE_MS = 4200;
 
@@ -28,6 +30,9 @@ function shouldPurgeMetadata(): boolean {
 
 export function App() {
   const [queryClient] = useState(createQueryClient);
+  // What the page keeps of local files' tags, the local scans and the uploads belongs to the page,
+  // not to a tab: the upload tab finds its queue and run again.
+  const [pageState] = useState(createPageState);
   const [history, setHistory] = useState<History>(() => startHistory(readSavedPage()));
   const [notice, setNotice] = useTimedText(NOTICE_MS);
   const [loginRestored, setLoginRestored] = useState(false);
@@ -48,10 +53,12 @@ export function App() {
       .catch(() => undefined)
       .finally(() => setLoginRestored(true));
     useSpaceStore.getState().restore();
-    if (shouldPurgeMetadata()) purgeLocalMetadata(30).catch(() => undefined);
+    if (shouldPurgeMetadata()) purgeLocalMetadata(pageState.tags.database, 30).catch(() => undefined);
     // Every other page's code, in the background, so that no first visit waits for its chunk.
     void preloadPages();
-  }, []);
+  }, [pageState]);
+
+  useEffect(() => settleOnPageEnd(pageState.upload), [pageState]);
 
   useEffect(() => {
     const deps: AccessDeps = {
@@ -93,18 +100,20 @@ export function App() {
 
   return (
     <QueryClientProvider client={queryClient}>
-      <AppShell
-        page={history.page}
-        handoff={history.handoff}
-        canGoBack={history.back.length > 0}
-        canGoForward={history.forward.length > 0}
-        onGoBack={onGoBack}
-        onGoForward={onGoForward}
-        onPageChange={onPageChange}
-        notice={notice}
-        onDismissNotice={() => setNotice("")}
-        loginRestored={loginRestored}
-      />
+      <PageStateProvider value={pageState}>
+        <AppShell
+          page={history.page}
+          handoff={history.handoff}
+          canGoBack={history.back.length > 0}
+          canGoForward={history.forward.length > 0}
+          onGoBack={onGoBack}
+          onGoForward={onGoForward}
+          onPageChange={onPageChange}
+          notice={notice}
+          onDismissNotice={() => setNotice("")}
+          loginRestored={loginRestored}
+        />
+      </PageStateProvider>
     </QueryClientProvider>
   );
 }

@@ -1,6 +1,7 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { render, screen } from "@testing-library/react";
 import { preloadPages, renderPage, type PageContext } from "./pageRegistry";
+import { FreshPageState } from "./testing";
 
 const context: PageContext = { onPageChange: vi.fn(), handoff: {}, theme: "dark", onThemeChange: vi.fn() };
 
@@ -18,7 +19,11 @@ describe("page chunks", { timeout: 30_000 }, () => {
     expect(pauses.mock.calls.length).toBeGreaterThan(5); // one pause before each chunk
     // The settings page keeps its actions in mutations, so it needs a query client like in the app.
     const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
-    const { container } = render(<QueryClientProvider client={client}>{renderPage("settings", context)}</QueryClientProvider>);
+    const { container } = render(
+      <QueryClientProvider client={client}>
+        <FreshPageState>{renderPage("settings", context)}</FreshPageState>
+      </QueryClientProvider>,
+    );
     expect(container.querySelector(".page-loading")).toBeNull();
     expect(container.querySelector(".page-frame")?.childElementCount).toBeGreaterThan(0);
   });

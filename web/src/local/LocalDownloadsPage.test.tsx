@@ -8,6 +8,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useDownloadHistoryStore } from "../downloads/downloadHistoryStore";
 import { useLocalLibraryStore } from "./localLibraryStore";
 import { LocalDownloadsPage } from "./LocalDownloadsPage";
+import { FreshPageState } from "../layout/testing";
 import { installFakeShell, removeFakeShell } from "../native/testing";
 import { usePlayerStore } from "../player/store/playerStore";
 import type { LocalSong } from "./localSong";
@@ -39,7 +40,7 @@ describe("LocalDownloadsPage", () => {
       [song("/home/u/Music/a/b/晴天.mp3", { duration: 269 }), song("/m/other.flac", { duration: 100, fileFormat: "flac" })],
       "/home/u/Music/a/b",
     );
-    render(<LocalDownloadsPage />);
+    render(<LocalDownloadsPage />, { wrapper: FreshPageState });
     expect(screen.getByText("本地共有 2 首音乐")).toBeInTheDocument();
     expect(screen.getByText("总大小 4.0 MB")).toBeInTheDocument();
     expect(screen.getByText("当前目录：.../Music/a/b")).toBeInTheDocument();
@@ -55,7 +56,7 @@ describe("LocalDownloadsPage", () => {
   it("a double click plays the filtered list from that row, also after the list has changed", async () => {
     const songs = ["/m/a/一.mp3", "/m/a/二.mp3", "/m/b/三.flac"].map((p) => song(p, { duration: 60, fileFormat: p.split(".").pop() }));
     useLocalLibraryStore.getState().setSongs(songs);
-    render(<LocalDownloadsPage />);
+    render(<LocalDownloadsPage />, { wrapper: FreshPageState });
     await userEvent.type(screen.getByPlaceholderText("搜索本地歌曲、歌手、专辑"), "/m/a/");
     await userEvent.dblClick(screen.getByText("二.mp3"));
     expect(usePlayerStore.getState().queue.map((s) => s.id)).toEqual(["/m/a/一.mp3", "/m/a/二.mp3"]);
@@ -74,7 +75,7 @@ describe("LocalDownloadsPage", () => {
     const name = (i: number) => `${String(i).padStart(3, "0")}.mp3`;
     const many = Array.from({ length: count }, (_, i) => song(`/m/${name(i)}`, { duration: 60 }));
     useLocalLibraryStore.getState().setSongs(many);
-    render(<LocalDownloadsPage />);
+    render(<LocalDownloadsPage />, { wrapper: FreshPageState });
     // The table puts on screen the rows in view: scroll it from top to bottom and gather every row met.
     const scroller = await waitFor(() => document.querySelector<HTMLElement>(".local-table-body")!);
     const met = new Set<string>();
@@ -95,7 +96,7 @@ describe("LocalDownloadsPage", () => {
     // Outside the shell a browser file without a duration is probed; jsdom never loads it, so the
     // pass waits on its timer.
     useLocalLibraryStore.getState().setSongs([song("a.mp3", { browserObjectUrl: "blob:a" })]);
-    render(<LocalDownloadsPage />);
+    render(<LocalDownloadsPage />, { wrapper: FreshPageState });
     expect(await screen.findByText("正在读取歌曲信息...")).toBeInTheDocument();
     await userEvent.click(screen.getByRole("button", { name: "清空列表" }));
     expect(screen.queryByText("正在读取歌曲信息...")).not.toBeInTheDocument();
@@ -107,7 +108,7 @@ describe("LocalDownloadsPage", () => {
     const addressed = vi.spyOn(HTMLMediaElement.prototype, "src", "set");
     try {
       useLocalLibraryStore.getState().setSongs([song("a.mp3", { browserObjectUrl: "blob:a" })]);
-      render(<LocalDownloadsPage />);
+      render(<LocalDownloadsPage />, { wrapper: FreshPageState });
       expect(screen.getByText("正在读取歌曲信息...")).toBeInTheDocument();
       expect(addressed).not.toHaveBeenCalled();
       await waitFor(() => expect(addressed).toHaveBeenCalledWith("blob:a"));
@@ -118,7 +119,7 @@ describe("LocalDownloadsPage", () => {
 
   it("shows the download history and removes a record without touching files", async () => {
     useDownloadHistoryStore.getState().addRecord({ songId: 3, title: "夜航船", singerName: "海岸线乐队", albumTitle: "夜航", fileName: "夜航船.mp3", filePath: "/home/u/Downloads/music/夜航船.mp3", fileSize: 1_048_576 });
-    render(<LocalDownloadsPage />);
+    render(<LocalDownloadsPage />, { wrapper: FreshPageState });
     await userEvent.click(screen.getByRole("tab", { name: "下载音乐" }));
     expect(screen.getByText("最近下载 1 首")).toBeInTheDocument();
     expect(screen.getByText("海岸线乐队 · 夜航")).toBeInTheDocument();
@@ -143,7 +144,7 @@ describe("LocalDownloadsPage", () => {
     });
     // No duration: jsdom never loads the audio, so a probe waits on its 5 s timer.
     useLocalLibraryStore.getState().setSongs([song(path, { title: "b", fileSize: bytes.length, fileFormat: "mp3", modifiedAt: 1 })]);
-    render(<LocalDownloadsPage />);
+    render(<LocalDownloadsPage />, { wrapper: FreshPageState });
     expect(await screen.findByText("标签标题", undefined, { timeout: 2000 })).toBeInTheDocument();
     expect(screen.getByText("正在读取歌曲信息...")).toBeInTheDocument();
     expect(useLocalLibraryStore.getState().songs[0].title).toBe("标签标题");
@@ -185,7 +186,7 @@ describe("LocalDownloadsPage", () => {
     ])("%s", async (_name, button, replies, messages, folder, paths) => {
       shell(replies as Record<string, () => unknown>);
       useLocalLibraryStore.getState().replaceFromDirectory([kept], "/old");
-      render(<LocalDownloadsPage />);
+      render(<LocalDownloadsPage />, { wrapper: FreshPageState });
       await userEvent.click(screen.getByRole("button", { name: button }));
       await screen.findByText(messages[0]);
       expect(Array.from(document.querySelectorAll(".error-panel, .success-panel")).map((el) => el.textContent)).toEqual(messages);
@@ -205,7 +206,7 @@ describe("LocalDownloadsPage", () => {
         ),
         "/old",
       );
-      render(<LocalDownloadsPage />);
+      render(<LocalDownloadsPage />, { wrapper: FreshPageState });
       await userEvent.click(screen.getByRole("button", { name: "重新扫描" }));
       await screen.findByText("重新扫描完成，共 2 首本地歌曲。");
       expect(useLocalLibraryStore.getState().songs.map((s) => s.duration)).toEqual([125, undefined]);
@@ -218,7 +219,7 @@ describe("LocalDownloadsPage", () => {
       let finish: (scan: unknown) => void = () => {};
       shell({ scan_audio_directory: () => new Promise((resolve) => (finish = resolve)) });
       useLocalLibraryStore.getState().replaceFromDirectory([kept], "/old");
-      render(<LocalDownloadsPage />);
+      render(<LocalDownloadsPage />, { wrapper: FreshPageState });
       await userEvent.click(screen.getByRole("button", { name: "重新扫描" }));
       expect(screen.getByRole("button", { name: "扫描中..." })).toBeDisabled();
       expect(screen.getByRole("button", { name: "选择目录" })).toBeDisabled();
@@ -231,7 +232,7 @@ describe("LocalDownloadsPage", () => {
     it("a cancelled picker leaves the list and removes the earlier message", async () => {
       shell({ scan_audio_directory: () => Promise.reject("目录不存在"), select_audio_directory_entries: () => null });
       useLocalLibraryStore.getState().replaceFromDirectory([kept], "/old");
-      render(<LocalDownloadsPage />);
+      render(<LocalDownloadsPage />, { wrapper: FreshPageState });
       await userEvent.click(screen.getByRole("button", { name: "重新扫描" }));
       expect(await screen.findByText("目录不存在")).toBeInTheDocument();
       await userEvent.click(screen.getByRole("button", { name: "选择目录" }));
@@ -244,7 +245,7 @@ describe("LocalDownloadsPage", () => {
   });
 
   it("tells a signed-out user what works without an account", () => {
-    render(<LocalDownloadsPage />);
+    render(<LocalDownloadsPage />, { wrapper: FreshPageState });
     expect(screen.getByText("当前是未登录模式。你可以先试听和整理本地音乐，云端空间、歌单和上传能力登录后再接入。")).toBeInTheDocument();
   });
 });

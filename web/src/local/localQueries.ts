@@ -4,10 +4,10 @@
 import { invokeCommand, type AudioDirectoryScan } from "../native";
 import { buildLocalMetadataKey } from "../shared/localFile";
 import { markScan, timeScanStep } from "../shared/scanProfile";
-import { resolveLocalMetadata } from "../tags";
+import { resolveLocalMetadata, type TagState } from "../tags";
 import type { DownloadRecord } from "../downloads/downloadHistoryStore";
 import { localBrowserFileRef } from "./localRules";
-import { entriesToLocalSongs } from "./localScan";
+import { entriesToLocalSongs, type LocalScanState } from "./localScan";
 import { buildLocalSong, localTagFields, type LocalSong } from "./localSong";
 
 /** A scanned folder's songs, with the folder they came from. */
@@ -16,20 +16,20 @@ export interface ScannedFolder {
   directory: string;
 }
 
-async function toScannedFolder(scan: AudioDirectoryScan): Promise<ScannedFolder> {
+async function toScannedFolder(local: LocalScanState, scan: AudioDirectoryScan): Promise<ScannedFolder> {
   markScan("walked");
-  return { songs: await entriesToLocalSongs(scan.entries), directory: scan.directory };
+  return { songs: await entriesToLocalSongs(local, scan.entries), directory: scan.directory };
 }
 
 /** The shell's folder picker and a scan of the folder chosen; nothing when the picker was cancelled. */
-export async function pickLocalFolder(): Promise<ScannedFolder | null> {
+export async function pickLocalFolder(local: LocalScanState): Promise<ScannedFolder | null> {
   const scan = await timeScanStep("folder walk (native, with the reply)", () => invokeCommand("select_audio_directory_entries", {}));
-  return scan ? toScannedFolder(scan) : null;
+  return scan ? toScannedFolder(local, scan) : null;
 }
 
 /** A new scan of a folder scanned before. */
-export async function rescanLocalFolder(directory: string): Promise<ScannedFolder> {
-  return toScannedFolder(await timeScanStep("folder walk (native, with the reply)", () => invokeCommand("scan_audio_directory", { directory })));
+export async function rescanLocalFolder(local: LocalScanState, directory: string): Promise<ScannedFolder> {
+  return toScannedFolder(local, await timeScanStep("folder walk (native, with the reply)", () => invokeCommand("scan_audio_directory", { directory })));
 }
 
 /** Opens the folder that holds a downloaded file. */
@@ -38,11 +38,11 @@ export async function openDownloadFolder(record: DownloadRecord): Promise<void> 
 }
 
 /** Songs of files chosen in the browser, with the tags read from the files' own bytes. */
-export function browserFilesToLocalSongs(files: File[]): Promise<LocalSong[]> {
+export function browserFilesToLocalSongs(tags: TagState, files: File[]): Promise<LocalSong[]> {
   return Promise.all(
     files.map(async (file) => {
       const ref = localBrowserFileRef(file);
-      const meta = await resolveLocalMetadata(ref).catch(() => undefined);
+      const meta = await resolveLocalMetadata(tags, ref).catch(() => undefined);
       return buildLocalSong({
         fileName: file.name,
         path: file.name,

@@ -8,13 +8,21 @@ import type { LocalAudioEntry } from "../native";
 import { installFakeShell, removeFakeShell } from "../native/testing";
 import { buildLocalMetadataKey } from "../shared/localFile";
 import { stripRuntimeFields } from "../shared/songs";
-import { clearLocalMetadata, forgetKnownRecords } from "../tags/metadataCache";
+import { clearLocalMetadata } from "../tags/metadataCache";
 import { METADATA_DB_NAME, pendingMetadataWrites, pendingTrim, trimLocalMetadata } from "../tags/metadataDatabase";
 import { allRecords, seed } from "../tags/testing";
 import { readLocalLibrary, useLocalLibraryStore } from "./localLibraryStore";
 import { backgroundWork } from "./useBackgroundPasses";
-import { resetTagMemoryCache } from "../tags/readEmbeddedTags";
-import { downloadRecordToSong, entriesToLocalSongs, fillMissingDurations, forgetSettledTags, needsMetadataRefresh, refreshLocalSongMetadata } from "./localScan";
+import { createTagState, type TagState } from "../tags/tagState";
+import {
+  createLocalScanState,
+  downloadRecordToSong,
+  entriesToLocalSongs,
+  fillMissingDurations,
+  needsMetadataRefresh,
+  refreshLocalSongMetadata,
+  type LocalScanState,
+} from "./localScan";
 import type { LocalSong } from "./localSong";
 
 const utf8 = (text: string) => Array.from(new TextEncoder().encode(text));
@@ -28,14 +36,17 @@ const id3 = (frames: number[][]) => {
 let dir: string;
 let reads: string[];
 let lyricReads: string[];
+let tags: TagState;
+let scan: LocalScanState;
 
 beforeEach(async () => {
   dir = mkdtempSync(join(tmpdir(), "orvale-local-"));
   reads = [];
   lyricReads = [];
   localStorage.clear();
-  resetTagMemoryCache();
-  await clearLocalMetadata().catch(() => undefined);
+  tags = createTagState();
+  scan = createLocalScanState(tags);
+  await clearLocalMetadata(tags).catch(() => undefined);
   await new Promise<void>((resolve) => {
     const r = indexedDB.deleteDatabase(METADATA_DB_NAME);
     r.onsuccess = r.onerror = r.onblocked = () => resolve();
@@ -96,7 +107,7 @@ const tagged = id3([
 
 describe("entriesToLocalSongs", () => {
   it("builds songs from tags, names and lyric files, ignoring the entry's own text fields", async () => {
-    const songs = await entriesToLocalSongs([
+    const songs = await entriesToLocalSongs(scan, [
       entry("周杰伦/叶惠美/a.mp3", tagged, { title: "template title", singer: "template singer" }),
       entry("x/歌手 - 歌名.mp3", new Uint8Array([0, 1, 2]), { lyricBytes: [0xc4, 0xe3, 0xba, 0xc3] }),
       entry("x/song.wav", new Uint8Array([0])),
@@ -121,19 +132,19 @@ describe("entriesToLocalSongs", () => {
       entry("周杰伦/叶惠美/b.mp3", id3([frame("TIT2", [3, ...utf8("七里香")])])),
       entry("周杰伦/叶惠美/c.flac", new Uint8Array([0x66, 0x4c, 0x61, 0x43, 0x84, 0, 0, 4, 3, 0, 0, 0])),
     ];
-    const first = await entriesToLocalSongs(entries);
+    const first = await entriesToLocalSongs(scan, entries);
     expect(reads).toHaveLength(3);
     if (reload) {
-      resetTagMemoryCache();
-      forgetKnownRecords();
+      tags.parsed.clear();
+      tags.records.known.clear();
     }
     reads.length = 0;
     const tagged2 = entries.slice(0, 2);
-    const again = await entriesToLocalSongs(tagged2);
+    const again = await entriesToLocalSongs(scan, tagged2);
     expect(reads).toEqual([]);
     expect(again).toEqual(first.slice(0, 2));
     // A file whose time changed is read again.
-    await entriesToLocalSongs([{ ...entries[1], modifiedAt: entries[1].modifiedAt + 1 }]);
+    await entriesToLocalSongs(scan, [{ ...entries[1], modifiedAt: entries[1].modifiedAt + 1 }]);
     expect(reads).toEqual([entries[1].path]);
   });
 });
@@ -149,17 +160,17 @@ describe("entriesToLocalSongs writing the metadata cache", () => {
       putsByTransaction.set(this.transaction, (putsByTransaction.get(this.transaction) ?? 0) + 1);
       return put.apply(this, args);
     });
-    const songs = await entriesToLocalSongs(entries);
-    await pendingMetadataWrites();
+    const songs = await entriesToLocalSongs(scan, entries);
+    await pendingMetadataWrites(tags.database);
     spy.mockRestore();
     expect(songs.map((s) => s.title)).toEqual(entries.map((_, i) => `歌${i}`));
     expect([...putsByTransaction.values()].reduce((a, b) => a + b, 0)).toBe(40);
     expect(putsByTransaction.size).toBeLessThanOrEqual(2);
     // A new page load finds every record in the database without reading a file.
-    resetTagMemoryCache();
-    forgetKnownRecords();
+    tags.parsed.clear();
+    tags.records.known.clear();
     reads.length = 0;
-    const again = await entriesToLocalSongs(entries);
+    const again = await entriesToLocalSongs(scan, entries);
     expect(reads).toEqual([]);
     expect(again.map((s) => [s.title, Boolean(s.coverUrl)])).toEqual(songs.map((s) => [s.title, true]));
   });
@@ -181,8 +192,8 @@ describe("entriesToLocalSongs writing the metadata cache", () => {
     let clock = 0;
     const now = msPerCall ? vi.spyOn(performance, "now").mockImplementation(() => (clock += msPerCall)) : undefined;
     try {
-      await entriesToLocalSongs(entries);
-      await pendingMetadataWrites();
+      await entriesToLocalSongs(scan, entries);
+      await pendingMetadataWrites(tags.database);
     } finally {
       spy.mockRestore();
       now?.mockRestore();
@@ -193,17 +204,17 @@ describe("entriesToLocalSongs writing the metadata cache", () => {
 
   it("clearing the cache while a scan's last records are still being written leaves none of them known", async () => {
     const entries = Array.from({ length: 40 }, (_, i) => entry(`a/c/${i}.mp3`, id3([frame("TIT2", [3, ...utf8(`曲${i}`)])])));
-    await entriesToLocalSongs(entries);
-    await clearLocalMetadata();
-    resetTagMemoryCache();
+    await entriesToLocalSongs(scan, entries);
+    await clearLocalMetadata(tags);
+    tags.parsed.clear();
     reads.length = 0;
-    await entriesToLocalSongs(entries);
+    await entriesToLocalSongs(scan, entries);
     expect(reads).toEqual(entries.map((e) => e.path));
   });
 
   it("reads a file listed twice once", async () => {
     const one = entry("a/b/twice.mp3", tagged);
-    const songs = await entriesToLocalSongs([one, one]);
+    const songs = await entriesToLocalSongs(scan, [one, one]);
     expect(reads).toEqual([one.path]);
     expect(songs[0]).toEqual(songs[1]);
   });
@@ -211,12 +222,12 @@ describe("entriesToLocalSongs writing the metadata cache", () => {
 
 describe("refreshLocalSongMetadata", () => {
   it("after a reload restores cover and lyrics from the cache without reading the file", async () => {
-    const [song] = await entriesToLocalSongs([entry("a/b/c.mp3", tagged)]);
+    const [song] = await entriesToLocalSongs(scan, [entry("a/b/c.mp3", tagged)]);
     const reloaded = JSON.parse(JSON.stringify(stripRuntimeFields(song))) as LocalSong;
     expect(reloaded.coverUrl).toBeUndefined();
     expect(reloaded.lyricText).toBeUndefined();
     reads.length = 0;
-    const [restored] = await refreshLocalSongMetadata([reloaded]);
+    const [restored] = await refreshLocalSongMetadata(scan, [reloaded]);
     expect(restored.coverUrl).toBe("blob:cover/1");
     expect(restored.lyricText).toBe("[00:01]故事的小黄花");
     expect(reads).toEqual([]);
@@ -224,7 +235,7 @@ describe("refreshLocalSongMetadata", () => {
 
   it("has nothing to do on a list a scan has just built, before or after its durations are probed", async () => {
     // Most real songs lack a cover or an embedded lyric: the pass has nothing to add to them.
-    const songs = await entriesToLocalSongs([
+    const songs = await entriesToLocalSongs(scan, [
       entry("a/b/cover-only.mp3", id3([frame("TIT2", [3, ...utf8("晴天")]), frame("APIC", [0, ...utf8("image/png"), 0, 3, 0, 1, 2, 3])])),
       entry("a/b/lyric-only.mp3", id3([frame("USLT", [3, ...utf8("chi"), 0, ...utf8("[00:01]词")])])),
       entry("a/b/歌手 - 无标签.mp3", new Uint8Array([1, 2, 3]), { lyricBytes: Array.from(new TextEncoder().encode("[00:02]旁")) }),
@@ -232,31 +243,31 @@ describe("refreshLocalSongMetadata", () => {
     ]);
     const withDurations = songs.map((song) => ({ ...song, duration: 180 }));
     // Even with the page's memory of the cache gone, nothing is looked up in the database.
-    forgetKnownRecords();
+    tags.records.known.clear();
     const lookups = vi.spyOn(IDBObjectStore.prototype, "get");
     reads.length = 0;
     for (const list of [songs, withDurations]) {
-      expect(list.map(needsMetadataRefresh)).toEqual([false, false, false, false]);
-      expect(await refreshLocalSongMetadata(list)).toBe(list);
+      expect(list.map((song) => needsMetadataRefresh(scan, song))).toEqual([false, false, false, false]);
+      expect(await refreshLocalSongMetadata(scan, list)).toBe(list);
     }
     expect(lookups).not.toHaveBeenCalled();
     expect(reads).toEqual([]);
     lookups.mockRestore();
     // Restored from storage (a reload), a song has lost its cover address and is looked up again.
     const reloaded = JSON.parse(JSON.stringify(stripRuntimeFields(songs[0]))) as LocalSong;
-    expect(needsMetadataRefresh(reloaded)).toBe(true);
+    expect(needsMetadataRefresh(scan, reloaded)).toBe(true);
   });
 
   it("gives the same list back when nothing changed", async () => {
-    const songs = await entriesToLocalSongs([entry("a/b/c.mp3", tagged)]);
-    expect(await refreshLocalSongMetadata(songs)).toBe(songs);
+    const songs = await entriesToLocalSongs(scan, [entry("a/b/c.mp3", tagged)]);
+    expect(await refreshLocalSongMetadata(scan, songs)).toBe(songs);
   });
 
   it("reads a changed file again and keeps a file without tags under its new key", async () => {
-    const [song] = await entriesToLocalSongs([entry("a/b/c.mp3", tagged)]);
+    const [song] = await entriesToLocalSongs(scan, [entry("a/b/c.mp3", tagged)]);
     const changed = { ...song, fileSize: 999, coverUrl: undefined };
-    const bare = { ...(await entriesToLocalSongs([entry("a/b/plain.mp3", new Uint8Array([1]))]))[0], modifiedAt: 5 };
-    const [a, b] = await refreshLocalSongMetadata([changed, bare]);
+    const bare = { ...(await entriesToLocalSongs(scan, [entry("a/b/plain.mp3", new Uint8Array([1]))]))[0], modifiedAt: 5 };
+    const [a, b] = await refreshLocalSongMetadata(scan, [changed, bare]);
     expect(a.localMetadataKey).toBe(`${song.localPath}:999:1700000000000:mp3`);
     expect(a.title).toBe("晴天");
     expect(a.coverUrl).toBe("blob:cover/2");
@@ -267,7 +278,7 @@ describe("refreshLocalSongMetadata", () => {
   it("leaves browser-chosen files alone", async () => {
     const browser = { id: "x.mp3", sourceType: "local" as const, localPath: "x.mp3", browserObjectUrl: "blob:x", title: "x" };
     const list = [browser];
-    expect(await refreshLocalSongMetadata(list)).toBe(list);
+    expect(await refreshLocalSongMetadata(scan, list)).toBe(list);
     expect(reads).toEqual([]);
   });
 });
@@ -293,20 +304,20 @@ describe("durations from the head", () => {
       madeEntry("a/b/song.flac", (out) => run("flac", ["-s", "-f", "-T", "TITLE=夜曲", wav, "-o", out])),
       madeEntry("a/b/song.wav", (out) => run("sox", [wav, out])),
     ];
-    const songs = await entriesToLocalSongs(entries);
+    const songs = await entriesToLocalSongs(scan, entries);
     expect(songs.map((s) => s.title)).toEqual(["晴天", "cbr_untagged", "夜曲", "song"]);
     for (const [i, song] of songs.slice(0, 3).entries()) expect(Math.abs(song.duration! - ffprobe(entries[i].path))).toBeLessThan(1);
     expect(songs[3].duration).toBeUndefined();
     // Only the wav is left to a media element.
-    expect(backgroundWork(songs, true).needDurations).toBe(true);
-    expect(backgroundWork(songs.slice(0, 3), true)).toEqual({ needDurations: false, needTags: false, any: false });
+    expect(backgroundWork(scan, songs, true).needDurations).toBe(true);
+    expect(backgroundWork(scan, songs.slice(0, 3), true)).toEqual({ needDurations: false, needTags: false, any: false });
     // The duration stays with the list through a restart, and with the cached record for a new scan.
     useLocalLibraryStore.getState().replaceFromDirectory(songs, dir);
     expect(readLocalLibrary().songs.map((s) => s.duration)).toEqual(songs.map((s) => s.duration));
-    resetTagMemoryCache();
-    forgetKnownRecords();
+    tags.parsed.clear();
+    tags.records.known.clear();
     reads.length = 0;
-    const again = await entriesToLocalSongs(entries.slice(0, 1));
+    const again = await entriesToLocalSongs(scan, entries.slice(0, 1));
     expect(reads).toEqual([]);
     expect(again[0].duration).toBe(songs[0].duration);
   });
@@ -318,12 +329,12 @@ describe("durations from the head", () => {
     const file = madeEntry("old/晴天.mp3", (out) => run("lame", ["-S", "-t", "-b", "32", "--tt", "晴天", "--add-id3v2", wav, out]));
     // Its record was written before records held durations.
     await seed([{ key: buildLocalMetadataKey(file), path: file.path, fileSize: file.fileSize, modifiedAt: file.modifiedAt, fileFormat: "mp3", title: "晴天", updatedAt: Date.now() }]);
-    forgetKnownRecords();
-    const [song] = await entriesToLocalSongs([file]);
+    tags.records.known.clear();
+    const [song] = await entriesToLocalSongs(scan, [file]);
     expect(song.duration).toBeUndefined();
     expect(reads).toEqual([]);
     const created = vi.spyOn(document, "createElement");
-    const [filled] = await fillMissingDurations([song]);
+    const [filled] = await fillMissingDurations(scan, [song]);
     expect(Math.abs(filled.duration! - ffprobe(file.path))).toBeLessThan(1);
     expect(created).not.toHaveBeenCalledWith("audio");
     expect(reads).toEqual([file.path]);
@@ -334,9 +345,9 @@ describe("nothing a scan found is lost at a restart", () => {
   /** The list as the next page load finds it: written by the store, read back from storage, with this page's memory gone. */
   function restart(songs: LocalSong[]): LocalSong[] {
     useLocalLibraryStore.getState().replaceFromDirectory(songs, dir);
-    resetTagMemoryCache();
-    forgetKnownRecords();
-    forgetSettledTags();
+    tags.parsed.clear();
+    tags.records.known.clear();
+    scan.settled.clear();
     reads.length = 0;
     lyricReads.length = 0;
     return readLocalLibrary().songs;
@@ -345,7 +356,7 @@ describe("nothing a scan found is lost at a restart", () => {
   it("a lyric file's text is read again from the path kept with the song", async () => {
     const lyricPath = join(dir, "x/歌手 - 歌名.lrc");
     const gbkLyric = [0x5b, 0x30, 0x30, 0x3a, 0x30, 0x31, 0x5d, 0xc4, 0xe3, 0xba, 0xc3]; // "[00:01]你好" in GBK
-    const songs = await entriesToLocalSongs([
+    const songs = await entriesToLocalSongs(scan, [
       entry("x/歌手 - 歌名.mp3", new Uint8Array([0, 1, 2]), { lyricPath, lyricBytes: gbkLyric }),
       // Tags give the lyric here: the file beside it is not read again.
       entry("x/tagged.mp3", tagged, { lyricPath: join(dir, "x/tagged.lrc"), lyricBytes: utf8("[00:09]旁") }),
@@ -356,32 +367,32 @@ describe("nothing a scan found is lost at a restart", () => {
     writeFileSync(lyricPath, new Uint8Array(gbkLyric));
     const restored = restart(songs);
     expect(restored.map((s) => s.lyricText)).toEqual([undefined, undefined, undefined]);
-    const refreshed = await refreshLocalSongMetadata(restored);
+    const refreshed = await refreshLocalSongMetadata(scan, restored);
     expect(refreshed.map((s) => s.lyricText)).toEqual(["[00:01]你好", "[00:01]故事的小黄花", undefined]);
     expect(lyricReads).toEqual([lyricPath]);
     expect(reads).toEqual([]);
     // A lyric file gone since leaves the song as it was, and the pass does not try again for it.
     const again = restart(songs);
     writeFileSync(lyricPath, new Uint8Array(0));
-    const emptied = await refreshLocalSongMetadata(again);
+    const emptied = await refreshLocalSongMetadata(scan, again);
     expect(emptied[0].lyricText).toBeUndefined();
-    expect(needsMetadataRefresh(emptied[0])).toBe(false);
+    expect(needsMetadataRefresh(scan, emptied[0])).toBe(false);
   });
 
   it("a song whose record the cache trimmed reads its file again for its cover and lyrics", async () => {
-    const songs = await entriesToLocalSongs([
+    const songs = await entriesToLocalSongs(scan, [
       entry("t/tagged.mp3", tagged),
       entry("t/lyriconly.mp3", id3([frame("USLT", [3, ...utf8("chi"), 0, ...utf8("[00:01]词")])])),
       entry("t/untagged.mp3", new Uint8Array([1, 2, 3])),
     ]);
-    await pendingMetadataWrites();
+    await pendingMetadataWrites(tags.database);
     // A thousand newer records push the scan's two out, as a larger library's would; the records
     // written again after the restart are newer still.
     const scannedAt = Math.max(...(await allRecords()).map((r) => r.updatedAt));
     await seed(
       Array.from({ length: 1000 }, (_, i) => ({ key: `/other/${i}.mp3:1:1:mp3`, path: `/other/${i}.mp3`, fileSize: 1, modifiedAt: 1, fileFormat: "mp3", title: `${i}`, updatedAt: scannedAt + 1 })),
     );
-    await trimLocalMetadata();
+    await trimLocalMetadata(tags.database);
     expect((await allRecords()).some((r) => r.path.startsWith(dir))).toBe(false);
     vi.spyOn(Date, "now").mockReturnValue(scannedAt + 2);
     const restored = restart(songs);
@@ -390,7 +401,7 @@ describe("nothing a scan found is lost at a restart", () => {
       [false, undefined],
       [false, undefined],
     ]);
-    const refreshed = await refreshLocalSongMetadata(restored);
+    const refreshed = await refreshLocalSongMetadata(scan, restored);
     expect(refreshed.map((s) => [s.title, Boolean(s.coverUrl), s.lyricText])).toEqual([
       ["晴天", true, "[00:01]故事的小黄花"],
       ["lyriconly", false, "[00:01]词"],
@@ -398,23 +409,23 @@ describe("nothing a scan found is lost at a restart", () => {
     ]);
     // The two files are read once each; the file known to have no tags is not read again.
     expect(reads.sort()).toEqual([join(dir, "t/lyriconly.mp3"), join(dir, "t/tagged.mp3")]);
-    await pendingTrim();
+    await pendingTrim(tags.database);
     // Their records are back (the limit trimmed others), so the next page load needs no file.
     const next = restart(refreshed);
-    expect((await refreshLocalSongMetadata(next)).map((s) => Boolean(s.coverUrl))).toEqual([true, false, false]);
+    expect((await refreshLocalSongMetadata(scan, next)).map((s) => Boolean(s.coverUrl))).toEqual([true, false, false]);
     expect(reads).toEqual([]);
   });
 
   it("a song stored before the no-tags mark existed is read once, then marked", async () => {
-    const [song] = await entriesToLocalSongs([entry("m/plain.mp3", new Uint8Array([1, 2, 3]))]);
+    const [song] = await entriesToLocalSongs(scan, [entry("m/plain.mp3", new Uint8Array([1, 2, 3]))]);
     const old = { ...song };
     delete old.noEmbeddedTags;
     const restored = restart([old]);
-    const refreshed = await refreshLocalSongMetadata(restored);
+    const refreshed = await refreshLocalSongMetadata(scan, restored);
     expect(reads).toEqual([song.localPath]);
     expect(refreshed[0].noEmbeddedTags).toBe(true);
     const next = restart(refreshed);
-    await refreshLocalSongMetadata(next);
+    await refreshLocalSongMetadata(scan, next);
     expect(reads).toEqual([]);
   });
 });

@@ -3,7 +3,7 @@ import { invokeCommand, isDesktopShell, toAssetUrl } from "../native";
 import type { PlayableSong } from "../shared/songs";
 import { markScan, timeScanStep } from "../shared/scanProfile";
 import { buildLocalMetadataKey, fileExtension, mapWithConcurrency, playableSource, songFilePath, songFileRef } from "../shared/localFile";
-import { getCachedLocalMetadata, readEmbeddedTags, resolveLocalMetadata, resolveLocalMetadataMany, type LocalMetadata } from "../tags";
+import { getCachedLocalMetadata, readEmbeddedTags, resolveLocalMetadata, resolveLocalMetadataMany, type LocalMetadata, type TagState } from "../tags";
 import { mapInSlices, sliceClock } from "../shared/yieldToFrame";
 import { decodeLyricBytes } from "./lyricBytes";
 import type { DownloadRecord } from "../downloads/downloadHistoryStore";
@@ -14,28 +14,32 @@ const SCAN_CONCURRENCY = 4;
 const REFRESH_CONCURRENCY = 4;
 const PROBE_TIMEOUT_MS = 5000;
 
-/**
- * What the tags of a file gave its song in this page, by metadata key: the cover address and lyric
- * text a scan or the metadata pass left on it. A song that still shows exactly these has nothing
- * more to get from the cache until its file changes (the pass would hand it back as it is), so the
- * pass over a list does not look up again every song without a cover or an embedded lyric after
- * each change of the list. It starts empty with each page load: a song restored from storage has
- * lost its cover address and is looked up once.
- */
-const settledTags = new Map<string, { coverUrl?: string; lyricText?: string }>();
-
-/** For tests: forget what the passes settled, as a new page load would. */
-export function forgetSettledTags(): void {
-  settledTags.clear();
+/** What the scans and passes of one page life read through and keep. */
+export interface LocalScanState {
+  /** The page life's tag reader and cache. */
+  readonly tags: TagState;
+  /**
+   * What the tags of a file gave its song in this page, by metadata key: the cover address and
+   * lyric text a scan or the metadata pass left on it. A song that still shows exactly these has
+   * nothing more to get from the cache until its file changes (the pass would hand it back as it
+   * is), so the pass over a list does not look up again every song without a cover or an embedded
+   * lyric after each change of the list. It starts empty with each page load: a song restored from
+   * storage has lost its cover address and is looked up once.
+   */
+  readonly settled: Map<string, { coverUrl?: string; lyricText?: string }>;
 }
 
-function settle<T extends PlayableSong>(key: string, song: T): T {
-  settledTags.set(key, { coverUrl: song.coverUrl, lyricText: song.lyricText });
+export function createLocalScanState(tags: TagState): LocalScanState {
+  return { tags, settled: new Map() };
+}
+
+function settle<T extends PlayableSong>(scan: LocalScanState, key: string, song: T): T {
+  scan.settled.set(key, { coverUrl: song.coverUrl, lyricText: song.lyricText });
   return song;
 }
 
-function isSettled(key: string, song: PlayableSong): boolean {
-  const settled = settledTags.get(key);
+function isSettled(scan: LocalScanState, key: string, song: PlayableSong): boolean {
+  const settled = scan.settled.get(key);
   return settled !== undefined && settled.coverUrl === song.coverUrl && settled.lyricText === song.lyricText;
 }
 
@@ -44,7 +48,7 @@ function isSettled(key: string, song: PlayableSong): boolean {
  * not know read four at a time, their records written to the cache in batches that neither the
  * reads nor the list wait for.
  */
-function songOfEntry(entry: LocalAudioEntry, meta: LocalMetadata | undefined): LocalSong {
+function songOfEntry(scan: LocalScanState, entry: LocalAudioEntry, meta: LocalMetadata | undefined): LocalSong {
   const key = buildLocalMetadataKey(entry);
   const sidecarLyricText = decodeLyricBytes(entry.lyricBytes);
   const song = buildLocalSong({
@@ -61,14 +65,14 @@ function songOfEntry(entry: LocalAudioEntry, meta: LocalMetadata | undefined): L
   if (entry.lyricPath && sidecarLyricText) song.lyricPath = entry.lyricPath;
   if (!hasTagFields(meta)) song.noEmbeddedTags = true;
   // The song holds the cached cover and the cached lyric before its sidecar's, as the pass would.
-  return settle(key, song);
+  return settle(scan, key, song);
 }
 
-export async function entriesToLocalSongs(entries: LocalAudioEntry[]): Promise<LocalSong[]> {
+export async function entriesToLocalSongs(scan: LocalScanState, entries: LocalAudioEntry[]): Promise<LocalSong[]> {
   // An entry is a file reference as it stands: the tag reader takes its path, name, size, time and format.
-  const metas = await resolveLocalMetadataMany(entries, SCAN_CONCURRENCY).catch(() => entries.map(() => undefined));
+  const metas = await resolveLocalMetadataMany(scan.tags, entries, SCAN_CONCURRENCY).catch(() => entries.map(() => undefined));
   // A large folder's songs take longer to build than a frame lasts: they are built in slices.
-  const songs = await timeScanStep("songs built", () => mapInSlices(entries, (entry, i) => songOfEntry(entry, metas[i])));
+  const songs = await timeScanStep("songs built", () => mapInSlices(entries, (entry, i) => songOfEntry(scan, entry, metas[i])));
   markScan("songs built");
   return songs;
 }
@@ -107,9 +111,9 @@ export function probeAudioDuration(address: string | undefined): Promise<number 
  * after a scan, else one bounded read): a song whose cached record was written without one (or whose
  * scan found none) gets it without a media element, which for some streams tells no length at all.
  */
-async function headDuration(song: PlayableSong): Promise<number | undefined> {
+async function headDuration(scan: LocalScanState, song: PlayableSong): Promise<number | undefined> {
   if (!song.localPath || song.browserObjectUrl) return undefined;
-  const tags = await readEmbeddedTags(songFileRef(song)).catch(() => undefined);
+  const tags = await readEmbeddedTags(scan.tags, songFileRef(song)).catch(() => undefined);
   return tags?.duration;
 }
 
@@ -117,7 +121,7 @@ async function headDuration(song: PlayableSong): Promise<number | undefined> {
  * Fills in, one song at a time, the durations of songs without one: from the file's head where it
  * tells, else from a media element; the same list when nothing changed.
  */
-export async function fillMissingDurations<T extends PlayableSong>(songs: T[]): Promise<T[]> {
+export async function fillMissingDurations<T extends PlayableSong>(scan: LocalScanState, songs: T[]): Promise<T[]> {
   let changed = false;
   const out = songs.slice();
   const clock = sliceClock();
@@ -125,7 +129,7 @@ export async function fillMissingDurations<T extends PlayableSong>(songs: T[]): 
     const song = out[i];
     if (song.duration) continue;
     if (clock.due()) await clock.pause();
-    const duration = (await headDuration(song)) ?? (await probeAudioDuration(playableSource(song)));
+    const duration = (await headDuration(scan, song)) ?? (await probeAudioDuration(playableSource(song)));
     if (duration) {
       out[i] = { ...song, duration };
       changed = true;
@@ -168,46 +172,46 @@ function withTags<T extends PlayableSong>(song: T, key: string, meta: LocalMetad
   return next;
 }
 
-async function refreshOne<T extends PlayableSong>(song: T): Promise<T> {
+async function refreshOne<T extends PlayableSong>(scan: LocalScanState, song: T): Promise<T> {
   const ref = songFileRef(song);
   if (!ref.path || song.browserObjectUrl) return song;
   const key = buildLocalMetadataKey(ref);
   if (key === song.localMetadataKey) {
-    if ((song.coverUrl && song.lyricText) || isSettled(key, song)) return song;
-    const cached = await getCachedLocalMetadata(ref);
+    if ((song.coverUrl && song.lyricText) || isSettled(scan, key, song)) return song;
+    const cached = await getCachedLocalMetadata(scan.tags, ref);
     if (cached) {
-      if (!cached.coverUrl && !cached.lyrics) return settle(key, await withLyricFile(song));
+      if (!cached.coverUrl && !cached.lyrics) return settle(scan, key, await withLyricFile(song));
       const lyrics = cached.lyrics?.trim();
-      return settle(key, await withLyricFile({ ...song, coverUrl: song.coverUrl || cached.coverUrl, lyricText: lyrics || song.lyricText }));
+      return settle(scan, key, await withLyricFile({ ...song, coverUrl: song.coverUrl || cached.coverUrl, lyricText: lyrics || song.lyricText }));
     }
     // The cache has nothing for it. A file known to have no tags has nothing to give; for any other
     // the record was trimmed (the cache keeps the newest 1,000), so the file is read again below and
     // its record written back.
-    if (song.noEmbeddedTags) return settle(key, await withLyricFile(song));
+    if (song.noEmbeddedTags) return settle(scan, key, await withLyricFile(song));
   }
-  const meta = await resolveLocalMetadata(ref).catch(() => undefined);
-  return settle(key, await withLyricFile(withTags(song, key, meta)));
+  const meta = await resolveLocalMetadata(scan.tags, ref).catch(() => undefined);
+  return settle(scan, key, await withLyricFile(withTags(song, key, meta)));
 }
 
 /** Brings titles, covers and lyrics of local songs up to date from the metadata cache and the files. */
-export async function refreshLocalSongMetadata<T extends PlayableSong>(songs: T[]): Promise<T[]> {
+export async function refreshLocalSongMetadata<T extends PlayableSong>(scan: LocalScanState, songs: T[]): Promise<T[]> {
   // Most songs of a long list are settled and come back at once, without a wait that would give
   // the thread back: the pass yields once a slice has used its budget.
   const clock = sliceClock();
   const next = await mapWithConcurrency(songs, REFRESH_CONCURRENCY, async (song) => {
     if (clock.due()) await clock.pause();
-    return refreshOne(song);
+    return refreshOne(scan, song);
   });
   const changed = next.some((song, i) => COMPARED_FIELDS.some((field) => song[field] !== songs[i][field]));
   return changed ? next : songs;
 }
 
 /** Whether a song needs the metadata pass: a changed key, or no cover or lyric yet. */
-export function needsMetadataRefresh(song: PlayableSong): boolean {
+export function needsMetadataRefresh(scan: LocalScanState, song: PlayableSong): boolean {
   if (!song.localPath || song.browserObjectUrl || !songFilePath(song)) return false;
   const key = buildLocalMetadataKey(songFileRef(song));
   if (key !== song.localMetadataKey) return true;
-  return !(song.coverUrl && song.lyricText) && !isSettled(key, song);
+  return !(song.coverUrl && song.lyricText) && !isSettled(scan, key, song);
 }
 
 /** A downloaded song as a local song that plays offline from its file. */

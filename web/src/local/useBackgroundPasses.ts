@@ -3,15 +3,16 @@ import { useEffect, type RefObject } from "react";
 import { isDesktopShell } from "../native";
 import { useLocalLibraryStore } from "./localLibraryStore";
 import type { LocalBusy } from "./localRules";
-import { fillMissingDurations, needsMetadataRefresh, refreshLocalSongMetadata } from "./localScan";
+import { fillMissingDurations, needsMetadataRefresh, refreshLocalSongMetadata, type LocalScanState } from "./localScan";
+import { useLocalScanState } from "./localScanContext";
 import { playableSource } from "../shared/localFile";
 import { nextTask } from "../shared/nextTask";
 import type { LocalSong } from "./localSong";
 
 /** Which background passes a list needs: durations to probe, tags to bring up to date. */
-export function backgroundWork(songs: LocalSong[], inShell: boolean) {
+export function backgroundWork(scan: LocalScanState, songs: LocalSong[], inShell: boolean) {
   const needDurations = songs.some((song) => !song.duration && playableSource(song));
-  const needTags = inShell && songs.some(needsMetadataRefresh);
+  const needTags = inShell && songs.some((song) => needsMetadataRefresh(scan, song));
   return { needDurations, needTags, any: needDurations || needTags };
 }
 
@@ -21,8 +22,9 @@ export function backgroundWork(songs: LocalSong[], inShell: boolean) {
  */
 export function useBackgroundPasses(songs: LocalSong[], busyRef: RefObject<LocalBusy>, changeBusy: (next: LocalBusy) => void) {
   const inShell = isDesktopShell();
+  const scan = useLocalScanState();
   useEffect(() => {
-    const { needDurations, needTags } = backgroundWork(songs, inShell);
+    const { needDurations, needTags } = backgroundWork(scan, songs, inShell);
     if (!needDurations && !needTags) {
       // A pass dropped because the list changed leaves nothing to wait for.
       if (busyRef.current === "metadata") changeBusy("none");
@@ -43,7 +45,7 @@ export function useBackgroundPasses(songs: LocalSong[], busyRef: RefObject<Local
       // durations one file at a time can take up to 5 s a file. A changed list is saved at once
       // and the passes start again on it, so covers and titles show without waiting for probes.
       if (needTags) {
-        const list = await refreshLocalSongMetadata(songs);
+        const list = await refreshLocalSongMetadata(scan, songs);
         if (stale()) return;
         if (list !== songs) {
           useLocalLibraryStore.getState().setSongs(list);
@@ -51,7 +53,7 @@ export function useBackgroundPasses(songs: LocalSong[], busyRef: RefObject<Local
         }
       }
       let list = songs;
-      if (needDurations) list = await fillMissingDurations(songs);
+      if (needDurations) list = await fillMissingDurations(scan, songs);
       if (stale()) return;
       if (busyRef.current === "metadata") changeBusy("none");
       if (list !== songs) useLocalLibraryStore.getState().setSongs(list);
@@ -61,5 +63,5 @@ export function useBackgroundPasses(songs: LocalSong[], busyRef: RefObject<Local
     return () => {
       cancelled = true;
     };
-  }, [songs, inShell, busyRef, changeBusy]);
+  }, [scan, songs, inShell, busyRef, changeBusy]);
 }

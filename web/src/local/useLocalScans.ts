@@ -11,6 +11,7 @@ import { browserFilesToLocalSongs, openDownloadFolder, pickLocalFolder, rescanLo
 import { browserImportText, keepKnownDurations, pickedFolderText, rescanText, type LocalBusy } from "./localRules";
 import type { LocalSong } from "./localSong";
 import { backgroundWork, useBackgroundPasses } from "./useBackgroundPasses";
+import { useLocalScanState } from "./localScanContext";
 
 /** What the page is busy with, readable at once by passes that resume later. */
 function useBusy(initial: () => LocalBusy) {
@@ -27,7 +28,8 @@ function useBusy(initial: () => LocalBusy) {
 export function useLocalScans(songs: LocalSong[], currentDirectory: string) {
   // A page that opens on a list its passes must go over says so in its first render, instead of
   // committing once idle and once more busy as soon as the pass starts.
-  const { busy, busyRef, changeBusy } = useBusy(() => (backgroundWork(songs, isDesktopShell()).any ? "metadata" : "none"));
+  const local = useLocalScanState();
+  const { busy, busyRef, changeBusy } = useBusy(() => (backgroundWork(local, songs, isDesktopShell()).any ? "metadata" : "none"));
   const [error, setError] = useState("");
   const [success, setSuccess] = useState("");
   useBackgroundPasses(songs, busyRef, changeBusy);
@@ -56,7 +58,7 @@ export function useLocalScans(songs: LocalSong[], currentDirectory: string) {
       changeBusy("none");
     }
   };
-  const { input: fileInput, pick } = useLocalAudioPick(() => scanFolder("pick", pickLocalFolder, pickedFolderText));
+  const { input: fileInput, pick } = useLocalAudioPick(() => scanFolder("pick", () => pickLocalFolder(local), pickedFolderText));
 
   const pickDirectory = async () => {
     clearMessages();
@@ -69,11 +71,11 @@ export function useLocalScans(songs: LocalSong[], currentDirectory: string) {
       return;
     }
     clearMessages();
-    await scanFolder("rescan", () => rescanLocalFolder(currentDirectory), rescanText);
+    await scanFolder("rescan", () => rescanLocalFolder(local, currentDirectory), rescanText);
   };
 
   const importBrowserFiles = async (files: File[]) => {
-    useLocalLibraryStore.getState().appendSongs(await browserFilesToLocalSongs(files));
+    useLocalLibraryStore.getState().appendSongs(await browserFilesToLocalSongs(local.tags, files));
     setSuccess(browserImportText(files.length));
   };
 

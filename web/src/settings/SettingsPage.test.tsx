@@ -5,6 +5,7 @@ import { queryKeys } from "../api";
 import { envelope, scriptFetch } from "../api/testing";
 import { useAuthStore } from "../auth";
 import { passwordSecretKey, readRememberedAccounts, rememberAccount } from "../auth/rememberedAccounts";
+import { FreshPageState } from "../layout/testing";
 import { installFakeShell, type FakeShell } from "../native/testing";
 import { SettingsPage } from "./SettingsPage";
 
@@ -12,7 +13,9 @@ function renderPage() {
   const client = new QueryClient({ defaultOptions: { queries: { retry: false }, mutations: { retry: false } } });
   render(
     <QueryClientProvider client={client}>
-      <SettingsPage />
+      <FreshPageState>
+        <SettingsPage />
+      </FreshPageState>
     </QueryClientProvider>,
   );
   return client;

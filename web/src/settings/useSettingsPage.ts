@@ -5,7 +5,7 @@ import { useEffect, useState, type FormEvent } from "react";
 import { checkServerHealth, formatErrorMessage, getBaseUrl, PRODUCTION_BASE_URL, setBaseUrl } from "../api";
 import { isDesktopShell } from "../native";
 import { useLocalLibraryStore } from "../local/localLibraryStore";
-import { clearLocalMetadata, localMetadataStats } from "../tags";
+import { clearLocalMetadata, localMetadataStats, useTagState } from "../tags";
 import { EMPTY_FEEDBACK_FORM, FEEDBACK_SENT_TEXT, feedbackError, type FeedbackForm } from "./accountRules";
 import { chooseFolder, useReindexLyrics, useSendFeedback } from "./settingsQueries";
 import {
@@ -114,19 +114,20 @@ function useMaintenance(tab: SettingsTab, toast: Toast) {
   const [stats, setStats] = useState<MetadataStats>(EMPTY_METADATA_STATS);
   const [clearing, setClearing] = useState(false);
   const reindex = useReindexLyrics();
+  const tags = useTagState();
 
   // A late answer after the tab was left is dropped.
   useEffect(() => {
     if (tab !== "maintenance") return undefined;
     let shown = true;
-    localMetadataStats().then(
+    localMetadataStats(tags.database).then(
       (result) => shown && setStats(result),
       () => shown && setStats(EMPTY_METADATA_STATS),
     );
     return () => {
       shown = false;
     };
-  }, [tab]);
+  }, [tab, tags]);
 
   const runReindex = async () => {
     if (reindex.isPending) return;
@@ -142,7 +143,7 @@ function useMaintenance(tab: SettingsTab, toast: Toast) {
     if (clearing) return;
     setClearing(true);
     try {
-      await clearLocalMetadata();
+      await clearLocalMetadata(tags);
       useLocalLibraryStore.getState().clearRuntimeMetadata();
       setStats(EMPTY_METADATA_STATS);
       toast(LOCAL_METADATA_CLEARED_TEXT);

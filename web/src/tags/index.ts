@@ -12,4 +12,6 @@ export {
   clearLocalMetadata,
 } from "./metadataCache";
 export { purgeLocalMetadata, localMetadataStats } from "./metadataDatabase";
+export { createTagState, type TagState } from "./tagState";
+export { TagStateProvider, useTagState } from "./tagContext";
 export { lyricsToBytes, artworkToFile } from "./convert";

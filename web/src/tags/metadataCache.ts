@@ -3,53 +3,60 @@
 import { toUint8Array } from "../native";
 import { buildLocalMetadataKey, mapWithConcurrency } from "../shared/localFile";
 import { markScan, timeScanStep, timeScanWork } from "../shared/scanProfile";
-import { beginScanWrites, clearRecords, getRecord, getRecords, putRecord, watchDroppedRecords } from "./metadataDatabase";
+import { beginScanWrites, clearRecords, getRecord, getRecords, putRecord, type DroppedRecords } from "./metadataDatabase";
 import { readEmbeddedTags, tagFormatOf } from "./readEmbeddedTags";
+import type { TagState } from "./tagState";
 import type { EmbeddedTags, LocalFileRef, LocalMetadata, LocalMetadataRecord } from "./types";
 
-/** Cover addresses by record key, made once per record and reused for the life of the page. */
-const coverUrls = new Map<string, string>();
-/**
- * Addresses of trimmed records. Pages (the local library, the player) may still show them, so they
- * are not revoked when the record goes; they are revoked when the user clears the cache, after which
- * those pages read their tags again.
- */
-const retiredCoverUrls = new Set<string>();
-/**
- * What this page has read from or written to the database, by record key: a rescan of a library
- * finds its records here instead of reading each one (cover bytes and all) again. An entry goes
- * when its record is trimmed, purged or cleared, and all go when another party deletes or
- * upgrades the database.
- */
-const knownRecords = new Map<string, LocalMetadata>();
-
-/** For tests: forget what the database held, as a new page load would. */
-export function forgetKnownRecords(): void {
-  knownRecords.clear();
+/** What one page life keeps of the database's records and the addresses made for their covers. */
+export interface KnownRecords {
+  /** Cover addresses by record key, made once per record and reused for the life of the page. */
+  readonly coverUrls: Map<string, string>;
+  /**
+   * Addresses of trimmed records. Pages (the local library, the player) may still show them, so
+   * they are not revoked when the record goes; they are revoked when the user clears the cache,
+   * after which those pages read their tags again.
+   */
+  readonly retiredCoverUrls: Set<string>;
+  /**
+   * What this page has read from or written to the database, by record key: a rescan of a library
+   * finds its records here instead of reading each one (cover bytes and all) again. An entry goes
+   * when its record is trimmed, purged or cleared, and all go when another party deletes or
+   * upgrades the database.
+   */
+  readonly known: Map<string, LocalMetadata>;
 }
 
-function knownRecord(key: string): LocalMetadata | undefined {
-  const meta = knownRecords.get(key);
+export function createKnownRecords(): KnownRecords {
+  return { coverUrls: new Map(), retiredCoverUrls: new Set(), known: new Map() };
+}
+
+/** What the records kept in memory follow of the records that leave the database. */
+export function droppedRecordsOf(records: KnownRecords): DroppedRecords {
+  return { one: (key, revoke) => forgetCover(records, key, revoke), all: () => records.known.clear() };
+}
+
+function knownRecord(tags: TagState, key: string): LocalMetadata | undefined {
+  const meta = tags.records.known.get(key);
   return meta ? { ...meta } : undefined;
 }
 
-function rememberRecord(key: string, meta: LocalMetadata): LocalMetadata {
-  knownRecords.set(key, { ...meta });
+function rememberRecord(tags: TagState, key: string, meta: LocalMetadata): LocalMetadata {
+  tags.records.known.set(key, { ...meta });
   return meta;
 }
 
-function forgetCover(key: string, revoke: boolean): void {
-  knownRecords.delete(key);
-  const url = coverUrls.get(key);
+function forgetCover(records: KnownRecords, key: string, revoke: boolean): void {
+  records.known.delete(key);
+  const url = records.coverUrls.get(key);
   if (url === undefined) return;
-  coverUrls.delete(key);
+  records.coverUrls.delete(key);
   if (revoke) URL.revokeObjectURL(url);
-  else retiredCoverUrls.add(url);
+  else records.retiredCoverUrls.add(url);
 }
 
-watchDroppedRecords({ one: forgetCover, all: () => knownRecords.clear() });
-
-function coverUrlFor(record: LocalMetadataRecord): string | undefined {
+function coverUrlFor(tags: TagState, record: LocalMetadataRecord): string | undefined {
+  const { coverUrls, retiredCoverUrls } = tags.records;
   const artwork = record.artwork;
   if (!artwork?.bytes) return undefined;
   const bytes = toUint8Array(artwork.bytes);
@@ -69,7 +76,7 @@ function coverUrlFor(record: LocalMetadataRecord): string | undefined {
   return url;
 }
 
-function toLocalMetadata(record: LocalMetadataRecord): LocalMetadata {
+function toLocalMetadata(tags: TagState, record: LocalMetadataRecord): LocalMetadata {
   const meta: LocalMetadata = {};
   if (record.title !== undefined) meta.title = record.title;
   if (record.singer !== undefined) meta.singer = record.singer;
@@ -77,7 +84,7 @@ function toLocalMetadata(record: LocalMetadataRecord): LocalMetadata {
   if (record.genre !== undefined) meta.genre = record.genre;
   if (record.lyrics !== undefined) meta.lyrics = record.lyrics;
   if (record.duration) meta.duration = record.duration;
-  const coverUrl = coverUrlFor(record);
+  const coverUrl = coverUrlFor(tags, record);
   if (coverUrl) meta.coverUrl = coverUrl;
   return meta;
 }
@@ -114,22 +121,22 @@ function durationOnly(tags: EmbeddedTags | undefined): LocalMetadata | undefined
   return tags?.duration ? { duration: tags.duration } : undefined;
 }
 
-export async function resolveLocalMetadata(file: LocalFileRef): Promise<LocalMetadata | undefined> {
+export async function resolveLocalMetadata(tags: TagState, file: LocalFileRef): Promise<LocalMetadata | undefined> {
   if (file.browserFile) {
-    const tags = await readEmbeddedTags(file).catch(() => undefined);
-    return toLocalMetadata(buildRecord("", file, tags));
+    const found = await readEmbeddedTags(tags, file).catch(() => undefined);
+    return toLocalMetadata(tags, buildRecord("", file, found));
   }
   const key = buildLocalMetadataKey(file);
-  const known = knownRecord(key);
+  const known = knownRecord(tags, key);
   if (known) return known;
-  const cached = await getRecord(key).catch(() => undefined);
-  if (cached) return rememberRecord(key, toLocalMetadata(cached));
-  const tags = await readEmbeddedTags(file).catch(() => undefined);
-  if (!hasUsefulTags(tags)) return durationOnly(tags);
-  const record = buildRecord(key, file, tags);
-  const meta = toLocalMetadata(record);
-  await putRecord(record).then(
-    () => rememberRecord(key, meta),
+  const cached = await getRecord(tags.database, key).catch(() => undefined);
+  if (cached) return rememberRecord(tags, key, toLocalMetadata(tags, cached));
+  const found = await readEmbeddedTags(tags, file).catch(() => undefined);
+  if (!hasUsefulTags(found)) return durationOnly(found);
+  const record = buildRecord(key, file, found);
+  const meta = toLocalMetadata(tags, record);
+  await putRecord(tags.database, record).then(
+    () => rememberRecord(tags, key, meta),
     () => undefined,
   );
   return meta;
@@ -145,6 +152,7 @@ export async function resolveLocalMetadata(file: LocalFileRef): Promise<LocalMet
  * asked for meanwhile queues behind those writes and finds their records. Never rejects.
  */
 export async function resolveLocalMetadataMany(
+  tags: TagState,
   files: readonly LocalFileRef[],
   concurrency: number,
 ): Promise<(LocalMetadata | undefined)[]> {
@@ -153,13 +161,13 @@ export async function resolveLocalMetadataMany(
   const unknown: number[] = [];
   files.forEach((file, i) => {
     if (file.browserFile) return;
-    const known = knownRecord(keys[i]);
+    const known = knownRecord(tags, keys[i]);
     if (known) results[i] = known;
     else unknown.push(i);
   });
   const stored =
     unknown.length > 0
-      ? await timeScanStep("cache lookup", () => getRecords([...new Set(unknown.map((i) => keys[i]))])).catch(() => new Map<string, LocalMetadataRecord>())
+      ? await timeScanStep("cache lookup", () => getRecords(tags.database, [...new Set(unknown.map((i) => keys[i]))])).catch(() => new Map<string, LocalMetadataRecord>())
       : new Map<string, LocalMetadataRecord>();
   const toRead: number[] = [];
   for (const i of files.keys()) {
@@ -169,21 +177,21 @@ export async function resolveLocalMetadataMany(
     }
     if (results[i]) continue;
     const record = stored.get(keys[i]);
-    if (record) results[i] = knownRecord(keys[i]) ?? rememberRecord(keys[i], toLocalMetadata(record));
+    if (record) results[i] = knownRecord(tags, keys[i]) ?? rememberRecord(tags, keys[i], toLocalMetadata(tags, record));
     else toRead.push(i);
   }
 
-  const writes = beginScanWrites();
+  const writes = beginScanWrites(tags.database);
   // The same file twice in one list is read once.
   const reading = new Map<string, Promise<LocalMetadata | undefined>>();
   const resolveOne = async (i: number): Promise<LocalMetadata | undefined> => {
     const file = files[i];
-    if (file.browserFile) return resolveLocalMetadata(file);
-    const tags = await readEmbeddedTags(file).catch(() => undefined);
-    if (!hasUsefulTags(tags)) return durationOnly(tags);
-    const record = buildRecord(keys[i], file, tags);
-    const meta = timeScanWork("cover address", () => toLocalMetadata(record));
-    writes.add(record, () => rememberRecord(keys[i], meta));
+    if (file.browserFile) return resolveLocalMetadata(tags, file);
+    const found = await readEmbeddedTags(tags, file).catch(() => undefined);
+    if (!hasUsefulTags(found)) return durationOnly(found);
+    const record = buildRecord(keys[i], file, found);
+    const meta = timeScanWork("cover address", () => toLocalMetadata(tags, record));
+    writes.add(record, () => rememberRecord(tags, keys[i], meta));
     return { ...meta };
   };
   await mapWithConcurrency(toRead, concurrency, async (i) => {
@@ -201,21 +209,21 @@ export async function resolveLocalMetadataMany(
   return results;
 }
 
-export async function getCachedLocalMetadata(file: LocalFileRef): Promise<LocalMetadata | undefined> {
+export async function getCachedLocalMetadata(tags: TagState, file: LocalFileRef): Promise<LocalMetadata | undefined> {
   if (file.browserFile) return undefined;
   const key = buildLocalMetadataKey(file);
-  const known = knownRecord(key);
+  const known = knownRecord(tags, key);
   if (known) return known;
-  const record = await getRecord(key).catch(() => undefined);
-  return record ? rememberRecord(key, toLocalMetadata(record)) : undefined;
+  const record = await getRecord(tags.database, key).catch(() => undefined);
+  return record ? rememberRecord(tags, key, toLocalMetadata(tags, record)) : undefined;
 }
 
 function tagsOf(source: LocalMetadataRecord | LocalMetadata): EmbeddedTags {
-  const tags: EmbeddedTags = {};
+  const found: EmbeddedTags = {};
   for (const field of ["title", "singer", "album", "genre", "lyrics"] as const) {
-    if (source[field] !== undefined) tags[field] = source[field];
+    if (source[field] !== undefined) found[field] = source[field];
   }
-  return tags;
+  return found;
 }
 
 /**
@@ -224,36 +232,37 @@ function tagsOf(source: LocalMetadataRecord | LocalMetadata): EmbeddedTags {
  * that a file the local page has read, or one read before a reload, is not read again. Rejects,
  * as `readEmbeddedTags` does, only when the file has to be read and the read fails.
  */
-export async function resolveLocalTags(file: LocalFileRef): Promise<EmbeddedTags | undefined> {
+export async function resolveLocalTags(tags: TagState, file: LocalFileRef): Promise<EmbeddedTags | undefined> {
   // Other formats have no tags here: no database lookup for them either.
   const format = tagFormatOf(file);
   if (format !== "mp3" && format !== "flac") return undefined;
-  if (file.browserFile) return readEmbeddedTags(file);
+  if (file.browserFile) return readEmbeddedTags(tags, file);
   const key = buildLocalMetadataKey(file);
   // A record known to have no picture is all there in memory; a picture's bytes are only in the database.
-  const known = knownRecords.get(key);
+  const known = tags.records.known.get(key);
   if (known && !known.coverUrl) return tagsOf(known);
-  const record = await getRecord(key).catch(() => undefined);
+  const record = await getRecord(tags.database, key).catch(() => undefined);
   if (record) {
-    const tags = tagsOf(record);
-    if (record.artwork) tags.artwork = record.artwork;
-    return tags;
+    const found = tagsOf(record);
+    if (record.artwork) found.artwork = record.artwork;
+    return found;
   }
-  const tags = await readEmbeddedTags(file);
-  if (hasUsefulTags(tags)) await putRecord(buildRecord(key, file, tags)).catch(() => undefined);
-  return tags;
+  const found = await readEmbeddedTags(tags, file);
+  if (hasUsefulTags(found)) await putRecord(tags.database, buildRecord(key, file, found)).catch(() => undefined);
+  return found;
 }
 
-export async function clearLocalMetadata(): Promise<void> {
-  knownRecords.clear();
-  for (const key of [...coverUrls.keys()]) forgetCover(key, true);
-  for (const url of retiredCoverUrls) URL.revokeObjectURL(url);
-  retiredCoverUrls.clear();
+export async function clearLocalMetadata(tags: TagState): Promise<void> {
+  const records = tags.records;
+  records.known.clear();
+  for (const key of [...records.coverUrls.keys()]) forgetCover(records, key, true);
+  for (const url of records.retiredCoverUrls) URL.revokeObjectURL(url);
+  records.retiredCoverUrls.clear();
   try {
-    await clearRecords();
+    await clearRecords(tags.database);
   } finally {
     // A scan's writes queued before the clear have ended by now and remembered their records:
     // those records are gone with the rest.
-    knownRecords.clear();
+    records.known.clear();
   }
 }

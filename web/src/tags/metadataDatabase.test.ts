@@ -2,8 +2,7 @@ import { describe, expect, it, vi } from "vitest";
 import { buildLocalMetadataKey } from "../shared/localFile";
 import { clearLocalMetadata, getCachedLocalMetadata, resolveLocalMetadata } from "./metadataCache";
 import { localMetadataStats, METADATA_DB_NAME, pendingTrim, purgeLocalMetadata } from "./metadataDatabase";
-import { resetTagMemoryCache } from "./readEmbeddedTags";
-import { allRecords, apic, frame, id3, revoked, seed, setUpTagFiles, title, utf8, writeSong } from "./testing";
+import { allRecords, apic, frame, id3, revoked, seed, setUpTagFiles, title, utf8, writeSong, tagState } from "./testing";
 
 setUpTagFiles();
 
@@ -14,8 +13,8 @@ describe("the trim after a burst of writes", () => {
     }));
     await seed(filler);
     const files = Array.from({ length: 6 }, (_, i) => writeSong(`n${i}.mp3`, id3([title(`n${i}`)])));
-    await Promise.all(files.map((file) => resolveLocalMetadata(file)));
-    await pendingTrim();
+    await Promise.all(files.map((file) => resolveLocalMetadata(tagState, file)));
+    await pendingTrim(tagState.database);
     const keys = (await allRecords()).map((r) => r.key);
     expect(keys).toHaveLength(1000);
     expect(keys.filter((k) => /^k[0-5]$/.test(k))).toEqual([]);
@@ -28,24 +27,24 @@ describe("purge, clear and statistics", () => {
   it("purge with 0 days deletes what was written more than one day ago and revokes its cover", async () => {
     const now = Date.now();
     const recent = writeSong("r.mp3", id3([title("recent"), apic([1])]));
-    await resolveLocalMetadata(recent);
+    await resolveLocalMetadata(tagState, recent);
     await seed([
       { key: "old", path: "/old", fileSize: 0, modifiedAt: 0, fileFormat: "", title: "old", updatedAt: now - 2 * 86_400_000 },
       { key: "edge", path: "/edge", fileSize: 0, modifiedAt: 0, fileFormat: "", title: "edge", updatedAt: now - 86_400_000 - 5_000 },
     ]);
-    await purgeLocalMetadata(0);
+    await purgeLocalMetadata(tagState.database, 0);
     expect((await allRecords()).map((r) => r.title)).toEqual(["recent"]);
     expect(revoked).toEqual([]);
   });
 
   it("counts records, picture bytes and UTF-8 lyric bytes, and clears everything", async () => {
     const lyricFrame = frame("USLT", [3, ...utf8("eng"), 0, ...utf8("歌词")]);
-    await resolveLocalMetadata(writeSong("a.mp3", id3([title("a"), apic([1, 2, 3, 4]), lyricFrame])));
-    await resolveLocalMetadata(writeSong("b.mp3", id3([title("b")])));
-    expect(await localMetadataStats()).toEqual({ count: 2, artworkBytes: 4, lyricBytes: 6, totalBytes: 10 });
-    await clearLocalMetadata();
+    await resolveLocalMetadata(tagState, writeSong("a.mp3", id3([title("a"), apic([1, 2, 3, 4]), lyricFrame])));
+    await resolveLocalMetadata(tagState, writeSong("b.mp3", id3([title("b")])));
+    expect(await localMetadataStats(tagState.database)).toEqual({ count: 2, artworkBytes: 4, lyricBytes: 6, totalBytes: 10 });
+    await clearLocalMetadata(tagState);
     expect(revoked).toEqual(["blob:test/1"]);
-    expect(await localMetadataStats()).toEqual({ count: 0, artworkBytes: 0, lyricBytes: 0, totalBytes: 0 });
+    expect(await localMetadataStats(tagState.database)).toEqual({ count: 0, artworkBytes: 0, lyricBytes: 0, totalBytes: 0 });
   });
 });
 
@@ -54,9 +53,9 @@ describe("the database connection", () => {
     const files = Array.from({ length: 12 }, (_, i) => writeSong(`s${i}.mp3`, id3([title(`t${i}`)])));
     const open = vi.spyOn(indexedDB, "open");
     try {
-      const resolved = await Promise.all(files.map((file) => resolveLocalMetadata(file)));
-      await pendingTrim();
-      const cached = await Promise.all(files.map((file) => getCachedLocalMetadata(file)));
+      const resolved = await Promise.all(files.map((file) => resolveLocalMetadata(tagState, file)));
+      await pendingTrim(tagState.database);
+      const cached = await Promise.all(files.map((file) => getCachedLocalMetadata(tagState, file)));
       expect(open.mock.calls.length).toBeLessThanOrEqual(1);
       // Reads and writes that shared a transaction each got their own record back.
       const titles = files.map((_, i) => `t${i}`);
@@ -69,7 +68,7 @@ describe("the database connection", () => {
   });
 
   it("lets another party delete the database while it is in use, then works on a fresh one", async () => {
-    await resolveLocalMetadata(writeSong("a.mp3", id3([title("a")])));
+    await resolveLocalMetadata(tagState, writeSong("a.mp3", id3([title("a")])));
     const outcome = await new Promise<string>((resolve) => {
       const request = indexedDB.deleteDatabase(METADATA_DB_NAME);
       request.onsuccess = () => resolve("deleted");
@@ -77,9 +76,9 @@ describe("the database connection", () => {
       request.onerror = () => resolve("failed");
     });
     expect(outcome).toBe("deleted");
-    resetTagMemoryCache();
-    expect(await getCachedLocalMetadata(writeSong("a.mp3", id3([title("a")])))).toBeUndefined();
-    expect(await resolveLocalMetadata(writeSong("b.mp3", id3([title("b")])))).toEqual({ title: "b" });
+    tagState.parsed.clear();
+    expect(await getCachedLocalMetadata(tagState, writeSong("a.mp3", id3([title("a")])))).toBeUndefined();
+    expect(await resolveLocalMetadata(tagState, writeSong("b.mp3", id3([title("b")])))).toEqual({ title: "b" });
     expect((await allRecords()).map((r) => r.title)).toEqual(["b"]);
   });
 
@@ -88,13 +87,13 @@ describe("the database connection", () => {
       throw new DOMException("refused", "UnknownError");
     });
     const file = writeSong("a.mp3", id3([title("离线")]));
-    expect(await resolveLocalMetadata(file)).toEqual({ title: "离线" });
-    await expect(localMetadataStats()).rejects.toThrow("refused");
-    await expect(purgeLocalMetadata()).rejects.toThrow("refused");
+    expect(await resolveLocalMetadata(tagState, file)).toEqual({ title: "离线" });
+    await expect(localMetadataStats(tagState.database)).rejects.toThrow("refused");
+    await expect(purgeLocalMetadata(tagState.database)).rejects.toThrow("refused");
     open.mockRestore();
-    expect(await getCachedLocalMetadata(file)).toBeUndefined();
-    resetTagMemoryCache();
-    expect(await resolveLocalMetadata(file)).toEqual({ title: "离线" });
+    expect(await getCachedLocalMetadata(tagState, file)).toBeUndefined();
+    tagState.parsed.clear();
+    expect(await resolveLocalMetadata(tagState, file)).toEqual({ title: "离线" });
     expect(await allRecords()).toHaveLength(1);
   });
 });

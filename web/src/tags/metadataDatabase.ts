@@ -23,10 +23,35 @@ export interface DroppedRecords {
   all(): void;
 }
 
-let droppedRecords: DroppedRecords | undefined;
+/**
+ * The database as one page life uses it: the shared connection, the queue of operations, the
+ * trims and the scans' writes (each described where it is used below), and who is told of
+ * records that leave it.
+ */
+export interface MetadataDatabase {
+  dropped: DroppedRecords | undefined;
+  shared: { factory: IDBFactory; db: Promise<IDBDatabase> } | null;
+  activeOperations: number;
+  idleTimer: ReturnType<typeof setTimeout> | undefined;
+  readonly queue: PendingOperation[];
+  pumping: boolean;
+  lastTrim: Promise<void>;
+  trimWaiting: boolean;
+  scanWrites: Promise<void>;
+}
 
-export function watchDroppedRecords(watcher: DroppedRecords): void {
-  droppedRecords = watcher;
+export function createMetadataDatabase(dropped?: DroppedRecords): MetadataDatabase {
+  return {
+    dropped,
+    shared: null,
+    activeOperations: 0,
+    idleTimer: undefined,
+    queue: [],
+    pumping: false,
+    lastTrim: Promise.resolve(),
+    trimWaiting: false,
+    scanWrites: Promise.resolve(),
+  };
 }
 
 function openDatabase(): Promise<IDBDatabase> {
@@ -59,60 +84,57 @@ function openDatabase(): Promise<IDBDatabase> {
  * operation then opens a fresh one. A failed open is not kept: the next operation tries again.
  */
 const IDLE_CLOSE_MS = 1000;
-let shared: { factory: IDBFactory; db: Promise<IDBDatabase> } | null = null;
-let activeOperations = 0;
-let idleTimer: ReturnType<typeof setTimeout> | undefined;
 
-function dropShared(db?: IDBDatabase): void {
-  const current = shared;
-  shared = null;
-  if (idleTimer !== undefined) {
-    clearTimeout(idleTimer);
-    idleTimer = undefined;
+function dropShared(base: MetadataDatabase, db?: IDBDatabase): void {
+  const current = base.shared;
+  base.shared = null;
+  if (base.idleTimer !== undefined) {
+    clearTimeout(base.idleTimer);
+    base.idleTimer = undefined;
   }
   if (db) db.close();
   else void current?.db.then((open) => open.close()).catch(() => undefined);
 }
 
-function acquireDatabase(): Promise<IDBDatabase> {
-  if (idleTimer !== undefined) {
-    clearTimeout(idleTimer);
-    idleTimer = undefined;
+function acquireDatabase(base: MetadataDatabase): Promise<IDBDatabase> {
+  if (base.idleTimer !== undefined) {
+    clearTimeout(base.idleTimer);
+    base.idleTimer = undefined;
   }
-  if (shared && shared.factory === indexedDB) return shared.db;
-  if (shared) dropShared();
+  if (base.shared && base.shared.factory === indexedDB) return base.shared.db;
+  if (base.shared) dropShared(base);
   const entry = { factory: indexedDB, db: openDatabase() };
-  shared = entry;
+  base.shared = entry;
   entry.db.then(
     (db) => {
       const release = () => {
-        if (shared === entry) shared = null;
+        if (base.shared === entry) base.shared = null;
         db.close();
       };
       db.onversionchange = () => {
-        droppedRecords?.all();
+        base.dropped?.all();
         release();
       };
       db.onclose = () => {
-        if (shared === entry) shared = null;
+        if (base.shared === entry) base.shared = null;
       };
     },
     () => {
-      if (shared === entry) shared = null;
+      if (base.shared === entry) base.shared = null;
     },
   );
   return entry.db;
 }
 
-function releaseDatabase(): void {
-  activeOperations = Math.max(0, activeOperations - 1);
-  if (activeOperations > 0 || !shared) return;
-  const entry = shared;
-  if (idleTimer !== undefined) clearTimeout(idleTimer);
-  idleTimer = setTimeout(() => {
-    idleTimer = undefined;
-    if (shared === entry && activeOperations === 0) {
-      shared = null;
+function releaseDatabase(base: MetadataDatabase): void {
+  base.activeOperations = Math.max(0, base.activeOperations - 1);
+  if (base.activeOperations > 0 || !base.shared) return;
+  const entry = base.shared;
+  if (base.idleTimer !== undefined) clearTimeout(base.idleTimer);
+  base.idleTimer = setTimeout(() => {
+    base.idleTimer = undefined;
+    if (base.shared === entry && base.activeOperations === 0) {
+      base.shared = null;
       void entry.db.then((db) => db.close()).catch(() => undefined);
     }
   }, IDLE_CLOSE_MS);
@@ -123,14 +145,14 @@ function releaseDatabase(): void {
  * so that its first requests are placed before the engine may commit an idle transaction. A
  * connection found closing is replaced once.
  */
-async function openTransaction<T>(mode: IDBTransactionMode, begin: (tx: IDBTransaction) => T): Promise<T> {
+async function openTransaction<T>(base: MetadataDatabase, mode: IDBTransactionMode, begin: (tx: IDBTransaction) => T): Promise<T> {
   for (let attempt = 0; ; attempt++) {
-    const db = await acquireDatabase();
+    const db = await acquireDatabase(base);
     let tx: IDBTransaction;
     try {
       tx = db.transaction(STORE, mode);
     } catch (error) {
-      if (shared) dropShared();
+      if (base.shared) dropShared(base);
       if (attempt >= 1 || (error as DOMException)?.name !== "InvalidStateError") throw error;
       continue;
     }
@@ -154,31 +176,29 @@ interface PendingOperation {
  * (the four files a scan resolves at a time) share the next transaction, since a transaction costs
  * far more than the record it carries; every other operation has a transaction of its own.
  */
-const queue: PendingOperation[] = [];
-let pumping = false;
-
-function withStore<T>(mode: IDBTransactionMode, work: StoreWork<T>, groupable = false): Promise<T> {
+function withStore<T>(base: MetadataDatabase, mode: IDBTransactionMode, work: StoreWork<T>, groupable = false): Promise<T> {
   return new Promise<T>((resolve, reject) => {
-    activeOperations += 1;
-    queue.push({
+    base.activeOperations += 1;
+    base.queue.push({
       mode,
       groupable,
       work: work as StoreWork<unknown>,
       resolve: (value) => {
-        releaseDatabase();
+        releaseDatabase(base);
         resolve(value as T);
       },
       reject: (error) => {
-        releaseDatabase();
+        releaseDatabase(base);
         reject(error);
       },
     });
-    if (!pumping) void pump();
+    if (!base.pumping) void pump(base);
   });
 }
 
-async function pump(): Promise<void> {
-  pumping = true;
+async function pump(base: MetadataDatabase): Promise<void> {
+  const queue = base.queue;
+  base.pumping = true;
   try {
     while (queue.length > 0) {
       const first = queue[0];
@@ -186,10 +206,10 @@ async function pump(): Promise<void> {
       if (first.groupable) {
         while (count < queue.length && queue[count].groupable && queue[count].mode === first.mode) count += 1;
       }
-      await runTransaction(queue.splice(0, count));
+      await runTransaction(base, queue.splice(0, count));
     }
   } finally {
-    pumping = false;
+    base.pumping = false;
   }
 }
 
@@ -198,10 +218,10 @@ async function pump(): Promise<void> {
  * aborted transaction fails every operation in it; each one's value is handed out once the
  * transaction has completed.
  */
-async function runTransaction(operations: PendingOperation[]): Promise<void> {
+async function runTransaction(base: MetadataDatabase, operations: PendingOperation[]): Promise<void> {
   try {
     // Waits until the transaction has ended; only a failure to begin it lands here.
-    await openTransaction(operations[0].mode, (tx) => startOperations(tx, operations));
+    await openTransaction(base, operations[0].mode, (tx) => startOperations(tx, operations));
   } catch (error) {
     for (const operation of operations) operation.reject(error);
   }
@@ -248,8 +268,9 @@ function startOperations(tx: IDBTransaction, operations: PendingOperation[]): Pr
   });
 }
 
-export function getRecord(key: string): Promise<LocalMetadataRecord | undefined> {
+export function getRecord(base: MetadataDatabase, key: string): Promise<LocalMetadataRecord | undefined> {
   return withStore<LocalMetadataRecord | undefined>(
+    base,
     "readonly",
     (store, done) => {
       const request = store.get(key);
@@ -260,8 +281,8 @@ export function getRecord(key: string): Promise<LocalMetadataRecord | undefined>
 }
 
 /** Keeps at most the limit of records, deleting the oldest written first. */
-export function trimLocalMetadata(limit = METADATA_RECORD_LIMIT): Promise<void> {
-  return withStore<void>("readwrite", (store) => {
+export function trimLocalMetadata(base: MetadataDatabase, limit = METADATA_RECORD_LIMIT): Promise<void> {
+  return withStore<void>(base, "readwrite", (store) => {
     const countRequest = store.count();
     countRequest.onsuccess = () => {
       let excess = countRequest.result - limit;
@@ -273,7 +294,7 @@ export function trimLocalMetadata(limit = METADATA_RECORD_LIMIT): Promise<void> 
         if (!cursor || excess <= 0) return;
         const key = String(cursor.primaryKey);
         store.delete(cursor.primaryKey);
-        droppedRecords?.one(key, false);
+        base.dropped?.one(key, false);
         excess -= 1;
         cursor.continue();
       };
@@ -286,36 +307,35 @@ export function trimLocalMetadata(limit = METADATA_RECORD_LIMIT): Promise<void> 
  * that trim, which will see the write; one that completes while a trim runs queues one more. So
  * every write is followed by a trim that counts it, without a trim per write in a scan.
  */
-let lastTrim: Promise<void> = Promise.resolve();
-let trimWaiting = false;
-function requestTrim(): void {
-  if (trimWaiting) return;
-  trimWaiting = true;
-  lastTrim = lastTrim.then(() => {
-    trimWaiting = false;
-    return trimLocalMetadata().catch(() => undefined);
+function requestTrim(base: MetadataDatabase): void {
+  if (base.trimWaiting) return;
+  base.trimWaiting = true;
+  base.lastTrim = base.lastTrim.then(() => {
+    base.trimWaiting = false;
+    return trimLocalMetadata(base).catch(() => undefined);
   });
 }
 
 /** The trim that follows the last write; tests wait for it. */
-export function pendingTrim(): Promise<void> {
-  return lastTrim;
+export function pendingTrim(base: MetadataDatabase): Promise<void> {
+  return base.lastTrim;
 }
 
-export async function putRecord(record: LocalMetadataRecord): Promise<void> {
+export async function putRecord(base: MetadataDatabase, record: LocalMetadataRecord): Promise<void> {
   await withStore<void>(
+    base,
     "readwrite",
     (store) => {
       store.put(record);
     },
     true,
   );
-  requestTrim();
+  requestTrim(base);
 }
 
 /** Several records in one read-only transaction; a key without a record is absent from the map. */
-export function getRecords(keys: string[]): Promise<Map<string, LocalMetadataRecord>> {
-  return withStore<Map<string, LocalMetadataRecord>>("readonly", (store, done) => {
+export function getRecords(base: MetadataDatabase, keys: string[]): Promise<Map<string, LocalMetadataRecord>> {
+  return withStore<Map<string, LocalMetadataRecord>>(base, "readonly", (store, done) => {
     const found = new Map<string, LocalMetadataRecord>();
     done(found);
     for (const key of keys) {
@@ -338,12 +358,12 @@ const HELD_RECORDS = 256;
 /** How many new records one write transaction of a scan carries: few transactions, each cheap to begin. */
 const WRITE_BATCH = 128;
 
-/** The batches of new records a scan has handed on to the database and that have not ended yet. */
-let scanWrites: Promise<void> = Promise.resolve();
-
-/** Resolves once every batch written so far has ended (written or failed); tests wait for it. */
-export function pendingMetadataWrites(): Promise<void> {
-  return scanWrites;
+/**
+ * Resolves once every batch of new records a scan has handed on to the database so far has ended
+ * (written or failed); tests wait for it.
+ */
+export function pendingMetadataWrites(base: MetadataDatabase): Promise<void> {
+  return base.scanWrites;
 }
 
 /** A scan's new records on their way to the database, each with what to do once it is written. */
@@ -377,7 +397,7 @@ function putInSlices(store: IDBObjectStore, records: readonly LocalMetadataRecor
  * Holds a scan's new records until `end` (see `HELD_RECORDS`), then writes them in transactions of
  * `WRITE_BATCH`. A failed batch is ignored: its files are read again next time.
  */
-export function beginScanWrites(): ScanWrites {
+export function beginScanWrites(base: MetadataDatabase): ScanWrites {
   const writes: Promise<void>[] = [];
   let held: { record: LocalMetadataRecord; written: () => void }[] = [];
   const flush = (count: number) => {
@@ -386,11 +406,11 @@ export function beginScanWrites(): ScanWrites {
     if (batch.length === 0) return;
     writes.push(
       timeScanStep("cache write (transaction)", () =>
-        withStore<void>("readwrite", (store) => putInSlices(store, batch.map(({ record }) => record))),
+        withStore<void>(base, "readwrite", (store) => putInSlices(store, batch.map(({ record }) => record))),
       ).then(
         () => {
           for (const { written } of batch) written();
-          requestTrim();
+          requestTrim(base);
         },
         () => undefined,
       ),
@@ -403,41 +423,41 @@ export function beginScanWrites(): ScanWrites {
     },
     end() {
       while (held.length > 0) flush(WRITE_BATCH);
-      const previous = scanWrites;
-      scanWrites = Promise.all([previous, ...writes]).then(() => markScan("cache written"));
+      const previous = base.scanWrites;
+      base.scanWrites = Promise.all([previous, ...writes]).then(() => markScan("cache written"));
     },
   };
 }
 
 /** Deletes the records written more than `days` days ago (at least one day). */
-export async function purgeLocalMetadata(days = 30): Promise<void> {
+export async function purgeLocalMetadata(base: MetadataDatabase, days = 30): Promise<void> {
   const cutoff = Date.now() - Math.max(1, days) * DAY_MS;
   // Only a database that cannot be opened rejects; a failing step inside ends the purge quietly.
-  await acquireDatabase();
-  await withStore<void>("readwrite", (store) => {
+  await acquireDatabase(base);
+  await withStore<void>(base, "readwrite", (store) => {
     const request = store.index(UPDATED_INDEX).openKeyCursor(IDBKeyRange.upperBound(cutoff));
     request.onsuccess = () => {
       const cursor = request.result;
       if (!cursor) return;
       const key = String(cursor.primaryKey);
       store.delete(cursor.primaryKey);
-      droppedRecords?.one(key, true);
+      base.dropped?.one(key, true);
       cursor.continue();
     };
   }).catch(() => undefined);
 }
 
 /** Deletes every record. */
-export function clearRecords(): Promise<void> {
-  return withStore<void>("readwrite", (store) => {
+export function clearRecords(base: MetadataDatabase): Promise<void> {
+  return withStore<void>(base, "readwrite", (store) => {
     store.clear();
   });
 }
 
 const utf8 = new TextEncoder();
 
-export function localMetadataStats(): Promise<LocalMetadataStats> {
-  return withStore<LocalMetadataStats>("readonly", (store, done) => {
+export function localMetadataStats(base: MetadataDatabase): Promise<LocalMetadataStats> {
+  return withStore<LocalMetadataStats>(base, "readonly", (store, done) => {
     const stats: LocalMetadataStats = { count: 0, artworkBytes: 0, lyricBytes: 0, totalBytes: 0 };
     done(stats);
     const request = store.openCursor();

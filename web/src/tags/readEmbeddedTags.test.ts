@@ -6,14 +6,14 @@ import { join } from "node:path";
 import { MP3_FRAMES_LOOKAHEAD } from "./audioHeader";
 import { readEmbeddedTags, TAG_HEAD_BYTES } from "./readEmbeddedTags";
 import { FIRST_HEAD_READ_BYTES } from "./tagHead";
-import { dir, id3, reads, setUpTagFiles, syncSafe, title, utf8, writeSong } from "./testing";
+import { dir, id3, reads, setUpTagFiles, syncSafe, title, utf8, writeSong, tagState } from "./testing";
 
 setUpTagFiles();
 
 describe("readEmbeddedTags", () => {
   it("reads the head through the shell, a first read of far less than 16 MiB, and by upper-case extension", async () => {
     const file = writeSong("SONG.MP3", id3([title("夜曲")]));
-    expect(await readEmbeddedTags({ ...file, fileFormat: "" })).toEqual({ title: "夜曲" });
+    expect(await readEmbeddedTags(tagState, { ...file, fileFormat: "" })).toEqual({ title: "夜曲" });
     expect(reads).toEqual([{ path: file.path, maxBytes: FIRST_HEAD_READ_BYTES }]);
     expect(FIRST_HEAD_READ_BYTES).toBeLessThan(TAG_HEAD_BYTES);
   });
@@ -27,7 +27,7 @@ describe("readEmbeddedTags", () => {
     bytes.set([...utf8("ID3"), 3, 0, 0, ...syncSafe(tagLength - 10), ...frames]);
     bytes.set(picture, 10 + frames.length);
     const file = writeSong("long.mp3", bytes);
-    const tags = await readEmbeddedTags(file);
+    const tags = await readEmbeddedTags(tagState, file);
     expect(tags?.title).toBe("长");
     expect(tags?.artwork?.bytes.length).toBe(picture.length);
     expect(reads.map((r) => r.maxBytes)).toEqual([FIRST_HEAD_READ_BYTES, tagLength + MP3_FRAMES_LOOKAHEAD]);
@@ -59,7 +59,7 @@ describe("readEmbeddedTags", () => {
         run("ffmpeg", ["-v", "error", "-y", "-i", join(dir, "src.wav"), "-i", join(dir, "big.png"), "-map", "0", "-map", "1", "-c:v", "copy", "-disposition:v", "attached_pic", "-metadata", "title=晴天", join(dir, fileName)]);
       }
       const file = made(fileName);
-      const tags = await readEmbeddedTags(file);
+      const tags = await readEmbeddedTags(tagState, file);
       expect(tags?.title).toBe("晴天");
       expect(Boolean(tags?.artwork)).toBe(withCover);
       expect(Math.abs(tags!.duration! - ffprobe(file.path))).toBeLessThan(1);
@@ -71,31 +71,31 @@ describe("readEmbeddedTags", () => {
     ["a wav file", "a.wav", "wav"],
     ["an m4a file", "a.m4a", ""],
   ])("never reads %s", async (_name, fileName, fileFormat) => {
-    expect(await readEmbeddedTags({ path: join(dir, fileName), fileName, fileFormat })).toBeUndefined();
+    expect(await readEmbeddedTags(tagState, { path: join(dir, fileName), fileName, fileFormat })).toBeUndefined();
     expect(reads).toHaveLength(0);
   });
 
   it("sends a FLAC file labelled mp3 to the ID3 reader, which finds nothing", async () => {
     const file = writeSong("a.flac", new Uint8Array([0x66, 0x4c, 0x61, 0x43, 0x84, 0, 0, 0]));
-    expect(await readEmbeddedTags({ ...file, fileFormat: "mp3" })).toEqual({});
+    expect(await readEmbeddedTags(tagState, { ...file, fileFormat: "mp3" })).toEqual({});
   });
 
   it("rejects with the shell's text when the file is gone", async () => {
-    await expect(readEmbeddedTags({ path: join(dir, "gone.mp3"), fileName: "gone.mp3" })).rejects.toBe("文件不存在，请重新选择");
+    await expect(readEmbeddedTags(tagState, { path: join(dir, "gone.mp3"), fileName: "gone.mp3" })).rejects.toBe("文件不存在，请重新选择");
   });
 
   it("gives nothing outside the shell for a file without a browser file", async () => {
     delete window.__ORVALE_SHELL__;
-    expect(await readEmbeddedTags({ path: "/x/a.mp3", fileName: "a.mp3" })).toBeUndefined();
+    expect(await readEmbeddedTags(tagState, { path: "/x/a.mp3", fileName: "a.mp3" })).toBeUndefined();
   });
 
   it("keeps 300 results in memory: the 301st read drops the first", async () => {
     const file = writeSong("a.mp3", id3([title("t")]));
-    for (let i = 0; i <= 300; i++) await readEmbeddedTags({ ...file, modifiedAt: i });
+    for (let i = 0; i <= 300; i++) await readEmbeddedTags(tagState, { ...file, modifiedAt: i });
     expect(reads).toHaveLength(301);
-    await readEmbeddedTags({ ...file, modifiedAt: 300 });
+    await readEmbeddedTags(tagState, { ...file, modifiedAt: 300 });
     expect(reads).toHaveLength(301);
-    await readEmbeddedTags({ ...file, modifiedAt: 0 });
+    await readEmbeddedTags(tagState, { ...file, modifiedAt: 0 });
     expect(reads).toHaveLength(302);
   });
 
@@ -104,7 +104,7 @@ describe("readEmbeddedTags", () => {
     const big = new Blob([tagBytes as BlobPart, new Uint8Array(TAG_HEAD_BYTES)]);
     const slice = vi.spyOn(big, "slice");
     const ref = { path: "b.mp3", fileName: "b.mp3", browserFile: big };
-    expect(await readEmbeddedTags(ref)).toEqual({ title: "浏览器" });
+    expect(await readEmbeddedTags(tagState, ref)).toEqual({ title: "浏览器" });
     expect(slice.mock.calls).toEqual([[0, FIRST_HEAD_READ_BYTES]]);
     expect(reads).toHaveLength(0);
     // A file past the 16 MiB head is built in the test environment's Blob: seconds on a busy machine.

@@ -11,7 +11,8 @@ import type { EmbeddedTags, LocalFileRef } from "./types";
 export const TAG_HEAD_BYTES = 16 * 1024 * 1024;
 const MEMORY_CACHE_LIMIT = 300;
 
-const memoryCache = new Map<string, EmbeddedTags>();
+/** The tags parsed in one page life, by the file's identity: the last few hundred files. */
+export type ParsedTags = Map<string, EmbeddedTags>;
 
 /** The format the reader goes by: `fileFormat`, else the file name's extension, lower-cased. */
 export function tagFormatOf(file: LocalFileRef): string {
@@ -55,7 +56,8 @@ async function readHead(file: LocalFileRef, format: string): Promise<Uint8Array 
 }
 
 /** Tags and duration of an mp3 (ID3v2) or FLAC file; nothing for other formats or when no bytes can be had. */
-export async function readEmbeddedTags(file: LocalFileRef): Promise<EmbeddedTags | undefined> {
+export async function readEmbeddedTags(tags: { readonly parsed: ParsedTags }, file: LocalFileRef): Promise<EmbeddedTags | undefined> {
+  const memoryCache = tags.parsed;
   const format = tagFormatOf(file);
   if (format !== "mp3" && format !== "flac") return undefined;
   const key = memoryCacheKey(file);
@@ -66,22 +68,17 @@ export async function readEmbeddedTags(file: LocalFileRef): Promise<EmbeddedTags
   const bytes = await readHead(file, format);
   if (!bytes) return undefined;
   const name = file.fileName || file.path;
-  const tags = timeScanWork("tag parse", () => (format === "flac" ? readFlacTags(bytes, name) : readId3v2Tags(bytes, name)));
+  const found = timeScanWork("tag parse", () => (format === "flac" ? readFlacTags(bytes, name) : readId3v2Tags(bytes, name)));
   // The head holds the stream's first header too: the duration comes with the tags, and no media
   // element has to be set up for it.
   const duration = audioDuration(format, bytes, file.fileSize);
-  if (duration !== undefined && Number.isFinite(duration) && duration > 0) tags.duration = duration;
+  if (duration !== undefined && Number.isFinite(duration) && duration > 0) found.duration = duration;
   if (key !== null) {
-    memoryCache.set(key, tags);
+    memoryCache.set(key, found);
     if (memoryCache.size > MEMORY_CACHE_LIMIT) {
       const oldest = memoryCache.keys().next().value;
       if (oldest !== undefined) memoryCache.delete(oldest);
     }
   }
-  return tags;
-}
-
-/** For tests: forget the parsed results of this page load. */
-export function resetTagMemoryCache(): void {
-  memoryCache.clear();
+  return found;
 }

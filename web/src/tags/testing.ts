@@ -8,7 +8,7 @@ import { join } from "node:path";
 import { afterEach, beforeEach, vi } from "vitest";
 import { clearLocalMetadata, getCachedLocalMetadata } from "./metadataCache";
 import { METADATA_DB_NAME } from "./metadataDatabase";
-import { resetTagMemoryCache } from "./readEmbeddedTags";
+import { createTagState, type TagState } from "./tagState";
 import type { LocalFileRef, LocalMetadataRecord } from "./types";
 
 export const utf8 = (text: string) => Array.from(new TextEncoder().encode(text));
@@ -26,6 +26,8 @@ export let dir: string;
 export let reads: Array<{ path: string; maxBytes: number }>;
 export let created: string[];
 export let revoked: string[];
+/** The tag state of the page life a test runs in. */
+export let tagState: TagState;
 
 /** The shell's file read, answered from real files on disk. */
 export function installShell() {
@@ -82,7 +84,7 @@ export async function allRecords(): Promise<LocalMetadataRecord[]> {
 }
 
 export async function seed(records: LocalMetadataRecord[]): Promise<void> {
-  await getCachedLocalMetadata({ path: "/none", fileName: "none.mp3" }); // creates the store
+  await getCachedLocalMetadata(createTagState(), { path: "/none", fileName: "none.mp3" }); // creates the store
   await new Promise<void>((resolve, reject) => {
     const open = indexedDB.open(METADATA_DB_NAME, 1);
     open.onsuccess = () => {
@@ -98,13 +100,13 @@ export async function seed(records: LocalMetadataRecord[]): Promise<void> {
   });
 }
 
-/** Before each test: a fresh folder and shell, no tags in memory, an empty database, no cover addresses. */
+/** Before each test: a fresh folder and shell, a fresh tag state, an empty database, no cover addresses. */
 export function setUpTagFiles(): void {
   beforeEach(async () => {
     dir = mkdtempSync(join(tmpdir(), "orvale-tags-"));
     installShell();
-    resetTagMemoryCache();
-    await clearLocalMetadata().catch(() => undefined);
+    tagState = createTagState();
+    await clearLocalMetadata(tagState).catch(() => undefined);
     await deleteDatabase();
     created = [];
     revoked = [];

@@ -5,13 +5,15 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from
 import { envelope, scriptFetch } from "../api/testing";
 import { useSpaceStore } from "../auth/spaceStore";
 import { installFakeShell, type FakeShell } from "../native/testing";
-import { clearLocalMetadata, forgetKnownRecords, resolveLocalMetadata } from "../tags/metadataCache";
-import { resetTagMemoryCache } from "../tags/readEmbeddedTags";
+import { clearLocalMetadata, resolveLocalMetadata } from "../tags/metadataCache";
+import { createTagState, type TagState } from "../tags/tagState";
 import type { ImportWorkspaceScan, LocalAudioEntry } from "../native/types";
 import { UploadPage } from "./UploadPage";
 import { ADD_BATCH_SIZE, addUploadEntries } from "./uploadIntake";
-import { openUploadSpace, resetUploadStore } from "./uploadSpace";
-import { useUploadStore } from "./uploadStore";
+import { UploadStateProvider } from "./uploadContext";
+import { settleOnPageEnd } from "./uploadPersistence";
+import { leaveUploadPage, openUploadSpace } from "./uploadSpace";
+import { createUploadState, type UploadPageState } from "./uploadState";
 import { uploadQueueKey } from "./uploadStoredQueueRules";
 
 function audioEntry(path: string, extra: Partial<LocalAudioEntry> = {}): LocalAudioEntry {
@@ -65,12 +67,17 @@ function id3Tag(frames: Record<string, string>): number[] {
 }
 
 let shell: FakeShell;
+let tags: TagState;
+let upload: UploadPageState;
+let stopSettling: () => void;
 
 function renderPage() {
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   return render(
     <QueryClientProvider client={client}>
-      <UploadPage onPageChange={() => undefined} />
+      <UploadStateProvider value={upload}>
+        <UploadPage onPageChange={() => undefined} />
+      </UploadStateProvider>
     </QueryClientProvider>,
   );
 }
@@ -93,7 +100,9 @@ afterAll(() => {
 
 beforeEach(() => {
   localStorage.clear();
-  resetUploadStore();
+  tags = createTagState();
+  upload = createUploadState(tags);
+  stopSettling = settleOnPageEnd(upload);
   useSpaceStore.setState({ currentSpaceId: 1, role: "OWNER" });
   // The catalogue lists are empty: every entry with a title and singer is new.
   scriptFetch(envelope({ list: [], total: 0 }));
@@ -102,6 +111,9 @@ beforeEach(() => {
 });
 
 afterEach(() => {
+  // The page life of the test ends: what it still has going is dropped.
+  leaveUploadPage(upload);
+  stopSettling();
   shell.remove();
 });
 
@@ -158,11 +170,11 @@ describe("UploadPage inside the desktop shell", { timeout: 20_000 }, () => {
       headReads.push(args.path);
       return { fileName: "track01.mp3", bytes: tag.slice(0, Number(args.maxBytes)) };
     });
-    await clearLocalMetadata();
-    expect(await resolveLocalMetadata(entry)).toMatchObject({ title: "晚风", singer: "林乔" });
+    await clearLocalMetadata(tags);
+    expect(await resolveLocalMetadata(tags, entry)).toMatchObject({ title: "晚风", singer: "林乔" });
     // A reload: what the page parsed is gone, the stored records stay.
-    resetTagMemoryCache();
-    forgetKnownRecords();
+    tags.parsed.clear();
+    tags.records.known.clear();
     headReads.length = 0;
 
     shell.handlers.set("select_audio_entries", () => [entry]);
@@ -260,17 +272,17 @@ describe("the upload queue", () => {
     const paths = Array.from({ length: ADD_BATCH_SIZE + 10 }, (_, i) => `/m/林乔 - 第 ${i + 1} 首.mp3`);
     const picked = [...paths.slice(0, ADD_BATCH_SIZE + 1), paths[10], ...paths.slice(ADD_BATCH_SIZE + 1)];
     const stored = () => (JSON.parse(localStorage.getItem(uploadQueueKey(1)) ?? '{"items":[]}') as { items: { filePath: string }[] }).items;
-    openUploadSpace(1, new QueryClient());
-    const adding = addUploadEntries(picked.map((path) => audioEntry(path)));
+    openUploadSpace(upload, 1, new QueryClient());
+    const adding = addUploadEntries(upload, picked.map((path) => audioEntry(path)));
     if (leaves) {
       window.dispatchEvent(new Event("pagehide"));
       // Stored at once, the entries not yet taken in included.
       expect(stored().map((item) => item.filePath)).toEqual(paths);
     }
     await adding;
-    expect(useUploadStore.getState().notice).toBe(`已加入 ${paths.length} 个音频文件，跳过 1 个重复路径。`);
-    expect(useUploadStore.getState().items.map((item) => item.filePath)).toEqual(paths);
-    expect(new Set(useUploadStore.getState().items.map((item) => item.id)).size).toBe(paths.length);
+    expect(upload.store.getState().notice).toBe(`已加入 ${paths.length} 个音频文件，跳过 1 个重复路径。`);
+    expect(upload.store.getState().items.map((item) => item.filePath)).toEqual(paths);
+    expect(new Set(upload.store.getState().items.map((item) => item.id)).size).toBe(paths.length);
     await waitFor(() => expect(stored().map((item) => item.filePath)).toEqual(paths));
   });
 });

@@ -17,7 +17,7 @@ import { matchesFilter, pendingCount } from "./uploadEditRules";
 import { noticeIsWarning } from "./uploadTextRules";
 import { clearQueue } from "./uploadEdits";
 import { leaveUploadPage, openUploadSpace } from "./uploadSpace";
-import { useUploadStore } from "./uploadStore";
+import { useUploadState, useUploadStore } from "./uploadContext";
 import "./upload.css";
 
 function ReadOnlyUploadView() {
@@ -55,10 +55,11 @@ export function UploadPage({ onPageChange }: { onPageChange: PageChange }) {
   const spaceId = useCurrentSpaceId();
   const role = useSpaceRole();
   const queryClient = useQueryClient();
+  const upload = useUploadState();
   useEffect(() => {
-    openUploadSpace(spaceId, queryClient);
-  }, [spaceId, queryClient]);
-  useEffect(() => () => leaveUploadPage(), []);
+    openUploadSpace(upload, spaceId, queryClient);
+  }, [upload, spaceId, queryClient]);
+  useEffect(() => () => leaveUploadPage(upload), [upload]);
 
   const { singerOptions, albumOptions, loading } = useUploadCatalogueLists(spaceId);
   const items = useUploadStore((s) => s.items);
@@ -117,7 +118,7 @@ export function UploadPage({ onPageChange }: { onPageChange: PageChange }) {
         <ClearQueueDialog
           onClose={() => setConfirmClear(false)}
           onConfirm={() => {
-            clearQueue();
+            clearQueue(upload);
             setConfirmClear(false);
           }}
         />

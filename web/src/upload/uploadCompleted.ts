@@ -7,9 +7,10 @@ import { usePlayerStore } from "../player/store";
 import { useLibrarySelectionStore } from "../shared/selection";
 import { sameText, type UploadQueueItem } from "./uploadEntryRules";
 import { setUploadState as set, showFailure } from "./uploadStore";
+import type { UploadPageState } from "./uploadState";
 
-export async function playCompleted(item: UploadQueueItem): Promise<void> {
-  set({ error: "" });
+export async function playCompleted(upload: UploadPageState, item: UploadQueueItem): Promise<void> {
+  set(upload, { error: "" });
   const title = item.title.trim();
   if (!title) return;
   try {
@@ -21,47 +22,47 @@ export async function playCompleted(item: UploadQueueItem): Promise<void> {
         (!item.album.trim() || sameText(s.albumTitle || s.albumName || "", item.album)),
     );
     if (!song) {
-      set({ error: `没有找到歌曲“${title}”，请刷新音乐库后重试。` });
+      set(upload, { error: `没有找到歌曲“${title}”，请刷新音乐库后重试。` });
       return;
     }
     usePlayerStore.getState().setQueueAndPlay([{ ...song, sourceType: "cloud" }], 0);
-    set({ notice: `正在播放《${song.title}》。` });
+    set(upload, { notice: `正在播放《${song.title}》。` });
   } catch (failure) {
-    showFailure(failure);
+    showFailure(upload, failure);
   }
 }
 
-export async function openCompletedSinger(name: string, onPageChange: (page: PageId) => void): Promise<void> {
-  set({ error: "" });
+export async function openCompletedSinger(upload: UploadPageState, name: string, onPageChange: (page: PageId) => void): Promise<void> {
+  set(upload, { error: "" });
   const trimmed = name.trim();
   try {
     const singer: Singer | undefined = listItems(await SingerApi.list(trimmed)).find((s) => sameText(s.name, trimmed));
     if (!singer) {
-      set({ error: `没有找到歌手“${trimmed}”，请刷新音乐库后重试。` });
+      set(upload, { error: `没有找到歌手“${trimmed}”，请刷新音乐库后重试。` });
       return;
     }
     useLibrarySelectionStore.getState().openSinger(singer);
     onPageChange("library-singer-detail");
   } catch (failure) {
-    showFailure(failure);
+    showFailure(upload, failure);
   }
 }
 
-export async function openCompletedAlbum(title: string, singer: string, onPageChange: (page: PageId) => void): Promise<void> {
-  set({ error: "" });
+export async function openCompletedAlbum(upload: UploadPageState, title: string, singer: string, onPageChange: (page: PageId) => void): Promise<void> {
+  set(upload, { error: "" });
   const trimmed = title.trim();
   try {
     const album: Album | undefined = listItems(await AlbumApi.list(trimmed)).find(
       (a) => sameText(a.title, trimmed) && (!singer.trim() || sameText(a.singerName ?? "", singer)),
     );
     if (!album) {
-      set({ error: `没有找到专辑“${trimmed}”，请刷新音乐库后重试。` });
+      set(upload, { error: `没有找到专辑“${trimmed}”，请刷新音乐库后重试。` });
       return;
     }
     useLibrarySelectionStore.getState().openAlbum(album);
     onPageChange("library-album-detail");
   } catch (failure) {
-    showFailure(failure);
+    showFailure(upload, failure);
   }
 }
 

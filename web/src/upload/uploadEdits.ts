@@ -17,101 +17,103 @@ import {
   updateItems,
   type UploadState,
 } from "./uploadStore";
+import type { UploadPageState } from "./uploadState";
 
-export function setUploadMode(mode: UploadMetadataMode): void {
+export function setUploadMode(upload: UploadPageState, mode: UploadMetadataMode): void {
   writeItem(UPLOAD_MODE_KEY, mode);
-  set({ mode });
+  set(upload, { mode });
 }
 
-export function setFilter(filter: UploadQueueFilter): void {
-  set({ filter });
+export function setFilter(upload: UploadPageState, filter: UploadQueueFilter): void {
+  set(upload, { filter });
 }
 
-export function setBatchText(field: "batchSinger" | "batchAlbum", value: string): void {
-  set({ [field]: value } as Pick<UploadState, "batchSinger">);
+export function setBatchText(upload: UploadPageState, field: "batchSinger" | "batchAlbum", value: string): void {
+  set(upload, { [field]: value } as Pick<UploadState, "batchSinger">);
 }
 
-export function editUploadItem(id: string, field: UploadEditField, value: string): void {
-  updateById(id, (item) => editItem(item, field, value, catalogue()));
+export function editUploadItem(upload: UploadPageState, id: string, field: UploadEditField, value: string): void {
+  updateById(upload, id, (item) => editItem(item, field, value, catalogue(upload)));
 }
 
-export function applyBatchEdit(): void {
-  const { selection, batchSinger, batchAlbum } = get();
+export function applyBatchEdit(upload: UploadPageState): void {
+  const { selection, batchSinger, batchAlbum } = get(upload);
   if (selection.size === 0 || (!batchSinger.trim() && !batchAlbum.trim())) return;
-  updateItems((items) => applyBatch(items, selection, batchSinger, batchAlbum, catalogue()), {
+  updateItems(upload, (items) => applyBatch(items, selection, batchSinger, batchAlbum, catalogue(upload)), {
     batchSinger: "",
     batchAlbum: "",
     notice: `已更新 ${selection.size} 个队列项目的歌手或专辑。`,
   });
 }
 
-export function keepDuplicate(id: string): void {
-  updateById(id, (item) => keepDuplicateItem(item, catalogue()));
+export function keepDuplicate(upload: UploadPageState, id: string): void {
+  updateById(upload, id, (item) => keepDuplicateItem(item, catalogue(upload)));
 }
 
-export function applyTool(tool: QueueTool): void {
-  updateItems((items) => applyQueueTool(items, tool, get().selection));
+export function applyTool(upload: UploadPageState, tool: QueueTool): void {
+  updateItems(upload, (items) => applyQueueTool(items, tool, get(upload).selection));
 }
 
-export function removeSelected(): void {
-  const selection = get().selection;
+export function removeSelected(upload: UploadPageState): void {
+  const selection = get(upload).selection;
   setItems(
-    get().items.filter((item) => !selection.has(item.id)),
+    upload,
+    get(upload).items.filter((item) => !selection.has(item.id)),
     { selection: new Set() },
   );
-  set({ selection: new Set() });
+  set(upload, { selection: new Set() });
 }
 
-export function removeItemById(id: string): void {
-  updateItems((items) => items.filter((item) => item.id !== id));
+export function removeItemById(upload: UploadPageState, id: string): void {
+  updateItems(upload, (items) => items.filter((item) => item.id !== id));
 }
 
-export function retryItem(id: string): void {
-  updateById(id, retryFailed);
-  set({ notice: "该项目已恢复为待上传。" });
+export function retryItem(upload: UploadPageState, id: string): void {
+  updateById(upload, id, retryFailed);
+  set(upload, { notice: "该项目已恢复为待上传。" });
 }
 
-export function retryAllFailed(): void {
-  updateItems((items) => items.map(retryFailed), { notice: "失败项已恢复为待上传，点击“上传入库”会自动检查后继续。" });
+export function retryAllFailed(upload: UploadPageState): void {
+  updateItems(upload, (items) => items.map(retryFailed), { notice: "失败项已恢复为待上传，点击“上传入库”会自动检查后继续。" });
 }
 
-export function clearFailed(): void {
-  updateItems((items) => items.filter((item) => item.status !== "failed"), { progress: EMPTY_PROGRESS, notice: "失败项已清空。" });
+export function clearFailed(upload: UploadPageState): void {
+  updateItems(upload, (items) => items.filter((item) => item.status !== "failed"), { progress: EMPTY_PROGRESS, notice: "失败项已清空。" });
 }
 
-export function clearQueue(): void {
-  setItems([], { selection: new Set(), paused: false, progress: EMPTY_PROGRESS, notice: "", error: "" });
+export function clearQueue(upload: UploadPageState): void {
+  setItems(upload, [], { selection: new Set(), paused: false, progress: EMPTY_PROGRESS, notice: "", error: "" });
 }
 
-export function clearCompleted(): void {
-  set({ completed: [] });
+export function clearCompleted(upload: UploadPageState): void {
+  set(upload, { completed: [] });
 }
 
-export function toggleSelected(id: string): void {
-  const selection = new Set(get().selection);
+export function toggleSelected(upload: UploadPageState, id: string): void {
+  const selection = new Set(get(upload).selection);
   if (selection.has(id)) selection.delete(id);
   else selection.add(id);
-  set({ selection });
+  set(upload, { selection });
 }
 
-export function toggleAllVisible(): void {
-  const { items, filter, selection } = get();
-  set({ selection: toggleAll(selection, items.filter((item) => matchesFilter(item, filter))) });
+export function toggleAllVisible(upload: UploadPageState): void {
+  const { items, filter, selection } = get(upload);
+  set(upload, { selection: toggleAll(selection, items.filter((item) => matchesFilter(item, filter))) });
 }
 
-export async function refreshUploadCatalogue(): Promise<void> {
-  const spaceId = get().spaceId;
+export async function refreshUploadCatalogue(upload: UploadPageState): Promise<void> {
+  const spaceId = get(upload).spaceId;
   if (spaceId <= 0) {
-    set({ error: "请先选择一个可用空间。" });
+    set(upload, { error: "请先选择一个可用空间。" });
     return;
   }
-  clearMessages();
-  const session = get().session;
+  clearMessages(upload);
+  const session = get(upload).session;
   try {
-    const fresh = await fetchCatalogue(uploadQueryClient(), spaceId);
-    if (get().session !== session) return;
-    updateItems((items) => refreshItems(items, fresh), { notice: "已刷新云端歌手、专辑和歌曲数据，并重新检查当前上传队列。" });
+    const fresh = await fetchCatalogue(uploadQueryClient(upload), spaceId, upload.space.catalogue);
+    if (get(upload).session !== session) return;
+    updateItems(upload, (items) => refreshItems(items, fresh), { notice: "已刷新云端歌手、专辑和歌曲数据，并重新检查当前上传队列。" });
   } catch (failure) {
-    if (get().session === session) showFailure(failure);
+    if (get(upload).session === session) showFailure(upload, failure);
   }
 }

@@ -1,7 +1,7 @@
 // The files one upload sends: the audio, the lyric and pictures, read from the browser's chosen
 // file or through the native host.
 import { invokeCommand, isDesktopShell, toUint8Array } from "../native";
-import { lyricsToBytes, resolveLocalTags } from "../tags";
+import { lyricsToBytes, resolveLocalTags, type TagState } from "../tags";
 import { fileExtension, pathFileName } from "../shared/localFile";
 import { queueItemFileRef, type UploadQueueItem } from "./uploadEntryRules";
 
@@ -35,11 +35,11 @@ function lyricFile(bytes: ArrayLike<number>, fileName: string): NamedFile {
  * its path; a lyric that came from the audio file's tags has no file, so after a restore it is
  * taken from the tags again (the tag cache holds them) instead of reading its bare name as a path.
  */
-export async function readUploadLyric(item: UploadQueueItem): Promise<NamedFile | undefined> {
+export async function readUploadLyric(tagState: TagState, item: UploadQueueItem): Promise<NamedFile | undefined> {
   if (item.lyricBytes && item.lyricBytes.length > 0) return lyricFile(item.lyricBytes, pathFileName(item.lyricPath));
   if (!item.lyricPath || !isDesktopShell()) return undefined;
   if (item.lyricSource === "tags") {
-    const tags = await resolveLocalTags(queueItemFileRef(item)).catch(() => undefined);
+    const tags = await resolveLocalTags(tagState, queueItemFileRef(item)).catch(() => undefined);
     const bytes = lyricsToBytes(tags?.lyrics);
     return bytes ? lyricFile(bytes, pathFileName(item.lyricPath)) : undefined;
   }

@@ -5,7 +5,7 @@ import { probeAudioDuration } from "../local/localScan";
 import { invokeCommand, isDesktopShell, toAssetUrl } from "../native";
 import { useUploadIntentStore } from "../shared/selection";
 import { lyricsToBytes, resolveLocalTags } from "../tags";
-import { addsInProgress, scheduleQueueWrite } from "./uploadPersistence";
+import { scheduleQueueWrite } from "./uploadPersistence";
 import { queueItemFileRef, type UploadQueueItem, type UploadSource } from "./uploadEntryRules";
 import { applyUploadTags, planUploadEntries, type UploadEntryInput } from "./uploadIntakeRules";
 import { addedNotice } from "./uploadTextRules";
@@ -19,6 +19,7 @@ import {
   updateById,
   updateByIdSoon,
 } from "./uploadStore";
+import type { UploadPageState } from "./uploadState";
 
 /**
  * Entries are planned and put into the queue this many at a time, with a yield to the page between
@@ -34,21 +35,26 @@ const yieldToPage = () => new Promise<void>((resolve) => setTimeout(resolve, 0))
  * batch is taken in over several tasks; settling the queue (the page going away) takes in the
  * rest at once, so that a pick is never cut in half.
  */
-export async function addUploadEntries(entries: readonly UploadEntryInput[], source: UploadSource = "songs"): Promise<UploadQueueItem[]> {
-  const start = get();
+export async function addUploadEntries(
+  upload: UploadPageState,
+  entries: readonly UploadEntryInput[],
+  source: UploadSource = "songs",
+): Promise<UploadQueueItem[]> {
+  const start = get(upload);
+  const addsInProgress = upload.queueWrites.adds;
   const intent = useUploadIntentStore.getState().intent;
   const albumIntent = intent?.type === "album" ? intent : null;
-  const options = { source, mode: start.mode, intent: albumIntent, catalogue: catalogue(), now: Date.now() };
+  const options = { source, mode: start.mode, intent: albumIntent, catalogue: catalogue(upload), now: Date.now() };
   const added: UploadQueueItem[] = [];
   let duplicates = 0;
   let next = 0;
   const take = (count: number) => {
-    const planned = planUploadEntries(get().items, entries.slice(next, next + count), options);
+    const planned = planUploadEntries(get(upload).items, entries.slice(next, next + count), options);
     next += count;
     duplicates += planned.duplicates;
     if (planned.added.length > 0) {
       added.push(...planned.added);
-      setItems([...get().items, ...planned.added]);
+      setItems(upload, [...get(upload).items, ...planned.added]);
     }
   };
   take(ADD_BATCH_SIZE);
@@ -64,14 +70,14 @@ export async function addUploadEntries(entries: readonly UploadEntryInput[], sou
     } finally {
       addsInProgress.delete(progress);
     }
-    if (added.length > 0) scheduleQueueWrite();
+    if (added.length > 0) scheduleQueueWrite(upload);
   }
-  if (get().session !== start.session) return added;
+  if (get(upload).session !== start.session) return added;
   const notice = addedNotice(source, added.length, duplicates, entries.length, albumIntent);
-  if (notice !== null) set({ notice });
+  if (notice !== null) set(upload, { notice });
   if (added.length > 0) {
-    void probeUploadDurations(added);
-    if (start.mode === "smart") void readUploadTags(added);
+    void probeUploadDurations(upload, added);
+    if (start.mode === "smart") void readUploadTags(upload, added);
   }
   return added;
 }
@@ -95,86 +101,86 @@ async function probeOne(item: UploadQueueItem): Promise<number | undefined> {
  */
 const PROBES_AT_ONCE = 6;
 
-async function probeUploadDurations(added: readonly UploadQueueItem[]): Promise<void> {
-  const session = get().session;
+async function probeUploadDurations(upload: UploadPageState, added: readonly UploadQueueItem[]): Promise<void> {
+  const session = get(upload).session;
   await mapWithConcurrency(added, PROBES_AT_ONCE, async (item) => {
-    if (get().session !== session) return;
+    if (get(upload).session !== session) return;
     const seconds = Math.round((await probeOne(item).catch(() => undefined)) ?? 0);
-    if (seconds > 0 && get().session === session) updateByIdSoon(item.id, (current) => ({ ...current, duration: seconds }));
+    if (seconds > 0 && get(upload).session === session) updateByIdSoon(upload, item.id, (current) => ({ ...current, duration: seconds }));
   });
 }
 
-async function readUploadTags(added: readonly UploadQueueItem[]): Promise<void> {
-  const session = get().session;
+async function readUploadTags(upload: UploadPageState, added: readonly UploadQueueItem[]): Promise<void> {
+  const session = get(upload).session;
   await mapWithConcurrency(added, 4, async (item) => {
-    const tags = await resolveLocalTags(queueItemFileRef(item)).catch(() => undefined);
-    if (!tags || get().session !== session || !get().items.some((current) => current.id === item.id)) return;
+    const tags = await resolveLocalTags(upload.tags, queueItemFileRef(item)).catch(() => undefined);
+    if (!tags || get(upload).session !== session || !get(upload).items.some((current) => current.id === item.id)) return;
     const found = { title: tags.title, singer: tags.singer, album: tags.album, lyricBytes: lyricsToBytes(tags.lyrics), artwork: tags.artwork };
-    updateByIdSoon(item.id, (current) => applyUploadTags(current, found, catalogue()));
+    updateByIdSoon(upload, item.id, (current) => applyUploadTags(current, found, catalogue(upload)));
   });
 }
 
 // ---------------------------------------------------------------------------------------------
 // Pickers and lyrics
 
-export async function pickAudioFiles(): Promise<void> {
-  clearMessages();
-  set({ picking: true });
+export async function pickAudioFiles(upload: UploadPageState): Promise<void> {
+  clearMessages(upload);
+  set(upload, { picking: true });
   try {
     const entries = await invokeCommand("select_audio_entries", {});
-    await addUploadEntries(entries ?? [], "songs");
+    await addUploadEntries(upload, entries ?? [], "songs");
   } catch (failure) {
-    showFailure(failure);
+    showFailure(upload, failure);
   } finally {
-    set({ picking: false });
+    set(upload, { picking: false });
   }
 }
 
 /** Files chosen in the browser's file input. */
-export async function addBrowserFiles(files: readonly File[]): Promise<void> {
-  set({ picking: true });
+export async function addBrowserFiles(upload: UploadPageState, files: readonly File[]): Promise<void> {
+  set(upload, { picking: true });
   try {
-    await addUploadEntries(files.map((file) => browserFileRef(file)), "songs");
+    await addUploadEntries(upload, files.map((file) => browserFileRef(file)), "songs");
   } finally {
-    set({ picking: false });
+    set(upload, { picking: false });
   }
 }
 
-export async function pickAudioFolder(): Promise<void> {
-  clearMessages();
+export async function pickAudioFolder(upload: UploadPageState): Promise<void> {
+  clearMessages(upload);
   if (!isDesktopShell()) {
-    set({ error: "文件夹扫描需要在桌面客户端中使用。" });
+    set(upload, { error: "文件夹扫描需要在桌面客户端中使用。" });
     return;
   }
-  set({ picking: true });
+  set(upload, { picking: true });
   try {
     const scan = await invokeCommand("select_audio_directory_entries", {});
     if (scan) {
-      await addUploadEntries(scan.entries, "songs");
-      if (scan.entries.length === 0) set({ notice: "这个文件夹里没有扫描到支持的音频文件。" });
+      await addUploadEntries(upload, scan.entries, "songs");
+      if (scan.entries.length === 0) set(upload, { notice: "这个文件夹里没有扫描到支持的音频文件。" });
     }
   } catch (failure) {
-    showFailure(failure);
+    showFailure(upload, failure);
   } finally {
-    set({ picking: false });
+    set(upload, { picking: false });
   }
 }
 
-export async function mountLyric(id: string): Promise<void> {
-  clearMessages();
+export async function mountLyric(upload: UploadPageState, id: string): Promise<void> {
+  clearMessages(upload);
   if (!isDesktopShell()) {
-    set({ notice: "歌词挂载需要在桌面客户端中操作。" });
+    set(upload, { notice: "歌词挂载需要在桌面客户端中操作。" });
     return;
   }
-  const session = get().session;
+  const session = get(upload).session;
   try {
     const path = await invokeCommand("select_lyric_file", {});
     if (!path) return;
     const reply = await invokeCommand("read_local_file_bytes", { path });
-    if (get().session !== session || !get().items.some((item) => item.id === id)) return;
-    updateById(id, (item) => ({ ...item, lyricPath: path, lyricBytes: reply.bytes, lyricSource: "file" }));
-    set({ notice: "歌词文件已挂到当前条目，上传入库时会统一处理编码并保存为 UTF-8。" });
+    if (get(upload).session !== session || !get(upload).items.some((item) => item.id === id)) return;
+    updateById(upload, id, (item) => ({ ...item, lyricPath: path, lyricBytes: reply.bytes, lyricSource: "file" }));
+    set(upload, { notice: "歌词文件已挂到当前条目，上传入库时会统一处理编码并保存为 UTF-8。" });
   } catch (failure) {
-    showFailure(failure);
+    showFailure(upload, failure);
   }
 }

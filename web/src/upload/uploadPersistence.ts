@@ -5,7 +5,7 @@ import { CLOSE_REQUESTED_EVENT, SHELL_EVENT_DOM_NAME } from "../native";
 import { readItem, removeItem, writeItem } from "../native/storage";
 import type { UploadQueueItem } from "./uploadEntryRules";
 import { parseStoredUploadQueue, serializeUploadQueue, uploadQueueKey, type StoredUploadQueue } from "./uploadStoredQueueRules";
-import { applyItemUpdates, getUploadState as get, updateItems, useUploadStore, type UploadState } from "./uploadStore";
+import { applyItemUpdates, getUploadState as get, updateItems, type UploadQueueState, type UploadState } from "./uploadStore";
 
 function persist(state: UploadState): void {
   if (!state.restored || state.spaceId <= 0) return;
@@ -24,66 +24,90 @@ function persist(state: UploadState): void {
  */
 const QUEUE_WRITE_AT_ONCE_MAX = 200;
 const QUEUE_WRITE_INTERVAL_MS = 500;
-let queueWriteTimer: ReturnType<typeof setTimeout> | undefined;
-let lastQueueWrite = Number.NEGATIVE_INFINITY;
-/** Whether the queue in memory has changes that are not stored yet. */
-let queueUnwritten = false;
 
-/** Adds taking in their entries over several tasks; `finish` takes in the rest at once. */
-export const addsInProgress = new Set<{ finish: () => void }>();
-
-function writeQueueNow(): void {
-  if (queueWriteTimer !== undefined) clearTimeout(queueWriteTimer);
-  queueWriteTimer = undefined;
-  queueUnwritten = false;
-  lastQueueWrite = Date.now();
-  persist(get());
+/** The writes of the stored queue in one page life. */
+export interface QueueWrites {
+  timer: ReturnType<typeof setTimeout> | undefined;
+  last: number;
+  /** Whether the queue in memory has changes that are not stored yet. */
+  unwritten: boolean;
+  /** Adds taking in their entries over several tasks; `finish` takes in the rest at once. */
+  readonly adds: Set<{ finish: () => void }>;
 }
 
-export function scheduleQueueWrite(): void {
-  queueUnwritten = true;
-  if (queueWriteTimer !== undefined) return;
-  queueWriteTimer = setTimeout(
+export function createQueueWrites(): QueueWrites {
+  return { timer: undefined, last: Number.NEGATIVE_INFINITY, unwritten: false, adds: new Set() };
+}
+
+type PersistedUpload = UploadQueueState & { readonly queueWrites: QueueWrites };
+
+function dropPendingWrite(writes: QueueWrites): void {
+  if (writes.timer !== undefined) clearTimeout(writes.timer);
+  writes.timer = undefined;
+  writes.unwritten = false;
+}
+
+function writeQueueNow(upload: PersistedUpload): void {
+  const writes = upload.queueWrites;
+  dropPendingWrite(writes);
+  writes.last = Date.now();
+  persist(get(upload));
+}
+
+export function scheduleQueueWrite(upload: PersistedUpload): void {
+  const writes = upload.queueWrites;
+  writes.unwritten = true;
+  if (writes.timer !== undefined) return;
+  writes.timer = setTimeout(
     () => {
-      queueWriteTimer = undefined;
+      writes.timer = undefined;
       // An add still going schedules the write when it ends.
-      if (addsInProgress.size === 0) writeQueueNow();
+      if (writes.adds.size === 0) writeQueueNow(upload);
     },
-    Math.max(0, lastQueueWrite + QUEUE_WRITE_INTERVAL_MS - Date.now()),
+    Math.max(0, writes.last + QUEUE_WRITE_INTERVAL_MS - Date.now()),
   );
 }
 
 /** Everything of the queue in memory goes to storage now: the page may be about to go away. */
-export function settleUploadQueue(): void {
-  for (const add of [...addsInProgress]) add.finish();
-  applyItemUpdates();
-  if (queueUnwritten) writeQueueNow();
+export function settleUploadQueue(upload: PersistedUpload): void {
+  for (const add of [...upload.queueWrites.adds]) add.finish();
+  applyItemUpdates(upload);
+  if (upload.queueWrites.unwritten) writeQueueNow(upload);
 }
 
-useUploadStore.subscribe((state, before) => {
-  if (state.restored !== before.restored) {
-    // A queue taken in (or let go) is written as it stands, nothing of the last one pending.
-    if (queueWriteTimer !== undefined) clearTimeout(queueWriteTimer);
-    queueWriteTimer = undefined;
-    queueUnwritten = false;
-    persist(state);
-  } else if (state.items !== before.items || state.workspaceDirectory !== before.workspaceDirectory) {
-    if (state.items.length <= QUEUE_WRITE_AT_ONCE_MAX) writeQueueNow();
-    else scheduleQueueWrite();
-  }
-});
-
-if (typeof window !== "undefined") {
-  window.addEventListener("pagehide", settleUploadQueue);
-  document.addEventListener("visibilitychange", () => {
-    if (document.visibilityState === "hidden") settleUploadQueue();
+/** Writes the queue with its changes from now on; returns the way to stop. */
+export function watchQueueWrites(upload: PersistedUpload): () => void {
+  return upload.store.subscribe((state, before) => {
+    if (state.restored !== before.restored) {
+      // A queue taken in (or let go) is written as it stands, nothing of the last one pending.
+      dropPendingWrite(upload.queueWrites);
+      persist(state);
+    } else if (state.items !== before.items || state.workspaceDirectory !== before.workspaceDirectory) {
+      if (state.items.length <= QUEUE_WRITE_AT_ONCE_MAX) writeQueueNow(upload);
+      else scheduleQueueWrite(upload);
+    }
   });
+}
+
+/** Settles the queue whenever the page may go away from now on; returns the way to stop. */
+export function settleOnPageEnd(upload: PersistedUpload): () => void {
+  const settle = () => settleUploadQueue(upload);
+  const onVisibility = () => {
+    if (document.visibilityState === "hidden") settle();
+  };
   // The desktop window's close button: the page that takes the request destroys the window soon.
-  window.addEventListener(SHELL_EVENT_DOM_NAME, (event) => {
-    if ((event as CustomEvent<{ event?: string } | null>).detail?.event === CLOSE_REQUESTED_EVENT) settleUploadQueue();
-  });
+  const onShellEvent = (event: Event) => {
+    if ((event as CustomEvent<{ event?: string } | null>).detail?.event === CLOSE_REQUESTED_EVENT) settle();
+  };
+  window.addEventListener("pagehide", settle);
+  document.addEventListener("visibilitychange", onVisibility);
+  window.addEventListener(SHELL_EVENT_DOM_NAME, onShellEvent);
+  return () => {
+    window.removeEventListener("pagehide", settle);
+    document.removeEventListener("visibilitychange", onVisibility);
+    window.removeEventListener(SHELL_EVENT_DOM_NAME, onShellEvent);
+  };
 }
-
 
 /** The queue stored for a space; an unreadable one is dropped and counts as empty. */
 export function takeStoredQueue(spaceId: number): StoredUploadQueue {
@@ -98,9 +122,13 @@ export function takeStoredQueue(spaceId: number): StoredUploadQueue {
  * Applies a change to a space's entries: in the page while it still shows that space, else
  * to the queue stored for that space, so that a switch never loses or mixes up what was uploaded.
  */
-export function applyToSpaceQueue(spaceId: number, update: (items: UploadQueueItem[]) => UploadQueueItem[]): void {
-  if (get().spaceId === spaceId && get().restored) {
-    updateItems(update);
+export function applyToSpaceQueue(
+  upload: UploadQueueState,
+  spaceId: number,
+  update: (items: UploadQueueItem[]) => UploadQueueItem[],
+): void {
+  if (get(upload).spaceId === spaceId && get(upload).restored) {
+    updateItems(upload, update);
     return;
   }
   const key = uploadQueueKey(spaceId);
@@ -108,13 +136,4 @@ export function applyToSpaceQueue(spaceId: number, update: (items: UploadQueueIt
   const stored = text === null ? null : parseStoredUploadQueue(text);
   if (!stored) return;
   writeItem(key, serializeUploadQueue(update(stored.items), stored.workspaceDirectory));
-}
-
-/** Forgets writes still pending, as a fresh page load would. */
-export function resetQueueWrites(): void {
-  if (queueWriteTimer !== undefined) clearTimeout(queueWriteTimer);
-  queueWriteTimer = undefined;
-  lastQueueWrite = Number.NEGATIVE_INFINITY;
-  queueUnwritten = false;
-  addsInProgress.clear();
 }

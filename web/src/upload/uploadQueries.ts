@@ -35,25 +35,32 @@ export function uploadSongsQuery(spaceId: number) {
 }
 
 const NONE: never[] = [];
-let last: UploadCatalogue | null = null;
+
+/** The catalogue last handed out, kept so that the same lists give the same object. */
+export interface CatalogueMemo {
+  last: UploadCatalogue | null;
+}
 
 /** The catalogue as the cache holds it now; the same object while the lists stay, so its index is built once. */
-export function cachedCatalogue(client: QueryClient, spaceId: number): UploadCatalogue {
+export function cachedCatalogue(client: QueryClient, spaceId: number, memo: CatalogueMemo): UploadCatalogue {
   const singers = client.getQueryData(uploadSingersQuery(spaceId).queryKey) ?? NONE;
   const albums = client.getQueryData(uploadAlbumsQuery(spaceId).queryKey) ?? NONE;
   const songs = client.getQueryData(uploadSongsQuery(spaceId).queryKey) ?? NONE;
-  if (!last || last.singers !== singers || last.albums !== albums || last.songs !== songs) last = { singers, albums, songs };
-  return last;
+  const last = memo.last;
+  if (last && last.singers === singers && last.albums === albums && last.songs === songs) return last;
+  const fresh = { singers, albums, songs };
+  memo.last = fresh;
+  return fresh;
 }
 
 /** Fetches the three lists again, together; fails with the first failure. */
-export async function fetchCatalogue(client: QueryClient, spaceId: number): Promise<UploadCatalogue> {
+export async function fetchCatalogue(client: QueryClient, spaceId: number, memo: CatalogueMemo): Promise<UploadCatalogue> {
   await Promise.all([
     client.fetchQuery({ ...uploadSingersQuery(spaceId), staleTime: 0 }),
     client.fetchQuery({ ...uploadAlbumsQuery(spaceId), staleTime: 0 }),
     client.fetchQuery({ ...uploadSongsQuery(spaceId), staleTime: 0 }),
   ]);
-  return cachedCatalogue(client, spaceId);
+  return cachedCatalogue(client, spaceId, memo);
 }
 
 /**

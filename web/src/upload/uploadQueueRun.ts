@@ -17,8 +17,24 @@ export class RunStoppedError extends Error {}
 
 type ItemsUpdate = (items: UploadQueueItem[]) => UploadQueueItem[];
 
+/**
+ * The uploads of the latest run while any is still on its way, with the entries being sent. The
+ * run outlives its page: a page shown again shows those entries as uploading, and a new run
+ * waits for them to end before it looks at the queue, so that nothing is sent twice and never
+ * more than three uploads are open. One per page life, as long as the page.
+ */
+export interface UploadsInFlight {
+  current: { spaceId: number; ids: Set<string>; done: Promise<unknown> } | null;
+}
+
+export function createUploadsInFlight(): UploadsInFlight {
+  return { current: null };
+}
+
 export interface QueueRunDeps extends Pick<OneUploadDeps, "tasks" | "readAudio" | "readLyric" | "artworkFile" | "uploadSong"> {
   spaceId: number;
+  /** The page life's runs still on their way. */
+  inFlight: UploadsInFlight;
   /** Whether the page still shows the life the run started in: only then does the run change the page's run state. */
   belongs(): boolean;
   /** Throws a `RunStoppedError` once the run's space is not the current one. */
@@ -36,22 +52,9 @@ export interface QueueRunDeps extends Pick<OneUploadDeps, "tasks" | "readAudio" 
   invalidate(): Promise<unknown>;
 }
 
-/**
- * The uploads of the latest run while any is still on its way, with the entries being sent. The
- * run outlives its page: a page shown again shows those entries as uploading, and a new run
- * waits for them to end before it looks at the queue, so that nothing is sent twice and never
- * more than three uploads are open.
- */
-let uploadsInFlight: { spaceId: number; ids: Set<string>; done: Promise<unknown> } | null = null;
-
 /** The entries of the space being sent by a run that is still on its way. */
-export function entriesInFlight(spaceId: number): ReadonlySet<string> | undefined {
-  return uploadsInFlight?.spaceId === spaceId ? uploadsInFlight.ids : undefined;
-}
-
-/** For tests: no run is on its way, as on a fresh page load. */
-export function forgetUploadsInFlight(): void {
-  uploadsInFlight = null;
+export function entriesInFlight(inFlight: UploadsInFlight, spaceId: number): ReadonlySet<string> | undefined {
+  return inFlight.current?.spaceId === spaceId ? inFlight.current.ids : undefined;
 }
 
 /**
@@ -60,7 +63,7 @@ export function forgetUploadsInFlight(): void {
  */
 async function prepareRun(deps: QueueRunDeps): Promise<UploadQueueItem[] | null> {
   const { belongs, set } = deps;
-  const earlier = uploadsInFlight;
+  const earlier = deps.inFlight.current;
   if (earlier) {
     set({ notice: WAITING_FOR_EARLIER_TEXT });
     await earlier.done;
@@ -162,9 +165,9 @@ export async function runUploadQueue(deps: QueueRunDeps): Promise<void> {
     },
   });
   const flight = { spaceId: deps.spaceId, ids: sending, done: workers.catch(() => undefined) };
-  uploadsInFlight = flight;
+  deps.inFlight.current = flight;
   await flight.done;
-  if (uploadsInFlight === flight) uploadsInFlight = null;
+  if (deps.inFlight.current === flight) deps.inFlight.current = null;
 
   const uploadedIds = new Set(uploaded.map((item) => item.id));
   deps.updateRunItems((items) => items.filter((item) => !uploadedIds.has(item.id)));

@@ -8,30 +8,36 @@ import { useSpaceStore } from "../auth/spaceStore";
 import { invokeCommand, isDesktopShell } from "../native";
 import { artworkToFile } from "../tags";
 import { readLocalImageFile, readUploadAudio, readUploadLyric } from "./uploadFiles";
-import { applyToSpaceQueue, resetQueueWrites, settleUploadQueue, takeStoredQueue } from "./uploadPersistence";
-import { cachedCatalogue, fetchSongsForRun, RUN_INVALIDATED_FAMILIES } from "./uploadQueries";
-import { entriesInFlight, forgetUploadsInFlight, RunStoppedError, runUploadQueue, SPACE_CHANGED_TEXT } from "./uploadQueueRun";
+import { applyToSpaceQueue, settleUploadQueue, takeStoredQueue } from "./uploadPersistence";
+import { cachedCatalogue, fetchSongsForRun, RUN_INVALIDATED_FAMILIES, type CatalogueMemo } from "./uploadQueries";
+import { entriesInFlight, RunStoppedError, runUploadQueue, SPACE_CHANGED_TEXT } from "./uploadQueueRun";
 import type { UploadCatalogue } from "./uploadMatchRules";
 import { CatalogueTasks, guardedService, type CatalogueService } from "./uploadRun";
-import {
-  getUploadState as get,
-  resetUploadState,
-  restartUploadState,
-  setUploadState as set,
-  updateItems,
-} from "./uploadStore";
+import { getUploadState as get, restartUploadState, setUploadState as set, updateItems, type UploadQueueState } from "./uploadStore";
+import type { UploadPageState } from "./uploadState";
 
-let queryClient: QueryClient | null = null;
+/** The page's life with one space: the query cache it attached and the shared lookups of that space. */
+export interface UploadSpaceLife {
+  queryClient: QueryClient | null;
+  tasks: CatalogueTasks;
+  readonly catalogue: CatalogueMemo;
+}
+
+export function createSpaceLife(upload: UploadQueueState): UploadSpaceLife {
+  return { queryClient: null, tasks: catalogueTasks(upload, 0), catalogue: { last: null } };
+}
 
 /** The query cache of the page showing the queue. */
-export function uploadQueryClient(): QueryClient {
-  if (!queryClient) throw new Error("upload store used before the page attached its query cache");
-  return queryClient;
+export function uploadQueryClient(upload: UploadPageState): QueryClient {
+  const client = upload.space.queryClient;
+  if (!client) throw new Error("upload store used before the page attached its query cache");
+  return client;
 }
 
 /** The catalogue of the page's space as the query cache holds it now. */
-export function catalogue(): UploadCatalogue {
-  return queryClient ? cachedCatalogue(queryClient, get().spaceId) : { singers: [], albums: [], songs: [] };
+export function catalogue(upload: UploadPageState): UploadCatalogue {
+  const client = upload.space.queryClient;
+  return client ? cachedCatalogue(client, get(upload).spaceId, upload.space.catalogue) : { singers: [], albums: [], songs: [] };
 }
 
 const catalogueService: CatalogueService = {
@@ -46,37 +52,35 @@ const catalogueService: CatalogueService = {
 };
 
 /** Throws once `spaceId` is not the space the page and the sign-in are in: a run of it sends nothing more. */
-function assertRunSpace(spaceId: number): void {
-  if (get().spaceId !== spaceId || useSpaceStore.getState().currentSpaceId !== spaceId) throw new RunStoppedError(SPACE_CHANGED_TEXT);
+function assertRunSpace(upload: UploadQueueState, spaceId: number): void {
+  if (get(upload).spaceId !== spaceId || useSpaceStore.getState().currentSpaceId !== spaceId) throw new RunStoppedError(SPACE_CHANGED_TEXT);
 }
 
 /** The shared lookups of one page life with one space; each request checks that space first. */
-function catalogueTasks(spaceId: number): CatalogueTasks {
+function catalogueTasks(upload: UploadQueueState, spaceId: number): CatalogueTasks {
   return new CatalogueTasks(
-    guardedService(catalogueService, () => assertRunSpace(spaceId)),
-    () => get().workspace,
+    guardedService(catalogueService, () => assertRunSpace(upload, spaceId)),
+    () => get(upload).workspace,
   );
 }
 
-let tasks = catalogueTasks(0);
-
 /** The page's life with one space begins: everything of the queue starts afresh from storage. */
-export function openUploadSpace(spaceId: number, client: QueryClient): void {
-  settleUploadQueue();
-  queryClient = client;
-  tasks = catalogueTasks(spaceId);
-  const session = get().session + 1;
-  restartUploadState(spaceId, session);
+export function openUploadSpace(upload: UploadPageState, spaceId: number, client: QueryClient): void {
+  settleUploadQueue(upload);
+  upload.space.queryClient = client;
+  upload.space.tasks = catalogueTasks(upload, spaceId);
+  const session = get(upload).session + 1;
+  restartUploadState(upload, spaceId, session);
   if (spaceId <= 0) return;
   const stored = takeStoredQueue(spaceId);
-  const sending = entriesInFlight(spaceId);
+  const sending = entriesInFlight(upload.inFlight, spaceId);
   const items = sending ? stored.items.map((item) => (sending.has(item.id) ? { ...item, status: "uploading" as const } : item)) : stored.items;
-  set({ items, workspaceDirectory: stored.workspaceDirectory, restored: true });
+  set(upload, { items, workspaceDirectory: stored.workspaceDirectory, restored: true });
   const directory = stored.workspaceDirectory;
   if (directory && isDesktopShell()) {
     invokeCommand("scan_import_workspace", { directory }).then(
       (scan) => {
-        if (get().session === session) set({ workspace: scan });
+        if (get(upload).session === session) set(upload, { workspace: scan });
       },
       () => undefined,
     );
@@ -84,51 +88,43 @@ export function openUploadSpace(spaceId: number, client: QueryClient): void {
 }
 
 /** The page goes away: a run still going stops taking entries. */
-export function leaveUploadPage(): void {
-  settleUploadQueue();
-  const state = get();
-  set({ session: state.session + 1, cancelRequested: state.running || state.checking ? true : state.cancelRequested });
+export function leaveUploadPage(upload: UploadPageState): void {
+  settleUploadQueue(upload);
+  const state = get(upload);
+  set(upload, { session: state.session + 1, cancelRequested: state.running || state.checking ? true : state.cancelRequested });
 }
 
-export async function runUpload(): Promise<void> {
-  const start = get();
+export async function runUpload(upload: UploadPageState): Promise<void> {
+  const start = get(upload);
   if (start.running || start.checking || start.spaceId <= 0) return;
   const spaceId = start.spaceId;
   const session = start.session;
-  const assertActive = () => assertRunSpace(spaceId);
+  const assertActive = () => assertRunSpace(upload, spaceId);
   await runUploadQueue({
     spaceId,
-    belongs: () => get().spaceId === spaceId && get().session === session,
+    inFlight: upload.inFlight,
+    belongs: () => get(upload).spaceId === spaceId && get(upload).session === session,
     assertActive,
-    state: get,
-    set,
-    updateItems,
-    updateRunItems: (update) => applyToSpaceQueue(spaceId, update),
-    fetchSongs: () => fetchSongsForRun(uploadQueryClient(), spaceId),
+    state: () => get(upload),
+    set: (change) => set(upload, change),
+    updateItems: (update) => updateItems(upload, update),
+    updateRunItems: (update) => applyToSpaceQueue(upload, spaceId, update),
+    fetchSongs: () => fetchSongsForRun(uploadQueryClient(upload), spaceId),
     precheck: (item) => UploadApi.precheck(item.fileName, item.fileSize, item.fileFormat, spaceId),
     invalidate: () =>
-      Promise.all(RUN_INVALIDATED_FAMILIES.map((queryKey) => uploadQueryClient().invalidateQueries({ queryKey }).catch(() => undefined))),
-    tasks,
+      Promise.all(RUN_INVALIDATED_FAMILIES.map((queryKey) => uploadQueryClient(upload).invalidateQueries({ queryKey }).catch(() => undefined))),
+    tasks: upload.space.tasks,
     readAudio: readUploadAudio,
-    readLyric: readUploadLyric,
+    readLyric: (item) => readUploadLyric(upload.tags, item),
     artworkFile: artworkToFile,
     uploadSong: (form) => UploadApi.uploadSong(form),
   });
 }
 
-export function pauseUpload(): void {
-  set({ pauseRequested: true, notice: "正在暂停，等待当前上传中的歌曲完成..." });
+export function pauseUpload(upload: UploadPageState): void {
+  set(upload, { pauseRequested: true, notice: "正在暂停，等待当前上传中的歌曲完成..." });
 }
 
-export function cancelUpload(): void {
-  set({ cancelRequested: true, pauseRequested: false, paused: false, notice: "正在取消，等待当前上传中的歌曲完成..." });
-}
-
-/** For tests: the store as a fresh page load has it. */
-export function resetUploadStore(): void {
-  resetQueueWrites();
-  tasks = catalogueTasks(0);
-  forgetUploadsInFlight();
-  queryClient = null;
-  resetUploadState();
+export function cancelUpload(upload: UploadPageState): void {
+  set(upload, { cancelRequested: true, pauseRequested: false, paused: false, notice: "正在取消，等待当前上传中的歌曲完成..." });
 }

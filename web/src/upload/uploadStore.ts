@@ -1,8 +1,9 @@
 // The upload page's state: the queue of one space, its run's state and the import workspace,
 // and the ways the queue is written. The page's life with a space, the stored queue, the run and
 // the adding of entries live in modules of their own (uploadSpace, uploadPersistence,
-// uploadQueueRun, uploadIntake) and change the queue through what this module exports.
-import { create } from "zustand";
+// uploadQueueRun, uploadIntake) and change the queue through what this module exports. All of it
+// belongs to one page life's upload state (uploadState.ts), which every function here is given.
+import { createStore, type StoreApi } from "zustand/vanilla";
 import { formatErrorMessage } from "../api";
 import type { ImportWorkspaceScan } from "../native/types";
 import { readItem } from "../native/storage";
@@ -65,38 +66,60 @@ function initialState(): UploadState {
   };
 }
 
-export const useUploadStore = create<UploadState>()(() => initialState());
+type ItemUpdate = (item: UploadQueueItem) => UploadQueueItem;
 
-export const setUploadState = useUploadStore.setState;
-export const getUploadState = useUploadStore.getState;
-const set = setUploadState;
-const get = getUploadState;
+/** Results that arrived entry by entry and wait for the next batch (below). */
+export interface ItemUpdates {
+  updates: Map<string, ItemUpdate[]>;
+  timer: ReturnType<typeof setTimeout> | undefined;
+}
 
-/** The store as a fresh page load has it. */
-export function resetUploadState(): void {
-  dropItemUpdates();
-  set(initialState());
+/** The queue's store and the results gathered for it: what the functions of this module are given. */
+export interface UploadQueueState {
+  readonly store: StoreApi<UploadState>;
+  readonly itemUpdates: ItemUpdates;
+}
+
+/** The store as a page load starts it (the metadata mode read from storage). */
+export function createUploadStore(): StoreApi<UploadState> {
+  return createStore<UploadState>()(() => initialState());
+}
+
+export function createItemUpdates(): ItemUpdates {
+  return { updates: new Map(), timer: undefined };
+}
+
+export function getUploadState(upload: UploadQueueState): UploadState {
+  return upload.store.getState();
+}
+
+export function setUploadState(upload: UploadQueueState, change: Partial<UploadState>): void {
+  upload.store.setState(change);
 }
 
 /** A new page life: the state starts afresh, keeping what the user last saw of messages, filter and batch texts. */
-export function restartUploadState(spaceId: number, session: number): void {
-  const { filter, batchSinger, batchAlbum, notice, error, mode } = get();
-  set({ ...initialState(), filter, batchSinger, batchAlbum, notice, error, mode, spaceId, session });
+export function restartUploadState(upload: UploadQueueState, spaceId: number, session: number): void {
+  const { filter, batchSinger, batchAlbum, notice, error, mode } = getUploadState(upload);
+  setUploadState(upload, { ...initialState(), filter, batchSinger, batchAlbum, notice, error, mode, spaceId, session });
 }
 
 // ---------------------------------------------------------------------------------------------
 // Writing the queue
 
-export function setItems(items: UploadQueueItem[], extra: Partial<UploadState> = {}): void {
-  set({ items, selection: pruneSelection(get().selection, items), ...extra });
+export function setItems(upload: UploadQueueState, items: UploadQueueItem[], extra: Partial<UploadState> = {}): void {
+  setUploadState(upload, { items, selection: pruneSelection(getUploadState(upload).selection, items), ...extra });
 }
 
-export function updateItems(update: (items: UploadQueueItem[]) => UploadQueueItem[], extra: Partial<UploadState> = {}): void {
-  setItems(update(get().items), extra);
+export function updateItems(
+  upload: UploadQueueState,
+  update: (items: UploadQueueItem[]) => UploadQueueItem[],
+  extra: Partial<UploadState> = {},
+): void {
+  setItems(upload, update(getUploadState(upload).items), extra);
 }
 
-export function updateById(id: string, update: (item: UploadQueueItem) => UploadQueueItem): void {
-  updateItems((items) => items.map((item) => (item.id === id ? update(item) : item)));
+export function updateById(upload: UploadQueueState, id: string, update: ItemUpdate): void {
+  updateItems(upload, (items) => items.map((item) => (item.id === id ? update(item) : item)));
 }
 
 /**
@@ -105,16 +128,15 @@ export function updateById(id: string, update: (item: UploadQueueItem) => Upload
  * one for each of thousands.
  */
 const ITEM_UPDATE_DELAY_MS = 100;
-let itemUpdates = new Map<string, ((item: UploadQueueItem) => UploadQueueItem)[]>();
-let itemUpdateTimer: ReturnType<typeof setTimeout> | undefined;
 
-export function applyItemUpdates(): void {
-  if (itemUpdateTimer !== undefined) clearTimeout(itemUpdateTimer);
-  itemUpdateTimer = undefined;
-  const updates = itemUpdates;
+export function applyItemUpdates(upload: UploadQueueState): void {
+  const pending = upload.itemUpdates;
+  if (pending.timer !== undefined) clearTimeout(pending.timer);
+  pending.timer = undefined;
+  const updates = pending.updates;
   if (updates.size === 0) return;
-  itemUpdates = new Map();
-  updateItems((items) =>
+  pending.updates = new Map();
+  updateItems(upload, (items) =>
     items.map((item) => {
       const list = updates.get(item.id);
       return list ? list.reduce((current, update) => update(current), item) : item;
@@ -122,24 +144,19 @@ export function applyItemUpdates(): void {
   );
 }
 
-function dropItemUpdates(): void {
-  if (itemUpdateTimer !== undefined) clearTimeout(itemUpdateTimer);
-  itemUpdateTimer = undefined;
-  itemUpdates = new Map();
-}
-
 /** Updates one entry with the next batch of results; an entry gone by then stays gone. */
-export function updateByIdSoon(id: string, update: (item: UploadQueueItem) => UploadQueueItem): void {
-  const list = itemUpdates.get(id);
+export function updateByIdSoon(upload: UploadQueueState, id: string, update: ItemUpdate): void {
+  const pending = upload.itemUpdates;
+  const list = pending.updates.get(id);
   if (list) list.push(update);
-  else itemUpdates.set(id, [update]);
-  itemUpdateTimer ??= setTimeout(applyItemUpdates, ITEM_UPDATE_DELAY_MS);
+  else pending.updates.set(id, [update]);
+  pending.timer ??= setTimeout(() => applyItemUpdates(upload), ITEM_UPDATE_DELAY_MS);
 }
 
-export function clearMessages(): void {
-  set({ notice: "", error: "" });
+export function clearMessages(upload: UploadQueueState): void {
+  setUploadState(upload, { notice: "", error: "" });
 }
 
-export function showFailure(failure: unknown): void {
-  set({ error: formatErrorMessage(failure) });
+export function showFailure(upload: UploadQueueState, failure: unknown): void {
+  setUploadState(upload, { error: formatErrorMessage(failure) });
 }

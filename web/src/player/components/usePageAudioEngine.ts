@@ -2,6 +2,7 @@ import { useEffect, useRef } from "react";
 import { startAudioEngine, type AudioEngine } from "../engine/audioEngine";
 import { handlePlayerKey } from "../engine/keyboard";
 import { usePlayerStore } from "../store/playerStore";
+import { useTagState } from "../../tags";
 
 /** The one engine of the page, so that the immersive view can seek through it too. */
 let activeEngine: AudioEngine | null = null;
@@ -16,11 +17,12 @@ export function seekTo(seconds: number): void {
 export function usePageAudioEngine(showNotice: (text: string) => void) {
   const audioRef = useRef<HTMLAudioElement | null>(null);
   const engineRef = useRef<AudioEngine | null>(null);
+  const tags = useTagState();
 
   useEffect(() => {
     const audio = audioRef.current;
     if (!audio) return;
-    const engine = startAudioEngine(audio, { onNotice: showNotice });
+    const engine = startAudioEngine(audio, tags, { onNotice: showNotice });
     engineRef.current = engine;
     activeEngine = engine;
     return () => {
@@ -28,7 +30,7 @@ export function usePageAudioEngine(showNotice: (text: string) => void) {
       if (activeEngine === engine) activeEngine = null;
       engineRef.current = null;
     };
-  }, [showNotice]);
+  }, [tags, showNotice]);
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {

@@ -1,7 +1,7 @@
 import { fetchAuthorizedBlob, SongApi } from "../../api";
 import { useAuthStore } from "../../auth";
 import { buildLocalMetadataKey, songFileRef } from "../../shared/localFile";
-import { getCachedLocalMetadata } from "../../tags";
+import { getCachedLocalMetadata, type TagState } from "../../tags";
 import { PLAYER_STOP_AUDIO_EVENT, usePlayerStore, type PlayerStore } from "../store/playerStore";
 import type { PlayableSong } from "../../shared/songs";
 import { latestRequest } from "../../shared/latestRequest";
@@ -27,9 +27,10 @@ function isStaleOutcome(error: unknown): boolean {
 
 /**
  * Feeds the one audio element from the player store and reports position and duration back. It
- * subscribes outside React; the player bar starts it once with its element.
+ * subscribes outside React; the player bar starts it once with its element. A local song's cover
+ * and lyric come from the page life's tag cache (`tags`).
  */
-export function startAudioEngine(audio: HTMLAudioElement, options: AudioEngineOptions = {}): AudioEngine {
+export function startAudioEngine(audio: HTMLAudioElement, tags: TagState, options: AudioEngineOptions = {}): AudioEngine {
   const store = usePlayerStore;
   let stopped = false;
 
@@ -196,7 +197,7 @@ export function startAudioEngine(audio: HTMLAudioElement, options: AudioEngineOp
     if (tagsLookedUpFor?.key === lookUp && tagsLookedUpFor.playVersion === state.playVersion) return;
     tagsLookedUpFor = { key: lookUp, playVersion: state.playVersion };
     const songKey = songIdentity(song);
-    getCachedLocalMetadata(file)
+    getCachedLocalMetadata(tags, file)
       .then((meta) => {
         const current = actions().currentSong;
         if (stopped || !meta || !current || songIdentity(current) !== songKey) return;

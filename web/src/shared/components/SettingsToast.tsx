@@ -1,5 +1,5 @@
 import { Toast } from "./Toast";
 
 export function SettingsToast({ text, onClose }: { text: string; onClose: () => void }) {
-  return <Toast className="settings-toast" text={text} onClose={onClose} />;
+  return <Toast className="app-toast settings-toast" text={text} onClose={onClose} />;
 }

@@ -1,9 +1,10 @@
 import { formatFileSize } from "../../shared/localFile";
-import { useUploadStore } from "../uploadStore";
+import { useUploadState, useUploadStore } from "../uploadContext";
 import { chooseWorkspace, initializeWorkspace, openWorkspaceFolder, scanWorkspace } from "../uploadWorkspace";
 import { workspaceMissingText } from "../uploadTextRules";
 
 export function ImportWorkspacePanel() {
+  const upload = useUploadState();
   const scan = useUploadStore((s) => s.workspace);
   const busy = useUploadStore((s) => s.workspaceBusy);
   const missing = scan ? workspaceMissingText(scan) : "";
@@ -29,16 +30,16 @@ export function ImportWorkspacePanel() {
         <strong title={scan?.directory}>{scan?.directory ?? "未选择"}</strong>
       </div>
       <div className="import-workspace-actions">
-        <button type="button" className="primary-button" disabled={busy} onClick={() => void chooseWorkspace()}>
+        <button type="button" className="primary-button" disabled={busy} onClick={() => void chooseWorkspace(upload)}>
           选择资料包文件夹
         </button>
-        <button type="button" className="ghost-button" disabled={!scan || busy} onClick={() => void initializeWorkspace()}>
+        <button type="button" className="ghost-button" disabled={!scan || busy} onClick={() => void initializeWorkspace(upload)}>
           初始化/补齐结构
         </button>
-        <button type="button" className="ghost-button" disabled={!scan} onClick={() => void openWorkspaceFolder()}>
+        <button type="button" className="ghost-button" disabled={!scan} onClick={() => void openWorkspaceFolder(upload)}>
           打开文件夹
         </button>
-        <button type="button" className="primary-button" disabled={!scan || busy} onClick={() => void scanWorkspace()}>
+        <button type="button" className="primary-button" disabled={!scan || busy} onClick={() => void scanWorkspace(upload)}>
           {busy ? "处理中..." : "扫描资料包"}
         </button>
       </div>

@@ -4,7 +4,7 @@ import { useOutsidePress } from "../../shared/useOutsidePress";
 import type { UploadQueueFilter } from "../uploadEntryRules";
 import { applyBatchEdit, applyTool, clearCompleted, clearFailed, removeSelected, retryAllFailed, setBatchText, setFilter } from "../uploadEdits";
 import { cancelUpload, pauseUpload, runUpload } from "../uploadSpace";
-import { useUploadStore } from "../uploadStore";
+import { useUploadState, useUploadStore } from "../uploadContext";
 import { UploadSuggestField } from "./UploadSuggestField";
 import { useMenuPlacement } from "./popoverPlacement";
 
@@ -19,9 +19,10 @@ export function QueueFilterBar({ filter, count }: { filter: UploadQueueFilter; c
   const [open, setOpen] = useState(false);
   const box = useRef<HTMLDivElement>(null);
   useOutsidePress(open, [box], () => setOpen(false));
+  const upload = useUploadState();
   const more = MORE_FILTERS.some(([value]) => value === filter);
   const button = (value: UploadQueueFilter, label: string) => (
-    <button type="button" className={filter === value ? "active" : ""} aria-pressed={filter === value} onClick={() => setFilter(value)}>
+    <button type="button" className={filter === value ? "active" : ""} aria-pressed={filter === value} onClick={() => setFilter(upload, value)}>
       {label}
     </button>
   );
@@ -43,7 +44,7 @@ export function QueueFilterBar({ filter, count }: { filter: UploadQueueFilter; c
                 key={value}
                 className={filter === value ? "active" : ""}
                 onClick={() => {
-                  setFilter(value);
+                  setFilter(upload, value);
                   setOpen(false);
                 }}
               >
@@ -59,6 +60,7 @@ export function QueueFilterBar({ filter, count }: { filter: UploadQueueFilter; c
 }
 
 export function QueueBatchEditor({ singerOptions, albumOptions }: { singerOptions: readonly string[]; albumOptions: readonly string[] }) {
+  const upload = useUploadState();
   const size = useUploadStore((s) => s.selection.size);
   const batchSinger = useUploadStore((s) => s.batchSinger);
   const batchAlbum = useUploadStore((s) => s.batchAlbum);
@@ -66,9 +68,9 @@ export function QueueBatchEditor({ singerOptions, albumOptions }: { singerOption
   return (
     <div className="queue-batch-editor">
       <span>已选 {size} 项</span>
-      <UploadSuggestField value={batchSinger} options={singerOptions} placeholder="批量设置歌手" onChange={(v) => setBatchText("batchSinger", v)} />
-      <UploadSuggestField value={batchAlbum} options={albumOptions} placeholder="批量设置专辑" onChange={(v) => setBatchText("batchAlbum", v)} />
-      <button type="button" className="ghost-button" disabled={!batchSinger.trim() && !batchAlbum.trim()} onClick={applyBatchEdit}>
+      <UploadSuggestField value={batchSinger} options={singerOptions} placeholder="批量设置歌手" onChange={(v) => setBatchText(upload, "batchSinger", v)} />
+      <UploadSuggestField value={batchAlbum} options={albumOptions} placeholder="批量设置专辑" onChange={(v) => setBatchText(upload, "batchAlbum", v)} />
+      <button type="button" className="ghost-button" disabled={!batchSinger.trim() && !batchAlbum.trim()} onClick={() => applyBatchEdit(upload)}>
         应用修改
       </button>
     </div>
@@ -76,6 +78,7 @@ export function QueueBatchEditor({ singerOptions, albumOptions }: { singerOption
 }
 
 function RunControls({ pending }: { pending: number }) {
+  const upload = useUploadState();
   const running = useUploadStore((s) => s.running);
   const checking = useUploadStore((s) => s.checking);
   const paused = useUploadStore((s) => s.paused);
@@ -83,11 +86,11 @@ function RunControls({ pending }: { pending: number }) {
   if (running) {
     return (
       <>
-        <button type="button" className="ghost-button" disabled={pauseRequested} onClick={pauseUpload}>
+        <button type="button" className="ghost-button" disabled={pauseRequested} onClick={() => pauseUpload(upload)}>
           <Pause size={15} />
           暂停
         </button>
-        <button type="button" className="ghost-button" onClick={cancelUpload}>
+        <button type="button" className="ghost-button" onClick={() => cancelUpload(upload)}>
           <Square size={15} />
           取消
         </button>
@@ -95,7 +98,7 @@ function RunControls({ pending }: { pending: number }) {
     );
   }
   return (
-    <button type="button" className="primary-button" disabled={checking || pending === 0} onClick={() => void runUpload()}>
+    <button type="button" className="primary-button" disabled={checking || pending === 0} onClick={() => void runUpload(upload)}>
       {checking ? null : paused ? <Play size={15} /> : <Upload size={15} />}
       {checking ? "检查中..." : paused ? "继续上传" : "上传入库"}
     </button>
@@ -107,6 +110,7 @@ export function QueueBulkBar({ pending, conflicts, failed, onClearQueue }: { pen
   const box = useRef<HTMLDivElement>(null);
   useOutsidePress(open, [box], () => setOpen(false));
   const placement = useMenuPlacement(open);
+  const upload = useUploadState();
   const selected = useUploadStore((s) => s.selection.size);
   const completed = useUploadStore((s) => s.completed.length);
   const closing = (action: () => void) => () => {
@@ -123,28 +127,28 @@ export function QueueBulkBar({ pending, conflicts, failed, onClearQueue }: { pen
         </button>
         {open && (
           <div className="upload-menu" role="menu" ref={placement.refs.setFloating} style={placement.floatingStyles}>
-            <button type="button" role="menuitem" onClick={() => applyTool("ignoreExisting")}>
+            <button type="button" role="menuitem" onClick={() => applyTool(upload, "ignoreExisting")}>
               忽略已存在
             </button>
-            <button type="button" role="menuitem" disabled={conflicts === 0} onClick={() => applyTool("skipConflicts")}>
+            <button type="button" role="menuitem" disabled={conflicts === 0} onClick={() => applyTool(upload, "skipConflicts")}>
               跳过冲突项
             </button>
-            <button type="button" role="menuitem" onClick={() => applyTool("onlyNew")}>
+            <button type="button" role="menuitem" onClick={() => applyTool(upload, "onlyNew")}>
               只导入新内容
             </button>
-            <button type="button" role="menuitem" disabled={selected === 0} onClick={() => applyTool("skipSelected")}>
+            <button type="button" role="menuitem" disabled={selected === 0} onClick={() => applyTool(upload, "skipSelected")}>
               跳过所选
             </button>
-            <button type="button" role="menuitem" disabled={selected === 0} onClick={removeSelected}>
+            <button type="button" role="menuitem" disabled={selected === 0} onClick={() => removeSelected(upload)}>
               移除所选
             </button>
-            <button type="button" role="menuitem" disabled={failed === 0} onClick={closing(retryAllFailed)}>
+            <button type="button" role="menuitem" disabled={failed === 0} onClick={closing(() => retryAllFailed(upload))}>
               重试所有失败项
             </button>
-            <button type="button" role="menuitem" disabled={completed === 0} onClick={closing(clearCompleted)}>
+            <button type="button" role="menuitem" disabled={completed === 0} onClick={closing(() => clearCompleted(upload))}>
               清空完成记录
             </button>
-            <button type="button" role="menuitem" disabled={failed === 0} onClick={closing(clearFailed)}>
+            <button type="button" role="menuitem" disabled={failed === 0} onClick={closing(() => clearFailed(upload))}>
               清空失败项
             </button>
             <button type="button" role="menuitem" className="danger" onClick={closing(onClearQueue)}>

@@ -2,10 +2,12 @@ import type { PageChange } from "../../shared/navigation";
 import { openCompletedAlbum, openCompletedSinger, openLibraryTab, playCompleted } from "../uploadCompleted";
 import { clearCompleted } from "../uploadEdits";
 import type { UploadQueueItem } from "../uploadEntryRules";
+import { useUploadState } from "../uploadContext";
 
 export const COMPLETED_SHOWN = 20;
 
 export function UploadCompletedPanel({ completed, onPageChange }: { completed: readonly UploadQueueItem[]; onPageChange: PageChange }) {
+  const upload = useUploadState();
   if (completed.length === 0) return null;
   // The summary's buttons act without folding the panel.
   const act = (action: () => void) => (event: React.MouseEvent) => {
@@ -24,7 +26,7 @@ export function UploadCompletedPanel({ completed, onPageChange }: { completed: r
           <button type="button" className="link-button" onClick={act(() => openLibraryTab("singers", onPageChange))}>
             整理歌手
           </button>
-          <button type="button" className="link-button" onClick={act(clearCompleted)}>
+          <button type="button" className="link-button" onClick={act(() => clearCompleted(upload))}>
             清空记录
           </button>
         </span>
@@ -32,12 +34,12 @@ export function UploadCompletedPanel({ completed, onPageChange }: { completed: r
       <div className="upload-completed-list">
         {completed.slice(0, COMPLETED_SHOWN).map((item) => (
           <div className="upload-completed-row" key={item.id}>
-            <button type="button" className="link-button" onClick={() => void playCompleted(item)}>
+            <button type="button" className="link-button" onClick={() => void playCompleted(upload, item)}>
               {item.title || item.fileName}
             </button>
             <span className="upload-completed-meta">
               {item.singer.trim() ? (
-                <button type="button" className="link-button" onClick={() => void openCompletedSinger(item.singer, onPageChange)}>
+                <button type="button" className="link-button" onClick={() => void openCompletedSinger(upload, item.singer, onPageChange)}>
                   {item.singer}
                 </button>
               ) : (
@@ -46,7 +48,7 @@ export function UploadCompletedPanel({ completed, onPageChange }: { completed: r
               {item.album.trim() && (
                 <>
                   {" · "}
-                  <button type="button" className="link-button" onClick={() => void openCompletedAlbum(item.album, item.singer, onPageChange)}>
+                  <button type="button" className="link-button" onClick={() => void openCompletedAlbum(upload, item.album, item.singer, onPageChange)}>
                     {item.album}
                   </button>
                 </>

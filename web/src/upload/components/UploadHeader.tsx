@@ -1,5 +1,6 @@
 import { CircleHelp, RefreshCw } from "lucide-react";
 import { refreshUploadCatalogue } from "../uploadEdits";
+import { useUploadState } from "../uploadContext";
 
 const TIPS = [
   "选择音频文件或文件夹后，系统会自动识别歌手、专辑和歌曲名。",
@@ -21,6 +22,7 @@ export function UploadHeader({
   loading: boolean;
   refreshDisabled: boolean;
 }) {
+  const upload = useUploadState();
   return (
     <header className="page-header">
       <div className="upload-title">
@@ -36,7 +38,7 @@ export function UploadHeader({
         </button>
       </div>
       <div className="header-stats">
-        <button type="button" className="ghost-button" disabled={loading || refreshDisabled} onClick={() => void refreshUploadCatalogue()}>
+        <button type="button" className="ghost-button" disabled={loading || refreshDisabled} onClick={() => void refreshUploadCatalogue(upload)}>
           <RefreshCw size={15} />
           {loading ? "刷新中" : "刷新云端资料"}
         </button>

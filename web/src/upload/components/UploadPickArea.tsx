@@ -5,19 +5,21 @@ import { useOutsidePress } from "../../shared/useOutsidePress";
 import { UPLOAD_MODES } from "../uploadEntryRules";
 import { setUploadMode } from "../uploadEdits";
 import { addBrowserFiles, pickAudioFiles, pickAudioFolder } from "../uploadIntake";
-import { useUploadStore } from "../uploadStore";
+import { useUploadState, useUploadStore } from "../uploadContext";
+import { setUploadState } from "../uploadStore";
 
 export function UploadPickArea({ workspaceShown, onToggleWorkspace }: { workspaceShown: boolean; onToggleWorkspace: () => void }) {
+  const upload = useUploadState();
   const picking = useUploadStore((s) => s.picking);
   const mode = useUploadStore((s) => s.mode);
   const [open, setOpen] = useState(false);
   const box = useRef<HTMLDivElement>(null);
   useOutsidePress(open, [box], () => setOpen(false));
-  const { input, pick } = useLocalAudioPick(pickAudioFiles);
+  const { input, pick } = useLocalAudioPick(() => pickAudioFiles(upload));
 
   const pickFiles = () => {
     // Each pick starts without the last notice or error.
-    useUploadStore.setState({ notice: "", error: "" });
+    setUploadState(upload, { notice: "", error: "" });
     void pick();
   };
 
@@ -33,7 +35,7 @@ export function UploadPickArea({ workspaceShown, onToggleWorkspace }: { workspac
             <Music2 size={15} />
             {picking ? "读取中..." : "选择音频文件"}
           </button>
-          <button type="button" className="ghost-button" disabled={picking} onClick={() => void pickAudioFolder()}>
+          <button type="button" className="ghost-button" disabled={picking} onClick={() => void pickAudioFolder(upload)}>
             <FolderOpen size={15} />
             选择文件夹
           </button>
@@ -57,13 +59,13 @@ export function UploadPickArea({ workspaceShown, onToggleWorkspace }: { workspac
               </div>
             )}
           </div>
-          <BrowserAudioInput input={input} testId="upload-file-input" onFiles={(files) => void addBrowserFiles(files)} />
+          <BrowserAudioInput input={input} testId="upload-file-input" onFiles={(files) => void addBrowserFiles(upload, files)} />
         </div>
         <div className="upload-mode">
           <span>识别方式</span>
           <div className="upload-mode-buttons" role="group" aria-label="上传识别方式">
             {UPLOAD_MODES.map((m) => (
-              <button type="button" key={m.value} className={mode === m.value ? "active" : ""} aria-pressed={mode === m.value} onClick={() => setUploadMode(m.value)}>
+              <button type="button" key={m.value} className={mode === m.value ? "active" : ""} aria-pressed={mode === m.value} onClick={() => setUploadMode(upload, m.value)}>
                 {m.label}
               </button>
             ))}

@@ -8,6 +8,7 @@ import { canKeepDuplicate } from "../uploadMatchRules";
 import { uploadActionLabel, uploadStatusLabel } from "../uploadTextRules";
 import { editUploadItem, keepDuplicate, removeItemById, retryItem, toggleAllVisible, toggleSelected } from "../uploadEdits";
 import { mountLyric } from "../uploadIntake";
+import { useUploadState } from "../uploadContext";
 import { UploadSuggestField } from "./UploadSuggestField";
 
 const ESTIMATED_ROW = 76;
@@ -23,11 +24,12 @@ const QueueRow = memo(function QueueRow({
   singerOptions: readonly string[];
   albumOptions: readonly string[];
 }) {
+  const upload = useUploadState();
   const statusClass = item.status === "ready" || item.status === "uploaded" ? "ready" : "review";
   return (
     <div className="upload-row-block" data-entry-id={item.id}>
       <div className="upload-row">
-        <input type="checkbox" title="选择项目" aria-label="选择项目" checked={selected} onChange={() => toggleSelected(item.id)} />
+        <input type="checkbox" title="选择项目" aria-label="选择项目" checked={selected} onChange={() => toggleSelected(upload, item.id)} />
         <div className="upload-file-cell" title={item.filePath}>
           <FileAudio size={16} />
           <div>
@@ -43,10 +45,10 @@ const QueueRow = memo(function QueueRow({
         </label>
         <label className="upload-field">
           <span>歌曲名</span>
-          <input value={item.title} aria-label="歌曲名" onChange={(event) => editUploadItem(item.id, "title", event.target.value)} />
+          <input value={item.title} aria-label="歌曲名" onChange={(event) => editUploadItem(upload, item.id, "title", event.target.value)} />
         </label>
         <div className="upload-field">
-          <UploadSuggestField label="歌手" value={item.singer} options={singerOptions} onChange={(value) => editUploadItem(item.id, "singer", value)} />
+          <UploadSuggestField label="歌手" value={item.singer} options={singerOptions} onChange={(value) => editUploadItem(upload, item.id, "singer", value)} />
         </div>
         <div className="upload-field">
           <UploadSuggestField
@@ -54,12 +56,12 @@ const QueueRow = memo(function QueueRow({
             value={item.album}
             options={albumOptions}
             placeholder="可选"
-            onChange={(value) => editUploadItem(item.id, "album", value)}
+            onChange={(value) => editUploadItem(upload, item.id, "album", value)}
           />
         </div>
         <div className="upload-lyric-cell">
           <span title={item.lyricPath || undefined}>{item.lyricPath ? pathFileName(item.lyricPath) : "未选择"}</span>
-          <button type="button" className="row-icon-button" aria-label="选择歌词" onClick={() => void mountLyric(item.id)}>
+          <button type="button" className="row-icon-button" aria-label="选择歌词" onClick={() => void mountLyric(upload, item.id)}>
             <FileText size={14} />
           </button>
         </div>
@@ -67,16 +69,16 @@ const QueueRow = memo(function QueueRow({
         <span className={`status-pill ${statusClass}`}>{uploadStatusLabel(item)}</span>
         <div className="upload-row-actions">
           {canKeepDuplicate(item) && (
-            <button type="button" className="row-icon-button" aria-label="仍然导入同名歌曲" title="仍然导入" onClick={() => keepDuplicate(item.id)}>
+            <button type="button" className="row-icon-button" aria-label="仍然导入同名歌曲" title="仍然导入" onClick={() => keepDuplicate(upload, item.id)}>
               <CopyPlus size={14} />
             </button>
           )}
           {item.status === "failed" && (
-            <button type="button" className="row-icon-button" aria-label="重试该项目" title="重试该项目" onClick={() => retryItem(item.id)}>
+            <button type="button" className="row-icon-button" aria-label="重试该项目" title="重试该项目" onClick={() => retryItem(upload, item.id)}>
               <RotateCcw size={14} />
             </button>
           )}
-          <button type="button" className="row-icon-button" aria-label="移出队列" onClick={() => removeItemById(item.id)}>
+          <button type="button" className="row-icon-button" aria-label="移出队列" onClick={() => removeItemById(upload, item.id)}>
             <Trash2 size={14} />
           </button>
         </div>
@@ -107,6 +109,7 @@ export function UploadQueueTable({
   singerOptions: readonly string[];
   albumOptions: readonly string[];
 }) {
+  const upload = useUploadState();
   const scroller = useRef<HTMLDivElement>(null);
   const virtualizer = useVirtualizer({
     count: visible.length,
@@ -123,7 +126,7 @@ export function UploadQueueTable({
     <div className="upload-table-wrap">
       <div className="upload-table" role="table" aria-label="整理队列">
         <div className="upload-row upload-head-row" role="row">
-          <input type="checkbox" title="选择当前筛选结果" aria-label="选择当前筛选结果" checked={allSelected} onChange={toggleAllVisible} />
+          <input type="checkbox" title="选择当前筛选结果" aria-label="选择当前筛选结果" checked={allSelected} onChange={() => toggleAllVisible(upload)} />
           <span>文件</span>
           <span>时长</span>
           <span>歌曲名</span>
