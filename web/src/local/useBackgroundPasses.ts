@@ -6,13 +6,16 @@ import type { LocalBusy } from "./localRules";
 import { fillMissingDurations, needsMetadataRefresh, refreshLocalSongMetadata } from "./localScan";
 import { playableSource } from "../shared/localFile";
 import { nextTask } from "../shared/nextTask";
+import { timeScanWork } from "../shared/scanProfile";
 import type { LocalSong } from "./localSong";
 
 /** Which background passes a list needs: durations to probe, tags to bring up to date. */
 export function backgroundWork(songs: LocalSong[], inShell: boolean) {
+  return timeScanWork("passes: what the list needs", () => {
   const needDurations = songs.some((song) => !song.duration && playableSource(song));
   const needTags = inShell && songs.some(needsMetadataRefresh);
   return { needDurations, needTags, any: needDurations || needTags };
+  });
 }
 
 /**
