@@ -25,21 +25,23 @@ export function backgroundWork(songs: LocalSong[], inShell: boolean) {
 export function useBackgroundPasses(songs: LocalSong[], busyRef: RefObject<LocalBusy>, changeBusy: (next: LocalBusy) => void) {
   const inShell = isDesktopShell();
   useEffect(() => {
-    const { needDurations, needTags } = backgroundWork(songs, inShell);
-    if (!needDurations && !needTags) {
-      // A pass dropped because the list changed leaves nothing to wait for.
-      if (busyRef.current === "metadata") changeBusy("none");
-      return;
-    }
     let cancelled = false;
     // The effect's clean-up runs only once React has re-rendered, so a pass may resume after the
     // list was already replaced (a scan): it must then drop its result, never write the old list back.
     const stale = () => cancelled || useLocalLibraryStore.getState().songs !== songs;
-    if (busyRef.current === "none") changeBusy("metadata");
     (async () => {
-      // The effect runs in the task that put the list on screen, which a first duration probe
-      // would hold up by tens of milliseconds (the engine sets up an audio element's player at
-      // once): the passes begin in a task of their own.
+      // The effect runs in the task that put the list on screen, which a look over thousands of
+      // songs, or a first duration probe (the engine sets up an audio element's player at once),
+      // would hold up by tens of milliseconds: the passes look and begin in tasks of their own.
+      await nextTask();
+      if (stale()) return;
+      const { needDurations, needTags } = backgroundWork(songs, inShell);
+      if (!needDurations && !needTags) {
+        // A pass dropped because the list changed leaves nothing to wait for.
+        if (busyRef.current === "metadata") changeBusy("none");
+        return;
+      }
+      if (busyRef.current === "none") changeBusy("metadata");
       await nextTask();
       if (stale()) return;
       // Tags first: they come from the cache or one bounded read per file, while probing
