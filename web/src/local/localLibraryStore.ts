@@ -48,7 +48,7 @@ function storedText(song: LocalSong): string {
 
 /**
  * Encodes the stored texts of songs about to be written, a slice at a time, so that the write of a
- * long new list (a scan's) does not encode thousands of songs in the task that shows it.
+ * long new list (a scan's, a pass's) does not encode thousands of songs in the task that shows it.
  */
 export async function prepareStoredSongs(songs: readonly LocalSong[]): Promise<void> {
   await mapInSlices(songs, storedText);

@@ -1,7 +1,7 @@
 // The local page's passes over its list in the background: durations to probe, tags to bring up to date.
 import { useEffect, type RefObject } from "react";
 import { isDesktopShell } from "../native";
-import { useLocalLibraryStore } from "./localLibraryStore";
+import { prepareStoredSongs, useLocalLibraryStore } from "./localLibraryStore";
 import type { LocalBusy } from "./localRules";
 import { fillMissingDurations, needsMetadataRefresh, refreshLocalSongMetadata } from "./localScan";
 import { playableSource } from "../shared/localFile";
@@ -51,12 +51,15 @@ export function useBackgroundPasses(songs: LocalSong[], busyRef: RefObject<Local
         const list = await refreshLocalSongMetadata(songs);
         if (stale()) return;
         if (list !== songs) {
+          await prepareStoredSongs(list);
+          if (stale()) return;
           useLocalLibraryStore.getState().setSongs(list);
           return;
         }
       }
       let list = songs;
       if (needDurations) list = await fillMissingDurations(songs);
+      if (list !== songs) await prepareStoredSongs(list);
       if (stale()) return;
       if (busyRef.current === "metadata") changeBusy("none");
       if (list !== songs) useLocalLibraryStore.getState().setSongs(list);
