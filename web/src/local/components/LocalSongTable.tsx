@@ -14,7 +14,7 @@ const ROW_HEIGHT = 52;
 function LocalCover({ song }: { song: LocalSong }) {
   return (
     <span className="local-cover">
-      <ArtworkImage src={song.coverUrl || song.fullCoverUrl || ""} kind="song" text={String(song.title ?? "")} decoding="async" />
+      <ArtworkImage src={song.coverUrl || song.fullCoverUrl || ""} kind="song" text={String(song.title ?? "")} />
     </span>
   );
 }

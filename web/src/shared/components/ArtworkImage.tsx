@@ -15,16 +15,12 @@ export function ArtworkPlaceholder({ kind = "song", text = "" }: { kind?: Artwor
   );
 }
 
-/**
- * A picture, or the placeholder while there is none or it failed. `decoding` "async" lets the
- * engine decode it off the page's thread: for long lists of large covers shown at once.
- */
-export function ArtworkImage({ src, kind = "song", text = "", decoding }: { src?: string | null; kind?: ArtworkKind; text?: string; decoding?: "async" }) {
+export function ArtworkImage({ src, kind = "song", text = "" }: { src?: string | null; kind?: ArtworkKind; text?: string }) {
   // The failure belongs to the src it happened with: every change of src, even back to one
   // that failed before, is tried afresh.
   const [load, setLoad] = useState<{ src: string | null | undefined; failed: boolean }>({ src, failed: false });
   if (load.src !== src) setLoad({ src, failed: false });
   const failed = load.src === src && load.failed;
   if (!src || failed) return <ArtworkPlaceholder kind={kind} text={text} />;
-  return <img src={src} alt="" draggable={false} decoding={decoding} onError={() => setLoad({ src, failed: true })} />;
+  return <img src={src} alt="" draggable={false} onError={() => setLoad({ src, failed: true })} />;
 }
