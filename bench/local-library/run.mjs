@@ -274,6 +274,13 @@ async function printProfile(client, what, files = globalThis.formatFiles) {
   for (const [name, { ms: sum, count }] of Object.entries(profile.phases).sort((a, b) => b[1].ms - a[1].ms)) {
     console.log(`      ${name.padEnd(50)} ${ms(sum)}   ${String(count).padStart(5)} calls   ${(sum / files).toFixed(2)} ms a song`);
   }
+  if (profile.held?.length) {
+    console.log("    the thread held longest (from the press; the timed steps inside, the rest is the engine's: rendering, layout, GC):");
+    for (const held of profile.held) {
+      const steps = Object.entries(held.steps).sort((a, b) => b[1] - a[1]).map(([name, t]) => `${name} ${t.toFixed(0)}`).join(", ");
+      console.log(`      at ${ms(held.start - profile.start).trim().padStart(8)}  ${ms(held.ms)}   ${steps || "-"}`);
+    }
+  }
 }
 
 async function scanRuns(folder, profiled = false) {
@@ -451,8 +458,10 @@ async function pressAndWatch(client, label, done, files) {
         Storage.prototype.setItem = function (key, value) {
           setItem.call(this, key, value);
           if (key !== "music.localMusic") return;
-          const songs = JSON.parse(value).songs ?? [];
-          window.__benchStore = { count: songs.length, timed: songs.filter((s) => s.duration > 0).length };
+          // Counted in the text instead of parsed: parsing a list of thousands of songs here would
+          // add a long task of the bench's own to the page's task that wrote it.
+          const count = (pattern) => { let n = 0; for (const _ of value.matchAll(pattern)) n += 1; return n; };
+          window.__benchStore = { count: count(/"sourceType":/g), timed: count(/"duration":(?!0[,}]|-|null)/g) };
           if (window.__bench) window.__bench.writes += 1;
         };
       }
@@ -605,6 +614,10 @@ async function listenerRun(folder, files) {
     }
     if (values["list-only"]) {
       out.rescan = await pressAndWatch(client, "重新扫描", `共 ${files} 首`, files);
+      if (values.profile) {
+        await client.run(`async () => { window.__bench.end = window.__bench.listAt; window.__benchTasks = { busy: null, longest: window.__bench.taskGapToList }; }`);
+        await printProfile(client, "the warm rescan", files);
+      }
       return out;
     }
     out.firstPasses = await watchPasses(client);

@@ -71,13 +71,13 @@ const audioState = `async () => {
 }`;
 
 /** The stand-in's mp3 with its tag replaced by one holding a title, lyrics and a small PNG cover. */
-function taggedMp3(bytes) {
+function taggedMp3(bytes, title = "夜航船") {
   const syncSafe = (n) => [(n >> 21) & 0x7f, (n >> 14) & 0x7f, (n >> 7) & 0x7f, n & 0x7f];
   const oldSize = bytes.subarray(0, 3).toString("latin1") === "ID3" ? 10 + ((bytes[6] << 21) | (bytes[7] << 14) | (bytes[8] << 7) | bytes[9]) : 0;
   const frame = (id, body) => Buffer.concat([Buffer.from(id, "latin1"), Buffer.from([0, 0, body.length >> 8, body.length & 0xff, 0, 0]), body]);
   const png = Buffer.from("89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c4890000000d49444154789c6360f8cfc0f01f0005000201a5f6a8e20000000049454e44ae426082", "hex");
   const frames = Buffer.concat([
-    frame("TIT2", Buffer.concat([Buffer.from([3]), Buffer.from("夜航船", "utf8")])),
+    frame("TIT2", Buffer.concat([Buffer.from([3]), Buffer.from(title, "utf8")])),
     frame("USLT", Buffer.concat([Buffer.from([3]), Buffer.from("chi", "latin1"), Buffer.from([0]), Buffer.from("[00:00.50]夜色里的航船", "utf8")])),
     frame("APIC", Buffer.concat([Buffer.from([0]), Buffer.from("image/png", "latin1"), Buffer.from([0, 3, 0]), png])),
   ]);
@@ -151,6 +151,21 @@ test("a folder chosen in the dialog is scanned, plays from the shell's addresses
     await clickButton(client, "重新扫描");
     await waitFor(client, `async () => document.querySelectorAll(".local-row:not(.table-head)").length === 3`, "three songs after the rescan");
     assert.equal(await client.run(`async () => document.querySelector(".success-panel")?.textContent`), "重新扫描完成，共 3 首本地歌曲。");
+
+    // A file written again with other tags is read again by the next rescan; the songs of the
+    // files left alone keep what they had, their probed durations too.
+    writeFileSync(path.join(music, "Various", "night.mp3"), taggedMp3(streamBytes, "夜航船（新版）"));
+    await clickButton(client, "重新扫描");
+    await waitFor(
+      client,
+      `async () => [...document.querySelectorAll(".local-row:not(.table-head)")].some((r) => r.textContent.includes("夜航船（新版）"))`,
+      "the rewritten file's new title",
+    );
+    const harbour = await client.run(
+      `async (p) => [...document.querySelectorAll(".local-row:not(.table-head)")].filter((r) => r.title.startsWith(p + "\\n")).map((r) => r.textContent)`,
+      flacPath,
+    );
+    assert.ok(harbour.length === 1 && harbour[0].includes("00:08"), `the unchanged FLAC keeps its duration: ${harbour}`);
   } finally {
     await client.close();
   }

@@ -2,7 +2,10 @@ import { create } from "zustand";
 import { isObjectAddress, stripRuntimeFields } from "../shared/songs";
 import type { LocalSong } from "./localSong";
 import { readJson } from "../native/storage";
-import { writeJson } from "../shared/listStorage";
+import { writeJsonText } from "../shared/listStorage";
+import { mapInSlices } from "../shared/yieldToFrame";
+import { sameSongs } from "./localRules";
+import { timeScanWork } from "../shared/scanProfile";
 
 export const LOCAL_LIBRARY_KEY = "music.localMusic";
 
@@ -28,8 +31,34 @@ export function readLocalLibrary(): { songs: LocalSong[]; currentDirectory: stri
   return { songs, currentDirectory };
 }
 
+/**
+ * Each song's stored text, made once per song object. The list's songs are replaced, never changed
+ * in place, so a write after a pass that changed a few songs of a long list encodes only those.
+ */
+const storedTexts = new WeakMap<LocalSong, string>();
+
+function storedText(song: LocalSong): string {
+  let text = storedTexts.get(song);
+  if (text === undefined) {
+    text = JSON.stringify(stripRuntimeFields(song));
+    storedTexts.set(song, text);
+  }
+  return text;
+}
+
+/**
+ * Encodes the stored texts of songs about to be written, a slice at a time, so that the write of a
+ * long new list (a scan's, a pass's) does not encode thousands of songs in the task that shows it.
+ */
+export async function prepareStoredSongs(songs: readonly LocalSong[]): Promise<void> {
+  await mapInSlices(songs, storedText);
+}
+
+/** The stored record: `{ songs, currentDirectory }` as JSON, each song without its runtime fields. */
 function persist(songs: LocalSong[], currentDirectory: string): string {
-  return writeJson(LOCAL_LIBRARY_KEY, { songs: songs.map((song) => stripRuntimeFields(song)), currentDirectory });
+  return timeScanWork("stored list write", () =>
+    writeJsonText(LOCAL_LIBRARY_KEY, () => `{"songs":[${songs.map(storedText).join(",")}],"currentDirectory":${JSON.stringify(currentDirectory)}}`),
+  );
 }
 
 export const useLocalLibraryStore = create<LocalLibraryState>((set, get) => ({
@@ -39,6 +68,9 @@ export const useLocalLibraryStore = create<LocalLibraryState>((set, get) => ({
     set({ songs, saveFailure: persist(songs, get().currentDirectory) });
   },
   replaceFromDirectory(songs, directory) {
+    // A rescan that found every file as it was changes nothing: what is stored is this list already.
+    const now = get();
+    if (now.currentDirectory === directory && !now.saveFailure && sameSongs(now.songs, songs)) return;
     set({ songs, currentDirectory: directory, saveFailure: persist(songs, directory) });
   },
   appendSongs(songs) {

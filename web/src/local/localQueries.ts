@@ -6,6 +6,7 @@ import { buildLocalMetadataKey } from "../shared/localFile";
 import { markScan, timeScanStep } from "../shared/scanProfile";
 import { resolveLocalMetadata, type TagState } from "../tags";
 import type { DownloadRecord } from "../downloads/downloadHistoryStore";
+import { useLocalLibraryStore } from "./localLibraryStore";
 import { localBrowserFileRef } from "./localRules";
 import { entriesToLocalSongs, type LocalScanState } from "./localScan";
 import { buildLocalSong, localTagFields, type LocalSong } from "./localSong";
@@ -18,7 +19,9 @@ export interface ScannedFolder {
 
 async function toScannedFolder(local: LocalScanState, scan: AudioDirectoryScan): Promise<ScannedFolder> {
   markScan("walked");
-  return { songs: await entriesToLocalSongs(local, scan.entries), directory: scan.directory };
+  // The songs of files unchanged since the list was built are kept as the list has them.
+  const previous = useLocalLibraryStore.getState().songs;
+  return { songs: await entriesToLocalSongs(local, scan.entries, previous), directory: scan.directory };
 }
 
 /** The shell's folder picker and a scan of the folder chosen; nothing when the picker was cancelled. */

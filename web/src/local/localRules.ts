@@ -48,6 +48,11 @@ export function keepKnownDurations(previous: readonly LocalSong[], scanned: Loca
   });
 }
 
+/** Whether two lists hold the same song objects in the same order. */
+export function sameSongs(a: readonly LocalSong[], b: readonly LocalSong[]): boolean {
+  return a.length === b.length && a.every((song, i) => song === b[i]);
+}
+
 /**
  * The height of the local table's scrolling box in a window `windowHeight` high, for a library long
  * enough to fill it: `max-height` of `.local-table-body` in localDownloads.css.

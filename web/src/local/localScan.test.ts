@@ -149,6 +149,72 @@ describe("entriesToLocalSongs", () => {
   });
 });
 
+describe("a scan over the list it replaces", () => {
+  const lrc = (text: string) => utf8(text);
+  const folder = () => [
+    entry("s/a/one.mp3", tagged, { lyricPath: join(dir, "s/a/one.lrc"), lyricBytes: lrc("[00:01]one") }),
+    entry("s/a/two.mp3", id3([frame("TIT2", [3, ...utf8("二")])]), { lyricPath: join(dir, "s/a/two.lrc"), lyricBytes: lrc("[00:01]two") }),
+    entry("s/a/three.mp3", new Uint8Array([1, 2, 3])),
+  ];
+
+  // What a new page load forgets: the songs this page built and what the passes settled.
+  const forgetWhatThisPageBuilt = () => {
+    scan.settled.clear();
+    scan.sidecarTexts.clear();
+  };
+
+  it("keeps the songs of unchanged files as the list has them, durations and all, reading nothing", async () => {
+    const first = await entriesToLocalSongs(scan, folder());
+    const shown = first.map((song) => ({ ...song, duration: 180 }));
+    reads.length = 0;
+    const again = await entriesToLocalSongs(scan, folder(), shown);
+    expect(reads).toEqual([]);
+    again.forEach((song, i) => expect(song).toBe(shown[i]));
+  });
+
+  it.each<[string, (entries: LocalAudioEntry[]) => LocalAudioEntry[], string[]]>([
+    ["a file written again", (e) => [{ ...e[0], modifiedAt: e[0].modifiedAt + 1 }, e[1], e[2]], ["one.mp3"]],
+    ["a file of another size", (e) => [e[0], e[1], { ...e[2], fileSize: 4 }], ["three.mp3"]],
+    ["a lyric file with another text", (e) => [e[0], { ...e[1], lyricBytes: lrc("[00:01]new") }, e[2]], ["two.mp3"]],
+    ["a lyric file gone", (e) => [{ ...e[0], lyricPath: null, lyricBytes: null }, e[1], e[2]], ["one.mp3"]],
+    ["a lyric file that appeared", (e) => [e[0], e[1], { ...e[2], lyricPath: join(dir, "s/a/three.lrc"), lyricBytes: lrc("[00:01]three") }], ["three.mp3"]],
+  ])("builds anew only the song of %s", async (_name, change, rebuilt) => {
+    const shown = await entriesToLocalSongs(scan, folder());
+    const entries = change(folder());
+    const again = await entriesToLocalSongs(scan, entries, shown);
+    expect(again.filter((song, i) => song !== shown[i]).map((song) => song.localPath!.split("/").pop())).toEqual(rebuilt);
+    // A rebuilt song is what a scan without a list before it makes.
+    forgetWhatThisPageBuilt();
+    expect(again).toEqual(await entriesToLocalSongs(scan, entries));
+  });
+
+  it("builds every song anew after a reload, when the list has lost its covers and lyric texts", async () => {
+    const stored = (await entriesToLocalSongs(scan, folder())).map((song) => stripRuntimeFields(song) as LocalSong);
+    forgetWhatThisPageBuilt();
+    const again = await entriesToLocalSongs(scan, folder(), stored);
+    expect(again.map((song) => [song.coverUrl !== undefined, song.lyricText])).toEqual([
+      [true, "[00:01]故事的小黄花"],
+      [false, "[00:01]two"],
+      [false, undefined],
+    ]);
+  });
+
+  it("leaves the stored list alone when a rescan keeps every song of the same folder", async () => {
+    const songs = await entriesToLocalSongs(scan, folder());
+    const store = useLocalLibraryStore.getState();
+    store.replaceFromDirectory(songs, dir);
+    const write = vi.spyOn(Storage.prototype, "setItem");
+    store.replaceFromDirectory(await entriesToLocalSongs(scan, folder(), songs), dir);
+    expect(write).not.toHaveBeenCalled();
+    expect(useLocalLibraryStore.getState().songs).toBe(songs);
+    // Another folder, or one song fewer, is a new list.
+    store.replaceFromDirectory(songs, `${dir}/s`);
+    store.replaceFromDirectory(songs.slice(1), `${dir}/s`);
+    expect(write).toHaveBeenCalledTimes(2);
+    expect(readLocalLibrary()).toMatchObject({ currentDirectory: `${dir}/s`, songs: [{ id: songs[1].id }, { id: songs[2].id }] });
+  });
+});
+
 describe("entriesToLocalSongs writing the metadata cache", () => {
   it("stores a scan's new records in a few transactions, not one per song, and finds them all again", async () => {
     const entries = Array.from({ length: 40 }, (_, i) =>

@@ -27,10 +27,17 @@ export interface LocalScanState {
    * storage has lost its cover address and is looked up once.
    */
   readonly settled: Map<string, { coverUrl?: string; lyricText?: string }>;
+  /**
+   * The lyric file text each song a scan built in this page was built with, by metadata key: with
+   * the file unchanged (the same key) and the same text beside it, a new scan would build that song
+   * again exactly, so it keeps the one in the list. Empty with each page load, as the list then has
+   * lost its runtime fields (covers, lyric texts) and its songs are built anew.
+   */
+  readonly sidecarTexts: Map<string, string | undefined>;
 }
 
 export function createLocalScanState(tags: TagState): LocalScanState {
-  return { tags, settled: new Map() };
+  return { tags, settled: new Map(), sidecarTexts: new Map() };
 }
 
 function settle<T extends PlayableSong>(scan: LocalScanState, key: string, song: T): T {
@@ -48,9 +55,13 @@ function isSettled(scan: LocalScanState, key: string, song: PlayableSong): boole
  * not know read four at a time, their records written to the cache in batches that neither the
  * reads nor the list wait for.
  */
-function songOfEntry(scan: LocalScanState, entry: LocalAudioEntry, meta: LocalMetadata | undefined): LocalSong {
-  const key = buildLocalMetadataKey(entry);
-  const sidecarLyricText = decodeLyricBytes(entry.lyricBytes);
+function songOfEntry(
+  scan: LocalScanState,
+  entry: LocalAudioEntry,
+  key: string,
+  sidecarLyricText: string | undefined,
+  meta: LocalMetadata | undefined,
+): LocalSong {
   const song = buildLocalSong({
     fileName: entry.fileName,
     path: entry.path,
@@ -64,15 +75,53 @@ function songOfEntry(scan: LocalScanState, entry: LocalAudioEntry, meta: LocalMe
   // The lyric text is not stored with the list: its file is, to be read again after a restart.
   if (entry.lyricPath && sidecarLyricText) song.lyricPath = entry.lyricPath;
   if (!hasTagFields(meta)) song.noEmbeddedTags = true;
+  scan.sidecarTexts.set(key, sidecarLyricText);
   // The song holds the cached cover and the cached lyric before its sidecar's, as the pass would.
   return settle(scan, key, song);
 }
 
-export async function entriesToLocalSongs(scan: LocalScanState, entries: LocalAudioEntry[]): Promise<LocalSong[]> {
+/** The lyric file path a song built from an entry with this lyric text keeps. */
+function keptLyricPath(entry: LocalAudioEntry, sidecarLyricText: string | undefined): string | undefined {
+  return entry.lyricPath && sidecarLyricText ? entry.lyricPath : undefined;
+}
+
+/**
+ * The song of `previous` that a scan of this entry would build again as it is: one this page built
+ * from the same file (path, size, time and format) with the same lyric file text beside it. It
+ * keeps what the passes gave it since (its duration, a cover or lyric brought back).
+ */
+function unchangedSong(
+  scan: LocalScanState,
+  entry: LocalAudioEntry,
+  key: string,
+  sidecarLyricText: string | undefined,
+  previous: Map<string, LocalSong>,
+): LocalSong | undefined {
+  const song = previous.get(key);
+  if (!song || song.localPath !== entry.path || !scan.sidecarTexts.has(key)) return undefined;
+  if (scan.sidecarTexts.get(key) !== sidecarLyricText || song.lyricPath !== keptLyricPath(entry, sidecarLyricText)) return undefined;
+  return song;
+}
+
+/**
+ * The songs of a scan's entries, in their order. A song of `previous` (the list shown) whose file
+ * and lyric file are unchanged is kept as it is, without a look at its tags; only the other entries
+ * are resolved.
+ */
+export async function entriesToLocalSongs(scan: LocalScanState, entries: LocalAudioEntry[], previous: readonly LocalSong[] = []): Promise<LocalSong[]> {
+  const byKey = new Map<string, LocalSong>();
+  for (const song of previous) if (song.localMetadataKey && !song.browserObjectUrl) byKey.set(song.localMetadataKey, song);
+  const keys = entries.map((entry) => buildLocalMetadataKey(entry));
+  const sidecars = await mapInSlices(entries, (entry) => decodeLyricBytes(entry.lyricBytes));
+  const kept = entries.map((entry, i) => unchangedSong(scan, entry, keys[i], sidecars[i], byKey));
+  const changed = entries.filter((_, i) => !kept[i]);
   // An entry is a file reference as it stands: the tag reader takes its path, name, size, time and format.
-  const metas = await resolveLocalMetadataMany(scan.tags, entries, SCAN_CONCURRENCY).catch(() => entries.map(() => undefined));
+  const metas = await resolveLocalMetadataMany(scan.tags, changed, SCAN_CONCURRENCY).catch(() => changed.map(() => undefined));
+  let next = 0;
   // A large folder's songs take longer to build than a frame lasts: they are built in slices.
-  const songs = await timeScanStep("songs built", () => mapInSlices(entries, (entry, i) => songOfEntry(scan, entry, metas[i])));
+  const songs = await timeScanStep("songs built", () =>
+    mapInSlices(entries, (entry, i) => kept[i] ?? songOfEntry(scan, entry, keys[i], sidecars[i], metas[next++])),
+  );
   markScan("songs built");
   return songs;
 }

@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { DOWNLOAD_HISTORY_KEY, useDownloadHistoryStore, type NewDownloadRecord } from "../downloads/downloadHistoryStore";
-import { LOCAL_LIBRARY_KEY, readLocalLibrary, useLocalLibraryStore } from "./localLibraryStore";
+import { LOCAL_LIBRARY_KEY, prepareStoredSongs, readLocalLibrary, useLocalLibraryStore } from "./localLibraryStore";
+import { stripRuntimeFields } from "../shared/songs";
 import type { LocalSong } from "./localSong";
 import { STORAGE_FULL_TEXT } from "../shared/listStorage";
 
@@ -31,6 +32,21 @@ describe("LocalLibraryStore", () => {
     const stored = JSON.parse(localStorage.getItem(LOCAL_LIBRARY_KEY)!);
     expect(stored).toEqual({ songs: [{ id: "/m/a.mp3", localPath: "/m/a.mp3", sourceType: "local", title: "/m/a.mp3", fullCoverUrl: "http://c" }], currentDirectory: "/m" });
     expect(useLocalLibraryStore.getState().songs[0].lyricText).toBe("l");
+  });
+
+  it("stores each write's list as it is, also when a later write replaces a few songs of it", async () => {
+    const store = useLocalLibraryStore.getState();
+    const songs = [song("/m/a.mp3", { coverUrl: "blob:1" }), song("/m/b.mp3"), song("/m/c.mp3", { lyricText: "l" })];
+    await prepareStoredSongs(songs);
+    store.replaceFromDirectory(songs, '/m/"x"');
+    const stored = () => JSON.parse(localStorage.getItem(LOCAL_LIBRARY_KEY)!);
+    expect(stored()).toEqual({ songs: songs.map((s) => stripRuntimeFields(s)), currentDirectory: '/m/"x"' });
+    // A pass replaces one song by a copy with its duration; a song the list no longer has is gone.
+    store.setSongs([songs[0], { ...songs[1], duration: 180 }]);
+    expect(stored().songs).toEqual([stripRuntimeFields(songs[0]), { ...songs[1], duration: 180 }]);
+    // A song that cannot be written as JSON is refused as storage refuses it, and the list stays in memory.
+    store.setSongs([song("/m/d.mp3", { duration: 1n as unknown as number })]);
+    expect(useLocalLibraryStore.getState()).toMatchObject({ saveFailure: STORAGE_FULL_TEXT, songs: [{ id: "/m/d.mp3" }] });
   });
 
   it("appends only songs whose path is new", () => {

@@ -1,19 +1,22 @@
 // The local page's passes over its list in the background: durations to probe, tags to bring up to date.
 import { useEffect, type RefObject } from "react";
 import { isDesktopShell } from "../native";
-import { useLocalLibraryStore } from "./localLibraryStore";
+import { prepareStoredSongs, useLocalLibraryStore } from "./localLibraryStore";
 import type { LocalBusy } from "./localRules";
 import { fillMissingDurations, needsMetadataRefresh, refreshLocalSongMetadata, type LocalScanState } from "./localScan";
 import { useLocalScanState } from "./localScanContext";
 import { playableSource } from "../shared/localFile";
 import { nextTask } from "../shared/nextTask";
+import { timeScanWork } from "../shared/scanProfile";
 import type { LocalSong } from "./localSong";
 
 /** Which background passes a list needs: durations to probe, tags to bring up to date. */
 export function backgroundWork(scan: LocalScanState, songs: LocalSong[], inShell: boolean) {
+  return timeScanWork("passes: what the list needs", () => {
   const needDurations = songs.some((song) => !song.duration && playableSource(song));
   const needTags = inShell && songs.some((song) => needsMetadataRefresh(scan, song));
   return { needDurations, needTags, any: needDurations || needTags };
+  });
 }
 
 /**
@@ -24,21 +27,23 @@ export function useBackgroundPasses(songs: LocalSong[], busyRef: RefObject<Local
   const inShell = isDesktopShell();
   const scan = useLocalScanState();
   useEffect(() => {
-    const { needDurations, needTags } = backgroundWork(scan, songs, inShell);
-    if (!needDurations && !needTags) {
-      // A pass dropped because the list changed leaves nothing to wait for.
-      if (busyRef.current === "metadata") changeBusy("none");
-      return;
-    }
     let cancelled = false;
     // The effect's clean-up runs only once React has re-rendered, so a pass may resume after the
     // list was already replaced (a scan): it must then drop its result, never write the old list back.
     const stale = () => cancelled || useLocalLibraryStore.getState().songs !== songs;
-    if (busyRef.current === "none") changeBusy("metadata");
     (async () => {
-      // The effect runs in the task that put the list on screen, which a first duration probe
-      // would hold up by tens of milliseconds (the engine sets up an audio element's player at
-      // once): the passes begin in a task of their own.
+      // The effect runs in the task that put the list on screen, which a look over thousands of
+      // songs, or a first duration probe (the engine sets up an audio element's player at once),
+      // would hold up by tens of milliseconds: the passes look and begin in tasks of their own.
+      await nextTask();
+      if (stale()) return;
+      const { needDurations, needTags } = backgroundWork(scan, songs, inShell);
+      if (!needDurations && !needTags) {
+        // A pass dropped because the list changed leaves nothing to wait for.
+        if (busyRef.current === "metadata") changeBusy("none");
+        return;
+      }
+      if (busyRef.current === "none") changeBusy("metadata");
       await nextTask();
       if (stale()) return;
       // Tags first: they come from the cache or one bounded read per file, while probing
@@ -48,12 +53,15 @@ export function useBackgroundPasses(songs: LocalSong[], busyRef: RefObject<Local
         const list = await refreshLocalSongMetadata(scan, songs);
         if (stale()) return;
         if (list !== songs) {
+          await prepareStoredSongs(list);
+          if (stale()) return;
           useLocalLibraryStore.getState().setSongs(list);
           return;
         }
       }
       let list = songs;
       if (needDurations) list = await fillMissingDurations(scan, songs);
+      if (list !== songs) await prepareStoredSongs(list);
       if (stale()) return;
       if (busyRef.current === "metadata") changeBusy("none");
       if (list !== songs) useLocalLibraryStore.getState().setSongs(list);

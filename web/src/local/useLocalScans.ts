@@ -6,7 +6,7 @@ import { isDesktopShell } from "../native";
 import { useLocalAudioPick } from "../shared/components/LocalAudioPick";
 import { markScan, timeScanWork } from "../shared/scanProfile";
 import type { DownloadRecord } from "../downloads/downloadHistoryStore";
-import { useLocalLibraryStore } from "./localLibraryStore";
+import { prepareStoredSongs, useLocalLibraryStore } from "./localLibraryStore";
 import { browserFilesToLocalSongs, openDownloadFolder, pickLocalFolder, rescanLocalFolder, type ScannedFolder } from "./localQueries";
 import { browserImportText, keepKnownDurations, pickedFolderText, rescanText, type LocalBusy } from "./localRules";
 import type { LocalSong } from "./localSong";
@@ -45,9 +45,14 @@ export function useLocalScans(songs: LocalSong[], currentDirectory: string) {
     try {
       const scanned = await scan();
       if (scanned) {
+        const previous = useLocalLibraryStore.getState().songs;
+        const next = keepKnownDurations(previous, scanned.songs);
+        await prepareStoredSongs(next);
         timeScanWork("list update (store and its storage)", () => {
           const library = useLocalLibraryStore.getState();
-          library.replaceFromDirectory(keepKnownDurations(library.songs, scanned.songs), scanned.directory);
+          // A pass that saved the list meanwhile may have found durations the new list keeps.
+          const songs = library.songs === previous ? next : keepKnownDurations(library.songs, scanned.songs);
+          library.replaceFromDirectory(songs, scanned.directory);
         });
         markScan("listed");
         setSuccess(message(scanned.songs.length));

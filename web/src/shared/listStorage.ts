@@ -8,9 +8,14 @@ export const STORAGE_FULL_TEXT = "本地存储空间不足，列表只保存在�
  * so that the list in memory stays usable.
  */
 export function writeJson(key: string, value: unknown): string {
+  return writeJsonText(key, () => JSON.stringify(value));
+}
+
+/** `writeJson` of a record whose JSON text `encode` makes (a value it cannot encode is refused the same way). */
+export function writeJsonText(key: string, encode: () => string): string {
   let text: string;
   try {
-    text = JSON.stringify(value);
+    text = encode();
   } catch {
     return STORAGE_FULL_TEXT;
   }

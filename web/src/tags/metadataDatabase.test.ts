@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { buildLocalMetadataKey } from "../shared/localFile";
 import { clearLocalMetadata, getCachedLocalMetadata, resolveLocalMetadata } from "./metadataCache";
-import { localMetadataStats, METADATA_DB_NAME, pendingTrim, purgeLocalMetadata } from "./metadataDatabase";
+import { getRecords, localMetadataStats, METADATA_DB_NAME, pendingTrim, purgeLocalMetadata } from "./metadataDatabase";
 import { allRecords, apic, frame, id3, revoked, seed, setUpTagFiles, title, utf8, writeSong, tagState } from "./testing";
 
 setUpTagFiles();
@@ -20,6 +20,20 @@ describe("the trim after a burst of writes", () => {
     expect(keys.filter((k) => /^k[0-5]$/.test(k))).toEqual([]);
     expect(keys).toContain("k6");
     for (const file of files) expect(keys).toContain(buildLocalMetadataKey(file));
+  });
+});
+
+describe("looking up many records at once", () => {
+  it("finds every stored one of a lookup placed over many slices, and none of the others", async () => {
+    await seed(Array.from({ length: 40 }, (_, i) => ({ key: `k${i}`, path: `/p${i}`, fileSize: 0, modifiedAt: 0, fileFormat: "mp3", title: `t${i}`, updatedAt: i })));
+    // A clock that moves 5 ms at each look: a slice places two or three requests.
+    let now = 0;
+    vi.spyOn(performance, "now").mockImplementation(() => (now += 5));
+    const keys = Array.from({ length: 60 }, (_, i) => `k${59 - i}`);
+    const found = await getRecords(tagState.database, keys);
+    vi.restoreAllMocks();
+    expect([...found.keys()].sort()).toEqual(Array.from({ length: 40 }, (_, i) => `k${i}`).sort());
+    expect(found.get("k7")?.title).toBe("t7");
   });
 });
 

@@ -338,12 +338,32 @@ export function getRecords(base: MetadataDatabase, keys: string[]): Promise<Map<
   return withStore<Map<string, LocalMetadataRecord>>(base, "readonly", (store, done) => {
     const found = new Map<string, LocalMetadataRecord>();
     done(found);
-    for (const key of keys) {
-      const request = store.get(key);
-      request.onsuccess = () => {
-        if (request.result) found.set(key, request.result as LocalMetadataRecord);
-      };
-    }
+    // Thousands of requests take longer to place than a frame lasts: they are placed a slice at a
+    // time, the next slice once the last request of this one has its answer (which keeps the
+    // transaction open).
+    let next = 0;
+    const place = (): void =>
+      timeScanWork("cache lookup (get calls, page thread)", () => {
+        const clock = sliceClock();
+        let last: IDBRequest | undefined;
+        while (next < keys.length) {
+          const key = keys[next++];
+          const request = store.get(key);
+          last = request;
+          request.onsuccess = () => {
+            if (request.result) found.set(key, request.result as LocalMetadataRecord);
+          };
+          if (clock.due()) break;
+        }
+        if (next < keys.length && last) {
+          const answered = last.onsuccess;
+          last.onsuccess = (event) => {
+            answered?.call(last, event);
+            place();
+          };
+        }
+      });
+    place();
   });
 }
 
