@@ -160,12 +160,12 @@ describe("sign-in", () => {
     useSpaceStore.setState({ ...initialSpaceState, currentSpaceId: 5, currentSpaceName: "旧空间", role: "VIEWER" });
     const seen: unknown[] = [];
     const stop = useAuthStore.subscribe((state, was) => {
-      if (state.isLoggedIn && !was.isLoggedIn) seen.push({ ...useSpaceStore.getState(), spaces: undefined });
+      if (state.isLoggedIn && !was.isLoggedIn) seen.push({ ...useSpaceStore.getState() });
     });
     scriptFetch(signInReply());
     await signIn();
     stop();
-    expect(seen).toEqual([{ ...useSpaceStore.getState(), spaces: undefined, currentSpaceId: 2, currentSpaceName: "家", role: "EDITOR" }]);
+    expect(seen).toEqual([{ ...useSpaceStore.getState(), currentSpaceId: 2, currentSpaceName: "家", role: "EDITOR" }]);
     expect(localStorage.getItem("music.spaceId")).toBe("2");
   });
 
