@@ -18,7 +18,7 @@ import { useTimedText } from "./shared/useTimedText";
 import { purgeLocalMetadata } from "./tags";
 import { readItem } from "./native/storage";
 import { AUTO_CLEAN_CACHE_KEY } from "./settings/settingsKeys";
-import { forgetSpace } from "./spaces/spaceQueries";
+import { forgetSpace, readSpaceList } from "./spaces/spaceQueries";
 import { createPageState, PageStateProvider } from "./layout/pageState";
 import { settleOnPageEnd } from "./upload/uploadPersistence";
 
@@ -65,7 +65,7 @@ export function App() {
       queryClient,
       logout: () => useAuthStore.getState().logout(),
       currentSpaceId: () => useSpaceStore.getState().currentSpaceId,
-      loadSpaces: () => useSpaceStore.getState().loadSpaces(),
+      loadSpaces: () => readSpaceList(queryClient),
       switchSpace: (spaceId) => useSpaceStore.getState().switchSpace(spaceId, queryClient),
       updateCurrentSpaceRole: (role) => useSpaceStore.getState().updateCurrentSpaceRole(role),
       forgetSpace: (spaceId) => forgetSpace(queryClient, spaceId),

@@ -114,10 +114,23 @@ export function reloadBaseUrlFromStorage(): string {
 /** The secret-store key of the access token; the sign-in state reads it back at start. */
 export const ACCESS_TOKEN_KEY = "music.accessToken";
 
+// The one access token of the running page. Every request reads it here; sign-in, restore, a space
+// switch and sign-out write it through setAccessToken.
 let accessToken = "";
+
+type AccessTokenListener = () => void;
+const accessTokenListeners = new Set<AccessTokenListener>();
 
 export function getAccessToken(): string {
   return accessToken;
+}
+
+/** Calls `listener` after each change of the token; returns the call that stops it. */
+export function onAccessTokenChange(listener: AccessTokenListener): () => void {
+  accessTokenListeners.add(listener);
+  return () => {
+    accessTokenListeners.delete(listener);
+  };
 }
 
 export interface SetAccessTokenOptions {
@@ -126,13 +139,16 @@ export interface SetAccessTokenOptions {
 }
 
 export function setAccessToken(token: string, options: SetAccessTokenOptions = {}): void {
+  const previous = accessToken;
   accessToken = token ?? "";
-  if (options.persist === false || !isDesktopShell()) return;
-  const write = accessToken
-    ? storeSecret(ACCESS_TOKEN_KEY, accessToken)
-    : deleteSecret(ACCESS_TOKEN_KEY);
-  // The in-memory token governs the running page; a refused write is not shown.
-  write.catch(() => undefined);
+  if (options.persist !== false && isDesktopShell()) {
+    const write = accessToken
+      ? storeSecret(ACCESS_TOKEN_KEY, accessToken)
+      : deleteSecret(ACCESS_TOKEN_KEY);
+    // The in-memory token governs the running page; a refused write is not shown.
+    write.catch(() => undefined);
+  }
+  if (accessToken !== previous) for (const listener of [...accessTokenListeners]) listener();
 }
 
 // ---------------------------------------------------------------------------

@@ -1,10 +1,13 @@
+import { QueryClient } from "@tanstack/react-query";
+import { act, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiClient, getAccessToken, setAccessToken, setBaseUrl } from "../api/client";
 import { envelope, scriptFetch } from "../api/testing";
 import { installFakeShell, type FakeShell } from "../native/testing";
 import { reloadPlayerStore, usePlayerStore } from "../player/store/playerStore";
 import { cloudSong, localSong } from "../player/store/testing";
-import { MISSING_TOKEN_TEXT, initialAuthState, useAuthStore } from "./authStore";
+import { MISSING_TOKEN_TEXT, initialAuthState, useAuthStore, useHasAccessToken } from "./authStore";
+import { onSignedIn } from "./sessionEvents";
 import { initialSpaceState, useSpaceStore } from "./spaceStore";
 
 const auth = () => useAuthStore.getState();
@@ -42,7 +45,7 @@ describe("restore", () => {
     localStorage.setItem("music.expiresAt", "1900000000");
     await auth().restore();
     await settle();
-    expect(auth()).toMatchObject({ accessToken: "acc-saved", refreshToken: "ref-saved", userId: 9, phone: "13800138000", planLevel: "FREE", expiresAt: 1900000000, isLoggedIn: true });
+    expect(auth()).toMatchObject({ refreshToken: "ref-saved", userId: 9, phone: "13800138000", planLevel: "FREE", expiresAt: 1900000000, isLoggedIn: true });
     expect(getAccessToken()).toBe("acc-saved");
     expect(shell.calls.map((call) => call.command)).toEqual(["read_secret", "read_secret"]);
   });
@@ -64,7 +67,8 @@ describe("restore", () => {
     localStorage.setItem("music.userId", "9");
     localStorage.setItem("music.planLevel", "VIP");
     await auth().restore();
-    expect(auth()).toMatchObject({ isLoggedIn: false, accessToken: "", userId: 9, planLevel: "VIP" });
+    expect(auth()).toMatchObject({ isLoggedIn: false, userId: 9, planLevel: "VIP" });
+    expect(getAccessToken()).toBe("");
   });
 
   it.each([
@@ -87,7 +91,7 @@ describe("sign-in", () => {
     await settle();
     expect(last().url.pathname).toBe("/api/auth/login");
     const now = Math.floor(Date.parse("2026-12-16T00:00:00Z") / 1000);
-    expect(auth()).toMatchObject({ accessToken: "acc-1", refreshToken: "ref-1", userId: 9, planLevel: "VIP", expiresAt: now + 3600, isLoggedIn: true });
+    expect(auth()).toMatchObject({ refreshToken: "ref-1", userId: 9, planLevel: "VIP", expiresAt: now + 3600, isLoggedIn: true });
     expect(getAccessToken()).toBe("acc-1");
     expect(Object.fromEntries(shell.secrets)).toEqual({ "music.accessToken": "acc-1", "music.refreshToken": "ref-1" });
     expect(localStorage.getItem("music.accessToken")).toBeNull();
@@ -156,12 +160,12 @@ describe("sign-in", () => {
     useSpaceStore.setState({ ...initialSpaceState, currentSpaceId: 5, currentSpaceName: "旧空间", role: "VIEWER" });
     const seen: unknown[] = [];
     const stop = useAuthStore.subscribe((state, was) => {
-      if (state.isLoggedIn && !was.isLoggedIn) seen.push({ ...useSpaceStore.getState(), spaces: undefined });
+      if (state.isLoggedIn && !was.isLoggedIn) seen.push({ ...useSpaceStore.getState() });
     });
     scriptFetch(signInReply());
     await signIn();
     stop();
-    expect(seen).toEqual([{ ...useSpaceStore.getState(), spaces: undefined, currentSpaceId: 2, currentSpaceName: "家", role: "EDITOR" }]);
+    expect(seen).toEqual([{ ...useSpaceStore.getState(), currentSpaceId: 2, currentSpaceName: "家", role: "EDITOR" }]);
     expect(localStorage.getItem("music.spaceId")).toBe("2");
   });
 
@@ -259,7 +263,47 @@ describe("sign-out while the secret store refuses to delete", () => {
     await auth().login("13800138000", "pw");
     await settle();
     await startAgain();
-    expect(auth()).toMatchObject({ isLoggedIn: true, accessToken: "acc-2", refreshToken: "ref-2" });
+    expect(auth()).toMatchObject({ isLoggedIn: true, refreshToken: "ref-2" });
+    expect(getAccessToken()).toBe("acc-2");
     expect(Object.fromEntries(fake.secrets)).toEqual({ "music.accessToken": "acc-2", "music.refreshToken": "ref-2" });
+  });
+});
+
+describe("one access token for every reader", () => {
+  it("restore, a switch, sign-out and sign-in all reach the requests and the rendered readers; only sign-ins are told", async () => {
+    shell = installFakeShell();
+    shell.secrets.set("music.accessToken", "acc-saved");
+    let signIns = 0;
+    const stop = onSignedIn(() => {
+      signIns += 1;
+      // Told once the sign-in is complete: the token is held and the store counts as signed in.
+      expect([getAccessToken() !== "", auth().isLoggedIn]).toEqual([true, true]);
+    });
+    const reader = renderHook(() => useHasAccessToken());
+    const { sent } = scriptFetch(envelope({ accessToken: "acc-space-3", spaceId: 3 }));
+    const authorisation = () => sent[sent.length - 1].headers.get("Authorization");
+    try {
+      expect(reader.result.current).toBe(false);
+
+      await act(() => auth().restore());
+      expect([reader.result.current, signIns]).toEqual([true, 1]);
+      await act(() => auth().restore());
+      expect(signIns).toBe(1);
+
+      await act(() => useSpaceStore.getState().switchSpace(3, new QueryClient()));
+      await ApiClient.get("/api/songs");
+      expect([authorisation(), reader.result.current, signIns]).toEqual(["Bearer acc-space-3", true, 1]);
+
+      act(() => auth().logout());
+      await ApiClient.get("/api/songs");
+      expect([authorisation(), reader.result.current, signIns]).toEqual([null, false, 1]);
+
+      scriptFetch(signInReply({ accessToken: "acc-2" }));
+      await act(() => auth().login("13800138000", "pw"));
+      expect([getAccessToken(), reader.result.current, signIns]).toEqual(["acc-2", true, 2]);
+    } finally {
+      stop();
+      reader.unmount();
+    }
   });
 });

@@ -1,10 +1,13 @@
-// Who is signed in: tokens, user, plan level, expiry; sign-in, registration, sign-out.
+// Who is signed in: the refresh token, user, plan level, expiry; sign-in, registration, sign-out.
+// The access token itself is the service client's (api/client.ts): this store writes it there and
+// every reader reads it there.
+import { useSyncExternalStore } from "react";
 import { create } from "zustand";
-import { ACCESS_TOKEN_KEY, setAccessToken } from "../api/client";
+import { ACCESS_TOKEN_KEY, getAccessToken, onAccessTokenChange, setAccessToken } from "../api/client";
 import { AuthApi } from "../api/endpoints";
 import type { AuthResult, LoginType, PlanLevel } from "../api/records";
 import { deleteSecret, isDesktopShell, readSecret, storeSecret } from "../native";
-import { dropCloudSongs } from "./sessionEvents";
+import { dropCloudSongs, tellSignedIn } from "./sessionEvents";
 import { readItem, readNumber, removeItem, writeItem } from "../native/storage";
 import { useSpaceStore } from "./spaceStore";
 
@@ -20,7 +23,6 @@ const DEFAULT_TOKEN_LIFETIME_SECONDS = 86400;
 export const MISSING_TOKEN_TEXT = "登录失败：服务器未返回登录凭证";
 
 export interface AuthState {
-  accessToken: string;
   refreshToken: string;
   userId: number;
   phone: string;
@@ -47,7 +49,6 @@ export interface AuthActions {
 export type AuthStore = AuthState & AuthActions;
 
 export const initialAuthState: AuthState = {
-  accessToken: "",
   refreshToken: "",
   userId: 0,
   phone: "",
@@ -95,10 +96,10 @@ export const useAuthStore = create<AuthStore>()((set, get) => ({
       readStoredToken(ACCESS_TOKEN_KEY),
       readStoredToken(REFRESH_TOKEN_KEY),
     ]);
+    const previous = getAccessToken();
     // Taken into memory only: a restore must never write to (or delete from) the store.
     setAccessToken(accessToken, { persist: false });
     set({
-      accessToken,
       refreshToken,
       userId: readNumber(USER_ID_KEY),
       expiresAt: readNumber(EXPIRES_AT_KEY),
@@ -106,6 +107,7 @@ export const useAuthStore = create<AuthStore>()((set, get) => ({
       planLevel: readItem(PLAN_LEVEL_KEY) ?? "FREE",
       isLoggedIn: accessToken !== "",
     });
+    if (accessToken !== "" && accessToken !== previous) tellSignedIn();
   },
 
   async login(phone, password, captchaCode, loginType = "password") {
@@ -130,6 +132,7 @@ export const useAuthStore = create<AuthStore>()((set, get) => ({
     const phone = result.phone ?? "";
     const planLevel = result.planLevel || "FREE";
 
+    const previous = getAccessToken();
     setAccessToken(accessToken);
     if (isDesktopShell()) {
       ignoreFailure(refreshToken ? storeSecret(REFRESH_TOKEN_KEY, refreshToken) : deleteSecret(REFRESH_TOKEN_KEY));
@@ -138,7 +141,8 @@ export const useAuthStore = create<AuthStore>()((set, get) => ({
     writeItem(PHONE_KEY, phone);
     writeItem(PLAN_LEVEL_KEY, planLevel);
     writeItem(EXPIRES_AT_KEY, String(expiresAt));
-    set({ accessToken, refreshToken, userId, phone, planLevel, expiresAt, isLoggedIn: true });
+    set({ refreshToken, userId, phone, planLevel, expiresAt, isLoggedIn: true });
+    if (accessToken !== previous) tellSignedIn();
   },
 
   setPlanLevel(level) {
@@ -160,6 +164,9 @@ export const useAuthStore = create<AuthStore>()((set, get) => ({
     set({ ...initialAuthState });
   },
 }));
+
+/** Whether requests carry an access token now; renders again when that changes. */
+export const useHasAccessToken = () => useSyncExternalStore(onAccessTokenChange, () => getAccessToken() !== "");
 
 export const useIsLoggedIn = () => useAuthStore((state) => state.isLoggedIn);
 export const useSignedInPhone = () => useAuthStore((state) => state.phone);

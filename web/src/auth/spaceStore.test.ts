@@ -165,28 +165,18 @@ describe("restore and local updates", () => {
     expect(spaces()).toMatchObject({ currentSpaceId: 5, currentSpaceName: "工作室", role: "VIEWER" });
   });
 
-  it("loadSpaces keeps and returns the list", async () => {
+  it("loadSpaces returns the list", async () => {
     const list = [{ spaceId: 1, name: "a", isDefault: 1 }, { spaceId: 2, name: "b", isDefault: 0 }];
     scriptFetch(envelope(list));
     await expect(spaces().loadSpaces()).resolves.toEqual(list);
-    expect(spaces().spaces).toEqual(list);
   });
 
-  it("renames the current space, but an empty name keeps the listed one", () => {
-    useSpaceStore.setState({ currentSpaceId: 2, spaces: [{ spaceId: 1, name: "a" }, { spaceId: 2, name: "b" }] });
+  it("renames the current space, an empty name too", () => {
+    useSpaceStore.setState({ currentSpaceId: 2, currentSpaceName: "b" });
     spaces().updateCurrentSpaceName("新名");
-    expect(spaces().spaces.map((space) => space.name)).toEqual(["a", "新名"]);
+    expect([spaces().currentSpaceName, localStorage.getItem("music.spaceName")]).toEqual(["新名", "新名"]);
     spaces().updateCurrentSpaceName("");
-    expect(spaces().currentSpaceName).toBe("");
-    expect(localStorage.getItem("music.spaceName")).toBe("");
-    expect(spaces().spaces.map((space) => space.name)).toEqual(["a", "新名"]);
-  });
-
-  it("moves the default mark and stores nothing", () => {
-    useSpaceStore.setState({ spaces: [{ spaceId: 1, name: "a", isDefault: true }, { spaceId: 2, name: "b", isDefault: 0 }] });
-    spaces().updateDefaultSpace(2);
-    expect(spaces().spaces.map((space) => space.isDefault)).toEqual([0, 1]);
-    expect(localStorage.length).toBe(1);
+    expect([spaces().currentSpaceName, localStorage.getItem("music.spaceName")]).toEqual(["", ""]);
   });
 
   it("updateCurrentSpaceRole stores the role or the empty text", () => {
@@ -198,10 +188,10 @@ describe("restore and local updates", () => {
 
   it("clearCurrentSpace leaves no current space and drops the space-bound replies", () => {
     localStorage.setItem("music.spaceId", "2");
-    useSpaceStore.setState({ currentSpaceId: 2, currentSpaceName: "b", role: "OWNER", spaces: [{ spaceId: 2, name: "b" }] });
+    useSpaceStore.setState({ currentSpaceId: 2, currentSpaceName: "b", role: "OWNER" });
     const client = seededClient();
     spaces().clearCurrentSpace(client);
-    expect(spaces()).toMatchObject({ currentSpaceId: 0, currentSpaceName: "", role: "", spaces: [] });
+    expect(spaces()).toMatchObject({ currentSpaceId: 0, currentSpaceName: "", role: "" });
     expect(localStorage.getItem("music.spaceId")).toBeNull();
     expect(client.getQueryData(queryKeys.stats.space({ spaceId: 1 }))).toBeUndefined();
     expect(client.getQueryData(queryKeys.enums.genres)).toBeDefined();

@@ -1,4 +1,5 @@
-// The current space and the spaces the user can reach; switching asks for a new token.
+// The current space and the user's role in it; switching asks for a new token. The list of the
+// spaces the user can reach is a cached reply (spaces/spaceQueries.ts), never held here.
 import type { QueryClient } from "@tanstack/react-query";
 import { create } from "zustand";
 import { setAccessToken } from "../api/client";
@@ -15,19 +16,18 @@ export interface SpaceState {
   currentSpaceId: number;
   currentSpaceName: string;
   role: SpaceRole;
-  spaces: Space[];
 }
 
 export interface SpaceActions {
   restore(): void;
   applyAuthSpace(result: AuthResult): void;
+  /** Reads the list of spaces and takes up the current role it names; the caller keeps the list. */
   loadSpaces(): Promise<Space[]>;
   /** True once the space is current; false when a later switch (or leaving the space) overtook it. */
   switchSpace(spaceId: number, queryClient: QueryClient): Promise<boolean>;
   clearCurrentSpace(queryClient: QueryClient): void;
   updateCurrentSpaceRole(role: SpaceRole | null | undefined): void;
   updateCurrentSpaceName(name: string | null | undefined): void;
-  updateDefaultSpace(spaceId: number): void;
   /** Ends every switch on its way: its reply, when it comes, changes nothing (a sign-out). */
   dropSwitches(): void;
 }
@@ -38,7 +38,6 @@ export const initialSpaceState: SpaceState = {
   currentSpaceId: 0,
   currentSpaceName: "",
   role: "OWNER",
-  spaces: [],
 };
 
 /**
@@ -88,7 +87,6 @@ export const useSpaceStore = create<SpaceStore>()((set, get) => ({
     const asked = ++clock;
     const reply = await SpaceApi.list();
     const spaces = Array.isArray(reply) ? reply : [];
-    set({ spaces });
     // The service's word on the user's role: a promotion or demotion made by someone else shows
     // without a switch.
     const role = roleInList(spaces, get().currentSpaceId);
@@ -132,7 +130,7 @@ export const useSpaceStore = create<SpaceStore>()((set, get) => ({
     switches.drop();
     markRoleSet();
     clearStoredSpace();
-    set({ currentSpaceId: 0, currentSpaceName: "", role: "", spaces: [] });
+    set({ currentSpaceId: 0, currentSpaceName: "", role: "" });
     resetSpaceSelections();
     clearSpaceScopedQueries(queryClient);
   },
@@ -147,19 +145,7 @@ export const useSpaceStore = create<SpaceStore>()((set, get) => ({
   updateCurrentSpaceName(name) {
     const value = name ?? "";
     writeStoredSpaceName(value);
-    const { currentSpaceId, spaces } = get();
-    set({
-      currentSpaceName: value,
-      spaces: value
-        ? spaces.map((space) => (space.spaceId === currentSpaceId ? { ...space, name: value } : space))
-        : spaces,
-    });
-  },
-
-  updateDefaultSpace(spaceId) {
-    set({
-      spaces: get().spaces.map((space) => ({ ...space, isDefault: space.spaceId === spaceId ? 1 : 0 })),
-    });
+    set({ currentSpaceName: value });
   },
 
   dropSwitches() {

@@ -1,5 +1,5 @@
 import { formatErrorMessage } from "../api";
-import { useAuthStore, useCurrentSpaceId } from "../auth";
+import { useCurrentSpaceId, useHasAccessToken } from "../auth";
 import { useFavoriteStatus, useToggleFavorite } from "../favorites/favoriteQueries";
 import { downloadNotice } from "../downloads/downloadRules";
 import { useDownloadCloudSong } from "../downloads/downloadQueries";
@@ -11,7 +11,7 @@ import { ACTION_MESSAGE_MS, isImmersiveCloudSong } from "./immersiveRules";
 /** What the bar offers for a cloud song (favourite, add to a playlist, download) and the short message they leave. */
 export function useImmersiveSongActions(song: PlayableSong | null, playlistPickerOpen: boolean) {
   const spaceId = useCurrentSpaceId();
-  const hasToken = useAuthStore((s) => s.accessToken !== "");
+  const hasToken = useHasAccessToken();
   const [message, showMessage] = useTimedText(ACTION_MESSAGE_MS);
 
   const cloudId = isImmersiveCloudSong(song) ? song.id : null;

@@ -22,7 +22,7 @@ function renderPage() {
 }
 
 function signIn(phone: string) {
-  useAuthStore.setState({ isLoggedIn: true, phone, accessToken: "token" });
+  useAuthStore.setState({ isLoggedIn: true, phone });
 }
 
 // The page's sheets are not loaded here, so an element is hidden only when it is not rendered:
@@ -56,7 +56,7 @@ let shell: FakeShell | null = null;
 
 beforeEach(() => {
   localStorage.clear();
-  useAuthStore.setState({ isLoggedIn: false, phone: "", accessToken: "" });
+  useAuthStore.setState({ isLoggedIn: false, phone: "" });
 });
 
 afterEach(() => {

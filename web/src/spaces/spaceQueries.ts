@@ -1,12 +1,12 @@
 // Cached replies and changes of the spaces pages.
 import { queryOptions, useMutation, useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query";
-import { AlbumApi, PlaylistApi, queryKeys, SingerApi, SongApi, SpaceApi, StatsApi, type Album, type Singer, type Song, type SpaceRole } from "../api";
+import { AlbumApi, PlaylistApi, queryKeys, SingerApi, SongApi, SpaceApi, StatsApi, type Album, type Singer, type Song, type Space, type SpaceRole } from "../api";
 import { useSpaceStore } from "../auth";
 import { currentSubscriptionQuery } from "../shared/accountQueries";
 import { useSpaceSelectionStore } from "../shared/selection";
 import { ACTIVITY_POLL_MS, activityRequestLimit, type ActivityFilters, type ActivityTargetKind } from "./activityRules";
 
-/** The list of reachable spaces, through the store so that it keeps the list too. */
+/** The list of reachable spaces, read through the store so that each reading takes up the current role. */
 export function spaceListQuery(currentSpaceId: number) {
   return queryOptions({
     queryKey: queryKeys.space.options({ spaceId: currentSpaceId }),
@@ -272,6 +272,26 @@ export function useSpaceOptions(isLoggedIn: boolean) {
   return useQuery(spaceOptionsQuery(isLoggedIn));
 }
 
+/**
+ * The last list of spaces the page holds, for a page whose own list has not answered yet (or
+ * failed): the sidebar's list, which a switch keeps. Asks for nothing itself; empty when none.
+ */
+export function useHeldSpaceList(): Space[] {
+  return useQuery(spaceOptionsQuery(false)).data ?? NO_SPACES;
+}
+
+const NO_SPACES: Space[] = [];
+
+/**
+ * Reads the list of spaces outside a page's query (an access change, leaving a space) and keeps
+ * the reply as the sidebar's list, where every page that waits for its own list finds it.
+ */
+export async function readSpaceList(queryClient: QueryClient): Promise<Space[]> {
+  const spaces = await useSpaceStore.getState().loadSpaces();
+  queryClient.setQueryData(queryKeys.space.optionsAll, spaces);
+  return spaces;
+}
+
 /** Fetches the sidebar's list again (failing when that fails), then marks every space reply stale. */
 export async function refreshSpaceOptions(queryClient: QueryClient): Promise<void> {
   await queryClient.refetchQueries({ queryKey: queryKeys.space.optionsAll, exact: true }, { throwOnError: true });
@@ -286,7 +306,6 @@ export function useMakeCurrentSpaceDefault() {
       const reply = await SpaceApi.setDefault(spaceId);
       const store = useSpaceStore.getState();
       store.updateCurrentSpaceRole(reply?.role || store.role || "");
-      store.updateDefaultSpace(reply?.spaceId ?? spaceId);
       return reply;
     },
     onSuccess: () => refreshSpaceOptions(queryClient),

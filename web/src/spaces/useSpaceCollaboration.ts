@@ -6,6 +6,7 @@ import { useSpaceStore } from "../auth";
 import { checkResize, planStorageOf, resizeFieldText, spaceResizeCapacity } from "./capacityRules";
 import { isOwner, NO_SPACE_TEXT, roleChangeFor, spaceAfterLeaving, type SpaceConfirmation } from "./spaceRules";
 import {
+  readSpaceList,
   refreshSpaces,
   useCancelInvitation,
   useCreateInvitation,
@@ -23,7 +24,6 @@ export function useSpaceCollaboration(page: SpaceDetailModel) {
   const { space, queryClient, setPageError, setSuccess, clearTexts } = page;
   const spaceId = space?.spaceId ?? 0;
   const switchSpace = useSpaceStore((state) => state.switchSpace);
-  const loadSpaces = useSpaceStore((state) => state.loadSpaces);
   const clearCurrentSpace = useSpaceStore((state) => state.clearCurrentSpace);
 
   const [search, setSearch] = useState("");
@@ -107,7 +107,7 @@ export function useSpaceCollaboration(page: SpaceDetailModel) {
       await refreshSpaces(queryClient);
       return "kept";
     }
-    const spaces = await loadSpaces();
+    const spaces = await readSpaceList(queryClient);
     const next = spaceAfterLeaving(spaces, leftId);
     if (next) {
       await switchSpace(next.spaceId, queryClient);

@@ -12,6 +12,7 @@ import { isOwner, NO_SPACE_TEXT, shownSpaceOf } from "./spaceRules";
 import {
   refreshSpaces,
   spaceListQuery,
+  useHeldSpaceList,
   useSetDefaultSpace,
   useSpaceDetailLists,
   type MemberSubTab,
@@ -25,9 +26,8 @@ export type { MemberSubTab, SpaceDetailTab };
 export function useSpaceDetailPage(onPageChange: PageChange) {
   const queryClient = useQueryClient();
   const currentSpaceId = useSpaceStore((state) => state.currentSpaceId);
-  const heldSpaces = useSpaceStore((state) => state.spaces);
+  const heldSpaces = useHeldSpaceList();
   const switchSpace = useSpaceStore((state) => state.switchSpace);
-  const updateDefaultSpace = useSpaceStore((state) => state.updateDefaultSpace);
   const heldId = useSpaceSelectionStore((state) => state.spaceId);
   const clearHeld = useSpaceSelectionStore((state) => state.clear);
 
@@ -100,7 +100,6 @@ export function useSpaceDetailPage(onPageChange: PageChange) {
     try {
       const reply = await defaultMutation.mutateAsync(space.spaceId);
       setSuccess(`已将「${reply?.name ?? space.name}」设为默认空间。`);
-      updateDefaultSpace(space.spaceId);
       await listQuery.refetch();
       await refreshSpaces(queryClient);
     } catch (failure) {

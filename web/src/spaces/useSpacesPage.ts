@@ -7,7 +7,7 @@ import { useSpaceSelectionStore } from "../shared/selection";
 import type { PageChange, PageHandoff } from "../shared/navigation";
 import { checkNewSpace, gigabyteInputText, INITIAL_CAPACITY_TEXT, newSpaceCapacity, planStorageOf, suggestedNewSpaceBytes } from "./capacityRules";
 import { joinSuccessText, normalizeInvitationCode } from "./spaceRules";
-import { refreshSpaces, spaceListQuery, useAcceptInvitation, useCreateSpace, useSetDefaultSpace, useSpacesLists } from "./spaceQueries";
+import { refreshSpaces, spaceListQuery, useAcceptInvitation, useCreateSpace, useHeldSpaceList, useSetDefaultSpace, useSpacesLists } from "./spaceQueries";
 
 export type SpacesDialog = "create" | "join" | null;
 
@@ -17,9 +17,8 @@ export type SpacesNotice = NonNullable<PageHandoff["spacesNotice"]>;
 export function useSpacesPage(onPageChange: PageChange, notice?: SpacesNotice) {
   const queryClient = useQueryClient();
   const currentSpaceId = useSpaceStore((state) => state.currentSpaceId);
-  const heldSpaces = useSpaceStore((state) => state.spaces);
+  const heldSpaces = useHeldSpaceList();
   const switchSpace = useSpaceStore((state) => state.switchSpace);
-  const updateDefaultSpace = useSpaceStore((state) => state.updateDefaultSpace);
   const openSpace = useSpaceSelectionStore((state) => state.openSpace);
 
   const { listQuery, statsQuery, subscriptionQuery } = useSpacesLists(currentSpaceId);
@@ -39,7 +38,7 @@ export function useSpacesPage(onPageChange: PageChange, notice?: SpacesNotice) {
   const acceptMutation = useAcceptInvitation();
   const defaultMutation = useSetDefaultSpace();
 
-  // Before the first answer, and after a failed fetch, the last list the store holds stays on screen.
+  // Before the first answer, and after a failed fetch, the last list the page holds stays on screen.
   const spaces: Space[] | undefined =
     listQuery.data ?? (heldSpaces.length > 0 ? heldSpaces : listQuery.isError ? [] : undefined);
   const list = spaces ?? [];
@@ -154,7 +153,6 @@ export function useSpacesPage(onPageChange: PageChange, notice?: SpacesNotice) {
     try {
       const reply = await defaultMutation.mutateAsync(spaceId);
       setSuccess(`已将「${reply?.name ?? list.find((space) => space.spaceId === spaceId)?.name ?? ""}」设为默认空间。`);
-      updateDefaultSpace(spaceId);
       // The mark moves at once on the shown list too, before it is fetched again.
       queryClient.setQueryData(spaceListQuery(currentSpaceId).queryKey, (was: Space[] | undefined) =>
         was?.map((space) => ({ ...space, isDefault: space.spaceId === spaceId ? 1 : 0 })),

@@ -42,7 +42,7 @@ function renderPage() {
 }
 
 beforeEach(() => {
-  useAuthStore.setState({ isLoggedIn: true, phone: "13800138001", accessToken: "token", planLevel: "FREE" });
+  useAuthStore.setState({ isLoggedIn: true, phone: "13800138001", planLevel: "FREE" });
   useSpaceStore.setState({ currentSpaceId: 2, currentSpaceName: "乐队共享空间" });
 });
 afterEach(() => vi.unstubAllGlobals());

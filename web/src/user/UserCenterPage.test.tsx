@@ -34,7 +34,7 @@ function renderPage(onPageChange = vi.fn()) {
 
 beforeEach(() => {
   localStorage.clear();
-  useAuthStore.setState({ isLoggedIn: true, phone: "13800138000", accessToken: "token" });
+  useAuthStore.setState({ isLoggedIn: true, phone: "13800138000" });
   useSpaceStore.setState({ currentSpaceId: 2, currentSpaceName: "家庭空间" });
   usePlayerStore.setState({ recentSongs: [], currentSong: null });
 });

@@ -1,5 +1,5 @@
 import { formatErrorMessage } from "../../api";
-import { useAuthStore, useCurrentSpaceId } from "../../auth";
+import { useCurrentSpaceId, useHasAccessToken } from "../../auth";
 import { useFavoriteStatus, useToggleFavorite } from "../../favorites/favoriteQueries";
 import { downloadNotice } from "../../downloads/downloadRules";
 import { useDownloadCloudSong } from "../../downloads/downloadQueries";
@@ -14,7 +14,7 @@ export function useCurrentSongActions(currentSong: PlayableSong | null, showNoti
 
   const cloudId = isFetchableCloudSong(currentSong) ? currentSong.id : null;
   // A cloud song restored at start asks for its mark once the restored sign-in is there.
-  const hasToken = useAuthStore((s) => s.accessToken !== "");
+  const hasToken = useHasAccessToken();
   const favoriteQuery = useFavoriteStatus(spaceId, cloudId, hasToken);
   const favorited = !!favoriteQuery.data?.favorited;
 

@@ -1,5 +1,5 @@
-import { fetchAuthorizedBlob, SongApi } from "../../api";
-import { useAuthStore } from "../../auth";
+import { fetchAuthorizedBlob, getAccessToken, SongApi } from "../../api";
+import { onSignedIn } from "../../auth/sessionEvents";
 import { buildLocalMetadataKey, songFileRef } from "../../shared/localFile";
 import { getCachedLocalMetadata, type TagState } from "../../tags";
 import { PLAYER_STOP_AUDIO_EVENT, usePlayerStore, type PlayerStore } from "../store/playerStore";
@@ -63,7 +63,7 @@ export function startAudioEngine(audio: HTMLAudioElement, tags: TagState, option
       ? { key: songIdentity(initial.currentSong), playVersion: initial.playVersion, time: initial.currentTime }
       : null;
 
-  const hasToken = () => useAuthStore.getState().accessToken !== "";
+  const hasToken = () => getAccessToken() !== "";
   const actions = () => store.getState();
 
   function requestPlay(source: string): void {
@@ -295,8 +295,7 @@ export function startAudioEngine(audio: HTMLAudioElement, tags: TagState, option
   window.addEventListener(PLAYER_STOP_AUDIO_EVENT, onStopAudio);
   const unsubscribeStore = store.subscribe(() => sync());
   // When the token arrives (the restored sign-in), a waiting cloud song fetches its audio.
-  const unsubscribeAuth = useAuthStore.subscribe((state, previous) => {
-    if (state.accessToken === previous.accessToken || !state.accessToken) return;
+  const unsubscribeAuth = onSignedIn(() => {
     const song = actions().currentSong;
     if (isFetchableCloudSong(song) && !cloudAudioUrl && !cloudFetchInFlight) fetchCloudAudio(song);
     fetchLyric(actions());
