@@ -173,8 +173,16 @@ const audioState = `async () => {
   return audio ? { time: audio.currentTime, paused: audio.paused, title: document.querySelector(".player-bar .song-title")?.textContent ?? "", visibility: document.visibilityState } : null;
 }`;
 
+/** What the element holds, for a start that never comes. */
+const elementState = `async () => {
+  const a = document.querySelector(".player-bar audio");
+  return a && { src: (a.getAttribute("src") ?? "").slice(0, 12), readyState: a.readyState, networkState: a.networkState, error: a.error?.code ?? null, paused: a.paused, time: a.currentTime };
+}`;
+
 async function playing(client) {
-  const first = await waitFor(client, `async () => { const s = await (${audioState})(); return s && !s.paused && s.time > 0.2 ? s : null; }`, "the song to play", 60000);
+  const first = await waitFor(client, `async () => { const s = await (${audioState})(); return s && !s.paused && s.time > 0.2 ? s : null; }`, "the song to play", 60000).catch(async (failure) => {
+    throw new Error(`${failure.message}\n  the audio element: ${JSON.stringify(await client.run(elementState).catch(() => null))}`);
+  });
   await waitFor(client, `async (t) => { const s = await (${audioState})(); return s && !s.paused && s.time > t + 0.5; }`, "the song to keep playing", 60000, first.time);
 }
 
@@ -259,7 +267,14 @@ try {
       results.attribution.push(["progress row not painted", await measure(marker, seconds)]);
       await client.run(`async () => { window.__benchHold = (e) => e.stopPropagation(); document.addEventListener("timeupdate", window.__benchHold, true); return true; }`);
       results.attribution.push(["no time updates reach the page", await measure(marker, seconds)]);
-      await client.run(`async () => { document.removeEventListener("timeupdate", window.__benchHold, true); document.getElementById("__bench_hide").remove(); return true; }`);
+      // What one visible change costs the engine and the shell, the page's script left out: with
+      // the time updates still held, the elapsed time's text written as often as the page
+      // changes while it plays (about three times a second), then the same writes to a hidden element.
+      await client.run(`async () => { document.getElementById("__bench_hide").remove(); const el = document.querySelector(".mini-progress .progress-time"); window.__benchText = [el, [...el.childNodes]]; let n = 0; window.__benchWrites = setInterval(() => { el.textContent = String(n++ % 60); }, 312); return true; }`);
+      results.attribution.push(["no time updates, one text written 3.2/s", await measure(marker, seconds)]);
+      await client.run(`async () => { clearInterval(window.__benchWrites); const [shown, nodes] = window.__benchText; shown.replaceChildren(...nodes); const el = document.createElement("div"); el.id = "__bench_hidden"; el.style.display = "none"; document.body.append(el); let n = 0; window.__benchWrites = setInterval(() => { el.textContent = String(n++ % 60); }, 312); return true; }`);
+      results.attribution.push(["no time updates, a hidden text written 3.2/s", await measure(marker, seconds)]);
+      await client.run(`async () => { clearInterval(window.__benchWrites); document.getElementById("__bench_hidden").remove(); document.removeEventListener("timeupdate", window.__benchHold, true); return true; }`);
     }
 
     if (!only || only.has("minimised")) {

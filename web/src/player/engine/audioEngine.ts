@@ -5,7 +5,7 @@ import { getCachedLocalMetadata, type TagState } from "../../tags";
 import { PLAYER_STOP_AUDIO_EVENT, usePlayerStore, type PlayerStore } from "../store/playerStore";
 import type { PlayableSong } from "../../shared/songs";
 import { latestRequest } from "../../shared/latestRequest";
-import { crossOriginFor, elementSource, isFetchableCloudSong, songIdentity } from "./audioSource";
+import { crossOriginFor, elementSource, engineInputsChanged, isFetchableCloudSong, songIdentity } from "./audioSource";
 
 export const UNPLAYABLE_SOURCE_TEXT = "无法播放当前歌曲";
 
@@ -293,7 +293,9 @@ export function startAudioEngine(audio: HTMLAudioElement, tags: TagState, option
   audio.addEventListener("ended", onEnded);
   audio.addEventListener("error", onError);
   window.addEventListener(PLAYER_STOP_AUDIO_EVENT, onStopAudio);
-  const unsubscribeStore = store.subscribe(() => sync());
+  const unsubscribeStore = store.subscribe((state, previous) => {
+    if (engineInputsChanged(state, previous)) sync();
+  });
   // When the token arrives (the restored sign-in), a waiting cloud song fetches its audio.
   const unsubscribeAuth = onSignedIn(() => {
     const song = actions().currentSong;

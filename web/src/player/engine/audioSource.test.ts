@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { getBaseUrl } from "../../api";
 import { installFakeShell, removeFakeShell } from "../../native/testing";
 import type { PlayableSong } from "../../shared/songs";
-import { crossOriginFor, elementSource, isFetchableCloudSong, songAudioSource, songIdentity } from "./audioSource";
+import { crossOriginFor, elementSource, engineInputsChanged, isFetchableCloudSong, songAudioSource, songIdentity, type EngineInputs } from "./audioSource";
 
 function inShell(on: boolean) {
   if (on) installFakeShell({ convertFileSrc: (path) => `asset://localhost/${encodeURIComponent(path)}` });
@@ -67,5 +67,21 @@ describe("crossOriginFor", () => {
     ["a data address", "data:audio/wav;base64,AAAA", page, null],
   ])("%s", (_name, source, origin, mode) => {
     expect(crossOriginFor(source, origin)).toBe(mode);
+  });
+});
+
+describe("what the engine follows", () => {
+  const song: PlayableSong = { id: 5, sourceType: "cloud", title: "a" };
+  const before: EngineInputs & { currentTime: number; duration: number } = { currentSong: song, playVersion: 2, playing: true, volume: 0.75, currentTime: 10, duration: 180 };
+  it.each([
+    ["the position moving", { currentTime: 10.25 }, false],
+    ["the duration arriving", { duration: 181 }, false],
+    ["the same song filled in (its lyric arrived)", { currentSong: { ...song, lyricText: "[00:01.00]x" } }, true],
+    ["another song", { currentSong: { id: 6, sourceType: "cloud" } as PlayableSong }, true],
+    ["the song loaded again from its start", { playVersion: 3 }, true],
+    ["a pause", { playing: false }, true],
+    ["the volume", { volume: 0.5 }, true],
+  ] as const)("%s: %s", (_name, change, follows) => {
+    expect(engineInputsChanged({ ...before, ...change }, before)).toBe(follows);
   });
 });

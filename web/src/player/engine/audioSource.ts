@@ -1,6 +1,7 @@
 import { SongApi } from "../../api";
 import { playableSource } from "../../shared/localFile";
 import type { PlayableSong } from "../../shared/songs";
+import type { PlayerStore } from "../store/playerStore";
 
 /** A cloud song's audio is fetched with the token: only a numeric id names one on the service. */
 export function isFetchableCloudSong(song: PlayableSong | null | undefined): song is PlayableSong & { id: number } {
@@ -23,6 +24,22 @@ export function elementSource(song: PlayableSong | null | undefined, cloudAudioU
   if (!song) return "";
   if (song.sourceType === "cloud") return cloudAudioUrl;
   return songAudioSource(song);
+}
+
+/** The player fields the engine feeds the element from. */
+export type EngineInputs = Pick<PlayerStore, "currentSong" | "playVersion" | "playing" | "volume">;
+
+/**
+ * Whether a change of the player touches what the engine feeds the element from. The position
+ * changes with every time update of the element (several a second) and feeds nothing back.
+ */
+export function engineInputsChanged(state: EngineInputs, previous: EngineInputs): boolean {
+  return (
+    state.currentSong !== previous.currentSong ||
+    state.playVersion !== previous.playVersion ||
+    state.playing !== previous.playing ||
+    state.volume !== previous.volume
+  );
 }
 
 /** Identity of a song for the engine's per-song work: same id and same source. */
