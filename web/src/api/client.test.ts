@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import {
   ApiClient,
   AUTH_EXPIRED_EVENT,
@@ -15,7 +15,6 @@ import {
   formatErrorMessage,
   getBaseUrl,
   normalizeBaseUrl,
-  reloadBaseUrlFromStorage,
   sendApiRequest,
   setAccessToken,
   setBaseUrl,
@@ -67,6 +66,12 @@ describe("normalizeBaseUrl", () => {
 });
 
 describe("start-up address", () => {
+  /** The client as a fresh page load makes it, from what local storage holds now. */
+  async function loadClient() {
+    vi.resetModules();
+    return import("./client");
+  }
+
   it.each<[string, string | null, string | null, string, boolean]>([
     // name, stored address, marker, expected address, stored address replaced
     ["first start, nothing stored", null, null, PRODUCTION_BASE_URL, true],
@@ -78,21 +83,20 @@ describe("start-up address", () => {
     ["later start, local default stays", "http://127.0.0.1:8080", "done", "http://127.0.0.1:8080", false],
     ["later start, stored as is (no normalising)", "example.org/", "done", "example.org/", false],
     ["later start, nothing stored", null, "done", PRODUCTION_BASE_URL, false],
-  ])("%s", (_name, stored, marker, expected, replaced) => {
+  ])("%s", async (_name, stored, marker, expected, replaced) => {
     localStorage.clear();
     if (stored !== null) localStorage.setItem(BASE_URL_STORAGE_KEY, stored);
     if (marker !== null) localStorage.setItem(BASE_URL_MIGRATION_KEY, marker);
-    expect(reloadBaseUrlFromStorage()).toBe(expected);
-    expect(getBaseUrl()).toBe(expected);
+    const client = await loadClient();
+    expect(client.getBaseUrl()).toBe(expected);
     expect(localStorage.getItem(BASE_URL_MIGRATION_KEY)).toBe("done");
     expect(localStorage.getItem(BASE_URL_STORAGE_KEY)).toBe(replaced ? PRODUCTION_BASE_URL : stored);
   });
 
-  it("never migrates again once the marker is written", () => {
+  it("never migrates again once the marker is written", async () => {
     localStorage.clear();
-    reloadBaseUrlFromStorage();
-    setBaseUrl("http://localhost:8080");
-    expect(reloadBaseUrlFromStorage()).toBe("http://localhost:8080");
+    (await loadClient()).setBaseUrl("http://localhost:8080");
+    expect((await loadClient()).getBaseUrl()).toBe("http://localhost:8080");
   });
 });
 

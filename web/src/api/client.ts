@@ -102,12 +102,6 @@ export function setBaseUrl(text: string): void {
   writeItem(BASE_URL_STORAGE_KEY, currentBaseUrl);
 }
 
-/** Test seam: run the start-up choice again, as a fresh page load would. */
-export function reloadBaseUrlFromStorage(): string {
-  currentBaseUrl = resolveStartupBaseUrl();
-  return currentBaseUrl;
-}
-
 // ---------------------------------------------------------------------------
 // Access token
 

@@ -5,7 +5,7 @@ import { spawn, type ChildProcess } from "node:child_process";
 import { createServer } from "node:net";
 import { fileURLToPath } from "node:url";
 import { QueryClient } from "@tanstack/react-query";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 
 class MemoryStorage {
   private items = new Map<string, string>();
@@ -33,13 +33,24 @@ class MemoryStorage {
 const pageWindow = Object.assign(new EventTarget(), { localStorage: new MemoryStorage() });
 Object.assign(globalThis, { window: pageWindow, localStorage: pageWindow.localStorage });
 
-const { ApiClient, fetchAuthorizedBlob, formatErrorMessage, getAccessToken, setAccessToken, setBaseUrl } = await import("./client");
-const { SingerApi, SongApi, SpaceApi, StatsApi } = await import("./endpoints");
 const { queryKeys } = await import("./queryKeys");
-const { useAuthStore, initialAuthState } = await import("../auth/authStore");
-const { useSpaceStore, initialSpaceState } = await import("../auth/spaceStore");
-const { usePlayerStore, reloadPlayerStore } = await import("../player/store/playerStore");
 const { parseLrc } = await import("../lyrics/lrc");
+
+// The modules that hold the page's state, loaded again before each test as a fresh page load would.
+let { ApiClient, fetchAuthorizedBlob, formatErrorMessage, getAccessToken, setAccessToken, setBaseUrl } = await import("./client");
+let { SingerApi, SongApi, SpaceApi, StatsApi } = await import("./endpoints");
+let { useAuthStore, initialAuthState } = await import("../auth/authStore");
+let { useSpaceStore, initialSpaceState } = await import("../auth/spaceStore");
+let { usePlayerStore } = await import("../player/store/playerStore");
+
+async function loadPage(): Promise<void> {
+  vi.resetModules();
+  ({ ApiClient, fetchAuthorizedBlob, formatErrorMessage, getAccessToken, setAccessToken, setBaseUrl } = await import("./client"));
+  ({ SingerApi, SongApi, SpaceApi, StatsApi } = await import("./endpoints"));
+  ({ useAuthStore, initialAuthState } = await import("../auth/authStore"));
+  ({ useSpaceStore, initialSpaceState } = await import("../auth/spaceStore"));
+  ({ usePlayerStore } = await import("../player/store/playerStore"));
+}
 
 const PHONE = "13800138000";
 const PASSWORD = "orvale-demo-1";
@@ -155,11 +166,11 @@ async function signIn() {
 beforeEach(async () => {
   await control("reset");
   pageWindow.localStorage.clear();
+  await loadPage();
   setBaseUrl(baseUrl);
   setAccessToken("");
   useAuthStore.setState({ ...initialAuthState });
   useSpaceStore.setState({ ...initialSpaceState });
-  reloadPlayerStore();
 });
 
 describe("against the stand-in service", () => {

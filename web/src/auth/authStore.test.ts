@@ -1,14 +1,25 @@
 import { QueryClient } from "@tanstack/react-query";
 import { act, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { ApiClient, getAccessToken, setAccessToken, setBaseUrl } from "../api/client";
 import { envelope, scriptFetch } from "../api/testing";
 import { installFakeShell, type FakeShell } from "../native/testing";
-import { reloadPlayerStore, usePlayerStore } from "../player/store/playerStore";
 import { cloudSong, localSong } from "../player/store/testing";
-import { MISSING_TOKEN_TEXT, initialAuthState, useAuthStore, useHasAccessToken } from "./authStore";
-import { onSignedIn } from "./sessionEvents";
-import { initialSpaceState, useSpaceStore } from "./spaceStore";
+
+// The modules under test, loaded again before each test as a fresh page load would.
+let { ApiClient, getAccessToken, setAccessToken, setBaseUrl } = await import("../api/client");
+let { usePlayerStore } = await import("../player/store/playerStore");
+let { MISSING_TOKEN_TEXT, initialAuthState, useAuthStore, useHasAccessToken } = await import("./authStore");
+let { onSignedIn } = await import("./sessionEvents");
+let { initialSpaceState, useSpaceStore } = await import("./spaceStore");
+
+async function loadPage(): Promise<void> {
+  vi.resetModules();
+  ({ ApiClient, getAccessToken, setAccessToken, setBaseUrl } = await import("../api/client"));
+  ({ usePlayerStore } = await import("../player/store/playerStore"));
+  ({ MISSING_TOKEN_TEXT, initialAuthState, useAuthStore, useHasAccessToken } = await import("./authStore"));
+  ({ onSignedIn } = await import("./sessionEvents"));
+  ({ initialSpaceState, useSpaceStore } = await import("./spaceStore"));
+}
 
 const auth = () => useAuthStore.getState();
 let shell: FakeShell | null = null;
@@ -16,12 +27,12 @@ let shell: FakeShell | null = null;
 const signInReply = (fields: Record<string, unknown> = {}) =>
   envelope({ accessToken: "acc-1", refreshToken: "ref-1", userId: 9, phone: "13800138000", planLevel: "VIP", expiresIn: 3600, spaceId: 2, spaceName: "家", role: "EDITOR", ...fields });
 
-beforeEach(() => {
+beforeEach(async () => {
   localStorage.clear();
+  await loadPage();
   setBaseUrl("http://127.0.0.1:9999");
   setAccessToken("");
   useAuthStore.setState({ ...initialAuthState });
-  reloadPlayerStore();
 });
 
 afterEach(() => {

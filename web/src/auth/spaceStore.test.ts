@@ -1,30 +1,47 @@
 import { QueryClient, QueryObserver } from "@tanstack/react-query";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { getAccessToken, setAccessToken, setBaseUrl } from "../api/client";
 import { queryKeys } from "../api/queryKeys";
 import { envelope, scriptFetch } from "../api/testing";
 import { installFakeShell } from "../native/testing";
-import { reloadPlayerStore, usePlayerStore } from "../player/store/playerStore";
 import { cloudSong, localSong } from "../player/store/testing";
-import {
+
+// The modules under test, loaded again before each test as a fresh page load would.
+let { getAccessToken, setAccessToken, setBaseUrl } = await import("../api/client");
+let { usePlayerStore } = await import("../player/store/playerStore");
+let {
   useLibrarySelectionStore,
   usePlaylistSelectionStore,
   useSearchKeywordStore,
   useSpaceSelectionStore,
   useUploadIntentStore,
-} from "../shared/selection/selectionStores";
-import { useAuthStore } from "./authStore";
-import { MISSING_SPACE_TOKEN_TEXT, initialSpaceState, useSpaceStore } from "./spaceStore";
+} = await import("../shared/selection/selectionStores");
+let { useAuthStore } = await import("./authStore");
+let { MISSING_SPACE_TOKEN_TEXT, initialSpaceState, useSpaceStore } = await import("./spaceStore");
+
+async function loadPage(): Promise<void> {
+  vi.resetModules();
+  ({ getAccessToken, setAccessToken, setBaseUrl } = await import("../api/client"));
+  ({ usePlayerStore } = await import("../player/store/playerStore"));
+  ({
+    useLibrarySelectionStore,
+    usePlaylistSelectionStore,
+    useSearchKeywordStore,
+    useSpaceSelectionStore,
+    useUploadIntentStore,
+  } = await import("../shared/selection/selectionStores"));
+  ({ useAuthStore } = await import("./authStore"));
+  ({ MISSING_SPACE_TOKEN_TEXT, initialSpaceState, useSpaceStore } = await import("./spaceStore"));
+}
 
 const spaces = () => useSpaceStore.getState();
 let shell: ReturnType<typeof installFakeShell> | null = null;
 
-beforeEach(() => {
+beforeEach(async () => {
   localStorage.clear();
+  await loadPage();
   setBaseUrl("http://127.0.0.1:9999");
   setAccessToken("old-token");
   useSpaceStore.setState({ ...initialSpaceState });
-  reloadPlayerStore();
 });
 
 afterEach(() => {

@@ -7,7 +7,6 @@ import {
   toAssetUrl,
   toUint8Array,
 } from "./bridge";
-import { clearPageOnlySecrets, deleteSecret, readSecret, storeSecret } from "./secrets";
 import { CLOSE_REQUESTED_EVENT, SHELL_EVENT_DOM_NAME, emitShellEventTo, listenShellEvent, onCloseRequested } from "./shellEvents";
 import { createWebviewWindow, currentShellWindow, findShellWindow } from "./shellWindow";
 import { installFakeShell, type FakeShell } from "./testing";
@@ -17,7 +16,6 @@ let shell: FakeShell | null = null;
 afterEach(() => {
   shell?.remove();
   shell = null;
-  clearPageOnlySecrets();
 });
 
 function deliver(event: string, id: number, payload: unknown) {
@@ -31,6 +29,8 @@ describe("outside the desktop shell", () => {
   });
 
   it("keeps secrets for the running page only, never in page storage", async () => {
+    vi.resetModules();
+    const { deleteSecret, readSecret, storeSecret } = await import("./secrets");
     await storeSecret("music.login.password", "pw");
     await expect(readSecret("music.login.password")).resolves.toBe("pw");
     expect(JSON.stringify({ ...localStorage })).not.toContain("pw");

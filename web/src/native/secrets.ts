@@ -59,8 +59,3 @@ export function deleteSecret(key: string): Promise<void> {
     },
   );
 }
-
-/** Test seam: forget every page-only secret. */
-export function clearPageOnlySecrets(): void {
-  pageOnlySecrets.clear();
-}

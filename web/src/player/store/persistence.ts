@@ -125,7 +125,8 @@ export function savePlayerSnapshotThrottled(state: SnapshotSource, now = Date.no
   return true;
 }
 
-export function resetSnapshotThrottle(): void {
+/** The snapshot is gone: the next throttled save writes at once. */
+export function forgetLastSnapshotWrite(): void {
   lastThrottledSave = 0;
 }
 

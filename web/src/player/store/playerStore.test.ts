@@ -1,5 +1,4 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { PLAYER_STOP_AUDIO_EVENT, reloadPlayerStore, usePlayerStore } from "./playerStore";
 import {
   PREFERENCES_KEY,
   RECENT_KEY,
@@ -10,7 +9,18 @@ import {
 import type { PlayableSong } from "../../shared/songs";
 import { cloudSong, localSong, titles } from "./testing";
 
+type PlayerModule = typeof import("./playerStore");
+
+let player: PlayerModule;
+let usePlayerStore: PlayerModule["usePlayerStore"];
 const store = () => usePlayerStore.getState();
+
+/** The player as a fresh page load makes it, from what local storage holds now. */
+async function loadPlayer(): Promise<void> {
+  vi.resetModules();
+  player = await import("./playerStore");
+  usePlayerStore = player.usePlayerStore;
+}
 const X = cloudSong(1, { title: "X" });
 const A = cloudSong(2, { title: "A" });
 const B = cloudSong(3, { title: "B" });
@@ -26,9 +36,9 @@ function writeSnapshot(fields: Partial<PlayerSnapshot> & Record<string, unknown>
   localStorage.setItem(SNAPSHOT_KEY, JSON.stringify(fields));
 }
 
-beforeEach(() => {
+beforeEach(async () => {
   localStorage.clear();
-  reloadPlayerStore();
+  await loadPlayer();
 });
 
 afterEach(() => {
@@ -245,8 +255,8 @@ describe("clearCloudQueue", () => {
 
   function listenStop() {
     const handler = vi.fn();
-    window.addEventListener(PLAYER_STOP_AUDIO_EVENT, handler);
-    return { handler, stop: () => window.removeEventListener(PLAYER_STOP_AUDIO_EVENT, handler) };
+    window.addEventListener(player.PLAYER_STOP_AUDIO_EVENT, handler);
+    return { handler, stop: () => window.removeEventListener(player.PLAYER_STOP_AUDIO_EVENT, handler) };
   }
 
   it("with a local song current keeps it, its position and playing", () => {
@@ -311,18 +321,18 @@ describe("preferences", () => {
     [-1, 0],
     [0.3, 0.3],
     [null, 0.75],
-  ])("a stored volume %j reads as %d", (volume, expected) => {
+  ])("a stored volume %j reads as %d", async (volume, expected) => {
     localStorage.setItem(PREFERENCES_KEY, JSON.stringify({ volume }));
-    reloadPlayerStore();
+    await loadPlayer();
     expect(store().volume).toBe(expected);
   });
 
-  it("reads an unknown play mode and unreadable JSON as the defaults", () => {
+  it("reads an unknown play mode and unreadable JSON as the defaults", async () => {
     localStorage.setItem(PREFERENCES_KEY, JSON.stringify({ playMode: "shuffle", desktopLyricsOpen: 1 }));
-    reloadPlayerStore();
+    await loadPlayer();
     expect(store()).toMatchObject({ playMode: "list_loop", desktopLyricsOpen: true });
     localStorage.setItem(PREFERENCES_KEY, "{not json");
-    reloadPlayerStore();
+    await loadPlayer();
     expect(store()).toMatchObject({ playMode: "list_loop", volume: 0.75, desktopLyricsOpen: false });
   });
 
@@ -339,23 +349,23 @@ describe("snapshot restore", () => {
     ["15 s before the end", 185, 200, 185],
     ["any position of an 8 s song", 7.5, 8, 7.5],
     ["a negative position", -3, 200, 0],
-  ])("%s", (_name, currentTime, duration, expected) => {
+  ])("%s", async (_name, currentTime, duration, expected) => {
     writeSnapshot({ currentSong: X, queue: [X, A], currentIndex: 0, currentTime, duration, spaceId: 0 });
-    reloadPlayerStore();
+    await loadPlayer();
     expect(store()).toMatchObject({ currentSong: X, currentTime: expected, duration, playing: false });
   });
 
-  it("restores the queue at 0 when progress is not resumed", () => {
+  it("restores the queue at 0 when progress is not resumed", async () => {
     localStorage.setItem("music.settings.resumeProgress", "false");
     writeSnapshot({ currentSong: A, queue: [X, A], currentIndex: 1, currentTime: 50, duration: 200 });
-    reloadPlayerStore();
+    await loadPlayer();
     expect(store()).toMatchObject({ currentSong: A, currentIndex: 1, currentTime: 0 });
   });
 
-  it("restores nothing when playback is not resumed", () => {
+  it("restores nothing when playback is not resumed", async () => {
     localStorage.setItem("music.settings.resumePlayback", "false");
     writeSnapshot({ currentSong: A, queue: [X, A], currentIndex: 1 });
-    reloadPlayerStore();
+    await loadPlayer();
     expect(store().currentSong).toBeNull();
   });
 
@@ -368,10 +378,10 @@ describe("snapshot restore", () => {
     ["space id 0 in the snapshot", [X], 0, "3", true],
     ["a mixed queue from another space", [L, X], 7, "3", false],
     ["cloud songs and no current space", [X], 7, null, false],
-  ])("space test: %s", (_name, queue, spaceId, current, restored) => {
+  ])("space test: %s", async (_name, queue, spaceId, current, restored) => {
     if (current !== null) localStorage.setItem("music.spaceId", current);
     writeSnapshot({ currentSong: queue[0], queue, currentIndex: 0, currentTime: 1, duration: 200, spaceId: spaceId as number });
-    reloadPlayerStore();
+    await loadPlayer();
     expect(store().currentSong !== null).toBe(restored);
   });
 
@@ -379,9 +389,9 @@ describe("snapshot restore", () => {
     ["an empty queue", { currentSong: X, queue: [] }],
     ["no queue", { currentSong: X }],
     ["no current song", { queue: [X] }],
-  ])("gives up on %s", (_name, fields) => {
+  ])("gives up on %s", async (_name, fields) => {
     writeSnapshot(fields);
-    reloadPlayerStore();
+    await loadPlayer();
     expect(store()).toMatchObject({ currentSong: null, queue: [], currentIndex: -1 });
   });
 
@@ -389,16 +399,16 @@ describe("snapshot restore", () => {
     [9, 1],
     [-4, 0],
     ["1", 1],
-  ])("clamps a stored index %j to %i", (currentIndex, expected) => {
+  ])("clamps a stored index %j to %i", async (currentIndex, expected) => {
     writeSnapshot({ currentSong: A, queue: [X, A], currentIndex: currentIndex as number });
-    reloadPlayerStore();
+    await loadPlayer();
     expect(store().currentIndex).toBe(expected);
     expect(store().currentSong).toEqual(store().queue[expected]);
   });
 
-  it("takes the song's own duration when the snapshot has none", () => {
+  it("takes the song's own duration when the snapshot has none", async () => {
     writeSnapshot({ currentSong: A, queue: [A], currentIndex: 0, currentTime: 100 });
-    reloadPlayerStore();
+    await loadPlayer();
     expect(store()).toMatchObject({ duration: 200, currentTime: 100 });
   });
 });
@@ -484,12 +494,12 @@ describe("recent plays", () => {
     expect(recent()[0].song.id).toBe(35);
   });
 
-  it("reads back dropping entries without a song and zeroing bad numbers", () => {
+  it("reads back dropping entries without a song and zeroing bad numbers", async () => {
     localStorage.setItem(
       RECENT_KEY,
       JSON.stringify([{ song: X, playedAt: "yesterday", spaceId: null }, { playedAt: 5 }, { song: A, playedAt: 9, spaceId: 2 }]),
     );
-    reloadPlayerStore();
+    await loadPlayer();
     expect(store().recentSongs).toEqual([
       { song: X, playedAt: 0, spaceId: 0 },
       { song: A, playedAt: 9, spaceId: 2 },

@@ -7,9 +7,9 @@ import {
   SNAPSHOT_KEY,
   addRecentPlay,
   clampVolume,
+  forgetLastSnapshotWrite,
   readPreferences,
   readRecentPlays,
-  resetSnapshotThrottle,
   restorePlayback,
   savePlayerSnapshot,
   savePlayerSnapshotThrottled,
@@ -312,7 +312,7 @@ export const usePlayerStore = create<PlayerStore>()((set, get) => {
     clearPlaybackCache() {
       removeItem(SNAPSHOT_KEY);
       removeItem(RECENT_KEY);
-      resetSnapshotThrottle();
+      forgetLastSnapshotWrite();
       set({ recentSongs: [], nextUpQueue: [] });
     },
 
@@ -347,12 +347,6 @@ export const usePlayerStore = create<PlayerStore>()((set, get) => {
     },
   };
 });
-
-/** Test seam: start again from what local storage holds, as a page load would. */
-export function reloadPlayerStore(): void {
-  resetSnapshotThrottle();
-  usePlayerStore.setState(restorePlayerState());
-}
 
 // A sign-out or a change of space takes the cloud songs out of the queues.
 onCloudSongsDropped(() => usePlayerStore.getState().clearCloudQueue());

@@ -1,15 +1,18 @@
-import { beforeEach, describe, expect, it } from "vitest";
-import {
-  reloadSelectionStores,
-  useLibrarySelectionStore,
-  usePlaylistSelectionStore,
-  useSearchKeywordStore,
-  useSpaceSelectionStore,
-} from "./selectionStores";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 
-beforeEach(() => {
+type Stores = typeof import("./selectionStores");
+
+/** The stores as a fresh page load makes them, from what local storage holds now. */
+async function loadStores(): Promise<Stores> {
+  vi.resetModules();
+  return import("./selectionStores");
+}
+
+let stores: Stores;
+
+beforeEach(async () => {
   localStorage.clear();
-  reloadSelectionStores();
+  stores = await loadStores();
 });
 
 describe("stored ids", () => {
@@ -21,20 +24,20 @@ describe("stored ids", () => {
     ["", null],
     ["Infinity", null],
     ["12", 12],
-  ])("music.playlistDetailId %j starts as %j", (stored, expected) => {
+  ])("music.playlistDetailId %j starts as %j", async (stored, expected) => {
     if (stored !== null) localStorage.setItem("music.playlistDetailId", stored);
     if (stored !== null) localStorage.setItem("music.spaceDetailId", stored);
-    reloadSelectionStores();
+    const { usePlaylistSelectionStore, useSpaceSelectionStore } = await loadStores();
     expect(usePlaylistSelectionStore.getState().playlistId).toBe(expected);
     expect(useSpaceSelectionStore.getState().spaceId).toBe(expected);
   });
 
-  it("openPlaylist and openSpace store the id as text; clear removes it", () => {
-    usePlaylistSelectionStore.getState().openPlaylist(7);
-    useSpaceSelectionStore.getState().openSpace(3);
+  it("openPlaylist and openSpace store the id as text; clear removes it", async () => {
+    stores.usePlaylistSelectionStore.getState().openPlaylist(7);
+    stores.useSpaceSelectionStore.getState().openSpace(3);
     expect(localStorage.getItem("music.playlistDetailId")).toBe("7");
     expect(localStorage.getItem("music.spaceDetailId")).toBe("3");
-    reloadSelectionStores();
+    const { usePlaylistSelectionStore, useSpaceSelectionStore } = await loadStores();
     expect(usePlaylistSelectionStore.getState().playlistId).toBe(7);
     usePlaylistSelectionStore.getState().clear();
     useSpaceSelectionStore.getState().clear();
@@ -50,25 +53,25 @@ describe("search keyword", () => {
     ["", "", null],
   ])("setKeyword(%j) sets %j and stores %j", (input, keyword, stored) => {
     localStorage.setItem("music.searchKeyword", "old");
-    useSearchKeywordStore.getState().setKeyword(input);
-    expect(useSearchKeywordStore.getState().keyword).toBe(keyword);
+    stores.useSearchKeywordStore.getState().setKeyword(input);
+    expect(stores.useSearchKeywordStore.getState().keyword).toBe(keyword);
     expect(localStorage.getItem("music.searchKeyword")).toBe(stored);
   });
 
-  it("is read back as stored", () => {
+  it("is read back as stored", async () => {
     localStorage.setItem("music.searchKeyword", " raw ");
-    reloadSelectionStores();
+    const { useSearchKeywordStore } = await loadStores();
     expect(useSearchKeywordStore.getState().keyword).toBe(" raw ");
   });
 });
 
 describe("library selection", () => {
   it("openAlbum after openSinger leaves only the album, and the other way round", () => {
-    const store = useLibrarySelectionStore.getState();
+    const store = stores.useLibrarySelectionStore.getState();
     store.openSinger({ id: 1, name: "s" });
     store.openAlbum({ id: 2, title: "a" });
-    expect(useLibrarySelectionStore.getState()).toMatchObject({ singer: null, album: { id: 2 } });
+    expect(stores.useLibrarySelectionStore.getState()).toMatchObject({ singer: null, album: { id: 2 } });
     store.openSinger({ id: 1, name: "s" });
-    expect(useLibrarySelectionStore.getState()).toMatchObject({ singer: { id: 1 }, album: null });
+    expect(stores.useLibrarySelectionStore.getState()).toMatchObject({ singer: { id: 1 }, album: null });
   });
 });

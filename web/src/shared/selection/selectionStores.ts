@@ -106,12 +106,3 @@ export const useUploadIntentStore = create<UploadIntentState>()((set) => ({
   setAlbumIntent: (intent) => set({ intent }),
   clearIntent: () => set({ intent: null }),
 }));
-
-/** Test seam: read the persisted selections again, as a page load would. */
-export function reloadSelectionStores(): void {
-  useLibrarySelectionStore.setState({ singer: null, album: null });
-  usePlaylistSelectionStore.setState({ playlistId: readStoredId(PLAYLIST_DETAIL_KEY) });
-  useSpaceSelectionStore.setState({ spaceId: readStoredId(SPACE_DETAIL_KEY) });
-  useSearchKeywordStore.setState({ keyword: readItem(SEARCH_KEYWORD_KEY) ?? "" });
-  useUploadIntentStore.setState({ intent: null });
-}
