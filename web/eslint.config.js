@@ -41,13 +41,6 @@ const LAYERS = {
   test: [...SHARED, ...FEATURES, "layout"],
 };
 
-// Modules of one feature that another still reads, each named on its own so the folder stays closed.
-const NOT_YET_APART = {
-  mymusic: ["library/dialogs/DialogFrame.tsx", "library/dialogs/dialogs.css"],
-  settings: ["local/localLibraryStore.ts", "windows/desktopLyricsRules.ts"],
-  upload: ["local/localScan.ts"],
-};
-
 // One zone per folder: everything of src/ outside the folder and its allowed layers is off limits.
 // The root files (App.tsx, main.tsx) are the top of the app and importable by nobody.
 const folders = Object.keys(LAYERS);
@@ -57,8 +50,6 @@ const layerZones = folders.map((folder) => ({
     ...folders.filter((other) => other !== folder && !LAYERS[folder].includes(other)).map((other) => `./src/${other}/**`),
     "./src/*.{ts,tsx}",
   ],
-  // A brace list keeps each exception a pattern, as the rule wants beside patterns in `from`.
-  except: (NOT_YET_APART[folder] ?? []).map((module) => `./src/{${module},}`),
   message: `${folder}/ imports only ${LAYERS[folder].length > 0 ? LAYERS[folder].join(", ") : "itself"} (the layers of src/, docs/page.md).`,
 }));
 

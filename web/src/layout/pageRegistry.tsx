@@ -69,6 +69,9 @@ const MyMusicPage = lazyPage(() => import("../mymusic/MyMusicPage").then((m) => 
 const PlaylistDetailPage = lazyPage(() => import("../mymusic/PlaylistDetailPage").then((m) => m.PlaylistDetailPage));
 const SearchResultsPage = lazyPage(() => import("../search/SearchResultsPage").then((m) => m.SearchResultsPage));
 const UploadPage = lazyPage(() => import("../upload/UploadPage").then((m) => m.UploadPage));
+/** Once the settings page has cleared the metadata cache, the local list lets go of what it took from it. */
+const clearLocalListMetadata = () =>
+  import("../local/localLibraryStore").then((m) => m.useLocalLibraryStore.getState().clearRuntimeMetadata());
 const SettingsPage = lazyPage(() => import("../settings/SettingsPage").then((m) => m.SettingsPage));
 const SkinManagementPage = lazyPage(() => import("../skins/SkinManagementPage").then((m) => m.SkinManagementPage));
 const SpaceDetailPage = lazyPage(() => import("../spaces/SpaceDetailPage").then((m) => m.SpaceDetailPage));
@@ -90,7 +93,7 @@ export const pageRegistry: Record<PageId, PageRenderer> = {
   "user-center": ({ onPageChange }) => <UserCenterPage onPageChange={onPageChange} />,
   "space-detail": ({ onPageChange }) => <SpaceDetailPage onPageChange={onPageChange} />,
   skins: ({ theme, onThemeChange }) => <SkinManagementPage theme={theme} onThemeChange={onThemeChange} />,
-  settings: () => <SettingsPage />,
+  settings: () => <SettingsPage onLocalMetadataCleared={clearLocalListMetadata} />,
 };
 
 /** The page for an id; an unknown id shows the settings page. */

@@ -5,6 +5,7 @@ import { markScan, timeScanStep } from "../shared/scanProfile";
 import { buildLocalMetadataKey, fileExtension, mapWithConcurrency, playableSource, songFilePath, songFileRef } from "../shared/localFile";
 import { getCachedLocalMetadata, readEmbeddedTags, resolveLocalMetadata, resolveLocalMetadataMany, type LocalMetadata, type TagState } from "../tags";
 import { mapInSlices, sliceClock } from "../shared/yieldToFrame";
+import { probeAudioDuration } from "../shared/media/probeAudioDuration";
 import { decodeLyricBytes } from "./lyricBytes";
 import type { DownloadRecord } from "../downloads/downloadHistoryStore";
 import { buildLocalSong, DOWNLOAD_FALLBACK_NAME, localTagFields, type LocalSong } from "./localSong";
@@ -12,7 +13,6 @@ import { buildLocalSong, DOWNLOAD_FALLBACK_NAME, localTagFields, type LocalSong 
 /** How many files a scan reads at once, and how many songs the metadata pass brings up to date at once. */
 const SCAN_CONCURRENCY = 4;
 const REFRESH_CONCURRENCY = 4;
-const PROBE_TIMEOUT_MS = 5000;
 
 /** What the scans and passes of one page life read through and keep. */
 export interface LocalScanState {
@@ -124,35 +124,6 @@ export async function entriesToLocalSongs(scan: LocalScanState, entries: LocalAu
   );
   markScan("songs built");
   return songs;
-}
-
-/** The length of a playable address in seconds, read by a detached audio element; nothing after 5 s. */
-export function probeAudioDuration(address: string | undefined): Promise<number | undefined> {
-  if (!address) return Promise.resolve(undefined);
-  return new Promise((resolve) => {
-    const audio = document.createElement("audio");
-    let settled = false;
-    const finish = (value: number | undefined) => {
-      if (settled) return;
-      settled = true;
-      clearTimeout(timer);
-      audio.onloadedmetadata = null;
-      audio.onerror = null;
-      // Let go of the file.
-      audio.removeAttribute("src");
-      try {
-        audio.load();
-      } catch {
-        // jsdom and some engines refuse load() on an empty element
-      }
-      resolve(value);
-    };
-    const timer = setTimeout(() => finish(undefined), PROBE_TIMEOUT_MS);
-    audio.preload = "metadata";
-    audio.onloadedmetadata = () => finish(Number.isFinite(audio.duration) ? audio.duration : undefined);
-    audio.onerror = () => finish(undefined);
-    audio.src = address;
-  });
 }
 
 /**

@@ -3,7 +3,6 @@ import { Heart, List, Plus, RefreshCw, Search } from "lucide-react";
 import { formatErrorMessage } from "../api";
 import { useSpaceRole } from "../auth";
 import type { PageId } from "../shared/navigation";
-import "../library/dialogs/dialogs.css";
 import { roleLabel } from "../shared/format";
 import { FavoriteSongList } from "./components/FavoriteSongList";
 import { PlaylistContextMenu } from "./components/PlaylistContextMenu";

@@ -50,10 +50,15 @@ function useSettingsTab(): [SettingsTab, (tab: SettingsTab) => void] {
   return [tab, choose];
 }
 
-export function SettingsPage() {
+export interface SettingsPageProps {
+  /** Drops what the local list took from the metadata cache, once the cache is cleared. */
+  onLocalMetadataCleared?: () => void | Promise<void>;
+}
+
+export function SettingsPage({ onLocalMetadataCleared }: SettingsPageProps) {
   const [tab, setTab] = useSettingsTab();
   const toast = useToast();
-  const page = useSettingsPage(tab, toast.show);
+  const page = useSettingsPage(tab, toast.show, onLocalMetadataCleared);
   const signedIn = useIsLoggedIn();
   const phone = useSignedInPhone();
   const [dialog, setDialog] = useState<"password" | "delete" | null>(null);

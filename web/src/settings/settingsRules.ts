@@ -12,7 +12,7 @@ import {
   MIN_LYRIC_FONT_SIZE,
   POSITION_KEY,
   type LyricPosition,
-} from "../windows/desktopLyricsRules";
+} from "../shared/lyricDisplaySettings";
 import { AUTO_CLEAN_CACHE_KEY, SETTINGS_TAB_KEY } from "./settingsKeys";
 
 export type SettingsTab = "server" | "playback" | "lyrics" | "downloads" | "feedback" | "account" | "maintenance" | "about";

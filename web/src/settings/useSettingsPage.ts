@@ -4,7 +4,6 @@
 import { useEffect, useState, type FormEvent } from "react";
 import { checkServerHealth, formatErrorMessage, getBaseUrl, PRODUCTION_BASE_URL, setBaseUrl } from "../api";
 import { isDesktopShell } from "../native";
-import { useLocalLibraryStore } from "../local/localLibraryStore";
 import { clearLocalMetadata, localMetadataStats, useTagState } from "../tags";
 import { EMPTY_FEEDBACK_FORM, FEEDBACK_SENT_TEXT, feedbackError, type FeedbackForm } from "./accountRules";
 import { chooseFolder, useReindexLyrics, useSendFeedback } from "./settingsQueries";
@@ -110,7 +109,7 @@ function useDownloadFolder(toast: Toast) {
 }
 
 /** The lyric reindex and the local metadata cache; the statistics load each time the tab is entered. */
-function useMaintenance(tab: SettingsTab, toast: Toast) {
+function useMaintenance(tab: SettingsTab, toast: Toast, onLocalMetadataCleared?: () => void | Promise<void>) {
   const [stats, setStats] = useState<MetadataStats>(EMPTY_METADATA_STATS);
   const [clearing, setClearing] = useState(false);
   const reindex = useReindexLyrics();
@@ -144,7 +143,7 @@ function useMaintenance(tab: SettingsTab, toast: Toast) {
     setClearing(true);
     try {
       await clearLocalMetadata(tags);
-      useLocalLibraryStore.getState().clearRuntimeMetadata();
+      await onLocalMetadataCleared?.();
       setStats(EMPTY_METADATA_STATS);
       toast(LOCAL_METADATA_CLEARED_TEXT);
     } catch (failure) {
@@ -185,11 +184,11 @@ function useFeedback(toast: Toast) {
   return { form, edit, error, submitting: send.isPending, submit };
 }
 
-export function useSettingsPage(tab: SettingsTab, toast: Toast) {
+export function useSettingsPage(tab: SettingsTab, toast: Toast, onLocalMetadataCleared?: () => void | Promise<void>) {
   return {
     server: useServerSettings(),
     downloads: useDownloadFolder(toast),
-    maintenance: useMaintenance(tab, toast),
+    maintenance: useMaintenance(tab, toast, onLocalMetadataCleared),
     feedback: useFeedback(toast),
   };
 }

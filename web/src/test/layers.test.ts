@@ -24,7 +24,8 @@ describe("the layer lint", () => {
     ["a feature reading another feature", "src/library/probe.ts", 'import { SearchResultsPage } from "../search/SearchResultsPage";'],
     ["a feature reading another feature's type", "src/user/probe.ts", 'import type { LocalSong } from "../local/localSong";'],
     ["a feature reading the shell", "src/spaces/probe.ts", 'import { renderPage } from "../layout/pageRegistry";'],
-    ["a feature module beside one that is still read", "src/settings/probe.ts", 'import { useLocalScans } from "../local/useLocalScans";'],
+    ["the settings page reading the local list", "src/settings/probe.ts", 'import { useLocalLibraryStore } from "../local/localLibraryStore";'],
+    ["my music reading the catalogue dialogs", "src/mymusic/probe.ts", 'import "../library/dialogs/dialogs.css";'],
     ["the lowest layer reading the root", "src/native/probe.ts", 'export { App } from "../App";'],
   ])("refuses %s", async (_name, filePath, code) => {
     const errors = await layerErrors(filePath, code);
@@ -37,7 +38,6 @@ describe("the layer lint", () => {
     ["a feature reading itself", "src/library/detail/probe.ts", 'import { canEditCatalogue } from "../libraryRules";'],
     ["the shell reading a feature", "src/layout/probe.ts", 'import { SearchResultsPage } from "../search/SearchResultsPage";'],
     ["the root reading the shell", "src/probe.ts", 'import { AppShell } from "./layout/AppShell";'],
-    ["a feature module still read by name", "src/settings/probe.ts", 'import { useLocalLibraryStore } from "../local/localLibraryStore";'],
     ["a test putting layers together", "src/auth/probe.test.ts", 'import { usePlayerStore } from "../player/store/playerStore";'],
   ])("lets through %s", async (_name, filePath, code) => {
     expect(await layerErrors(filePath, code)).toEqual([]);
@@ -45,7 +45,7 @@ describe("the layer lint", () => {
 
   it("gives every folder of src/ a layer, and the layers import one way", async () => {
     const config = await eslint.calculateConfigForFile("src/native/probe.ts");
-    const [, { zones }] = config?.rules?.["import-x/no-restricted-paths"] as [unknown, { zones: { target: string; from: string[]; except: string[] }[] }];
+    const [, { zones }] = config?.rules?.["import-x/no-restricted-paths"] as [unknown, { zones: { target: string; from: string[] }[] }];
     const folderOf = (pattern: string) => /^\.\/src\/\{?([^/{}]+)\//.exec(pattern)?.[1];
 
     const folders = readdirSync(srcDir, { withFileTypes: true }).filter((entry) => entry.isDirectory()).map((entry) => entry.name);
@@ -57,7 +57,7 @@ describe("the layer lint", () => {
       const folder = folderOf(zone.target)!;
       const refused = new Set(zone.from.map(folderOf));
       const allowed = folders.filter((other) => other !== folder && !refused.has(other));
-      imports.set(folder, [...allowed, ...zone.except.map(folderOf).filter((other): other is string => !!other)]);
+      imports.set(folder, allowed);
     }
 
     // Depth-first search: a folder met again while still open closes a ring.

@@ -1,7 +1,7 @@
 // Entries coming into the queue: the pickers, files chosen in the browser, a mounted lyric, and
 // what is read for new entries in the background (durations, and tags through the tag cache).
 import { browserFileRef, mapWithConcurrency } from "../shared/localFile";
-import { probeAudioDuration } from "../local/localScan";
+import { probeAudioDuration } from "../shared/media/probeAudioDuration";
 import { invokeCommand, isDesktopShell, toAssetUrl } from "../native";
 import { useUploadIntentStore } from "../shared/selection";
 import { lyricsToBytes, resolveLocalTags } from "../tags";

@@ -1,17 +1,25 @@
 // The lyrics window's stored preferences and the arithmetic of what it shows and where
-// it sits. The settings page reads and writes the same preferences through this module.
+// it sits. The lyric size and place the settings page sets are shared/lyricDisplaySettings.ts.
 import { findCurrentLyricIndex, type LyricLine } from "../lyrics/lrc";
 import { readItem, writeItem } from "../native/storage";
 import type { DesktopLyricsSnapshot } from "./desktopLyricsChannel";
+import {
+  DEFAULT_LYRIC_FONT_SIZE,
+  DEFAULT_LYRIC_POSITION,
+  FONT_SIZE_KEY,
+  MAX_LYRIC_FONT_SIZE,
+  MIN_LYRIC_FONT_SIZE,
+  POSITION_KEY,
+  type LyricPosition,
+} from "../shared/lyricDisplaySettings";
+
+export { DEFAULT_LYRIC_FONT_SIZE, DEFAULT_LYRIC_POSITION, FONT_SIZE_KEY, MAX_LYRIC_FONT_SIZE, MIN_LYRIC_FONT_SIZE, POSITION_KEY, type LyricPosition };
 
 export const PREFS_KEY = "music.desktopLyrics.prefs";
 export const LOCKED_KEY = "music.desktopLyrics.locked";
 export const OFFSET_KEY_PREFIX = "music.desktopLyrics.offset.";
-export const FONT_SIZE_KEY = "music.settings.lyricFontSize";
-export const POSITION_KEY = "music.settings.lyricPosition";
 
 export type LyricAlign = "left" | "center" | "right";
-export type LyricPosition = "top" | "center" | "bottom";
 
 export interface DesktopLyricsPrefs {
   align: LyricAlign;
@@ -32,11 +40,6 @@ export const LYRIC_ALIGN_OPTIONS: ReadonlyArray<{ value: LyricAlign; label: stri
   { value: "center", label: "居中" },
   { value: "right", label: "右对齐" },
 ];
-
-export const DEFAULT_LYRIC_FONT_SIZE = 28;
-export const MIN_LYRIC_FONT_SIZE = 16;
-export const MAX_LYRIC_FONT_SIZE = 48;
-export const DEFAULT_LYRIC_POSITION: LyricPosition = "bottom";
 
 const FALLBACK_HEX = "#abaeb5";
 

@@ -6,7 +6,7 @@ import type { AvatarCrop } from "./avatarCrop";
 import { DEFAULT_CROP } from "./avatarCropRules";
 import { AvatarCropEditor } from "./AvatarCropEditor";
 import { PartlySavedError, useSaveAlbum, useSaveSinger } from "./catalogueMutations";
-import { DialogActions, DialogFailure, DialogFrame } from "./DialogFrame";
+import { DialogActions, DialogFailure, DialogFrame } from "../../auth/components/DialogFrame";
 import { closeLibraryDialog, useDialogBusy, useDialogFailure, useLibraryDialogStore } from "./libraryDialogStore";
 import {
   albumCoverFailure,

@@ -11,7 +11,7 @@ import {
   useRenameSong,
   PartlySavedError,
 } from "./catalogueMutations";
-import { DialogActions, DialogFailure, DialogFrame } from "./DialogFrame";
+import { DialogActions, DialogFailure, DialogFrame } from "../../auth/components/DialogFrame";
 import { closeLibraryDialog, useDialogBusy, useDialogFailure, useLibraryDialogStore } from "./libraryDialogStore";
 import {
   AUDIO_ACCEPT,

@@ -1,7 +1,7 @@
 // The playlist dialog (create, or edit with a cover) and the delete confirmation.
 import { useEffect, useState, type FormEvent } from "react";
 import type { Playlist } from "../../api";
-import { DialogFrame } from "../../library/dialogs/DialogFrame";
+import { DialogFrame } from "../../auth/components/DialogFrame";
 import { PlaylistCover } from "./PlaylistCover";
 
 export interface PlaylistFormValues {

@@ -1,7 +1,8 @@
-// The frame every catalogue dialog shares: backdrop, box, heading with its explanation, close button.
+// The frame every catalogue and playlist dialog shares: backdrop, box, heading with its explanation, close button.
 import type { ReactNode } from "react";
-import { useCloseOnSpaceSwitch } from "../../auth";
+import { useCloseOnSpaceSwitch } from "../useCloseOnSpaceSwitch";
 import { ModalFrame } from "../../shared/components/ModalFrame";
+import "./dialogFrame.css";
 
 export interface DialogFrameProps {
   titleId: string;
