@@ -5,7 +5,7 @@ import { getCachedLocalMetadata, type TagState } from "../../tags";
 import { PLAYER_STOP_AUDIO_EVENT, usePlayerStore, type PlayerStore } from "../store/playerStore";
 import type { PlayableSong } from "../../shared/songs";
 import { latestRequest } from "../../shared/latestRequest";
-import { crossOriginFor, elementSource, engineInputsChanged, isFetchableCloudSong, songIdentity } from "./audioSource";
+import { crossOriginFor, elementSource, engineInputsChanged, isFetchableCloudSong, retriesFailedLoad, songIdentity } from "./audioSource";
 
 export const UNPLAYABLE_SOURCE_TEXT = "无法播放当前歌曲";
 
@@ -47,6 +47,8 @@ export function startAudioEngine(audio: HTMLAudioElement, tags: TagState, option
   let loadedSource = "";
   let loadedPlayVersion = -1;
   let lastPlaying = store.getState().playing;
+  // Loads of the same source made again after a failure the engine may not mean (see onError).
+  let loadRetries = 0;
 
   // Per-song look-ups already done, for the start of the song they were made for: the same song
   // started again without its lyric or cover (chosen again from a list) looks again.
@@ -71,6 +73,7 @@ export function startAudioEngine(audio: HTMLAudioElement, tags: TagState, option
     // An element that failed on its source holds nothing to play: load it again, so that a
     // source still unplayable reports its error (and the notice) once more.
     if (audio.error && source && audio.getAttribute("src") === source) {
+      loadRetries = 0;
       try {
         audio.load();
       } catch {
@@ -154,6 +157,7 @@ export function startAudioEngine(audio: HTMLAudioElement, tags: TagState, option
     loadedSource = source;
     loadedPlayVersion = state.playVersion;
     lastPlaying = state.playing;
+    loadRetries = 0;
     if (!source) {
       emptyElement();
       actions().setCurrentTime(0);
@@ -265,8 +269,20 @@ export function startAudioEngine(audio: HTMLAudioElement, tags: TagState, option
   };
 
   const onError = () => {
+    const current = audio.getAttribute("src") ?? "";
+    if (!current || !loadedSource) return;
+    // Fetched audio the engine failed to open: load it again while the bound allows.
+    if (retriesFailedLoad({ source: loadedSource, elementSource: current, readyState: audio.readyState, retries: loadRetries })) {
+      loadRetries += 1;
+      try {
+        audio.load();
+      } catch {
+        // the next error event tells
+      }
+      if (actions().playing) requestPlay(loadedSource);
+      return;
+    }
     // An unplayable source: show it instead of a pause button with no sound.
-    if (!audio.getAttribute("src") || !loadedSource) return;
     requestCounter += 1;
     actions().setPlaying(false);
     options.onNotice?.(UNPLAYABLE_SOURCE_TEXT);

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { getBaseUrl } from "../../api";
 import { installFakeShell, removeFakeShell } from "../../native/testing";
 import type { PlayableSong } from "../../shared/songs";
-import { crossOriginFor, elementSource, engineInputsChanged, isFetchableCloudSong, songAudioSource, songIdentity, type EngineInputs } from "./audioSource";
+import { crossOriginFor, elementSource, engineInputsChanged, FETCHED_AUDIO_RETRIES, isFetchableCloudSong, retriesFailedLoad, songAudioSource, songIdentity, type EngineInputs, type FailedLoad } from "./audioSource";
 
 function inShell(on: boolean) {
   if (on) installFakeShell({ convertFileSrc: (path) => `asset://localhost/${encodeURIComponent(path)}` });
@@ -83,5 +83,21 @@ describe("what the engine follows", () => {
     ["the volume", { volume: 0.5 }, true],
   ] as const)("%s: %s", (_name, change, follows) => {
     expect(engineInputsChanged({ ...before, ...change }, before)).toBe(follows);
+  });
+});
+
+describe("a failed load tried again", () => {
+  const blob = "blob:orvale://localhost/1234";
+  const failure: FailedLoad = { source: blob, elementSource: blob, readyState: 0, retries: 0 };
+  it.each([
+    ["fetched audio that failed before its metadata", {}, true],
+    ["the last retry the bound allows", { retries: FETCHED_AUDIO_RETRIES - 1 }, true],
+    ["fetched audio past the bound: the failure counts", { retries: FETCHED_AUDIO_RETRIES }, false],
+    ["a failure after the metadata was read", { readyState: 1 }, false],
+    ["a failure of a source the engine has since replaced", { elementSource: "blob:orvale://localhost/old" }, false],
+    ["a stream address of the service", { source: "http://127.0.0.1:18080/api/songs/3/stream", elementSource: "http://127.0.0.1:18080/api/songs/3/stream" }, false],
+    ["a local file's asset address", { source: "asset://localhost/a.mp3", elementSource: "asset://localhost/a.mp3" }, false],
+  ] as const)("%s", (_name, change, retried) => {
+    expect(retriesFailedLoad({ ...failure, ...change })).toBe(retried);
   });
 });

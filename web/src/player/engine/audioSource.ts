@@ -64,3 +64,33 @@ export function crossOriginFor(source: string, pageOrigin: string): "anonymous" 
   if (url.protocol !== "http:" && url.protocol !== "https:") return null;
   return url.origin === pageOrigin ? null : "anonymous";
 }
+
+/** How many times one load of fetched audio is tried again after a failure before it counts. */
+export const FETCHED_AUDIO_RETRIES = 8;
+
+export interface FailedLoad {
+  /** What the engine gave the element. */
+  source: string;
+  /** The element's source attribute when it failed. */
+  elementSource: string;
+  /** The element's ready state when it failed (0: it had read nothing of the media). */
+  readyState: number;
+  /** Retries already made for this load. */
+  retries: number;
+}
+
+/**
+ * Whether an element's failure is worth loading the same source again. The web engine's reader of
+ * object addresses now and then fails a load of whole, playable audio before it has read the
+ * metadata (a read it asks for at the very end of the data fails instead of ending), and a second
+ * load of the same data plays. So a failure before any metadata of the object address the engine
+ * gave the element is retried, a bounded number of times; any other failure counts at once.
+ */
+export function retriesFailedLoad(failure: FailedLoad): boolean {
+  return (
+    failure.source.startsWith("blob:") &&
+    failure.elementSource === failure.source &&
+    failure.readyState === 0 &&
+    failure.retries < FETCHED_AUDIO_RETRIES
+  );
+}
