@@ -72,6 +72,9 @@ export const LIBRARY_WRITE_AT_ONCE_MAX = 200;
 /** The write still to come of the list in memory, if any; it writes the list as it is by then. */
 let cancelPendingWrite: (() => void) | null = null;
 
+/** Writes the list in memory now when a write of it is still to come (set up with the store). */
+let settleLibrary: () => void = () => undefined;
+
 function dropPendingWrite(): void {
   cancelPendingWrite?.();
   cancelPendingWrite = null;
@@ -132,8 +135,6 @@ export const useLocalLibraryStore = create<LocalLibraryState>((set, get) => {
     },
   };
 });
-
-let settleLibrary: () => void = () => undefined;
 
 /** Writes the list in memory now when a write of it is still to come: the page may be about to go away. */
 export function settleLocalLibrary(): void {

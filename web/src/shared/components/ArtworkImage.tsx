@@ -22,5 +22,5 @@ export function ArtworkImage({ src, kind = "song", text = "" }: { src?: string |
   if (load.src !== src) setLoad({ src, failed: false });
   const failed = load.src === src && load.failed;
   if (!src || failed) return <ArtworkPlaceholder kind={kind} text={text} />;
-  return <img src={src} alt="" decoding="async" draggable={false} onError={() => setLoad({ src, failed: true })} />;
+  return <img src={src} alt="" draggable={false} onError={() => setLoad({ src, failed: true })} />;
 }
