@@ -79,8 +79,9 @@ function dropPendingWrite(): void {
   cancelPendingWrite?.();
   cancelPendingWrite = null;
 }
+
 export const useLocalLibraryStore = create<LocalLibraryState>((set, get) => {
-  /** Stores the list in memory now; every change after it is written with it. */
+  /** Writes the list in memory, as it is now, to storage; a write still to come is then not needed. */
   const writeNow = () => {
     dropPendingWrite();
     const { songs, currentDirectory } = get();
