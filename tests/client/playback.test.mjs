@@ -180,6 +180,46 @@ test("a folder chosen in the dialog is scanned, plays from the shell's addresses
   }
 });
 
+test("a long list is stored when the client quits in the task that showed it", async () => {
+  // Enough files that the list is written after it is painted, not with the change.
+  const music = tempDir("orvale-many-");
+  const count = 240;
+  const flac = readFileSync(path.resolve("stand-in/fixtures/harbour-lights.flac"));
+  for (let i = 0; i < count; i++) writeFileSync(path.join(music, `song-${String(i).padStart(3, "0")}.flac`), flac);
+  const script = path.join(tempDir("orvale-dialogs-"), "dialogs.json");
+  writeFileSync(script, JSON.stringify([{ paths: [music] }]));
+  const dataHome = tempDir("orvale-local-home-");
+  const client = await startClient({ env: { ORVALE_DIALOG_SCRIPT: script }, dataHome });
+  try {
+    await forgetSignIn(client);
+    await client.run(`async () => { localStorage.removeItem("music.localMusic"); localStorage.setItem("music.currentPage", "local-downloads"); }`);
+    await client.gotoApp();
+    await waitFor(client, `async () => Boolean(document.querySelector(".local-downloads-page"))`, "the local page");
+    // The quit goes out from the change that shows the scan's message, before the page paints it.
+    await client.run(`async (count) => {
+      const observer = new MutationObserver(() => {
+        if (document.querySelector(".success-panel")?.textContent !== "已扫描 " + count + " 首本地歌曲。") return;
+        observer.disconnect();
+        window.__ORVALE_SHELL__.invoke("quit_app", {}).catch(() => {});
+      });
+      observer.observe(document.body, { subtree: true, childList: true, characterData: true });
+      return true;
+    }`, count);
+    await clickButton(client, "选择目录");
+    assert.equal(await client.exitStatus(30000), 0);
+  } finally {
+    await client.close();
+  }
+  const again = await startClient({ dataHome });
+  try {
+    const stored = await again.run(`async () => JSON.parse(localStorage.getItem("music.localMusic") || "null")`);
+    assert.equal(stored?.currentDirectory, music);
+    assert.equal(stored?.songs?.length, count);
+  } finally {
+    await again.close();
+  }
+});
+
 const clickTitle = (title) => `async () => {
   const button = document.querySelector('[title="${title}"]');
   if (!button) return false;

@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { DOWNLOAD_HISTORY_KEY, useDownloadHistoryStore, type NewDownloadRecord } from "../downloads/downloadHistoryStore";
-import { LOCAL_LIBRARY_KEY, prepareStoredSongs, readLocalLibrary, useLocalLibraryStore } from "./localLibraryStore";
+import { LIBRARY_WRITE_AT_ONCE_MAX, LOCAL_LIBRARY_KEY, prepareStoredSongs, readLocalLibrary, useLocalLibraryStore } from "./localLibraryStore";
+import { CLOSE_REQUESTED_EVENT, SHELL_EVENT_DOM_NAME } from "../native";
 import { stripRuntimeFields } from "../shared/songs";
 import type { LocalSong } from "./localSong";
 import { STORAGE_FULL_TEXT } from "../shared/listStorage";
@@ -72,6 +73,59 @@ describe("LocalLibraryStore", () => {
     vi.restoreAllMocks();
     useLocalLibraryStore.getState().setSongs([song("a")]);
     expect(useLocalLibraryStore.getState().saveFailure).toBe("");
+  });
+});
+
+describe("LocalLibraryStore with a long list", () => {
+  const longList = (tag: string) => Array.from({ length: LIBRARY_WRITE_AT_ONCE_MAX + 1 }, (_, i) => song(`/m/${tag}${i}.mp3`));
+  const storedPaths = () => (JSON.parse(localStorage.getItem(LOCAL_LIBRARY_KEY) ?? "{}") as { songs?: LocalSong[] }).songs?.map((s) => s.id);
+
+  it("shows the list at once and writes it after the paint, once, as it stands by then", async () => {
+    const writes = vi.spyOn(Storage.prototype, "setItem");
+    const store = useLocalLibraryStore.getState();
+    const first = longList("a");
+    const second = longList("b");
+    store.replaceFromDirectory(first, "/m");
+    store.setSongs(second);
+    expect(useLocalLibraryStore.getState().songs).toBe(second);
+    expect(storedPaths()).toEqual([]);
+    await vi.waitFor(() => expect(storedPaths()).toEqual(second.map((s) => s.id)));
+    expect(writes.mock.calls.filter(([key]) => key === LOCAL_LIBRARY_KEY)).toHaveLength(1);
+    expect(JSON.parse(localStorage.getItem(LOCAL_LIBRARY_KEY)!).currentDirectory).toBe("/m");
+  });
+
+  it.each([
+    ["the page is hidden", () => {
+      vi.spyOn(document, "visibilityState", "get").mockReturnValue("hidden");
+      document.dispatchEvent(new Event("visibilitychange"));
+    }],
+    ["the page is left", () => window.dispatchEvent(new Event("pagehide"))],
+    ["the window is asked to close", () => window.dispatchEvent(new CustomEvent(SHELL_EVENT_DOM_NAME, { detail: { event: CLOSE_REQUESTED_EVENT, payload: null } }))],
+  ])("writes a list still to be written at once when %s", (_when, end) => {
+    const songs = longList("a");
+    useLocalLibraryStore.getState().replaceFromDirectory(songs, "/m");
+    end();
+    expect(storedPaths()).toEqual(songs.map((s) => s.id));
+  });
+
+  it("lets a shorter list written at once stand: the long list's write to come is called off", async () => {
+    const store = useLocalLibraryStore.getState();
+    store.replaceFromDirectory(longList("a"), "/m");
+    store.clearSongs();
+    expect(JSON.parse(localStorage.getItem(LOCAL_LIBRARY_KEY)!)).toEqual({ songs: [], currentDirectory: "" });
+    // A long list after it is written in its turn, and nothing of the first comes back.
+    const next = longList("b");
+    store.setSongs(next);
+    await vi.waitFor(() => expect(storedPaths()).toEqual(next.map((s) => s.id)));
+  });
+
+  it("reports a refused write of a long list once it was tried", async () => {
+    vi.spyOn(Storage.prototype, "setItem").mockImplementation(() => {
+      throw new DOMException("full", "QuotaExceededError");
+    });
+    useLocalLibraryStore.getState().setSongs(longList("a"));
+    await vi.waitFor(() => expect(useLocalLibraryStore.getState().saveFailure).toBe(STORAGE_FULL_TEXT));
+    expect(useLocalLibraryStore.getState().songs).toHaveLength(LIBRARY_WRITE_AT_ONCE_MAX + 1);
   });
 });
 

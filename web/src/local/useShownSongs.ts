@@ -2,6 +2,7 @@
 import { useCallback, useDeferredValue, useMemo, useRef } from "react";
 import { filterSongs, playIndex, searchQuery } from "./localRules";
 import type { LocalSong } from "./localSong";
+import { timeScanWork } from "../shared/scanProfile";
 
 const NO_SONGS: LocalSong[] = [];
 
@@ -12,10 +13,10 @@ const NO_SONGS: LocalSong[] = [];
  */
 export function useShownSongs(songs: LocalSong[], search: string, onPlay: (list: LocalSong[], index: number) => void) {
   const query = searchQuery(search);
-  const filtered = useMemo(() => filterSongs(songs, query), [songs, query]);
+  const filtered = useMemo(() => timeScanWork("shown list: the search", () => filterSongs(songs, query)), [songs, query]);
   const shownSongs = useDeferredValue(songs, NO_SONGS);
   const shownQuery = useDeferredValue(query);
-  const shown = useMemo(() => filterSongs(shownSongs, shownQuery), [shownSongs, shownQuery]);
+  const shown = useMemo(() => timeScanWork("shown list: the search", () => filterSongs(shownSongs, shownQuery)), [shownSongs, shownQuery]);
   const settled = shownSongs === songs && shownQuery === query;
   const filteredRef = useRef(filtered);
   filteredRef.current = filtered;

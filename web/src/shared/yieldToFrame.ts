@@ -53,3 +53,28 @@ export async function mapInSlices<T, R>(
   }
   return out;
 }
+
+/** How long a write held for the next paint waits at most: a hidden window paints no frames. */
+export const AFTER_PAINT_LATEST_MS = 500;
+
+/**
+ * Runs `work` once, in a task of its own after the next frame is painted (or after
+ * `AFTER_PAINT_LATEST_MS` when no frame comes first); returns the way to call it off.
+ */
+export function afterNextPaint(work: () => void): () => void {
+  let done = false;
+  const run = () => {
+    if (done) return;
+    done = true;
+    clearTimeout(timer);
+    work();
+  };
+  // A task posted from a frame's callback runs once that frame has been painted.
+  const frame = typeof requestAnimationFrame === "function" ? requestAnimationFrame(() => void nextTask().then(run)) : 0;
+  const timer = setTimeout(run, AFTER_PAINT_LATEST_MS);
+  return () => {
+    done = true;
+    if (typeof cancelAnimationFrame === "function") cancelAnimationFrame(frame);
+    clearTimeout(timer);
+  };
+}

@@ -1,7 +1,7 @@
 // The queue kept in local storage, one per space: written with the changes of the page's queue
 // (a long queue behind them), settled whenever the page may go away, taken in when the page
 // shows a space, and changed in place for a space the page no longer shows.
-import { CLOSE_REQUESTED_EVENT, SHELL_EVENT_DOM_NAME } from "../native";
+import { onPageEnd } from "../shared/pageEnd";
 import { readItem, removeItem, writeItem } from "../native/storage";
 import type { UploadQueueItem } from "./uploadEntryRules";
 import { parseStoredUploadQueue, serializeUploadQueue, uploadQueueKey, type StoredUploadQueue } from "./uploadStoredQueueRules";
@@ -91,22 +91,7 @@ export function watchQueueWrites(upload: PersistedUpload): () => void {
 
 /** Settles the queue whenever the page may go away from now on; returns the way to stop. */
 export function settleOnPageEnd(upload: PersistedUpload): () => void {
-  const settle = () => settleUploadQueue(upload);
-  const onVisibility = () => {
-    if (document.visibilityState === "hidden") settle();
-  };
-  // The desktop window's close button: the page that takes the request destroys the window soon.
-  const onShellEvent = (event: Event) => {
-    if ((event as CustomEvent<{ event?: string } | null>).detail?.event === CLOSE_REQUESTED_EVENT) settle();
-  };
-  window.addEventListener("pagehide", settle);
-  document.addEventListener("visibilitychange", onVisibility);
-  window.addEventListener(SHELL_EVENT_DOM_NAME, onShellEvent);
-  return () => {
-    window.removeEventListener("pagehide", settle);
-    document.removeEventListener("visibilitychange", onVisibility);
-    window.removeEventListener(SHELL_EVENT_DOM_NAME, onShellEvent);
-  };
+  return onPageEnd(() => settleUploadQueue(upload));
 }
 
 /** The queue stored for a space; an unreadable one is dropped and counts as empty. */

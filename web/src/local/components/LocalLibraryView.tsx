@@ -6,6 +6,7 @@ import { formatFolder, totalSize, type LocalBusy } from "../localRules";
 import type { LocalSong } from "../localSong";
 import type { ShownSongs } from "../useShownSongs";
 import { LocalSongTable } from "./LocalSongTable";
+import { timeScanWork } from "../../shared/scanProfile";
 
 export interface LocalLibraryViewProps {
   songs: LocalSong[];
@@ -42,7 +43,7 @@ export function LocalLibraryView({
     <>
       <div className="local-summary">
         <span>本地共有 {songs.length} 首音乐</span>
-        <span>总大小 {totalSize(songs)}</span>
+        <span>总大小 {timeScanWork("summary: total size", () => totalSize(songs))}</span>
         {shown.query && <span>当前显示 {shown.filtered.length} 首</span>}
         {busy === "metadata" && <span>正在读取歌曲信息...</span>}
       </div>

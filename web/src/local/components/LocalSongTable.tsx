@@ -6,6 +6,7 @@ import { formatDuration } from "../../shared/format";
 import { useFixedRows } from "../../shared/useFixedRows";
 import { formatMegabytes } from "../../shared/localFile";
 import { localTableHeight } from "../localRules";
+import { timeScanWork } from "../../shared/scanProfile";
 import type { LocalSong } from "../localSong";
 
 /** The height of a body row of the local table (`.local-table-body .local-row` in localDownloads.css). */
@@ -87,19 +88,21 @@ export function LocalSongTable({ empty, rows, anyShown, settled, currentSong, on
     body = (
       <div className="local-table-body" role="rowgroup" ref={scroller}>
         <div style={{ height: list.getTotalSize(), position: "relative" }}>
-          {list.getVirtualItems().map((item) => {
-            const song = rows[item.index];
-            return (
-              <LocalRow
-                key={item.key}
-                song={song}
-                index={item.index}
-                start={item.start}
-                active={currentSong?.sourceType === "local" && currentSong.id === song.id}
-                onPlay={onPlay}
-              />
-            );
-          })}
+          {timeScanWork("table: the rows in view", () =>
+            list.getVirtualItems().map((item) => {
+              const song = rows[item.index];
+              return (
+                <LocalRow
+                  key={item.key}
+                  song={song}
+                  index={item.index}
+                  start={item.start}
+                  active={currentSong?.sourceType === "local" && currentSong.id === song.id}
+                  onPlay={onPlay}
+                />
+              );
+            }),
+          )}
         </div>
       </div>
     );
