@@ -377,7 +377,7 @@ test.describe("upload page", () => {
   });
 
   for (const skin of ["dark", "light"] as const) {
-    test(`at the window's default size the queue table fits its column in the ${skin} skin, no cell spilling into the next`, async ({ app, page }) => {
+    test(`at the window's default size the queue table fits its column in the ${skin} skin, no cell spilling into the next, its boxes ticked in the skin's accent`, async ({ app, page }) => {
       // The client's window, with the sidebar expanded: the content column is what is left of it.
       await page.setViewportSize({ width: 1200, height: 800 });
       await app.open({ storage: { "music.theme": skin } });
@@ -429,6 +429,20 @@ test.describe("upload page", () => {
         }),
       );
       expect(spills).toEqual([]);
+
+      // The selection boxes are ticked in the skin's accent, not the engine's own colour (a blue
+      // that has nothing to do with the dark skin's green).
+      await rows(page).first().getByRole("checkbox", { name: "选择项目" }).check();
+      const accents = await page.locator(".upload-table-wrap input[type=checkbox]").evaluateAll((boxes) => {
+        const probe = document.createElement("span");
+        probe.style.color = "var(--color-accent)";
+        document.body.append(probe);
+        const accent = getComputedStyle(probe).color;
+        probe.remove();
+        return boxes.map((box) => ({ box: box.getAttribute("title"), accent: getComputedStyle(box).accentColor === accent }));
+      });
+      expect(accents.length).toBeGreaterThan(1);
+      expect(accents.filter((a) => !a.accent)).toEqual([]);
     });
   }
 
