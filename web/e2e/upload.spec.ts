@@ -241,6 +241,30 @@ test.describe("upload page", () => {
     expect(await serviceSongs(standIn.url, "往返")).toHaveLength(6);
   });
 
+  test("a page shown again keeps its queue but not the last visit's message, filter and batch texts", async ({ app, page, shell }) => {
+    offerDesktopFiles(shell, ["林乔 - 回访一.mp3", "林乔 - 回访二.mp3"]);
+    await app.open({ shell: true });
+    await app.signIn();
+    await openUploadPage(page);
+    await page.getByRole("button", { name: "选择音频文件" }).click();
+    await expect(page.locator(".success-panel")).toHaveText("已加入 2 个音频文件。");
+    await page.getByRole("button", { name: "失败", exact: true }).click();
+    await expect(rows(page)).toHaveCount(0);
+    await page.getByRole("button", { name: "全部", exact: true }).click();
+    await rows(page).first().getByRole("checkbox", { name: "选择项目" }).check();
+    await page.getByPlaceholder("批量设置歌手").fill("上次的歌手");
+    await page.getByRole("button", { name: "失败", exact: true }).click();
+
+    await page.getByRole("button", { name: "我的音乐" }).click();
+    await expect(page.getByRole("heading", { name: "上传与整理" })).toHaveCount(0);
+    await openUploadPage(page);
+    await expect(page.getByRole("button", { name: "全部", exact: true })).toHaveAttribute("aria-pressed", "true");
+    await expect(rows(page)).toHaveCount(2);
+    await expect(page.locator(".success-panel, .error-panel")).toHaveCount(0);
+    await rows(page).first().getByRole("checkbox", { name: "选择项目" }).check();
+    await expect(page.getByPlaceholder("批量设置歌手")).toHaveValue("");
+  });
+
   test("a failed upload marks its entry and the run ends with the failure count", async ({ app, page, standIn }) => {
     // In the light skin, to look at both.
     await app.open({ storage: { "music.theme": "light" } });
@@ -377,7 +401,7 @@ test.describe("upload page", () => {
   });
 
   for (const skin of ["dark", "light"] as const) {
-    test(`at the window's default size the queue table fits its column in the ${skin} skin, no cell spilling into the next`, async ({ app, page }) => {
+    test(`at the window's default size the queue table fits its column in the ${skin} skin, no cell spilling into the next, its boxes ticked in the skin's accent`, async ({ app, page }) => {
       // The client's window, with the sidebar expanded: the content column is what is left of it.
       await page.setViewportSize({ width: 1200, height: 800 });
       await app.open({ storage: { "music.theme": skin } });
@@ -429,6 +453,20 @@ test.describe("upload page", () => {
         }),
       );
       expect(spills).toEqual([]);
+
+      // The selection boxes are ticked in the skin's accent, not the engine's own colour (a blue
+      // that has nothing to do with the dark skin's green).
+      await rows(page).first().getByRole("checkbox", { name: "选择项目" }).check();
+      const accents = await page.locator(".upload-table-wrap input[type=checkbox]").evaluateAll((boxes) => {
+        const probe = document.createElement("span");
+        probe.style.color = "var(--color-accent)";
+        document.body.append(probe);
+        const accent = getComputedStyle(probe).color;
+        probe.remove();
+        return boxes.map((box) => ({ box: box.getAttribute("title"), accent: getComputedStyle(box).accentColor === accent }));
+      });
+      expect(accents.length).toBeGreaterThan(1);
+      expect(accents.filter((a) => !a.accent)).toEqual([]);
     });
   }
 

@@ -91,7 +91,17 @@ export function openUploadSpace(upload: UploadPageState, spaceId: number, client
 export function leaveUploadPage(upload: UploadPageState): void {
   settleUploadQueue(upload);
   const state = get(upload);
-  set(upload, { session: state.session + 1, cancelRequested: state.running || state.checking ? true : state.cancelRequested });
+  // What the page showed goes with it: the page shown again has no message, shows every entry and
+  // has empty batch texts. The queue itself stays in storage.
+  set(upload, {
+    session: state.session + 1,
+    cancelRequested: state.running || state.checking ? true : state.cancelRequested,
+    notice: "",
+    error: "",
+    filter: "all",
+    batchSinger: "",
+    batchAlbum: "",
+  });
 }
 
 export async function runUpload(upload: UploadPageState): Promise<void> {

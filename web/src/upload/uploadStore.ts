@@ -97,7 +97,7 @@ export function setUploadState(upload: UploadQueueState, change: Partial<UploadS
   upload.store.setState(change);
 }
 
-/** A new page life: the state starts afresh, keeping what the user last saw of messages, filter and batch texts. */
+/** A new life with a space: the state starts afresh, keeping what the user last saw of messages, filter and batch texts (a page that is left drops them first). */
 export function restartUploadState(upload: UploadQueueState, spaceId: number, session: number): void {
   const { filter, batchSinger, batchAlbum, notice, error, mode } = getUploadState(upload);
   setUploadState(upload, { ...initialState(), filter, batchSinger, batchAlbum, notice, error, mode, spaceId, session });
