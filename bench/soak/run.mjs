@@ -20,7 +20,11 @@
 // snapshot agrees with the screen at the end.
 //   node bench/soak/run.mjs --peer PLAIN_PLAYER [--changes 500] [--quiet 20] [--samples 5]
 //                           [--leave-out tour,between,songs,cloud,local,immersive,lyrics,dialogs]
-// --leave-out drops steps, to find which one holds memory.
+//                           [--style CSS] [--collect]
+// --leave-out drops steps, to find which one holds memory; --style adds a style sheet to the page
+// after it has loaded (e.g. `.player-bar img { display: none }`), to find which picture holds it;
+// --collect makes the page allocate short-lived garbage before the end's quiet wait, so that the
+// engine's collector runs: what the end figure loses with it was garbage, not held.
 import { execFileSync } from "node:child_process";
 import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import os from "node:os";
@@ -37,6 +41,8 @@ const { values } = parseArgs({
     quiet: { type: "string", default: "20" },
     samples: { type: "string", default: "5" },
     "leave-out": { type: "string", default: "" },
+    style: { type: "string", default: "" },
+    collect: { type: "boolean", default: false },
   },
 });
 if (!values.peer) throw new Error("--peer PLAIN_PLAYER is needed");
@@ -382,6 +388,7 @@ try {
     await run(`async (url) => { localStorage.clear(); localStorage.setItem("music.baseUrl", url); localStorage.setItem("music.currentPage", "library"); }`, standIn.url);
     await client.gotoApp();
     await run(helpers);
+    if (values.style) await run(`async (css) => { const s = document.createElement("style"); s.textContent = css; document.head.append(s); return true; }`, values.style);
     await clickText("云端音乐库", ".sidebar");
     await present(".login-page input[type=tel]", "the login form");
     await typeInto(client, ".login-page input[type=tel]", PHONE);
@@ -473,6 +480,11 @@ try {
 
     // The end: the last song plays on (single loop, so that it does not run out during the wait).
     await run(`async () => { const a = document.querySelector(".player-bar audio"); if (a) a.loop = true; return true; }`);
+    if (values.collect) {
+      const before = treePss(marker);
+      await run(`async () => { for (let round = 0; round < 40; round++) { let junk = []; for (let i = 0; i < 20000; i++) junk.push({ i, s: "x" + i, a: new Array(16).fill(i) }); junk = null; await new Promise((r) => setTimeout(r, 50)); } return true; }`);
+      verbose(`collect: before ${before.total.toFixed(0)}/${before.anon.toFixed(0)} MiB`);
+    }
     results.endLoad = load();
     results.end = await settledPss(marker, SETTLE);
     results.endCounts = await run(pageCounts);
