@@ -20,11 +20,13 @@
 // snapshot agrees with the screen at the end.
 //   node bench/soak/run.mjs --peer PLAIN_PLAYER [--changes 500] [--quiet 20] [--samples 5]
 //                           [--leave-out tour,between,songs,cloud,local,immersive,lyrics,dialogs]
-//                           [--style CSS] [--collect]
+//                           [--style CSS] [--collect] [--cover 600x500]
 // --leave-out drops steps, to find which one holds memory; --style adds a style sheet to the page
 // after it has loaded (e.g. `.player-bar img { display: none }`), to find which picture holds it;
 // --collect makes the page allocate short-lived garbage before the end's quiet wait, so that the
-// engine's collector runs: what the end figure loses with it was garbage, not held.
+// engine's collector runs: what the end figure loses with it was garbage, not held; --cover sets the
+// size of the local files' embedded covers (any other than the default is a bare spectrogram of
+// exactly that size, at least 100 wide).
 import { execFileSync } from "node:child_process";
 import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import os from "node:os";
@@ -43,11 +45,13 @@ const { values } = parseArgs({
     "leave-out": { type: "string", default: "" },
     style: { type: "string", default: "" },
     collect: { type: "boolean", default: false },
+    cover: { type: "string", default: "600x500" },
   },
 });
 if (!values.peer) throw new Error("--peer PLAIN_PLAYER is needed");
 const CHANGES = Number(values.changes);
 const SETTLE = { quietMs: Number(values.quiet) * 1000, samples: Number(values.samples), everyMs: 2000 };
+const [COVER_W, COVER_H] = values.cover.split("x");
 const LEFT_OUT = new Set(values["leave-out"].split(",").filter(Boolean));
 const PHASE = 25;
 const CPUS = execFileSync("taskset", ["-cp", String(process.pid)], { encoding: "utf8" }).split(":").pop().trim();
@@ -69,11 +73,11 @@ function taggedMp3(bytes, title, coverBytes) {
   return Buffer.concat([Buffer.from("ID3", "latin1"), Buffer.from([3, 0, 0, ...syncSafe(frames.length)]), frames, bytes.subarray(oldSize)]);
 }
 
-/** A real picture of about 150 KB made with sox's spectrogram of noise, or a filler of that size. */
+/** A real picture (about 150 KB at 600x500) made with sox's spectrogram of noise, or a filler of that size. */
 function cover(dir, n) {
   const file = path.join(dir, `cover-${n}.png`);
   try {
-    execFileSync("sox", ["-n", "-n", "synth", "2", "noise", `${n * 100 + 200}`, "spectrogram", "-x", "600", "-y", "500", "-o", file], { stdio: "ignore" });
+    execFileSync("sox", ["-n", "-n", "synth", "2", "noise", `${n * 100 + 200}`, "spectrogram", ...(values.cover === "600x500" ? [] : ["-r"]), "-x", COVER_W, "-y", COVER_H, "-o", file], { stdio: "ignore" });
     return readFileSync(file);
   } catch {
     return Buffer.alloc(150_000, n);
