@@ -20,7 +20,13 @@
 // snapshot agrees with the screen at the end.
 //   node bench/soak/run.mjs --peer PLAIN_PLAYER [--changes 500] [--quiet 20] [--samples 5]
 //                           [--leave-out tour,between,songs,cloud,local,immersive,lyrics,dialogs]
-// --leave-out drops steps, to find which one holds memory.
+//                           [--style CSS] [--collect] [--cover 600x500]
+// --leave-out drops steps, to find which one holds memory; --style adds a style sheet to the page
+// after it has loaded (e.g. `.player-bar img { display: none }`), to find which picture holds it;
+// --collect makes the page allocate short-lived garbage before the end's quiet wait, so that the
+// engine's collector runs: what the end figure loses with it was garbage, not held; --cover sets the
+// size of the local files' embedded covers (any other than the default is a bare spectrogram of
+// exactly that size, at least 100 wide).
 import { execFileSync } from "node:child_process";
 import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import os from "node:os";
@@ -37,11 +43,15 @@ const { values } = parseArgs({
     quiet: { type: "string", default: "20" },
     samples: { type: "string", default: "5" },
     "leave-out": { type: "string", default: "" },
+    style: { type: "string", default: "" },
+    collect: { type: "boolean", default: false },
+    cover: { type: "string", default: "600x500" },
   },
 });
 if (!values.peer) throw new Error("--peer PLAIN_PLAYER is needed");
 const CHANGES = Number(values.changes);
 const SETTLE = { quietMs: Number(values.quiet) * 1000, samples: Number(values.samples), everyMs: 2000 };
+const [COVER_W, COVER_H] = values.cover.split("x");
 const LEFT_OUT = new Set(values["leave-out"].split(",").filter(Boolean));
 const PHASE = 25;
 const CPUS = execFileSync("taskset", ["-cp", String(process.pid)], { encoding: "utf8" }).split(":").pop().trim();
@@ -63,11 +73,11 @@ function taggedMp3(bytes, title, coverBytes) {
   return Buffer.concat([Buffer.from("ID3", "latin1"), Buffer.from([3, 0, 0, ...syncSafe(frames.length)]), frames, bytes.subarray(oldSize)]);
 }
 
-/** A real picture of about 150 KB made with sox's spectrogram of noise, or a filler of that size. */
+/** A real picture (about 150 KB at 600x500) made with sox's spectrogram of noise, or a filler of that size. */
 function cover(dir, n) {
   const file = path.join(dir, `cover-${n}.png`);
   try {
-    execFileSync("sox", ["-n", "-n", "synth", "2", "noise", `${n * 100 + 200}`, "spectrogram", "-x", "600", "-y", "500", "-o", file], { stdio: "ignore" });
+    execFileSync("sox", ["-n", "-n", "synth", "2", "noise", `${n * 100 + 200}`, "spectrogram", ...(values.cover === "600x500" ? [] : ["-r"]), "-x", COVER_W, "-y", COVER_H, "-o", file], { stdio: "ignore" });
     return readFileSync(file);
   } catch {
     return Buffer.alloc(150_000, n);
@@ -382,6 +392,7 @@ try {
     await run(`async (url) => { localStorage.clear(); localStorage.setItem("music.baseUrl", url); localStorage.setItem("music.currentPage", "library"); }`, standIn.url);
     await client.gotoApp();
     await run(helpers);
+    if (values.style) await run(`async (css) => { const s = document.createElement("style"); s.textContent = css; document.head.append(s); return true; }`, values.style);
     await clickText("云端音乐库", ".sidebar");
     await present(".login-page input[type=tel]", "the login form");
     await typeInto(client, ".login-page input[type=tel]", PHONE);
@@ -473,6 +484,11 @@ try {
 
     // The end: the last song plays on (single loop, so that it does not run out during the wait).
     await run(`async () => { const a = document.querySelector(".player-bar audio"); if (a) a.loop = true; return true; }`);
+    if (values.collect) {
+      const before = treePss(marker);
+      await run(`async () => { for (let round = 0; round < 40; round++) { let junk = []; for (let i = 0; i < 20000; i++) junk.push({ i, s: "x" + i, a: new Array(16).fill(i) }); junk = null; await new Promise((r) => setTimeout(r, 50)); } return true; }`);
+      verbose(`collect: before ${before.total.toFixed(0)}/${before.anon.toFixed(0)} MiB`);
+    }
     results.endLoad = load();
     results.end = await settledPss(marker, SETTLE);
     results.endCounts = await run(pageCounts);
