@@ -27,7 +27,8 @@ void expect_answer(const result<T>& answer, std::string_view key) {
   if (answer) return;
   const std::string& text = answer.error_text();
   std::string head = "invalid args `" + std::string(key) + "` for command `fuzz`: ";
-  if (text.compare(0, head.size(), head) != 0 || text.size() == head.size()) broken("an error that is not the argument error text");
+  if (text.compare(0, head.size(), head) != 0 || text.size() == head.size())
+    broken("an error that is not the argument error text");
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ namespace {
 using namespace orvale;
 
 [[noreturn]] void broken(const char* what, std::string_view input) {
-  std::fprintf(stderr, "json road promise broken: %s\ninput: %.*s\n", what, static_cast<int>(input.size()), input.data());
+  std::fprintf(stderr, "json road promise broken: %s\ninput: %.*s\n", what, static_cast<int>(input.size()),
+               input.data());
   std::abort();
 }
 
@@ -58,9 +59,11 @@ void check_value(std::string_view raw, std::string_view input) {
     }
     // Every element the road took is an integer 0-255 that the full reader sees the same way.
     auto full = nlohmann::json::parse(raw, nullptr, false);
-    if (full.is_discarded() || !full.is_array() || full.size() != bytes->size()) broken("byte array differs from the full reader", input);
+    if (full.is_discarded() || !full.is_array() || full.size() != bytes->size())
+      broken("byte array differs from the full reader", input);
     for (std::size_t i = 0; i < bytes->size(); ++i) {
-      if (!full[i].is_number_unsigned() || full[i].get<std::uint64_t>() != (*bytes)[i]) broken("byte differs from the full reader", input);
+      if (!full[i].is_number_unsigned() || full[i].get<std::uint64_t>() != (*bytes)[i])
+        broken("byte differs from the full reader", input);
     }
     std::string again;
     json::append_byte_array(again, *bytes);
@@ -74,7 +77,8 @@ void check_value(std::string_view raw, std::string_view input) {
       if (!full.is_discarded()) broken("a string the full reader takes was refused", input);
       return;
     }
-    if (full.is_discarded() || !full.is_string() || full.get<std::string>() != text.value()) broken("string differs from the full reader", input);
+    if (full.is_discarded() || !full.is_string() || full.get<std::string>() != text.value())
+      broken("string differs from the full reader", input);
     std::string quoted = json::quote(text.value());
     auto round = json::decode_string(quoted);
     if (!round || round.value() != text.value()) broken("string does not survive encoding", input);

@@ -67,7 +67,8 @@ void check_navigation(std::string_view uri) {
       if (!shell::is_app_page(uri) && uri != "about:srcdoc") broken("a window that leaves the app");
       break;
     case shell::navigation_verdict::open_outside:
-      if (!shell::opens_outside(uri) || shell::is_app_page(uri)) broken("the browser handed an address it does not take");
+      if (!shell::opens_outside(uri) || shell::is_app_page(uri))
+        broken("the browser handed an address it does not take");
       break;
     case shell::navigation_verdict::refuse:
       if (shell::is_app_page(uri)) broken("a page of the app refused");
@@ -78,7 +79,8 @@ void check_navigation(std::string_view uri) {
 void check_range(std::string_view header, std::uint64_t size) {
   auto answer = shell::parse_range(header, size);
   if (answer.kind == shell::range_kind::partial) {
-    if (size == 0 || answer.range.first > answer.range.last || answer.range.last >= size) broken("a range outside the file");
+    if (size == 0 || answer.range.first > answer.range.last || answer.range.last >= size)
+      broken("a range outside the file");
   }
 }
 

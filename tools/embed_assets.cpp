@@ -149,7 +149,8 @@ int main(int argc, char** argv) {
     }
     out << "const orvale::shell::embedded_asset assets[] = {\n";
     for (std::size_t i = 0; i < items.size(); ++i)
-      out << "    {" << quoted(items[i].path) << ", " << quoted(std::string(orvale::shell::content_type_for(items[i].path)))
+      out << "    {" << quoted(items[i].path) << ", "
+          << quoted(std::string(orvale::shell::content_type_for(items[i].path)))
           << ", reinterpret_cast<const unsigned char*>(asset_" << i << "), " << items[i].data.size() << "},\n";
     out << "};\n\nconst char icon[] =\n    ";
     write_literal(out, icon_bytes);

@@ -31,8 +31,7 @@ namespace {
 
 using namespace orvale;
 
-constexpr const char* usage_text =
-    "usage: orvale-invoke [--dialog-script FILE] [--opener-log FILE] NAME [ARGS-JSON]\n";
+constexpr const char* usage_text = "usage: orvale-invoke [--dialog-script FILE] [--opener-log FILE] NAME [ARGS-JSON]\n";
 
 [[noreturn]] void usage(const std::string& problem) {
   if (!problem.empty()) std::cerr << "orvale-invoke: " << problem << "\n";

@@ -9,9 +9,15 @@ const serviceUrl = process.env.ORVALE_SERVICE_URL ?? "https://api.orvale.example
 // The local-library bench's profile build times the steps of a folder scan: the page's
 // shared/scanProfile module, whose helpers only run their work, gives way to the bench's, which
 // times them. No other build bundles the bench's module.
-const scanProfile = process.env.ORVALE_SCAN_PROFILE === "1"
-  ? [{ find: /^\.\.?\/(.*\/)?scanProfile$/, replacement: fileURLToPath(new URL("../bench/local-library/scanProfile.ts", import.meta.url)) }]
-  : [];
+const scanProfile =
+  process.env.ORVALE_SCAN_PROFILE === "1"
+    ? [
+        {
+          find: /^\.\.?\/(.*\/)?scanProfile$/,
+          replacement: fileURLToPath(new URL("../bench/local-library/scanProfile.ts", import.meta.url)),
+        },
+      ]
+    : [];
 
 export default defineConfig({
   plugins: [react()],

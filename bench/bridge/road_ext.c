@@ -9,8 +9,14 @@
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
-typedef struct { void *data; gsize size; } Mapping;
-typedef struct { JSCValue *done; JSCContext *context; } Waiting;
+typedef struct {
+  void *data;
+  gsize size;
+} Mapping;
+typedef struct {
+  JSCValue *done;
+  JSCContext *context;
+} Waiting;
 static WebKitWebPage *page_of_frame;
 
 static void unmap(gpointer p) {
@@ -62,8 +68,8 @@ static void on_cleared(WebKitScriptWorld *world, WebKitWebPage *page, WebKitFram
   if (!webkit_frame_is_main_frame(frame)) return;
   page_of_frame = page;
   JSCContext *context = webkit_frame_get_js_context_for_script_world(frame, world);
-  JSCValue *f = jsc_value_new_function(context, "__benchTake", G_CALLBACK(take), NULL, NULL, G_TYPE_NONE, 2, G_TYPE_DOUBLE,
-                                       JSC_TYPE_VALUE);
+  JSCValue *f = jsc_value_new_function(context, "__benchTake", G_CALLBACK(take), NULL, NULL, G_TYPE_NONE, 2,
+                                       G_TYPE_DOUBLE, JSC_TYPE_VALUE);
   jsc_context_set_value(context, "__benchTake", f);
   g_object_unref(f);
   g_object_unref(context);

@@ -58,24 +58,45 @@ static char *page_js;
 
 /* A memory stream whose asynchronous reads call back at once, up to a depth, instead of one
  * main-loop turn per read (GTask's rule for a task returned in the iteration that made it). */
-typedef struct { GObject parent; gssize n; } QuickResult;
-typedef struct { GObjectClass parent; } QuickResultClass;
+typedef struct {
+  GObject parent;
+  gssize n;
+} QuickResult;
+typedef struct {
+  GObjectClass parent;
+} QuickResultClass;
 static void quick_result_iface(GAsyncResultIface *iface);
 G_DEFINE_TYPE_WITH_CODE(QuickResult, quick_result, G_TYPE_OBJECT,
                         G_IMPLEMENT_INTERFACE(G_TYPE_ASYNC_RESULT, quick_result_iface))
 static void quick_result_init(QuickResult *r) { (void)r; }
 static void quick_result_class_init(QuickResultClass *c) { (void)c; }
-static gpointer quick_result_user_data(GAsyncResult *r) { (void)r; return NULL; }
-static GObject *quick_result_source(GAsyncResult *r) { (void)r; return NULL; }
-static gboolean quick_result_tagged(GAsyncResult *r, gpointer tag) { (void)r, (void)tag; return FALSE; }
+static gpointer quick_result_user_data(GAsyncResult *r) {
+  (void)r;
+  return NULL;
+}
+static GObject *quick_result_source(GAsyncResult *r) {
+  (void)r;
+  return NULL;
+}
+static gboolean quick_result_tagged(GAsyncResult *r, gpointer tag) {
+  (void)r, (void)tag;
+  return FALSE;
+}
 static void quick_result_iface(GAsyncResultIface *iface) {
   iface->get_user_data = quick_result_user_data;
   iface->get_source_object = quick_result_source;
   iface->is_tagged = quick_result_tagged;
 }
 
-typedef struct { GInputStream parent; GBytes *bytes; gsize pos; guint depth; } QuickStream;
-typedef struct { GInputStreamClass parent; } QuickStreamClass;
+typedef struct {
+  GInputStream parent;
+  GBytes *bytes;
+  gsize pos;
+  guint depth;
+} QuickStream;
+typedef struct {
+  GInputStreamClass parent;
+} QuickStreamClass;
 G_DEFINE_TYPE(QuickStream, quick_stream, G_TYPE_INPUT_STREAM)
 static void quick_stream_init(QuickStream *s) { (void)s; }
 static void quick_stream_finalize(GObject *o) {
@@ -92,7 +113,12 @@ static gssize quick_read(GInputStream *stream, void *buffer, gsize count, GCance
   s->pos += n;
   return (gssize)n;
 }
-typedef struct { GObject *stream; GAsyncReadyCallback cb; gpointer data; QuickResult *r; } QuickLater;
+typedef struct {
+  GObject *stream;
+  GAsyncReadyCallback cb;
+  gpointer data;
+  QuickResult *r;
+} QuickLater;
 static gboolean quick_later(gpointer p) {
   QuickLater *l = p;
   l->cb(l->stream, G_ASYNC_RESULT(l->r), l->data);

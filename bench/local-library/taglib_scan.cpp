@@ -29,7 +29,8 @@ found read_mp3(const char* path) {
   if (const auto* audio = file.audioProperties()) out.seconds = audio->lengthInSeconds();
   TagLib::ID3v2::Tag* tag = file.ID3v2Tag();
   if (!tag) return out;
-  std::string text = tag->title().to8Bit(true) + tag->artist().to8Bit(true) + tag->album().to8Bit(true) + tag->genre().to8Bit(true);
+  std::string text =
+      tag->title().to8Bit(true) + tag->artist().to8Bit(true) + tag->album().to8Bit(true) + tag->genre().to8Bit(true);
   out.title = !tag->title().isEmpty();
   for (auto* frame : tag->frameList("USLT")) {
     if (auto* lyrics = dynamic_cast<TagLib::ID3v2::UnsynchronizedLyricsFrame*>(frame)) {
@@ -53,10 +54,12 @@ found read_flac(const char* path) {
   if (const auto* audio = file.audioProperties()) out.seconds = audio->lengthInSeconds();
   std::string text;
   if (TagLib::Ogg::XiphComment* comment = file.xiphComment()) {
-    text = comment->title().to8Bit(true) + comment->artist().to8Bit(true) + comment->album().to8Bit(true) + comment->genre().to8Bit(true);
+    text = comment->title().to8Bit(true) + comment->artist().to8Bit(true) + comment->album().to8Bit(true) +
+           comment->genre().to8Bit(true);
     out.title = !comment->title().isEmpty();
     const auto& fields = comment->fieldListMap();
-    if (auto it = fields.find("LYRICS"); it != fields.end() && !it->second.isEmpty()) text += it->second.front().to8Bit(true);
+    if (auto it = fields.find("LYRICS"); it != fields.end() && !it->second.isEmpty())
+      text += it->second.front().to8Bit(true);
   }
   const auto pictures = file.pictureList();
   if (!pictures.isEmpty()) out.cover_bytes = pictures.front()->data().size();

@@ -58,8 +58,8 @@ void append_decimal(std::string& out, std::uint64_t value) {
 // An entry's object from its start through `lyricBytes`; `title`, `singer` and `album` follow.
 // Shared by the entry records and the scan's reply, which writes its entries from texts it has
 // already made well-formed (`valid_texts`: not checked again).
-void append_entry_head(std::string& out, std::string_view path, std::string_view file_name,
-                       std::uint64_t file_size, std::uint64_t modified_at, std::string_view file_format,
+void append_entry_head(std::string& out, std::string_view path, std::string_view file_name, std::uint64_t file_size,
+                       std::uint64_t modified_at, std::string_view file_format,
                        std::optional<std::string_view> lyric_path,
                        std::optional<std::span<const std::uint8_t>> lyric_bytes, bool valid_texts = false) {
   auto text = valid_texts ? json::append_valid_string : json::append_string;
@@ -158,8 +158,8 @@ class scan_reply {
     r.size = meta->size;
     r.modified = fs::modified_millis(*meta);
     // The keys, the numbers and the punctuation take fewer than 200 characters.
-    estimate_ += 200 + r.path.size() + r.file_name.size() + r.format.size() + r.lyric_path.size() +
-                 4 * r.lyric_bytes.size();
+    estimate_ +=
+        200 + r.path.size() + r.file_name.size() + r.format.size() + r.lyric_path.size() + 4 * r.lyric_bytes.size();
   }
 
   // `AudioDirectoryScan` with the entries in the order of `sort_audio_entries`.
@@ -167,8 +167,7 @@ class scan_reply {
     std::vector<const record*> order;
     order.reserve(count_);
     for (std::size_t i = 0; i < count_; ++i) order.push_back(&blocks_[i / block_records][i % block_records]);
-    std::stable_sort(order.begin(), order.end(),
-                     [](const record* a, const record* b) { return a->path < b->path; });
+    std::stable_sort(order.begin(), order.end(), [](const record* a, const record* b) { return a->path < b->path; });
     std::string out;
     // Texts rarely need escapes; the room left covers the directory and what a caller appends
     // (a closing brace), so that the megabytes are seldom copied to grow.
@@ -181,13 +180,13 @@ class scan_reply {
       if (i) out += ',';
       // Every text is well-formed: the path text, parts of the path that were checked, and the
       // lyric's path text, which the lookup made.
-      append_entry_head(
-          out, r.path, r.file_name, r.size, r.modified, r.format,
-          r.has_lyric ? std::optional<std::string_view>(r.lyric_path) : std::nullopt,
-          r.has_bytes ? std::optional<std::span<const std::uint8_t>>(std::span(
-                            reinterpret_cast<const std::uint8_t*>(r.lyric_bytes.data()), r.lyric_bytes.size()))
-                      : std::nullopt,
-          true);
+      append_entry_head(out, r.path, r.file_name, r.size, r.modified, r.format,
+                        r.has_lyric ? std::optional<std::string_view>(r.lyric_path) : std::nullopt,
+                        r.has_bytes
+                            ? std::optional<std::span<const std::uint8_t>>(std::span(
+                                  reinterpret_cast<const std::uint8_t*>(r.lyric_bytes.data()), r.lyric_bytes.size()))
+                            : std::nullopt,
+                        true);
       out += ",\"title\":null,\"singer\":null,\"album\":null}";
     }
     out += "]}";

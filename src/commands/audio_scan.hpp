@@ -45,8 +45,7 @@ struct local_audio_entry {
 void append_json(std::string& out, const local_audio_entry& entry);
 void append_json(std::string& out, const std::vector<local_audio_entry>& entries);
 // `AudioDirectoryScan`: {directory, entries}.
-std::string audio_directory_scan_text(std::string_view directory,
-                                      const std::vector<local_audio_entry>& entries);
+std::string audio_directory_scan_text(std::string_view directory, const std::vector<local_audio_entry>& entries);
 
 // The extension is UTF-8 and one of mp3, flac, wav, m4a, aac, ogg (ASCII case ignored).
 // Looks at the name only.

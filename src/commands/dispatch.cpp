@@ -67,8 +67,8 @@ void run_task(task_state& state) {
 
 enum class queue { workers, secrets };
 
-void start_task(const shell::services& services, std::string_view name, payload args,
-                shell::reply answer, body run, queue where) {
+void start_task(const shell::services& services, std::string_view name, payload args, shell::reply answer, body run,
+                queue where) {
   std::shared_ptr<task_state> state;
   try {
     state = std::make_shared<task_state>(task_state{services, std::string(name), {}, {}, std::move(run)});
@@ -128,8 +128,7 @@ result<payload> save_downloaded_file_to_directory(args_reader& a, const shell::s
   ORVALE_ARG(directory, a.text("directory"));
   ORVALE_ARG(file_name, a.text("fileName"));
   ORVALE_ARG(bytes, a.bytes("bytes"));
-  return to_payload(commands::save_downloaded_file_to_directory(directory.value(),
-                                                                file_name.value(), bytes.value()));
+  return to_payload(commands::save_downloaded_file_to_directory(directory.value(), file_name.value(), bytes.value()));
 }
 
 result<payload> read_local_file_bytes(args_reader& a, const shell::services&) {
@@ -182,10 +181,8 @@ constexpr std::array<command, 18> commands_table = {{
     {"open_parent_directory", queue::workers, open_parent_directory},
     {"select_import_workspace", queue::workers, picker<commands::select_import_workspace>},
     {"read_local_file_head_bytes", queue::workers, read_local_file_head_bytes},
-    {"initialize_import_workspace", queue::workers,
-     on_directory<commands::initialize_import_workspace>},
-    {"select_audio_directory_entries", queue::workers,
-     picker<commands::select_audio_directory_entries>},
+    {"initialize_import_workspace", queue::workers, on_directory<commands::initialize_import_workspace>},
+    {"select_audio_directory_entries", queue::workers, picker<commands::select_audio_directory_entries>},
     {"save_downloaded_file_to_directory", queue::workers, save_downloaded_file_to_directory},
     {"read_secret", queue::secrets, read_secret},
     {"store_secret", queue::secrets, store_secret},
@@ -194,8 +191,7 @@ constexpr std::array<command, 18> commands_table = {{
 
 }  // namespace
 
-bool dispatch_command(const shell::services& services, std::string_view name, payload args,
-                      shell::reply answer) {
+bool dispatch_command(const shell::services& services, std::string_view name, payload args, shell::reply answer) {
   if (name == "ping") {
     answer.answer(payload{"\"pong\"", std::nullopt});
     return true;

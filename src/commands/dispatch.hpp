@@ -12,7 +12,6 @@ namespace orvale {
 // Routes one page request by name. Returns false when the name is not one of ours (the shell then
 // answers "Command {name} not found"); otherwise `answer` is answered exactly once, on a worker
 // for asynchronous commands. Runs on the main loop.
-bool dispatch_command(const shell::services& services, std::string_view name, payload args,
-                      shell::reply answer);
+bool dispatch_command(const shell::services& services, std::string_view name, payload args, shell::reply answer);
 
 }  // namespace orvale

@@ -25,11 +25,16 @@ std::string sanitize_file_name(std::string_view name) {
   std::string out(name);
   for (char& c : out) {
     switch (c) {
-      case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
-        c = '_';
-        break;
-      default:
-        break;
+      case '\\':
+      case '/':
+      case ':':
+      case '*':
+      case '?':
+      case '"':
+      case '<':
+      case '>':
+      case '|': c = '_'; break;
+      default: break;
     }
   }
   return out;
@@ -115,8 +120,7 @@ std::string candidate(const name_parts& parts, const std::string& suffix) {
 
 }  // namespace
 
-result<created_file> unique_target_path(std::string_view folder, std::string_view cleaned,
-                                        const clock_ms& now) {
+result<created_file> unique_target_path(std::string_view folder, std::string_view cleaned, const clock_ms& now) {
   // Exclusive creation: fails as `exists` for any entry of that name, links not followed.
   fs::failure_kind kind = fs::failure_kind::other;
   std::string path = paths::join(folder, cleaned);
@@ -152,9 +156,9 @@ result<void> write_and_close(created_file& file, const request_bytes& bytes) {
 
 }  // namespace
 
-result<nlohmann::ordered_json> save_downloaded_file_to_directory(
-    const std::string& directory, const std::string& file_name,
-    const request_bytes& bytes, const clock_ms& now) {
+result<nlohmann::ordered_json> save_downloaded_file_to_directory(const std::string& directory,
+                                                                 const std::string& file_name,
+                                                                 const request_bytes& bytes, const clock_ms& now) {
   if (paths::has_nul(directory) || paths::has_nul(file_name)) return make_error(nul_in_path_text);
 
   if (!directory.empty() && !fs::exists(directory)) {
@@ -171,8 +175,7 @@ result<nlohmann::ordered_json> save_downloaded_file_to_directory(
   return nlohmann::ordered_json(file->path());
 }
 
-result<nlohmann::ordered_json> save_downloaded_file(shell::file_dialogs& dialogs,
-                                                    const std::string& file_name,
+result<nlohmann::ordered_json> save_downloaded_file(shell::file_dialogs& dialogs, const std::string& file_name,
                                                     const request_bytes& bytes) {
   std::string cleaned = clean_file_name(file_name);
   if (paths::has_nul(cleaned)) return make_error(nul_in_path_text);

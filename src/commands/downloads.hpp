@@ -66,13 +66,13 @@ result<created_file> unique_target_path(std::string_view folder, std::string_vie
                                         const clock_ms& now = system_clock_ms);
 
 // Command bodies. Both reply the written file's path text.
-result<nlohmann::ordered_json> save_downloaded_file_to_directory(
-    const std::string& directory, const std::string& file_name,
-    const request_bytes& bytes, const clock_ms& now = system_clock_ms);
+result<nlohmann::ordered_json> save_downloaded_file_to_directory(const std::string& directory,
+                                                                 const std::string& file_name,
+                                                                 const request_bytes& bytes,
+                                                                 const clock_ms& now = system_clock_ms);
 // Null when the dialog is cancelled. A file already at the chosen path is replaced only once
 // the new content is completely written.
-result<nlohmann::ordered_json> save_downloaded_file(shell::file_dialogs& dialogs,
-                                                    const std::string& file_name,
+result<nlohmann::ordered_json> save_downloaded_file(shell::file_dialogs& dialogs, const std::string& file_name,
                                                     const request_bytes& bytes);
 
 }  // namespace orvale::commands

@@ -68,12 +68,9 @@ const template_kind& kind_of(workspace_template which) {
                                    "专辑模板第 ",
                                    " 行格式错误："};
   switch (which) {
-    case workspace_template::song:
-      return song;
-    case workspace_template::singer:
-      return singer;
-    case workspace_template::album:
-      break;
+    case workspace_template::song: return song;
+    case workspace_template::singer: return singer;
+    case workspace_template::album: break;
   }
   return album;
 }
@@ -148,16 +145,13 @@ std::string join_workspace_path(std::string_view workspace, std::string_view fie
   return paths::resolve(workspace, text);
 }
 
-std::optional<std::string> resolve_workspace_file(std::string_view workspace,
-                                                  std::string_view field) {
+std::optional<std::string> resolve_workspace_file(std::string_view workspace, std::string_view field) {
   std::string path = join_workspace_path(workspace, field);
   if (path.empty() || paths::has_nul(path) || !fs::is_regular_file(path)) return std::nullopt;
   return paths::to_text(path);
 }
 
-std::string to_slash_path(std::string_view path) {
-  return to_lower_full(slashes_forward(paths::to_text(path)));
-}
+std::string to_slash_path(std::string_view path) { return to_lower_full(slashes_forward(paths::to_text(path))); }
 
 std::optional<std::int32_t> parse_publish_year(std::string_view text) {
   bool negative = false;
@@ -179,8 +173,8 @@ std::optional<std::int32_t> parse_publish_year(std::string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
-void read_template_rows(std::string_view workspace, workspace_template which,
-                        const template_sink& sink, const template_opener& open) {
+void read_template_rows(std::string_view workspace, workspace_template which, const template_sink& sink,
+                        const template_opener& open) {
   const template_kind& kind = kind_of(which);
   const std::string path = paths::join(workspace, kind.file_name);
   if (paths::has_nul(path) || !fs::is_regular_file(path)) return;
@@ -222,8 +216,7 @@ void read_template_rows(std::string_view workspace, workspace_template which,
   }
 }
 
-std::vector<std::string> apply_song_rows(std::string_view workspace,
-                                         const std::vector<ImportSongRow>& rows,
+std::vector<std::string> apply_song_rows(std::string_view workspace, const std::vector<ImportSongRow>& rows,
                                          std::vector<local_audio_entry>& entries) {
   std::vector<std::string> problems;
   if (rows.empty()) return problems;
@@ -236,9 +229,8 @@ std::vector<std::string> apply_song_rows(std::string_view workspace,
   }
 
   for (const ImportSongRow& row : rows) {
-    auto found = row.audio_file.empty()
-                     ? by_key.end()
-                     : by_key.find(to_slash_path(join_workspace_path(workspace, row.audio_file)));
+    auto found = row.audio_file.empty() ? by_key.end()
+                                        : by_key.find(to_slash_path(join_workspace_path(workspace, row.audio_file)));
     if (found == by_key.end()) {
       problems.push_back("模板音频不存在：" + row.audio_file);
       continue;
@@ -255,9 +247,8 @@ std::vector<std::string> apply_song_rows(std::string_view workspace,
     if (!paths::has_nul(first)) lyric = read_lyric_file(first);
     constexpr std::string_view songs_prefix = "songs/";
     if (!lyric && norm.starts_with(songs_prefix)) {
-      std::string second = paths::join(
-          paths::join(workspace, "lyrics"),
-          paths::native_separators(std::string_view(norm).substr(songs_prefix.size())));
+      std::string second = paths::join(paths::join(workspace, "lyrics"),
+                                       paths::native_separators(std::string_view(norm).substr(songs_prefix.size())));
       if (!paths::has_nul(second)) lyric = read_lyric_file(second);
     }
     if (lyric) {
@@ -270,9 +261,8 @@ std::vector<std::string> apply_song_rows(std::string_view workspace,
   return problems;
 }
 
-void apply_singer_row(std::string_view workspace, std::uint64_t record_index,
-                      const ImportArtistRow& row, std::vector<ImportArtist>& artists,
-                      std::vector<std::string>& problems) {
+void apply_singer_row(std::string_view workspace, std::uint64_t record_index, const ImportArtistRow& row,
+                      std::vector<ImportArtist>& artists, std::vector<std::string>& problems) {
   if (row.name.empty()) {
     problems.push_back("歌手模板第 " + line_of(record_index) + " 行缺少歌手名");
     return;
@@ -281,13 +271,12 @@ void apply_singer_row(std::string_view workspace, std::uint64_t record_index,
   if (!row.avatar_file.empty() && !avatar) {
     problems.push_back("歌手头像不存在：" + row.avatar_file);
   }
-  artists.push_back(ImportArtist{row.name, row.alias, row.language, row.genre, row.region,
-                                 std::move(avatar), row.intro});
+  artists.push_back(
+      ImportArtist{row.name, row.alias, row.language, row.genre, row.region, std::move(avatar), row.intro});
 }
 
-void apply_album_row(std::string_view workspace, std::uint64_t record_index,
-                     const ImportAlbumRow& row, std::vector<ImportAlbum>& albums,
-                     std::vector<std::string>& problems) {
+void apply_album_row(std::string_view workspace, std::uint64_t record_index, const ImportAlbumRow& row,
+                     std::vector<ImportAlbum>& albums, std::vector<std::string>& problems) {
   if (row.title.empty() || row.singer.empty()) {
     problems.push_back("专辑模板第 " + line_of(record_index) + " 行缺少专辑名或歌手名");
     return;
@@ -296,58 +285,53 @@ void apply_album_row(std::string_view workspace, std::uint64_t record_index,
   if (!row.publish_year.empty()) {
     year = parse_publish_year(row.publish_year);
     if (!year) {
-      problems.push_back("专辑模板第 " + line_of(record_index) + " 行发行年份无效：" +
-                         row.publish_year);
+      problems.push_back("专辑模板第 " + line_of(record_index) + " 行发行年份无效：" + row.publish_year);
     }
   }
   auto cover = resolve_workspace_file(workspace, row.cover_file);
   if (!row.cover_file.empty() && !cover) {
     problems.push_back("专辑封面不存在：" + row.cover_file);
   }
-  albums.push_back(ImportAlbum{row.title, row.singer, year, row.company, row.genre, row.language,
-                               std::move(cover), row.description});
+  albums.push_back(ImportAlbum{row.title, row.singer, year, row.company, row.genre, row.language, std::move(cover),
+                               row.description});
 }
 
-workspace_templates read_workspace_templates(std::string_view workspace,
-                                             std::vector<local_audio_entry> entries,
+workspace_templates read_workspace_templates(std::string_view workspace, std::vector<local_audio_entry> entries,
                                              const template_opener& open) {
   workspace_templates out;
   out.entries = std::move(entries);
 
   std::vector<ImportSongRow> song_rows;
-  read_template_rows(
-      workspace, workspace_template::song,
-      {[&](std::uint64_t, std::vector<std::string> c) {
-         song_rows.push_back(ImportSongRow{std::move(c[0]), std::move(c[1]), std::move(c[2]),
-                                           std::move(c[3]), std::move(c[4])});
-       },
-       [&](std::string text) { out.song_errors.push_back(std::move(text)); }},
-      open);
+  read_template_rows(workspace, workspace_template::song,
+                     {[&](std::uint64_t, std::vector<std::string> c) {
+                        song_rows.push_back(ImportSongRow{std::move(c[0]), std::move(c[1]), std::move(c[2]),
+                                                          std::move(c[3]), std::move(c[4])});
+                      },
+                      [&](std::string text) { out.song_errors.push_back(std::move(text)); }},
+                     open);
   out.song_row_count = song_rows.size();
   for (auto& text : apply_song_rows(workspace, song_rows, out.entries)) {
     out.song_errors.push_back(std::move(text));
   }
   song_rows = {};
 
-  read_template_rows(
-      workspace, workspace_template::singer,
-      {[&](std::uint64_t index, std::vector<std::string> c) {
-         ImportArtistRow row{std::move(c[0]), std::move(c[1]), std::move(c[2]), std::move(c[3]),
-                             std::move(c[4]), std::move(c[5]), std::move(c[6])};
-         apply_singer_row(workspace, index, row, out.artists, out.singer_errors);
-       },
-       [&](std::string text) { out.singer_errors.push_back(std::move(text)); }},
-      open);
+  read_template_rows(workspace, workspace_template::singer,
+                     {[&](std::uint64_t index, std::vector<std::string> c) {
+                        ImportArtistRow row{std::move(c[0]), std::move(c[1]), std::move(c[2]), std::move(c[3]),
+                                            std::move(c[4]), std::move(c[5]), std::move(c[6])};
+                        apply_singer_row(workspace, index, row, out.artists, out.singer_errors);
+                      },
+                      [&](std::string text) { out.singer_errors.push_back(std::move(text)); }},
+                     open);
 
-  read_template_rows(
-      workspace, workspace_template::album,
-      {[&](std::uint64_t index, std::vector<std::string> c) {
-         ImportAlbumRow row{std::move(c[0]), std::move(c[1]), std::move(c[2]), std::move(c[3]),
-                            std::move(c[4]), std::move(c[5]), std::move(c[6]), std::move(c[7])};
-         apply_album_row(workspace, index, row, out.albums, out.album_errors);
-       },
-       [&](std::string text) { out.album_errors.push_back(std::move(text)); }},
-      open);
+  read_template_rows(workspace, workspace_template::album,
+                     {[&](std::uint64_t index, std::vector<std::string> c) {
+                        ImportAlbumRow row{std::move(c[0]), std::move(c[1]), std::move(c[2]), std::move(c[3]),
+                                           std::move(c[4]), std::move(c[5]), std::move(c[6]), std::move(c[7])};
+                        apply_album_row(workspace, index, row, out.albums, out.album_errors);
+                      },
+                      [&](std::string text) { out.album_errors.push_back(std::move(text)); }},
+                     open);
 
   return out;
 }

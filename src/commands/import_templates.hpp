@@ -105,13 +105,11 @@ struct workspace_templates {
 };
 
 // How a template file is opened; tests put a failing source here. The default opens the file.
-using template_opener =
-    std::function<result<std::unique_ptr<csv::byte_source>>(const std::string& path)>;
+using template_opener = std::function<result<std::unique_ptr<csv::byte_source>>(const std::string& path)>;
 
 // Reads the song, singer and album templates of `workspace` (the scan's argument text,
 // unchanged), one after the other, and applies the song rows to `entries` (already sorted).
-workspace_templates read_workspace_templates(std::string_view workspace,
-                                             std::vector<local_audio_entry> entries,
+workspace_templates read_workspace_templates(std::string_view workspace, std::vector<local_audio_entry> entries,
                                              const template_opener& open = {});
 
 // What reading one template gives, record by record in file order: a row (its record number
@@ -121,23 +119,20 @@ struct template_sink {
   std::function<void(std::uint64_t record_index, std::vector<std::string> columns)> row;
   std::function<void(std::string text)> problem;
 };
-void read_template_rows(std::string_view workspace, workspace_template which,
-                        const template_sink& sink, const template_opener& open = {});
+void read_template_rows(std::string_view workspace, workspace_template which, const template_sink& sink,
+                        const template_opener& open = {});
 
 // Applies the song rows in file order to `entries` (first entry whose match key equals the row's
 // audio key wins); returns the problem texts in row order.
-std::vector<std::string> apply_song_rows(std::string_view workspace,
-                                         const std::vector<ImportSongRow>& rows,
+std::vector<std::string> apply_song_rows(std::string_view workspace, const std::vector<ImportSongRow>& rows,
                                          std::vector<local_audio_entry>& entries);
 
 // The singer rule and the album rule for the row with record number `record_index`: adds the
 // singer or album (when the row has its name) and the row's problem texts in rule order.
-void apply_singer_row(std::string_view workspace, std::uint64_t record_index,
-                      const ImportArtistRow& row, std::vector<ImportArtist>& artists,
-                      std::vector<std::string>& problems);
-void apply_album_row(std::string_view workspace, std::uint64_t record_index,
-                     const ImportAlbumRow& row, std::vector<ImportAlbum>& albums,
-                     std::vector<std::string>& problems);
+void apply_singer_row(std::string_view workspace, std::uint64_t record_index, const ImportArtistRow& row,
+                      std::vector<ImportArtist>& artists, std::vector<std::string>& problems);
+void apply_album_row(std::string_view workspace, std::uint64_t record_index, const ImportAlbumRow& row,
+                     std::vector<ImportAlbum>& albums, std::vector<std::string>& problems);
 
 // A path that a template names, joined to the workspace: trimmed of white space, its separators
 // written as the platform's own, then resolved against the workspace folder (paths::resolve: an
@@ -147,8 +142,7 @@ std::string join_workspace_path(std::string_view workspace, std::string_view fie
 
 // The path text of the existing regular file (links followed) that `field` names, or nullopt
 // when the field is empty or names no such file. Any extension is accepted.
-std::optional<std::string> resolve_workspace_file(std::string_view workspace,
-                                                  std::string_view field);
+std::optional<std::string> resolve_workspace_file(std::string_view workspace, std::string_view field);
 
 // The match key of a path: its text (non-UTF-8 parts as U+FFFD), every "\" as "/", lower-cased
 // by the full Unicode mapping.

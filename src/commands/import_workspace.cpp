@@ -18,7 +18,6 @@ namespace orvale::commands {
 
 namespace {
 
-
 constexpr std::string_view workbook_name = "音乐资料.xlsx";
 constexpr std::string_view readme_name = "README.txt";
 constexpr std::array<std::string_view, 4> workspace_dirs = {"artists", "albums", "songs", "lyrics"};

@@ -44,8 +44,7 @@ result<fs::file> open_regular_file(const std::string& path, std::string& file_na
 // The first `wanted` bytes of `fd` (fewer where it ends) in a sealed memory file, copied by the
 // kernel from the page cache: no buffer of ours to clear and fill, no second copy into a memory
 // file. Nothing when the file system cannot do it; the caller then reads into a buffer.
-std::optional<result<std::shared_ptr<const sealed_bytes>>> head_in_sealed_file(const fs::file& fd,
-                                                                               std::size_t wanted) {
+std::optional<result<std::shared_ptr<const sealed_bytes>>> head_in_sealed_file(const fs::file& fd, std::size_t wanted) {
   const int source = static_cast<int>(fd.native());
   const int memory = memfd_create("orvale-bytes", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (memory < 0) return result<std::shared_ptr<const sealed_bytes>>(os_error(errno));
@@ -156,8 +155,7 @@ result<nlohmann::ordered_json> open_path(shell::opener& opener, const std::strin
   return nlohmann::ordered_json(nullptr);
 }
 
-result<nlohmann::ordered_json> open_parent_directory(shell::opener& opener,
-                                                     const std::string& path) {
+result<nlohmann::ordered_json> open_parent_directory(shell::opener& opener, const std::string& path) {
   if (paths::has_nul(path)) return make_error(nul_in_path_text);
   auto parent = paths::parent(path);
   if (!parent) return make_error(no_parent_text);

@@ -27,8 +27,7 @@ payload local_file_bytes(const std::string& file_name, std::vector<std::uint8_t>
 // The first min(max_bytes, head_read_cap) bytes of the regular file at `path`. With `sealed` (a
 // road that takes them so) on Linux, the kernel copies them straight into a sealed memory file
 // (`payload::sealed`); otherwise they are read with one read request into `payload::bytes`.
-result<payload> read_local_file_head_bytes(const std::string& path, std::uint64_t max_bytes,
-                                           bool sealed = false);
+result<payload> read_local_file_head_bytes(const std::string& path, std::uint64_t max_bytes, bool sealed = false);
 
 // Every byte of the regular file at `path`, up to its end.
 result<payload> read_local_file_bytes(const std::string& path);
@@ -37,7 +36,6 @@ result<payload> read_local_file_bytes(const std::string& path);
 result<nlohmann::ordered_json> open_path(shell::opener& opener, const std::string& path);
 
 // Hands the parent of `path` to the opener ("未找到所在目录" when there is none). Replies null.
-result<nlohmann::ordered_json> open_parent_directory(shell::opener& opener,
-                                                     const std::string& path);
+result<nlohmann::ordered_json> open_parent_directory(shell::opener& opener, const std::string& path);
 
 }  // namespace orvale::commands

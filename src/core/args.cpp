@@ -4,8 +4,7 @@
 
 namespace orvale {
 
-args_reader::args_reader(std::string_view command, payload args)
-    : command_(command), args_(std::move(args)) {}
+args_reader::args_reader(std::string_view command, payload args) : command_(command), args_(std::move(args)) {}
 
 std::string args_reader::error_text(std::string_view key, std::string_view detail) const {
   std::string text = "invalid args `";
@@ -77,8 +76,7 @@ result<std::string> args_reader::text(std::string_view key) {
   if (!raw) return std::move(raw).take_error();
   if (!raw.value()) return make_error(error_text(key, missing(command_, key)));
   std::string_view value = **raw;
-  if (value.front() != '"')
-    return make_error(error_text(key, "expected a text, found " + json::describe(value)));
+  if (value.front() != '"') return make_error(error_text(key, "expected a text, found " + json::describe(value)));
   auto decoded = json::decode_string(value);
   if (!decoded) return make_error(error_text(key, decoded.error_text()));
   return decoded;
@@ -90,11 +88,10 @@ result<std::uint64_t> args_reader::u64(std::string_view key) {
   if (!raw.value()) return make_error(error_text(key, missing(command_, key)));
   std::string_view value = **raw;
   auto refuse = [&](std::string_view why) {
-    return make_error(error_text(key, "expected an unsigned 64-bit integer, found " +
-                                          json::describe(value) + std::string(why)));
+    return make_error(
+        error_text(key, "expected an unsigned 64-bit integer, found " + json::describe(value) + std::string(why)));
   };
-  bool digits_only = !value.empty() &&
-                     value.find_first_not_of("0123456789") == std::string_view::npos;
+  bool digits_only = !value.empty() && value.find_first_not_of("0123456789") == std::string_view::npos;
   if (!digits_only) return refuse("");
   std::uint64_t number = 0;
   auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);

@@ -216,16 +216,13 @@ result<header_row> reader::read_header() {
   }
   position pos;
   switch (s.read_raw(header.fields, pos)) {
-    case state::raw::failed:
-      s.finished = true;
-      return make_error(*s.read_error);
+    case state::raw::failed: s.finished = true; return make_error(*s.read_error);
     case state::raw::end:
       s.finished = true;
       header.pos.byte = s.byte;
       header.pos.line = s.line;
       return header;
-    case state::raw::record:
-      break;
+    case state::raw::record: break;
   }
   header.pos.byte = pos.byte;
   header.pos.line = pos.line;
@@ -247,37 +244,30 @@ read_outcome reader::next() {
 
   record rec;
   switch (s.read_raw(rec.fields, rec.pos)) {
-    case state::raw::failed:
-      s.finished = true;
-      return refusal{*s.read_error, true};
-    case state::raw::end:
-      s.finished = true;
-      return end_of_file{};
-    case state::raw::record:
-      break;
+    case state::raw::failed: s.finished = true; return refusal{*s.read_error, true};
+    case state::raw::end: s.finished = true; return end_of_file{};
+    case state::raw::record: break;
   }
   rec.pos.record = s.next_record++;
   s.trim(rec.fields);
 
   if (rec.fields.size() != s.field_count) {
-    return refusal{"CSV error: " + where(rec.pos) + ": found record with " +
-                   std::to_string(rec.fields.size()) + " fields, but the previous record has " +
-                   std::to_string(s.field_count) + " fields"};
+    return refusal{"CSV error: " + where(rec.pos) + ": found record with " + std::to_string(rec.fields.size()) +
+                   " fields, but the previous record has " + std::to_string(s.field_count) + " fields"};
   }
   for (std::size_t i = 0; i < rec.fields.size(); ++i) {
     const std::string& f = rec.fields[i];
     if (is_valid_utf8(f)) continue;
     std::string field = std::to_string(i);
     return refusal{"CSV parse error: record " + std::to_string(rec.pos.record) + " (line " +
-                   std::to_string(rec.pos.line) + ", field: " + field +
-                   ", byte: " + std::to_string(rec.pos.byte) + "): invalid utf-8: invalid UTF-8 in field " +
-                   field + " near byte index " + std::to_string(valid_utf8_prefix(f))};
+                   std::to_string(rec.pos.line) + ", field: " + field + ", byte: " + std::to_string(rec.pos.byte) +
+                   "): invalid utf-8: invalid UTF-8 in field " + field + " near byte index " +
+                   std::to_string(valid_utf8_prefix(f))};
   }
   return rec;
 }
 
-result<std::vector<std::string>> fill_row(const row_schema& schema, const header_row& header,
-                                          const record& rec) {
+result<std::vector<std::string>> fill_row(const row_schema& schema, const header_row& header, const record& rec) {
   const std::size_t count = schema.columns.size();
   std::vector<std::string> texts(count);
 
@@ -286,9 +276,8 @@ result<std::vector<std::string>> fill_row(const row_schema& schema, const header
       if (c < rec.fields.size()) {
         texts[c] = rec.fields[c];
       } else if (schema.columns[c].required) {
-        return make_error(deserialize_error(rec.pos, "invalid length " + std::to_string(c) +
-                                                         ", expected " +
-                                                         std::string(schema.description)));
+        return make_error(deserialize_error(
+            rec.pos, "invalid length " + std::to_string(c) + ", expected " + std::string(schema.description)));
       }
     }
     return texts;
@@ -310,8 +299,7 @@ result<std::vector<std::string>> fill_row(const row_schema& schema, const header
   }
   for (std::size_t c = 0; c < count; ++c) {
     if (!taken[c] && schema.columns[c].required) {
-      return make_error(deserialize_error(
-          rec.pos, "missing field `" + std::string(schema.columns[c].name) + "`"));
+      return make_error(deserialize_error(rec.pos, "missing field `" + std::string(schema.columns[c].name) + "`"));
     }
   }
   return texts;

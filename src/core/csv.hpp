@@ -112,7 +112,6 @@ struct row_schema {
 //   column without a field is the empty text, a required one refuses the record
 //   ("invalid length {position}, expected {description}").
 // A refusal is the reader's whole message ("CSV deserialize error: record ...").
-result<std::vector<std::string>> fill_row(const row_schema& schema, const header_row& header,
-                                          const record& rec);
+result<std::vector<std::string>> fill_row(const row_schema& schema, const header_row& header, const record& rec);
 
 }  // namespace orvale::csv

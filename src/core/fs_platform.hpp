@@ -28,8 +28,8 @@ struct listing {
   };
   std::string names;
   std::vector<item> items;
-  bool complete = false;        // read to its end
-  std::vector<char> scratch;    // the platform's buffer for reading it
+  bool complete = false;      // read to its end
+  std::vector<char> scratch;  // the platform's buffer for reading it
 
   std::string_view name(const item& i) const { return {names.data() + i.offset, i.size}; }
   void clear() {
@@ -59,8 +59,8 @@ struct open_folder {
 result<open_folder> open_start(std::string_view path);
 // A sub-folder `name` of `parent` (whose text is `parent_path`; `path` is the two joined), links
 // followed; nullopt when it cannot be opened.
-std::optional<open_folder> open_sub(const open_folder& parent, std::string_view parent_path,
-                                    std::string_view name, std::string_view path);
+std::optional<open_folder> open_sub(const open_folder& parent, std::string_view parent_path, std::string_view name,
+                                    std::string_view path);
 // The folder that holds the open folder `child` in the file system (its "..") where the platform
 // can tell, else the folder at `parent_path`; nullopt when it cannot be opened. The caller checks
 // that it is the folder it wants.

@@ -169,8 +169,8 @@ result<void> walk_files(std::string_view start, const walk_visitor& visit, std::
   std::set<identity> open_branch;   // identities of the folders on the current branch
   std::vector<std::string> branch;  // names from the start folder down to the top frame
   std::size_t open_count = 0;
-  std::size_t shallowest = 1;       // no frame above this one (but the start's) is open
-  platform::listing names;          // reused from folder to folder
+  std::size_t shallowest = 1;  // no frame above this one (but the start's) is open
+  platform::listing names;     // reused from folder to folder
   std::vector<std::string_view> all_names;
   std::vector<char> regular;
 
@@ -290,7 +290,7 @@ result<void> walk_files(std::string_view start, const walk_visitor& visit, std::
       while (shallowest + 1 < stack.size() && !stack[shallowest].folder) ++shallowest;
     }
     auto sub_folder = platform::open_sub(*stack.back().folder, stack.back().path, name, sub);
-    if (!sub_folder) continue;  // cannot be listed: contributes nothing
+    if (!sub_folder) continue;                        // cannot be listed: contributes nothing
     if (open_branch.count(sub_folder->id)) continue;  // a link back up the branch
     branch.push_back(name);
     enter(std::move(sub), std::move(*sub_folder));  // may reallocate `stack`: `top` is dead now

@@ -60,9 +60,8 @@ class folder_listing {
 class walk_item {
  public:
   // `dir.path` is the item's folder.
-  walk_item(dir_ref dir, std::string_view name,
-            std::span<const std::string> branch, std::optional<metadata> known, bool known_failed,
-            const folder_listing* listing = nullptr);
+  walk_item(dir_ref dir, std::string_view name, std::span<const std::string> branch, std::optional<metadata> known,
+            bool known_failed, const folder_listing* listing = nullptr);
 
   // The folder's path text as the walk built it (the start text joined with each folder name).
   std::string_view folder() const { return folder_; }

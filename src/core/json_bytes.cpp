@@ -177,9 +177,8 @@ void append_utf8(std::string& out, char32_t cp) {
 }
 
 bool is_hex4(std::string_view s) {
-  return s.size() == 4 && std::all_of(s.begin(), s.end(), [](char c) {
-           return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-         });
+  return s.size() == 4 &&
+         std::all_of(s.begin(), s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
 unsigned hex4(std::string_view s) {
@@ -270,21 +269,44 @@ result<std::string> decode_string(std::string_view raw) {
     if (i + 1 >= body.size()) return make_error("bad escape");
     char e = body[i + 1];
     switch (e) {
-      case '"': out += '"'; i += 2; break;
-      case '\\': out += '\\'; i += 2; break;
-      case '/': out += '/'; i += 2; break;
-      case 'b': out += '\b'; i += 2; break;
-      case 'f': out += '\f'; i += 2; break;
-      case 'n': out += '\n'; i += 2; break;
-      case 'r': out += '\r'; i += 2; break;
-      case 't': out += '\t'; i += 2; break;
+      case '"':
+        out += '"';
+        i += 2;
+        break;
+      case '\\':
+        out += '\\';
+        i += 2;
+        break;
+      case '/':
+        out += '/';
+        i += 2;
+        break;
+      case 'b':
+        out += '\b';
+        i += 2;
+        break;
+      case 'f':
+        out += '\f';
+        i += 2;
+        break;
+      case 'n':
+        out += '\n';
+        i += 2;
+        break;
+      case 'r':
+        out += '\r';
+        i += 2;
+        break;
+      case 't':
+        out += '\t';
+        i += 2;
+        break;
       case 'u': {
         if (i + 6 > body.size() || !is_hex4(body.substr(i + 2, 4))) return make_error("bad escape");
         char32_t cp = hex4(body.substr(i + 2));
         i += 6;
         if (cp >= 0xD800 && cp <= 0xDBFF) {
-          if (i + 6 > body.size() || body[i] != '\\' || body[i + 1] != 'u' ||
-              !is_hex4(body.substr(i + 2, 4)))
+          if (i + 6 > body.size() || body[i] != '\\' || body[i + 1] != 'u' || !is_hex4(body.substr(i + 2, 4)))
             return make_error("unpaired surrogate escape");
           char32_t low = hex4(body.substr(i + 2));
           if (low < 0xDC00 || low > 0xDFFF) return make_error("unpaired surrogate escape");
@@ -296,8 +318,7 @@ result<std::string> decode_string(std::string_view raw) {
         append_utf8(out, cp);
         break;
       }
-      default:
-        return make_error("bad escape");
+      default: return make_error("bad escape");
     }
   }
   if (!is_valid_utf8(out)) return make_error("text is not valid UTF-8");
@@ -313,8 +334,8 @@ result<std::vector<std::uint8_t>> decode_byte_array(std::string_view raw) {
   auto bad_element = [&](const char* at, std::size_t index) -> error {
     auto length = value_length(std::string_view(at, static_cast<std::size_t>(end - at)));
     std::string found = length ? describe(std::string_view(at, *length)) : std::string("malformed JSON");
-    return make_error("expected a byte (an integer from 0 to 255) at index " + std::to_string(index) +
-                      ", found " + found);
+    return make_error("expected a byte (an integer from 0 to 255) at index " + std::to_string(index) + ", found " +
+                      found);
   };
   while (p < end && is_ws(*p)) ++p;
   std::vector<std::uint8_t> out;

@@ -72,8 +72,7 @@ app_context build_app_context(const embedded_bundle& bundle) {
     throw std::runtime_error(std::string("the compiled manifest cannot be read: ") + e.what());
   }
   const auto pixels = static_cast<std::size_t>(app_context::icon_size) * app_context::icon_size * 4;
-  if (bundle.icon_rgba.size() != pixels)
-    throw std::runtime_error("the compiled window icon is not 32 x 32 RGBA");
+  if (bundle.icon_rgba.size() != pixels) throw std::runtime_error("the compiled window icon is not 32 x 32 RGBA");
   context.icon_rgba.assign(bundle.icon_rgba.begin(), bundle.icon_rgba.end());
   context.assets = bundle.assets;
   if (context.windows.empty()) throw std::runtime_error("the compiled manifest names no window");

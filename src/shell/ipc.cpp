@@ -59,7 +59,8 @@ result<payload> read_ipc_arguments(std::string_view uri, std::vector<std::uint8_
 }
 
 ipc_reply write_ipc_error(std::string_view text) {
-  const std::string out = nlohmann::json{{"error", text}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const std::string out =
+      nlohmann::json{{"error", text}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   return {"application/json", std::vector<std::uint8_t>(out.begin(), out.end())};
 }
 

@@ -24,8 +24,7 @@ class file_dialogs {
  public:
   virtual ~file_dialogs() = default;
   virtual std::optional<std::filesystem::path> pick_file(const std::optional<file_filter>& filter) = 0;
-  virtual std::optional<std::vector<std::filesystem::path>> pick_files(
-      const std::optional<file_filter>& filter) = 0;
+  virtual std::optional<std::vector<std::filesystem::path>> pick_files(const std::optional<file_filter>& filter) = 0;
   virtual std::optional<std::filesystem::path> pick_folder() = 0;
   virtual std::optional<std::filesystem::path> save_file(const std::string& suggested_name) = 0;
 };

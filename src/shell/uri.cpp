@@ -64,8 +64,8 @@ std::string percent_encode_path(std::string_view path) {
   static constexpr char digits[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : path) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '.' || c == '_' || c == '~' || c == '/';
     if (plain) {
       out.push_back(static_cast<char>(c));
     } else {
@@ -102,8 +102,7 @@ result<std::string> asset_file_path(std::string_view uri) {
   while (start <= path.size()) {
     auto stop = path.find('/', start);
     if (stop == std::string::npos) stop = path.size();
-    if (std::string_view(path).substr(start, stop - start) == "..")
-      return make_error("asset path steps up with ..");
+    if (std::string_view(path).substr(start, stop - start) == "..") return make_error("asset path steps up with ..");
     start = stop + 1;
   }
   return path;

@@ -1,12 +1,12 @@
 // Entry point: npm start -- --port PORT (default 18080), listening on 127.0.0.1 only.
-import { startStandIn } from './server.ts';
-import { SEED_ACCOUNT } from './seed.ts';
+import { startStandIn } from "./server.ts";
+import { SEED_ACCOUNT } from "./seed.ts";
 
 function portFromArgs(args: string[]): number {
   let port = 18080;
   for (let i = 0; i < args.length; i++) {
     const arg = args[i]!;
-    const value = arg === '--port' ? args[++i] : arg.startsWith('--port=') ? arg.slice(7) : undefined;
+    const value = arg === "--port" ? args[++i] : arg.startsWith("--port=") ? arg.slice(7) : undefined;
     if (value === undefined) continue;
     const n = Number(value);
     if (!Number.isInteger(n) || n < 0 || n > 65535) {
@@ -27,5 +27,5 @@ console.log(`stand-in listening on ${standIn.url} (account ${SEED_ACCOUNT.phone}
 const stop = () => {
   standIn.close().then(() => process.exit(0));
 };
-process.on('SIGINT', stop);
-process.on('SIGTERM', stop);
+process.on("SIGINT", stop);
+process.on("SIGTERM", stop);

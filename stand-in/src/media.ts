@@ -1,11 +1,11 @@
 // Small media bodies made at start: tone melodies as WAV, silent MP3 frames with an
 // ID3v2 tag, flat-colour PNG covers. Everything is deterministic so that tests can
 // compare bytes across resets.
-import { readFileSync } from 'node:fs';
-import { deflateSync } from 'node:zlib';
-import { fileURLToPath } from 'node:url';
+import { readFileSync } from "node:fs";
+import { deflateSync } from "node:zlib";
+import { fileURLToPath } from "node:url";
 
-export const FIXTURE_DIR = fileURLToPath(new URL('../fixtures/', import.meta.url));
+export const FIXTURE_DIR = fileURLToPath(new URL("../fixtures/", import.meta.url));
 
 export function readFixture(name: string): Buffer {
   return readFileSync(FIXTURE_DIR + name);
@@ -29,10 +29,10 @@ export function toneWav(notes: number[], seconds: number, sampleRate = 22050): B
     data.writeInt16LE(Math.round(sample * 32767), i * 2);
   }
   const header = Buffer.alloc(44);
-  header.write('RIFF', 0, 'ascii');
+  header.write("RIFF", 0, "ascii");
   header.writeUInt32LE(36 + data.length, 4);
-  header.write('WAVE', 8, 'ascii');
-  header.write('fmt ', 12, 'ascii');
+  header.write("WAVE", 8, "ascii");
+  header.write("fmt ", 12, "ascii");
   header.writeUInt32LE(16, 16);
   header.writeUInt16LE(1, 20); // PCM
   header.writeUInt16LE(1, 22); // mono
@@ -40,7 +40,7 @@ export function toneWav(notes: number[], seconds: number, sampleRate = 22050): B
   header.writeUInt32LE(sampleRate * 2, 28);
   header.writeUInt16LE(2, 32);
   header.writeUInt16LE(16, 34);
-  header.write('data', 36, 'ascii');
+  header.write("data", 36, "ascii");
   header.writeUInt32LE(data.length, 40);
   return Buffer.concat([header, data]);
 }
@@ -51,9 +51,9 @@ function synchsafe(n: number): Buffer {
 
 function id3TextFrame(id: string, text: string): Buffer {
   // Encoding 3 = UTF-8 (ID3v2.4).
-  const body = Buffer.concat([Buffer.from([3]), Buffer.from(text, 'utf8')]);
+  const body = Buffer.concat([Buffer.from([3]), Buffer.from(text, "utf8")]);
   const head = Buffer.alloc(10);
-  head.write(id, 0, 'ascii');
+  head.write(id, 0, "ascii");
   synchsafe(body.length).copy(head, 4);
   return Buffer.concat([head, body]);
 }
@@ -83,12 +83,8 @@ export function silentMp3(seconds: number, tags: { title: string; artist: string
     frame[3] = 0xc0; // mono
     frames.push(frame);
   }
-  const tagFrames = Buffer.concat([
-    id3TextFrame('TIT2', tags.title),
-    id3TextFrame('TPE1', tags.artist),
-    id3TextFrame('TALB', tags.album),
-  ]);
-  const tagHeader = Buffer.concat([Buffer.from('ID3', 'ascii'), Buffer.from([4, 0, 0]), synchsafe(tagFrames.length)]);
+  const tagFrames = Buffer.concat([id3TextFrame("TIT2", tags.title), id3TextFrame("TPE1", tags.artist), id3TextFrame("TALB", tags.album)]);
+  const tagHeader = Buffer.concat([Buffer.from("ID3", "ascii"), Buffer.from([4, 0, 0]), synchsafe(tagFrames.length)]);
   return Buffer.concat([tagHeader, tagFrames, ...frames]);
 }
 
@@ -111,7 +107,7 @@ function crc32(buf: Buffer): number {
 function pngChunk(type: string, data: Buffer): Buffer {
   const len = Buffer.alloc(4);
   len.writeUInt32BE(data.length);
-  const typeAndData = Buffer.concat([Buffer.from(type, 'ascii'), data]);
+  const typeAndData = Buffer.concat([Buffer.from(type, "ascii"), data]);
   const crc = Buffer.alloc(4);
   crc.writeUInt32BE(crc32(typeAndData));
   return Buffer.concat([len, typeAndData, crc]);
@@ -135,35 +131,35 @@ export function gradientPng(size: number, from: [number, number, number], to: [n
   ihdr[9] = 2; // RGB
   return Buffer.concat([
     Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    pngChunk('IHDR', ihdr),
-    pngChunk('IDAT', deflateSync(Buffer.concat(rows))),
-    pngChunk('IEND', Buffer.alloc(0)),
+    pngChunk("IHDR", ihdr),
+    pngChunk("IDAT", deflateSync(Buffer.concat(rows))),
+    pngChunk("IEND", Buffer.alloc(0)),
   ]);
 }
 
 /** Content type of an audio body by its file extension. */
 export function audioContentType(format: string): string {
   switch (format.toLowerCase()) {
-    case 'mp3':
-      return 'audio/mpeg';
-    case 'flac':
-      return 'audio/flac';
-    case 'wav':
-      return 'audio/wav';
-    case 'ogg':
-      return 'audio/ogg';
-    case 'm4a':
-      return 'audio/mp4';
+    case "mp3":
+      return "audio/mpeg";
+    case "flac":
+      return "audio/flac";
+    case "wav":
+      return "audio/wav";
+    case "ogg":
+      return "audio/ogg";
+    case "m4a":
+      return "audio/mp4";
     default:
-      return 'application/octet-stream';
+      return "application/octet-stream";
   }
 }
 
 /** Content type of a picture by its leading bytes. */
 export function pictureContentType(bytes: Buffer): string {
-  if (bytes.subarray(0, 8).equals(Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]))) return 'image/png';
-  if (bytes[0] === 0xff && bytes[1] === 0xd8) return 'image/jpeg';
-  if (bytes.subarray(0, 4).toString('ascii') === 'GIF8') return 'image/gif';
-  if (bytes.subarray(0, 4).toString('ascii') === 'RIFF' && bytes.subarray(8, 12).toString('ascii') === 'WEBP') return 'image/webp';
-  return 'application/octet-stream';
+  if (bytes.subarray(0, 8).equals(Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]))) return "image/png";
+  if (bytes[0] === 0xff && bytes[1] === 0xd8) return "image/jpeg";
+  if (bytes.subarray(0, 4).toString("ascii") === "GIF8") return "image/gif";
+  if (bytes.subarray(0, 4).toString("ascii") === "RIFF" && bytes.subarray(8, 12).toString("ascii") === "WEBP") return "image/webp";
+  return "application/octet-stream";
 }

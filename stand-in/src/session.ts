@@ -1,28 +1,28 @@
 // Tokens and the access rules every resource shares.
-import { randomBytes } from 'node:crypto';
-import { ApiError, type Ctx } from './http.ts';
-import type { Membership, Space, State, User } from './state.ts';
-import { membershipOf } from './state.ts';
+import { randomBytes } from "node:crypto";
+import { ApiError, type Ctx } from "./http.ts";
+import type { Membership, Space, State, User } from "./state.ts";
+import { membershipOf } from "./state.ts";
 
 export const TOKEN_LIFETIME_SECONDS = 86_400;
 
 export const MESSAGES = {
-  notSignedIn: '请先登录',
-  tokenExpired: '登录已过期，请重新登录',
-  spaceDenied: '无权访问该空间',
-  editDenied: '当前空间角色没有编辑权限',
+  notSignedIn: "请先登录",
+  tokenExpired: "登录已过期，请重新登录",
+  spaceDenied: "无权访问该空间",
+  editDenied: "当前空间角色没有编辑权限",
   ownerOnly: (what: string) => `只有空间所有者可以${what}`,
 } as const;
 
 /** A fresh opaque access token naming one user in one space. */
 export function issueAccessToken(state: State, userId: number, spaceId: number): string {
-  const token = `at-${userId}-${spaceId}-${randomBytes(18).toString('base64url')}`;
+  const token = `at-${userId}-${spaceId}-${randomBytes(18).toString("base64url")}`;
   state.tokens.set(token, { userId, spaceId, expiresAt: Date.now() + TOKEN_LIFETIME_SECONDS * 1000 });
   return token;
 }
 
 export function issueRefreshToken(state: State, userId: number): string {
-  const token = `rt-${userId}-${randomBytes(18).toString('base64url')}`;
+  const token = `rt-${userId}-${randomBytes(18).toString("base64url")}`;
   state.refreshTokens.set(token, userId);
   return token;
 }
@@ -36,7 +36,7 @@ export interface Caller {
 
 /** The signed-in caller; 401 for a missing or unknown token. */
 export function requireUser(ctx: Ctx): Caller {
-  const header = String(ctx.req.headers.authorization ?? '');
+  const header = String(ctx.req.headers.authorization ?? "");
   const match = /^Bearer\s+(\S+)\s*$/i.exec(header);
   if (!match) throw new ApiError(401, MESSAGES.notSignedIn);
   const token = match[1]!;
@@ -72,17 +72,17 @@ export function spaceAccess(state: State, spaceId: number, userId: number): { sp
 /** Changing the catalogue needs any role but VIEWER. */
 export function requireEditor(ctx: Ctx): SpaceCaller {
   const caller = requireSpace(ctx);
-  if (caller.membership.role === 'VIEWER') throw new ApiError(403, MESSAGES.editDenied);
+  if (caller.membership.role === "VIEWER") throw new ApiError(403, MESSAGES.editDenied);
   return caller;
 }
 
 export function requireOwner(membership: Membership, what: string): void {
-  if (membership.role !== 'OWNER') throw new ApiError(403, MESSAGES.ownerOnly(what));
+  if (membership.role !== "OWNER") throw new ApiError(403, MESSAGES.ownerOnly(what));
 }
 
 export function requireAdmin(ctx: Ctx): Caller {
   const caller = requireUser(ctx);
-  if (caller.user.systemRole !== 'ADMIN' && caller.user.systemRole !== 'SUPER_ADMIN') throw new ApiError(403, '需要管理员权限');
+  if (caller.user.systemRole !== "ADMIN" && caller.user.systemRole !== "SUPER_ADMIN") throw new ApiError(403, "需要管理员权限");
   return caller;
 }
 
@@ -90,5 +90,5 @@ export function requireAdmin(ctx: Ctx): Caller {
 export function landingSpace(state: State, userId: number): Membership | undefined {
   const mine = state.memberships.filter((m) => m.userId === userId && state.spaces.some((s) => s.id === m.spaceId));
   const chosen = state.defaults.get(userId);
-  return mine.find((m) => m.spaceId === chosen) ?? mine.find((m) => m.role === 'OWNER') ?? mine[0];
+  return mine.find((m) => m.spaceId === chosen) ?? mine.find((m) => m.role === "OWNER") ?? mine[0];
 }

@@ -1,8 +1,8 @@
 // The in-memory records of the stand-in. One `State` holds everything; a reset builds
 // a fresh one from the seed.
 
-export type SpaceRole = 'OWNER' | 'EDITOR' | 'VIEWER';
-export type SystemRole = 'USER' | 'ADMIN' | 'SUPER_ADMIN';
+export type SpaceRole = "OWNER" | "EDITOR" | "VIEWER";
+export type SystemRole = "USER" | "ADMIN" | "SUPER_ADMIN";
 
 export interface MediaBody {
   bytes: Buffer;
@@ -110,7 +110,7 @@ export interface Invitation {
   usedCount: number;
   expiresAt: string;
   /** ACTIVE until used up, CANCELLED by the owner; EXPIRED is derived from the time. */
-  status: 'ACTIVE' | 'CANCELLED' | 'USED';
+  status: "ACTIVE" | "CANCELLED" | "USED";
   creatorId: number;
   createTime: string;
 }
@@ -142,7 +142,7 @@ export interface Plan {
 export interface Subscription {
   userId: number;
   planId: number;
-  status: 'ACTIVE' | 'EXPIRED' | 'CANCELLED';
+  status: "ACTIVE" | "EXPIRED" | "CANCELLED";
   startTime: string;
   endTime: string | null;
   autoRenew: boolean;
@@ -156,7 +156,7 @@ export interface Order {
   planId: number;
   amount: number;
   payMethod: string;
-  payStatus: 'PENDING' | 'PAID' | 'REFUNDING' | 'REFUNDED' | 'CLOSED';
+  payStatus: "PENDING" | "PAID" | "REFUNDING" | "REFUNDED" | "CLOSED";
   paymentAction: string;
   paymentHint: string;
   paymentUrl: string;
@@ -167,10 +167,10 @@ export interface Order {
   confirmOperatorName: string | null;
   confirmOperatorUserId: number | null;
   confirmTime: string | null;
-  refundStatus: 'NONE' | 'REQUESTED' | 'APPROVED' | 'REJECTED';
+  refundStatus: "NONE" | "REQUESTED" | "APPROVED" | "REJECTED";
   refundReason: string | null;
   refundApplyTime: string | null;
-  invoiceStatus: 'NONE' | 'REQUESTED' | 'ISSUED' | 'REJECTED';
+  invoiceStatus: "NONE" | "REQUESTED" | "ISSUED" | "REJECTED";
   invoiceTitle: string | null;
   invoiceApplyTime: string | null;
 }
@@ -201,7 +201,13 @@ export interface PaymentSettings {
 }
 
 export function defaultPaymentSettings(): PaymentSettings {
-  return { availablePayMethods: ['MOCK', 'MANUAL'], defaultPayMethod: 'MOCK', mockEnabled: true, devConfirmEnabled: false, orderLifetimeMs: 30 * 60_000 };
+  return {
+    availablePayMethods: ["MOCK", "MANUAL"],
+    defaultPayMethod: "MOCK",
+    mockEnabled: true,
+    devConfirmEnabled: false,
+    orderLifetimeMs: 30 * 60_000,
+  };
 }
 
 export interface Session {
@@ -255,14 +261,14 @@ export function dateTime(ms: number = Date.now()): string {
 
 /** Milliseconds of a date-time text; one without a zone is read as this machine's local time. */
 export function parseDateTime(text: string): number {
-  return Date.parse(/^\d{4}-\d{2}-\d{2} \d/.test(text) ? text.replace(' ', 'T') : text);
+  return Date.parse(/^\d{4}-\d{2}-\d{2} \d/.test(text) ? text.replace(" ", "T") : text);
 }
 
 /** The calendar date (YYYY-MM-DD) of a date-time text in this machine's local time zone. */
 export function localDate(text: string): string {
   const at = new Date(parseDateTime(text));
   if (Number.isNaN(at.getTime())) return text.slice(0, 10);
-  const two = (n: number) => String(n).padStart(2, '0');
+  const two = (n: number) => String(n).padStart(2, "0");
   return `${at.getFullYear()}-${two(at.getMonth() + 1)}-${two(at.getDate())}`;
 }
 
@@ -280,7 +286,7 @@ export function storageUsed(state: State, spaceId: number): number {
 }
 
 export function activePlanOf(state: State, userId: number): Plan {
-  const sub = state.subscriptions.find((s) => s.userId === userId && s.status === 'ACTIVE');
+  const sub = state.subscriptions.find((s) => s.userId === userId && s.status === "ACTIVE");
   const plan = sub ? state.plans.find((p) => p.id === sub.planId) : undefined;
-  return plan ?? state.plans.find((p) => p.level === 'FREE') ?? state.plans[0]!;
+  return plan ?? state.plans.find((p) => p.level === "FREE") ?? state.plans[0]!;
 }

@@ -1,10 +1,10 @@
 // The records as the service sends them.
-import { createHmac, randomBytes } from 'node:crypto';
-import type { Album, Playlist, Singer, Song, Space, State, User } from './state.ts';
-import { activePlanOf, membershipOf, storageUsed } from './state.ts';
+import { createHmac, randomBytes } from "node:crypto";
+import type { Album, Playlist, Singer, Song, Space, State, User } from "./state.ts";
+import { activePlanOf, membershipOf, storageUsed } from "./state.ts";
 
 /** Address of the pictures that the stand-in serves without a token, like a public bucket. */
-let publicBase = '';
+let publicBase = "";
 export function setPublicBase(base: string): void {
   publicBase = base;
 }
@@ -14,7 +14,7 @@ export function setPublicBase(base: string): void {
 const MEDIA_SECRET = randomBytes(32);
 
 export function mediaSignature(kind: string, id: number): string {
-  return createHmac('sha256', MEDIA_SECRET).update(`${kind}/${id}`).digest('base64url').slice(0, 32);
+  return createHmac("sha256", MEDIA_SECRET).update(`${kind}/${id}`).digest("base64url").slice(0, 32);
 }
 
 export function mediaUrl(kind: string, id: number): string {
@@ -22,14 +22,14 @@ export function mediaUrl(kind: string, id: number): string {
 }
 
 export function formatBytes(bytes: number): string {
-  const units = ['B', 'KB', 'MB', 'GB', 'TB'];
+  const units = ["B", "KB", "MB", "GB", "TB"];
   let value = bytes;
   let unit = 0;
   while (value >= 1024 && unit < units.length - 1) {
     value /= 1024;
     unit++;
   }
-  const shown = unit === 0 ? String(value) : value.toFixed(2).replace(/\.?0+$/, '');
+  const shown = unit === 0 ? String(value) : value.toFixed(2).replace(/\.?0+$/, "");
   return `${shown} ${units[unit]}`;
 }
 
@@ -46,18 +46,18 @@ export function songView(state: State, song: Song): Record<string, unknown> {
     id: song.id,
     title: song.title,
     singerId: song.singerId,
-    singerName: singer?.name ?? '',
+    singerName: singer?.name ?? "",
     albumId: album ? album.id : 0,
-    albumTitle: album?.title ?? '',
-    albumName: album?.title ?? '',
+    albumTitle: album?.title ?? "",
+    albumName: album?.title ?? "",
     genre: song.genre,
     language: song.language,
     duration: song.duration,
     fileFormat: song.fileFormat,
     fileSize: song.audio.bytes.length,
     hasLyric: Boolean(song.lyric),
-    coverUrl: hasCover ? `songs/${song.id}/cover` : '',
-    fullCoverUrl: hasCover ? mediaUrl('songs', song.id) : '',
+    coverUrl: hasCover ? `songs/${song.id}/cover` : "",
+    fullCoverUrl: hasCover ? mediaUrl("songs", song.id) : "",
     spaceId: song.spaceId,
     createTime: song.createTime,
   };
@@ -70,8 +70,8 @@ export function singerView(state: State, singer: Singer): Record<string, unknown
     genre: singer.genre,
     language: singer.language,
     intro: singer.intro,
-    avatarUrl: singer.avatar ? `singers/${singer.id}/avatar` : '',
-    fullAvatarUrl: singer.avatar ? mediaUrl('singers', singer.id) : '',
+    avatarUrl: singer.avatar ? `singers/${singer.id}/avatar` : "",
+    fullAvatarUrl: singer.avatar ? mediaUrl("singers", singer.id) : "",
     songCount: state.songs.filter((s) => s.singerId === singer.id).length,
     albumCount: state.albums.filter((a) => a.singerId === singer.id).length,
     createTime: singer.createTime,
@@ -84,14 +84,14 @@ export function albumView(state: State, album: Album): Record<string, unknown> {
     id: album.id,
     title: album.title,
     singerId: album.singerId,
-    singerName: singer?.name ?? '',
+    singerName: singer?.name ?? "",
     publishYear: album.publishYear,
     company: album.company,
     genre: album.genre,
     language: album.language,
     description: album.description,
-    coverUrl: album.cover ? `albums/${album.id}/cover` : '',
-    fullCoverUrl: album.cover ? mediaUrl('albums', album.id) : '',
+    coverUrl: album.cover ? `albums/${album.id}/cover` : "",
+    fullCoverUrl: album.cover ? mediaUrl("albums", album.id) : "",
     songCount: state.songs.filter((s) => s.albumId === album.id).length,
     createTime: album.createTime,
   };
@@ -103,7 +103,7 @@ export function playlistView(state: State, playlist: Playlist, withSongs: boolea
     name: playlist.name,
     description: playlist.description,
     coverUrl: playlist.cover ? `playlists/${playlist.id}/cover` : playlist.coverUrl,
-    fullCoverUrl: playlist.cover ? mediaUrl('playlists', playlist.id) : '',
+    fullCoverUrl: playlist.cover ? mediaUrl("playlists", playlist.id) : "",
     songCount: playlist.songIds.length,
     createTime: playlist.createTime,
   };
@@ -123,11 +123,11 @@ export function spaceView(state: State, space: Space, userId: number): Record<st
   return {
     spaceId: space.id,
     name: space.name,
-    role: membership?.role ?? '',
+    role: membership?.role ?? "",
     isDefault: state.defaults.get(userId) === space.id ? 1 : 0,
     coverUrl: space.coverKey,
     ownerId: space.ownerId,
-    ownerNickname: owner?.nickname ?? '',
+    ownerNickname: owner?.nickname ?? "",
     storageLimit: space.storageLimit,
     storageUsed: used,
     storageLimitFormatted: formatBytes(space.storageLimit),
@@ -164,8 +164,8 @@ export function userMeView(state: State, user: User, spaceId: number): Record<st
     systemRole: user.systemRole,
     planLevel: plan.level,
     spaceId: space?.id ?? 0,
-    spaceName: space?.name ?? '',
-    role: space ? (membershipOf(state, space.id, user.id)?.role ?? '') : '',
+    spaceName: space?.name ?? "",
+    role: space ? (membershipOf(state, space.id, user.id)?.role ?? "") : "",
     usagePercent: usage?.usagePercent ?? 0,
     storageUsedFormatted: usage?.storageUsedFormatted ?? formatBytes(0),
     storageLimitFormatted: usage?.storageLimitFormatted ?? formatBytes(0),

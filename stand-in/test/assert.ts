@@ -3,9 +3,9 @@
 // from the failing call; with tsx's line mapping and the wide characters in these files that parse
 // can run for many minutes, so a single failed check held the whole run. The stack still names the
 // failing line.
-import strict from 'node:assert/strict';
+import strict from "node:assert/strict";
 
-const UNNAMED = 'expected a truthy value';
+const UNNAMED = "expected a truthy value";
 
 function ok(value: unknown, message?: string | Error): asserts value {
   strict.ok(value, message ?? UNNAMED);

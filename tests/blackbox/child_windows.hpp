@@ -100,7 +100,8 @@ inline invoke_result run_child(const std::string& program, const std::vector<std
     throw std::runtime_error("CreatePipe failed");
   ::SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
   ::SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
-  HANDLE nul = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+  HANDLE nul =
+      ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -119,8 +120,9 @@ inline invoke_result run_child(const std::string& program, const std::vector<std
   for (int attempt = 0; attempt < 5; ++attempt) {
     // CreateProcessW may write into the command line it is given: each attempt gets a fresh copy.
     std::wstring attempt_line = line;
-    started = ::CreateProcessW(program_wide.c_str(), attempt_line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                               env_block.data(), cwd.empty() ? nullptr : cwd.c_str(), &startup, &process);
+    started =
+        ::CreateProcessW(program_wide.c_str(), attempt_line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                         env_block.data(), cwd.empty() ? nullptr : cwd.c_str(), &startup, &process);
     code = started ? 0 : ::GetLastError();
     if (started || code != ERROR_INTERNAL_ERROR) break;
     ::Sleep(100 * (attempt + 1));

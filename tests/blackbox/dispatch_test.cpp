@@ -16,9 +16,9 @@ TEST(Dispatch, PingRepliesPongWhateverTheArguments) {
 }
 
 TEST(Dispatch, NamesMatchOnlyExactly) {
-  for (const char* name : {"Ping", "ping ", " ping", "PING", "pin", "pingg", "quit", "QUIT_APP",
-                           "open_path\t", "read_local_file", "plugin:window|minimize", "",
-                           "save_downloaded_file_to_directory_", "读取"}) {
+  for (const char* name :
+       {"Ping", "ping ", " ping", "PING", "pin", "pingg", "quit", "QUIT_APP", "open_path\t", "read_local_file",
+        "plugin:window|minimize", "", "save_downloaded_file_to_directory_", "读取"}) {
     auto r = invoke(name);
     EXPECT_EQ(r.error(), "Command " + std::string(name) + " not found") << name;
     EXPECT_EQ(r.exit_code, 0);
@@ -51,24 +51,19 @@ TEST(Dispatch, FirstMissingOrMistypedArgumentInDecodingOrderIsReported) {
       {"save_downloaded_file_to_directory", R"({"directory":"/nowhere-x","fileName":"a"})",
        "invalid args `bytes` for command `save_downloaded_file_to_directory`: command "
        "save_downloaded_file_to_directory missing required key bytes"},
-      {"save_downloaded_file_to_directory",
-       R"({"directory":"/nowhere-x","fileName":"a","bytes":[0,255,256]})",
+      {"save_downloaded_file_to_directory", R"({"directory":"/nowhere-x","fileName":"a","bytes":[0,255,256]})",
        "invalid args `bytes` for command `save_downloaded_file_to_directory`: expected a byte "
        "(an integer from 0 to 255) at index 2, found the number 256"},
-      {"save_downloaded_file_to_directory",
-       R"({"directory":"/nowhere-x","fileName":"a","bytes":[1.5]})",
+      {"save_downloaded_file_to_directory", R"({"directory":"/nowhere-x","fileName":"a","bytes":[1.5]})",
        "invalid args `bytes` for command `save_downloaded_file_to_directory`: expected a byte "
        "(an integer from 0 to 255) at index 0, found the number 1.5"},
-      {"save_downloaded_file_to_directory",
-       R"({"directory":"/nowhere-x","fileName":"a","bytes":[1,-1]})",
+      {"save_downloaded_file_to_directory", R"({"directory":"/nowhere-x","fileName":"a","bytes":[1,-1]})",
        "invalid args `bytes` for command `save_downloaded_file_to_directory`: expected a byte "
        "(an integer from 0 to 255) at index 1, found the number -1"},
-      {"save_downloaded_file_to_directory",
-       R"({"directory":"/nowhere-x","fileName":"a","bytes":"AAEC"})",
+      {"save_downloaded_file_to_directory", R"({"directory":"/nowhere-x","fileName":"a","bytes":"AAEC"})",
        "invalid args `bytes` for command `save_downloaded_file_to_directory`: expected an array "
        "of bytes, found the text \"AAEC\""},
-      {"save_downloaded_file_to_directory",
-       R"({"directory":"/nowhere-x","fileName":"a","bytes":[[1]]})",
+      {"save_downloaded_file_to_directory", R"({"directory":"/nowhere-x","fileName":"a","bytes":[[1]]})",
        "invalid args `bytes` for command `save_downloaded_file_to_directory`: expected a byte "
        "(an integer from 0 to 255) at index 0, found an array"},
       {"save_downloaded_file_to_directory", R"({"directory":null,"fileName":"a","bytes":[]})",
@@ -99,8 +94,7 @@ TEST(Dispatch, FirstMissingOrMistypedArgumentInDecodingOrderIsReported) {
       {"store_secret", R"({"key":"k"})",
        "invalid args `value` for command `store_secret`: command store_secret missing required "
        "key value"},
-      {"read_secret", R"({"key":null})",
-       "invalid args `key` for command `read_secret`: expected a text, found null"},
+      {"read_secret", R"({"key":null})", "invalid args `key` for command `read_secret`: expected a text, found null"},
       {"delete_secret", "{}",
        "invalid args `key` for command `delete_secret`: command delete_secret missing required "
        "key key"},
@@ -142,14 +136,10 @@ TEST_F(DispatchFiles, MaxBytesMustBeAnUnsignedIntegerWithoutFractionOrExponent) 
     const char* max_bytes;
     const char* found;
   } refused[] = {
-      {"-1", "the number -1"},
-      {"-0", "the number -0"},
-      {"1.5", "the number 1.5"},
-      {"1.0", "the number 1.0"},
-      {"1e3", "the number 1e3"},
-      {"18446744073709551616", "the number 18446744073709551616 (out of range)"},
-      {"\"16\"", "the text \"16\""},
-      {"null", "null"},
+      {"-1", "the number -1"},       {"-0", "the number -0"},
+      {"1.5", "the number 1.5"},     {"1.0", "the number 1.0"},
+      {"1e3", "the number 1e3"},     {"18446744073709551616", "the number 18446744073709551616 (out of range)"},
+      {"\"16\"", "the text \"16\""}, {"null", "null"},
       {"[16]", "an array"},
   };
   for (const auto& c : refused) {
@@ -165,8 +155,8 @@ TEST_F(DispatchFiles, MaxBytesMustBeAnUnsignedIntegerWithoutFractionOrExponent) 
 
 TEST_F(DispatchFiles, ExtraKeysAreIgnoredAndTheLastOfARepeatedKeyCounts) {
   auto file = dir.write("a.bin", "xy");
-  std::string a = R"({"zzz":[1,2,{"deep":null}],"path":"/nowhere","maxBytes":-5,"path":)" +
-                  json::quote(text_of(file)) + "}";
+  std::string a =
+      R"({"zzz":[1,2,{"deep":null}],"path":"/nowhere","maxBytes":-5,"path":)" + json::quote(text_of(file)) + "}";
   auto r = invoke("read_local_file_bytes", a);
   ASSERT_TRUE(r.ok()) << r.out;
   EXPECT_EQ(r.out, R"({"ok":{"fileName":"a.bin","bytes":[120,121]}})");

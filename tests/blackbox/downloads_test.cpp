@@ -32,11 +32,10 @@ class Downloads : public temp_folder_test {
     json::append_byte_array(out, bytes);
     return out;
   }
-  invoke_result save(const std::string& directory, std::string_view file_name,
-                     std::string_view content = "data") {
-    return invoke("save_downloaded_file_to_directory",
-                  R"({"directory":)" + json::quote(directory) + R"(,"fileName":)" +
-                      json::quote(file_name) + R"(,"bytes":)" + bytes_json(content) + "}");
+  invoke_result save(const std::string& directory, std::string_view file_name, std::string_view content = "data") {
+    return invoke("save_downloaded_file_to_directory", R"({"directory":)" + json::quote(directory) + R"(,"fileName":)" +
+                                                           json::quote(file_name) + R"(,"bytes":)" +
+                                                           bytes_json(content) + "}");
   }
   // Saves and expects the file under `expected_name` in `dir`, holding the content.
   void expect_saved_as(std::string_view file_name, const std::string& expected_name) {
@@ -45,9 +44,7 @@ class Downloads : public temp_folder_test {
     EXPECT_EQ(r.value(), text_of(dir / expected_name)) << file_name;
     EXPECT_EQ(dir.read(dir / expected_name), "payload") << file_name;
   }
-  std::size_t entries() {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir.path()), {}));
-  }
+  std::size_t entries() { return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir.path()), {})); }
 };
 
 TEST_F(Downloads, NamesAreTrimmedAndCleaned) {
@@ -109,11 +106,13 @@ TEST_F(Downloads, DotNamesFindTheFolderItselfAndBecomeMusic) {
 TEST_F(Downloads, AfterNineHundredNinetyNineTheMillisecondsAreUsed) {
   dir.write("song.mp3", "old");
   for (int i = 1; i <= 999; ++i) dir.write("song (" + std::to_string(i) + ").mp3", "old");
-  auto before = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    std::chrono::system_clock::now().time_since_epoch()).count();
+  auto before =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   auto r = save(dir.text(), "song.mp3", "new");
-  auto after = std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::system_clock::now().time_since_epoch()).count();
+  auto after =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   ASSERT_TRUE(r.ok()) << r.out;
   std::string name = text_of(fs_path(r.value().get<std::string>()).filename());
   ASSERT_EQ(name.rfind("song-", 0), 0u) << name;
@@ -134,8 +133,8 @@ TEST_F(Downloads, DeviceNamesAreTakenOnWindows) {
     const char* sent;
     const char* windows;
   } cases[] = {
-      {"nul.mp3", "nul (1).mp3"},   {"CON.mp3", "CON (1).mp3"}, {"com1.flac", "com1 (1).flac"},
-      {"Aux.m4a", "Aux (1).m4a"},   {"lpt9.ogg", "lpt9 (1).ogg"}, {"PRN", "PRN (1)"},
+      {"nul.mp3", "nul (1).mp3"},   {"CON.mp3", "CON (1).mp3"},         {"com1.flac", "com1 (1).flac"},
+      {"Aux.m4a", "Aux (1).m4a"},   {"lpt9.ogg", "lpt9 (1).ogg"},       {"PRN", "PRN (1)"},
       {"NuL .mp3", "NuL  (1).mp3"}, {"conout$.wav", "conout$ (1).wav"},
   };
   for (const auto& c : cases) {
@@ -197,8 +196,8 @@ TEST_F(Downloads, FolderTextIsJoinedAsSent) {
   // A relative folder is relative to the process's folder and replied as sent.
   invoke_options options;
   options.cwd = dir.path();
-  auto relative = invoke("save_downloaded_file_to_directory",
-                         R"({"directory":"m","fileName":"c.mp3","bytes":[7]})", options);
+  auto relative =
+      invoke("save_downloaded_file_to_directory", R"({"directory":"m","fileName":"c.mp3","bytes":[7]})", options);
   EXPECT_EQ(relative.value(), with_separators("m/c.mp3"));
   EXPECT_EQ(dir.read("m/c.mp3"), "\x07");
 }
@@ -224,9 +223,8 @@ TEST_F(Downloads, EmptyBytesWriteAnEmptyFile) {
 TEST_F(Downloads, BadBytesTouchNothingNotEvenTheFolder) {
   auto folder = dir / "new";
   for (const char* bytes : {"[256]", "[1.5]", "[1,-1]", "[null]"}) {
-    auto r = invoke("save_downloaded_file_to_directory",
-                    R"({"directory":)" + json::quote(text_of(folder)) +
-                        R"(,"fileName":"a.mp3","bytes":)" + bytes + "}");
+    auto r = invoke("save_downloaded_file_to_directory", R"({"directory":)" + json::quote(text_of(folder)) +
+                                                             R"(,"fileName":"a.mp3","bytes":)" + bytes + "}");
     EXPECT_NE(r.error().find("invalid args `bytes`"), std::string::npos) << bytes;
   }
   EXPECT_FALSE(fs::exists(folder));
@@ -235,21 +233,17 @@ TEST_F(Downloads, BadBytesTouchNothingNotEvenTheFolder) {
 TEST_F(Downloads, NulInTheFolderOrNameIsRefused) {
   for (const char* a : {R"({"directory":"/tmp\u0000x","fileName":"a.mp3","bytes":[1]})",
                         R"({"directory":"/tmp","fileName":"a\u0000.mp3","bytes":[1]})"}) {
-    EXPECT_EQ(invoke("save_downloaded_file_to_directory", a).error(),
-              "path contains a NUL character")
-        << a;
+    EXPECT_EQ(invoke("save_downloaded_file_to_directory", a).error(), "path contains a NUL character") << a;
   }
 }
 
 class SaveDialog : public temp_folder_test {
  protected:
-  invoke_result save(const std::string& script, std::string_view file_name,
-                     std::string_view bytes = "[1,2,3]") {
+  invoke_result save(const std::string& script, std::string_view file_name, std::string_view bytes = "[1,2,3]") {
     invoke_options options;
     options.dialog_script = dir.write("script.json", script);
     return invoke("save_downloaded_file",
-                  R"({"fileName":)" + json::quote(file_name) + R"(,"bytes":)" + std::string(bytes) + "}",
-                  options);
+                  R"({"fileName":)" + json::quote(file_name) + R"(,"bytes":)" + std::string(bytes) + "}", options);
   }
 };
 

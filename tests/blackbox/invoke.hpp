@@ -122,8 +122,7 @@ struct invoke_result {
 namespace orvale::blackbox {
 
 // Runs orvale-invoke with exactly `argv` after the program name.
-inline invoke_result invoke_argv(const std::vector<std::string>& argv,
-                                 const invoke_options& options = {}) {
+inline invoke_result invoke_argv(const std::vector<std::string>& argv, const invoke_options& options = {}) {
   return run_child(text_of(invoke_path()), argv, options);
 }
 

@@ -18,9 +18,7 @@ constexpr const char* missing_text = "文件不存在，请重新选择";
 
 class LocalFiles : public temp_folder_test {
  protected:
-  std::string path_args(const std::filesystem::path& p) {
-    return R"({"path":)" + json::quote(text_of(p)) + "}";
-  }
+  std::string path_args(const std::filesystem::path& p) { return R"({"path":)" + json::quote(text_of(p)) + "}"; }
   std::string head_args(const std::filesystem::path& p, std::uint64_t max) {
     return R"({"path":)" + json::quote(text_of(p)) + R"(,"maxBytes":)" + std::to_string(max) + "}";
   }
@@ -41,8 +39,7 @@ TEST_F(LocalFiles, WholeReadGivesEveryByteAndTheFinalName) {
 
 TEST_F(LocalFiles, EmptyFileGivesEmptyBytesFromBothReads) {
   auto file = dir.write("empty.mp3", "");
-  EXPECT_EQ(invoke("read_local_file_bytes", path_args(file)).out,
-            R"({"ok":{"fileName":"empty.mp3","bytes":[]}})");
+  EXPECT_EQ(invoke("read_local_file_bytes", path_args(file)).out, R"({"ok":{"fileName":"empty.mp3","bytes":[]}})");
   EXPECT_EQ(invoke("read_local_file_head_bytes", head_args(file, 100)).out,
             R"({"ok":{"fileName":"empty.mp3","bytes":[]}})");
 }
@@ -60,7 +57,10 @@ TEST_F(LocalFiles, ALinkIsReadThroughUnderItsOwnName) {
 TEST_F(LocalFiles, WhatIsNoRegularFileIsRefusedAsMissing) {
   std::filesystem::create_directory(dir / "folder");
   std::vector<std::string> paths = {
-      text_of(dir / "missing.mp3"), text_of(dir / "folder"), "", dir.text() + "/folder/",
+      text_of(dir / "missing.mp3"),
+      text_of(dir / "folder"),
+      "",
+      dir.text() + "/folder/",
   };
 #ifdef _WIN32
   // Devices answer to these names in every folder; links need a privilege (see symbolic_links_skip)
@@ -70,8 +70,8 @@ TEST_F(LocalFiles, WhatIsNoRegularFileIsRefusedAsMissing) {
   std::filesystem::create_directory_symlink(dir / "folder", dir / "folder-link");
   std::filesystem::create_symlink(dir / "nowhere", dir / "dangling");
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
-  paths.insert(paths.end(), {text_of(dir / "folder-link"), text_of(dir / "dangling"),
-                             text_of(dir / "pipe"), "/dev/zero"});
+  paths.insert(paths.end(),
+               {text_of(dir / "folder-link"), text_of(dir / "dangling"), text_of(dir / "pipe"), "/dev/zero"});
 #endif
   for (const auto& p : paths) {
     // A FIFO without a writer would block a reader for ever; it must be refused at once.
@@ -83,16 +83,17 @@ TEST_F(LocalFiles, WhatIsNoRegularFileIsRefusedAsMissing) {
 TEST_F(LocalFiles, APathWithANulCharacterIsRefusedNotCut) {
   auto file = dir.write("a.mp3", "abc");
   // "a.mp3\0.x" must not be read as "a.mp3".
-  std::string a = R"({"path":)" + json::quote(text_of(file)).insert(json::quote(text_of(file)).size() - 1, "\\u0000.x") + "}";
+  std::string a =
+      R"({"path":)" + json::quote(text_of(file)).insert(json::quote(text_of(file)).size() - 1, "\\u0000.x") + "}";
   EXPECT_EQ(invoke("read_local_file_bytes", a).error(), missing_text);
-  EXPECT_EQ(invoke("read_local_file_head_bytes",
-                   a.substr(0, a.size() - 1) + R"(,"maxBytes":3})").error(),
+  EXPECT_EQ(invoke("read_local_file_head_bytes", a.substr(0, a.size() - 1) + R"(,"maxBytes":3})").error(),
             missing_text);
 }
 
 TEST_F(LocalFiles, AWholeReadGoesOnPastTheReportedSize) {
   // Files of /proc report the size 0 and still hold text.
-  if (windows_build) GTEST_SKIP() << "needs /proc, whose files report the size 0 and still hold text; Windows has no such files";
+  if (windows_build)
+    GTEST_SKIP() << "needs /proc, whose files report the size 0 and still hold text; Windows has no such files";
   auto r = invoke("read_local_file_bytes", path_args("/proc/self/status"));
   ASSERT_TRUE(r.ok()) << r.out.substr(0, 200);
   EXPECT_EQ(r.file_name(), "status");
@@ -222,7 +223,7 @@ TEST_F(OpenCommands, NoParentGivesItsOwnTextAndAMissingParentTheOpeners) {
 }
 
 TEST_F(OpenCommands, NulInAPathIsRefused) {
-  std::string a = R"({"path":)" + json::quote(dir.text()) ;
+  std::string a = R"({"path":)" + json::quote(dir.text());
   a.insert(a.size() - 1, "\\u0000x");
   a += "}";
   invoke_options options;

@@ -52,9 +52,9 @@ TEST_F(OwnPaths, ReadsTakeTheFinalNameOfTheTextSent) {
     bool windows_only;
   } cases[] = {
       {file, false},
-      {dir.text() + "/歌曲/雾中邮差.mp3", false},      // forward slashes
-      {dir.text() + "\\歌曲/./雾中邮差.mp3", true},    // both separators and a "." component
-      {dir.text() + "\\\\歌曲\\\\雾中邮差.mp3", true}, // doubled separators
+      {dir.text() + "/歌曲/雾中邮差.mp3", false},       // forward slashes
+      {dir.text() + "\\歌曲/./雾中邮差.mp3", true},     // both separators and a "." component
+      {dir.text() + "\\\\歌曲\\\\雾中邮差.mp3", true},  // doubled separators
   };
   for (const auto& c : cases) {
     if (c.windows_only && !windows_build) continue;
@@ -68,8 +68,7 @@ TEST_F(OwnPaths, ReadsTakeTheFinalNameOfTheTextSent) {
   }
   for (const std::string& missing : {joined({dir.text(), "歌曲"}), joined({dir.text(), "歌曲", "没有.mp3"}),
                                      joined({dir.text(), "没有", "a.mp3"})}) {
-    EXPECT_EQ(invoke("read_local_file_bytes", args({{"path", missing}})).error(), "文件不存在，请重新选择")
-        << missing;
+    EXPECT_EQ(invoke("read_local_file_bytes", args({{"path", missing}})).error(), "文件不存在，请重新选择") << missing;
   }
 }
 
@@ -77,9 +76,9 @@ TEST_F(OwnPaths, SavesTakeTheFirstFreeNameInAFolderTheyCreate) {
   const std::string folder = joined({dir.text(), "下载", "新歌"});
   std::vector<std::string> saved;
   for (std::string_view content : {"一", "二", "三"}) {
-    auto r = invoke("save_downloaded_file_to_directory",
-                    R"({"directory":)" + json::quote(folder) + R"(,"fileName":"雾中邮差.mp3","bytes":)" +
-                        bytes_json(content) + "}");
+    auto r = invoke("save_downloaded_file_to_directory", R"({"directory":)" + json::quote(folder) +
+                                                             R"(,"fileName":"雾中邮差.mp3","bytes":)" +
+                                                             bytes_json(content) + "}");
     ASSERT_TRUE(r.ok()) << r.out << r.err;
     saved.push_back(r.value().get<std::string>());
   }
@@ -90,9 +89,8 @@ TEST_F(OwnPaths, SavesTakeTheFirstFreeNameInAFolderTheyCreate) {
   EXPECT_EQ(dir.read(dir / "下载/新歌/雾中邮差 (2).mp3"), "三");
 
   // A folder text that ends with a separator gets none added; the name is cleaned first.
-  auto trailing = invoke("save_downloaded_file_to_directory",
-                         R"({"directory":)" + json::quote(folder + sep) +
-                             R"(,"fileName":" 歌:曲?.flac ","bytes":[1,2]})");
+  auto trailing = invoke("save_downloaded_file_to_directory", R"({"directory":)" + json::quote(folder + sep) +
+                                                                  R"(,"fileName":" 歌:曲?.flac ","bytes":[1,2]})");
   ASSERT_TRUE(trailing.ok()) << trailing.out;
   EXPECT_EQ(trailing.value(), folder + sep + "歌_曲_.flac");
   if (windows_build) {

@@ -28,9 +28,12 @@ TEST_F(PickerCommands, CancelGivesTheEmptyValueNeverAnError) {
     const char* command;
     ojson empty;
   } cases[] = {
-      {"select_audio_files", ojson::array()},     {"select_audio_entries", ojson::array()},
-      {"select_audio_directory_entries", nullptr}, {"select_lyric_file", nullptr},
-      {"select_directory", nullptr},               {"select_import_workspace", nullptr},
+      {"select_audio_files", ojson::array()},
+      {"select_audio_entries", ojson::array()},
+      {"select_audio_directory_entries", nullptr},
+      {"select_lyric_file", nullptr},
+      {"select_directory", nullptr},
+      {"select_import_workspace", nullptr},
   };
   for (const auto& c : cases) {
     auto cancelled = pick(c.command, ojson::array({{{"cancel", true}}}));

@@ -39,15 +39,16 @@ class private_keyring {
     for (const char* folder : {"home", "data", "config", "runtime"}) std::filesystem::create_directory(home_ / folder);
     std::filesystem::permissions(home_ / "runtime", std::filesystem::perms::owner_all);
     // The bus hands its own environment to the services it starts (the keyring's prompter).
-    std::string pid_text = run_shell(environment() + " dbus-daemon --session --fork --nopidfile --print-pid=1 --address=" +
-                                     quoted(address_) + " </dev/null");
+    std::string pid_text = run_shell(
+        environment() + " dbus-daemon --session --fork --nopidfile --print-pid=1 --address=" + quoted(address_) +
+        " </dev/null");
     daemons_.bus = std::atoi(pid_text.c_str());
     if (daemons_.bus <= 0) throw std::runtime_error("dbus-daemon did not start: " + pid_text);
     connection_.reset(connect());
     // The launcher reads the password, starts the daemon (which makes the login keyring with that
     // password on first use) and returns.
-    run_shell("printf %s " + quoted(password) + " | " + environment() + " DBUS_SESSION_BUS_ADDRESS=" + quoted(address_) +
-              " gnome-keyring-daemon --unlock --components=secrets >/dev/null");
+    run_shell("printf %s " + quoted(password) + " | " + environment() + " DBUS_SESSION_BUS_ADDRESS=" +
+              quoted(address_) + " gnome-keyring-daemon --unlock --components=secrets >/dev/null");
     wait_until_default_unlocked(true);
     daemons_.keyring = keyring_pid();
   }

@@ -30,8 +30,8 @@ using orvale::testing::windows_build;
 
 std::string unique_suffix() {
   std::random_device device;
-  std::mt19937_64 random(device() ^ static_cast<std::uint64_t>(
-                                        std::chrono::steady_clock::now().time_since_epoch().count()));
+  std::mt19937_64 random(device() ^
+                         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
   char text[17];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(random()));
   return text;
@@ -195,7 +195,9 @@ TEST_F(Secrets, TheValueIsOnDiskOnlyEncrypted) {
 // Another program's generic credential named by the bare key, as a program that does not encode
 // its names would write it.
 std::wstring wide(const std::string& text) {
-  std::wstring out(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0)), L'\0');
+  std::wstring out(
+      static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0)),
+      L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), static_cast<int>(out.size()));
   return out;
 }

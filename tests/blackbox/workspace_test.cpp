@@ -66,7 +66,8 @@ TEST_F(WorkspaceCommands, FreshSetUpWritesTheFourFilesExactly) {
   EXPECT_EQ(v["lyricCount"], 1);
   for (const char* zero : {"audioCount", "artistImageCount", "albumImageCount", "otherImageCount", "templateSongCount"})
     EXPECT_EQ(v[zero], 0) << zero;
-  for (const char* empty : {"templateErrors", "artists", "albums", "entries"}) EXPECT_EQ(v[empty], ojson::array()) << empty;
+  for (const char* empty : {"templateErrors", "artists", "albums", "entries"})
+    EXPECT_EQ(v[empty], ojson::array()) << empty;
   EXPECT_EQ(scan(ws).out, r.out);  // the reply is the scan
 }
 

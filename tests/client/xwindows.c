@@ -20,7 +20,9 @@ static unsigned char* property(Display* d, Window w, const char* name, Atom type
   unsigned long after;
   unsigned char* data = NULL;
   *count = 0;
-  if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 4096, False, type, &actual, &format, count, &after, &data) != Success) return NULL;
+  if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 4096, False, type, &actual, &format, count, &after,
+                         &data) != Success)
+    return NULL;
   return data;
 }
 

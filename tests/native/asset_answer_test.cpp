@@ -82,8 +82,9 @@ TEST_F(AssetAnswers, StatusesBodiesAndHeaders) {
 }
 
 TEST_F(AssetAnswers, AWholeFileIsHandedOnOpen) {
-  for (std::optional<std::string_view> range : {std::optional<std::string_view>(), std::optional<std::string_view>("bytes=0-1,4-5"),
-                                                std::optional<std::string_view>("items=0-1")}) {
+  for (std::optional<std::string_view> range :
+       {std::optional<std::string_view>(), std::optional<std::string_view>("bytes=0-1,4-5"),
+        std::optional<std::string_view>("items=0-1")}) {
     auto got = answer_asset("GET", address("a b.mp3"), range);
     EXPECT_EQ(got.status, 200);
     EXPECT_EQ(got.content_type, "audio/mpeg");

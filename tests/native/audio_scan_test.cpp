@@ -34,11 +34,10 @@ TEST(AudioScan, AudioTestLooksAtTheExtensionOnly) {
     const char* path;
     bool audio;
   } cases[] = {
-      {"a.mp3", true},     {"a.MP3", true},      {"a.Flac", true},     {"a.wav", true},
-      {"a.m4a", true},     {"a.AAC", true},      {"a.ogg", true},      {"/x/.hidden.ogg", true},
-      {".mp3", false},     {"song.", false},     {"song.mp3.bak", false}, {"song", false},
-      {"a.mp4", false},    {"a.opus", false},    {"a.mp3/", true},     {"a.\xFFmp3", false},
-      {"/dir.mp3/..", false},
+      {"a.mp3", true},         {"a.MP3", true},        {"a.Flac", true},         {"a.wav", true},   {"a.m4a", true},
+      {"a.AAC", true},         {"a.ogg", true},        {"/x/.hidden.ogg", true}, {".mp3", false},   {"song.", false},
+      {"song.mp3.bak", false}, {"song", false},        {"a.mp4", false},         {"a.opus", false}, {"a.mp3/", true},
+      {"a.\xFFmp3", false},    {"/dir.mp3/..", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_audio_file(c.path), c.audio) << c.path;
 }
@@ -78,11 +77,10 @@ TEST(AudioScan, EntryJsonKeepsItsKeysInOrder) {
   t.set_mtime("m/a.mp3", 1'700'000'000, 987'654'321);
   auto scan = reply_json(scan_audio_directory(t.path("m")));
   ASSERT_TRUE(scan.ok());
-  json expected = json::parse(R"({"directory":")" + t.path("m") + R"(","entries":[{"path":")" +
-                              t.path("m/a.mp3") + R"(","fileName":"a.mp3","fileSize":5,)" +
-                              R"("modifiedAt":1700000000987,"fileFormat":"mp3","lyricPath":")" +
-                              t.path("m/a.lrc") +
-                              R"(","lyricBytes":[91,48,48,58,48,49,93,120],"title":null,"singer":null,"album":null}]})");
+  json expected = json::parse(
+      R"({"directory":")" + t.path("m") + R"(","entries":[{"path":")" + t.path("m/a.mp3") +
+      R"(","fileName":"a.mp3","fileSize":5,)" + R"("modifiedAt":1700000000987,"fileFormat":"mp3","lyricPath":")" +
+      t.path("m/a.lrc") + R"(","lyricBytes":[91,48,48,58,48,49,93,120],"title":null,"singer":null,"album":null}]})");
   EXPECT_EQ(scan->dump(), expected.dump());
 }
 
@@ -155,15 +153,15 @@ TEST(AudioScan, SidecarLyricPrecedence) {
   struct {
     std::vector<std::string> lyric_files;  // beside a.mp3
     std::vector<std::string> lyric_dirs;
-    const char* expected;                   // name of the lyric found, or nullptr
+    const char* expected;  // name of the lyric found, or nullptr
   } cases[] = {
       {{"a.lrc", "a.txt", "a.krc"}, {}, "a.lrc"},
       {{"a.txt", "a.krc"}, {}, "a.txt"},
       {{"a.krc"}, {}, "a.krc"},
-      {{"a.txt"}, {"a.lrc"}, "a.txt"},       // a folder named like a lyric is passed over
+      {{"a.txt"}, {"a.lrc"}, "a.txt"},  // a folder named like a lyric is passed over
       {{}, {"a.lrc", "a.txt", "a.krc"}, nullptr},
-      {{"a.LRC"}, {}, nullptr},              // candidates are built in lower case
-      {{"a.mp3.lrc"}, {}, nullptr},          // the stem, not the name
+      {{"a.LRC"}, {}, nullptr},      // candidates are built in lower case
+      {{"a.mp3.lrc"}, {}, nullptr},  // the stem, not the name
       {{}, {}, nullptr},
   };
   int n = 0;
@@ -272,8 +270,8 @@ TEST(AudioScan, ModifiedBefore1970IsZero) {
 TEST(AudioScan, NamesThatAreNotUtf8) {
   temp_tree t;
   t.file("m/bad\xFFname.mp3");
-  t.file("m/bad\xFFname.lrc", "x");   // the stem is not text: no lookup at all
-  t.file("m/ok.\xFEmp3");             // not an audio file: the extension is not text
+  t.file("m/bad\xFFname.lrc", "x");  // the stem is not text: no lookup at all
+  t.file("m/ok.\xFEmp3");            // not an audio file: the extension is not text
   t.file("m/d\xFF/in.mp3");
   t.file("m/d\xFF/in.lrc", "lyric");  // a folder that is not text still has lookups
   auto scanned = scan_audio_entries(t.path("m"));
@@ -449,7 +447,6 @@ TEST_F(WorkspaceLyrics, LyricsFolderThatCannotBeListedIsStillLookedInto) {
   }));
 }
 
-
 // The command keeps records of its own during the walk and writes the reply from them; the list
 // road (scan_audio_entries, then audio_directory_scan_text), which the folder picker uses, must
 // give the same bytes, on a tree with every kind of name and link the walk treats specially.
@@ -534,8 +531,8 @@ class ScanReplyMatchesTheListRoad : public ::testing::Test {
     if (command->json != expected) {
       std::size_t at = 0;
       while (at < expected.size() && at < command->json.size() && expected[at] == command->json[at]) ++at;
-      return ::testing::AssertionFailure() << directory << " differs at byte " << at << ": "
-                                           << command->json.substr(at > 40 ? at - 40 : 0, 120);
+      return ::testing::AssertionFailure()
+             << directory << " differs at byte " << at << ": " << command->json.substr(at > 40 ? at - 40 : 0, 120);
     }
     // The escapes are the JSON library's own: reading the text and writing it again changes nothing.
     if (json::parse(command->json).dump() != command->json)

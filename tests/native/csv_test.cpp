@@ -85,8 +85,8 @@ std::vector<std::string> drain(csv::reader& reader) {
       if (i) text += "|";
       text += rec.fields[i];
     }
-    text += " @" + std::to_string(rec.pos.record) + "," + std::to_string(rec.pos.line) + "," +
-            std::to_string(rec.pos.byte);
+    text +=
+        " @" + std::to_string(rec.pos.record) + "," + std::to_string(rec.pos.line) + "," + std::to_string(rec.pos.byte);
     out.push_back(text);
   }
   ADD_FAILURE() << "reader never reported the end";
@@ -125,10 +125,7 @@ TEST_F(CsvFiles, AcceptsTheTemplateForm) {
        "a,b\r\n\"x,\r\ny\",\"say \"\"hi\"\"\"\r\n2,3\r\n",
        "a|b",
        {"x,\r\ny|say \"hi\" @1,2,5", "2|3 @2,4,27"}},
-      {"a lone CR inside quotes is a line too",
-       "a\n\"x\ry\"\nz\n",
-       "a",
-       {"x\ry @1,2,2", "z @2,4,8"}},
+      {"a lone CR inside quotes is a line too", "a\n\"x\ry\"\nz\n", "a", {"x\ry @1,2,2", "z @2,4,8"}},
       {"LF then CR is two line ends", "a\n\r1\n", "a", {"1 @1,3,3"}},
       {"a quoted empty field is no empty line", "a\n\"\"\nb\n", "a", {" @1,2,2", "b @2,3,5"}},
       {"text after a closing quote joins the field", "a\n\"ab\"cd\n", "a", {"abcd @1,2,2"}},
@@ -136,9 +133,12 @@ TEST_F(CsvFiles, AcceptsTheTemplateForm) {
       {"an unclosed quote runs to the end", "a,b\n1,\"x\ny", "a|b", {"1|x\ny @1,2,4"}},
       {"empty fields", "a,b,c\n,,\n\"\",x,\n", "a|b|c", {"|| @1,2,6", "|x| @2,3,9"}},
       {"Unicode white space trimmed after quotes",
-       " a\t,\xE3\x80\x80" "b\xC2\xA0\n\" \xE3\x80\x80x \",\xE2\x80\x83y\n",
+       " a\t,\xE3\x80\x80"
+       "b\xC2\xA0\n\" \xE3\x80\x80x \",\xE2\x80\x83y\n",
        "a|b",
-       {"x|y @1,2," + std::to_string(std::string(" a\t,\xE3\x80\x80" "b\xC2\xA0\n").size())}},
+       {"x|y @1,2," + std::to_string(std::string(" a\t,\xE3\x80\x80"
+                                                 "b\xC2\xA0\n")
+                                         .size())}},
       {"zero-width space is no white space", "a\n\xE2\x80\x8Bx\n", "a", {"\xE2\x80\x8Bx @1,2,2"}},
       {"a line of spaces is a record", "a\n   \nb\n", "a", {" @1,2,2", "b @2,3,6"}},
   };
@@ -232,8 +232,7 @@ TEST_F(CsvFiles, OpenFailsWithTheSystemText) {
 }
 
 TEST(CsvReadFailure, RefusesTheRecordThenEnds) {
-  csv::reader reader(
-      std::make_unique<piecewise_source>("a,b\n1,2\n3,", 4, "Input/output error (os error 5)"));
+  csv::reader reader(std::make_unique<piecewise_source>("a,b\n1,2\n3,", 4, "Input/output error (os error 5)"));
   ASSERT_TRUE(reader.read_header().ok());
   auto first = reader.next();
   ASSERT_TRUE(std::holds_alternative<csv::record>(first));
@@ -246,8 +245,7 @@ TEST(CsvReadFailure, RefusesTheRecordThenEnds) {
 }
 
 TEST(CsvReadFailure, InTheHeaderRow) {
-  csv::reader reader(
-      std::make_unique<piecewise_source>("a,", 1, "Input/output error (os error 5)"));
+  csv::reader reader(std::make_unique<piecewise_source>("a,", 1, "Input/output error (os error 5)"));
   auto header = reader.read_header();
   ASSERT_FALSE(header.ok());
   EXPECT_EQ(header.error_text(), "Input/output error (os error 5)");
@@ -283,11 +281,7 @@ TEST(CsvFillRow, ByHeaderTexts) {
   const std::string at = "!CSV deserialize error: record 3 (line: 5, byte: 40): ";
   const std::vector<fill_case> cases = {
       {"in order", {"名", "歌手", "专辑", "文件"}, true, {"a", "b", "c", "d"}, "a|b|c|d"},
-      {"any order, others passed over",
-       {"文件", "音轨号", "歌手", "名"},
-       true,
-       {"d", "7", "b", "a"},
-       "a|b||d"},
+      {"any order, others passed over", {"文件", "音轨号", "歌手", "名"}, true, {"d", "7", "b", "a"}, "a|b||d"},
       {"missing required column names the first one in column order",
        {"专辑", "名"},
        true,
@@ -298,11 +292,7 @@ TEST(CsvFillRow, ByHeaderTexts) {
        true,
        {"a", "b", "c"},
        at + "duplicate field `名`"},
-      {"header texts compared exactly",
-       {"名 ", "歌手", "文件"},
-       true,
-       {"a", "b", "d"},
-       at + "missing field `名`"},
+      {"header texts compared exactly", {"名 ", "歌手", "文件"}, true, {"a", "b", "d"}, at + "missing field `名`"},
       {"by position when the header row is not UTF-8",
        {"\xFF", "x", "y", "z", "w"},
        false,

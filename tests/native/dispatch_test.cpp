@@ -190,12 +190,23 @@ TEST_F(Dispatch, UnknownNamesAreDeclinedWithoutAnswer) {
 }
 
 TEST_F(Dispatch, EveryOtherCommandRunsAsOneTaskAndAnswersOnce) {
-  const char* names[] = {"open_path", "select_directory", "select_lyric_file", "select_audio_files",
-                         "select_audio_entries", "scan_audio_directory", "save_downloaded_file",
-                         "read_local_file_bytes", "scan_import_workspace", "open_parent_directory",
-                         "select_import_workspace", "read_local_file_head_bytes",
-                         "initialize_import_workspace", "select_audio_directory_entries",
-                         "save_downloaded_file_to_directory", "store_secret", "read_secret",
+  const char* names[] = {"open_path",
+                         "select_directory",
+                         "select_lyric_file",
+                         "select_audio_files",
+                         "select_audio_entries",
+                         "scan_audio_directory",
+                         "save_downloaded_file",
+                         "read_local_file_bytes",
+                         "scan_import_workspace",
+                         "open_parent_directory",
+                         "select_import_workspace",
+                         "read_local_file_head_bytes",
+                         "initialize_import_workspace",
+                         "select_audio_directory_entries",
+                         "save_downloaded_file_to_directory",
+                         "store_secret",
+                         "read_secret",
                          "delete_secret"};
   for (const char* name : names) {
     answers a;

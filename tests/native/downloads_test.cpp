@@ -88,16 +88,11 @@ TEST(DownloadNames, StemAndExtension) {
     const char* stem;
     std::optional<std::string> extension;
   } cases[] = {
-      {"song.mp3", "song", "mp3"},
-      {"archive.tar.gz", "archive.tar", "gz"},
-      {".flac", ".flac", std::nullopt},
-      {"noext", "noext", std::nullopt},
-      {"dot.", "dot", std::nullopt},
-      {"two..", "two.", std::nullopt},
-      {".", "music", std::nullopt},
-      {"..", "music", std::nullopt},
-      {"...", "..", std::nullopt},
-      {"..a", ".", "a"},
+      {"song.mp3", "song", "mp3"},      {"archive.tar.gz", "archive.tar", "gz"},
+      {".flac", ".flac", std::nullopt}, {"noext", "noext", std::nullopt},
+      {"dot.", "dot", std::nullopt},    {"two..", "two.", std::nullopt},
+      {".", "music", std::nullopt},     {"..", "music", std::nullopt},
+      {"...", "..", std::nullopt},      {"..a", ".", "a"},
   };
   for (const auto& c : cases) {
     auto parts = split_file_name(c.name);
@@ -184,11 +179,11 @@ using orvale::testing::in_child;
 request_bytes in_sealed_file(const std::vector<std::uint8_t>& content) {
   const int fd = shell::sealed_memfd(content.data(), content.size());
   if (fd < 0) return {};
-  return request_bytes(std::shared_ptr<const sealed_bytes>(new sealed_bytes{fd, content.size()},
-                                                           [](const sealed_bytes* s) {
-                                                             ::close(s->fd);
-                                                             delete s;
-                                                           }));
+  return request_bytes(
+      std::shared_ptr<const sealed_bytes>(new sealed_bytes{fd, content.size()}, [](const sealed_bytes* s) {
+        ::close(s->fd);
+        delete s;
+      }));
 }
 
 std::vector<std::uint8_t> patterned(std::size_t size) {
@@ -248,18 +243,18 @@ TEST_F(SealedSaves, WriteTheSameBytesAsAVectorWould) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, SealedBytes,
-    ::testing::Values(sealed_case{"empty", 0, false}, sealed_case{"one-byte", 1, false},
-                      sealed_case{"across-pages", 3 * 4096 + 5, false},
-                      sealed_case{"past-a-buffer-piece", 3 * 1024 * 1024 + 1, false},
-                      sealed_case{"empty-appending", 0, true}, sealed_case{"one-byte-appending", 1, true},
-                      sealed_case{"past-a-buffer-piece-appending", 3 * 1024 * 1024 + 1, true}),
-    [](const ::testing::TestParamInfo<sealed_case>& info) {
-      std::string name = info.param.name;
-      std::erase(name, '-');
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Sizes, SealedBytes,
+                         ::testing::Values(sealed_case{"empty", 0, false}, sealed_case{"one-byte", 1, false},
+                                           sealed_case{"across-pages", 3 * 4096 + 5, false},
+                                           sealed_case{"past-a-buffer-piece", 3 * 1024 * 1024 + 1, false},
+                                           sealed_case{"empty-appending", 0, true},
+                                           sealed_case{"one-byte-appending", 1, true},
+                                           sealed_case{"past-a-buffer-piece-appending", 3 * 1024 * 1024 + 1, true}),
+                         [](const ::testing::TestParamInfo<sealed_case>& info) {
+                           std::string name = info.param.name;
+                           std::erase(name, '-');
+                           return name;
+                         });
 
 // Runs `body` in a child process whose files may not grow beyond `limit` bytes (writes past it
 // fail with EFBIG instead of a signal), and gives the text the child reports.
@@ -276,8 +271,7 @@ std::string with_file_size_limit(rlim_t limit, const std::function<std::string()
 
 // Runs `body` in a child process under an unprivileged user (nobody, when the tests run as
 // root) and gives the text the child reports. `owned` are handed to that user first.
-std::string as_unprivileged_user(const std::vector<fs::path>& owned,
-                                 const std::function<std::string()>& body) {
+std::string as_unprivileged_user(const std::vector<fs::path>& owned, const std::function<std::string()>& body) {
   uid_t uid = ::geteuid();
   gid_t gid = ::getegid();
   if (uid == 0) {
@@ -443,7 +437,7 @@ TEST_F(FailedWrites, ALeftTemporaryOfTheSameNameGoesWithTheNextSave) {
       {".chosen.mp3.part-Ab3xZ", kind::file, old, true},    // not of that form
       {".chosen.mp3.part-Ab3xZ9x", kind::file, old, true},
       {".chosen.mp3.part-Ab3-Z9", kind::file, old, true},
-      {".other.mp3.part-Ab3xZ9", kind::file, old, true},    // another name's
+      {".other.mp3.part-Ab3xZ9", kind::file, old, true},  // another name's
       {"chosen.mp3.part-Ab3xZ9", kind::file, old, true},
       {".chosen.mp3.part-Qw12er", kind::folder, old, true},  // a folder is never removed
       {".chosen.mp3.part-Lk12er", kind::link, old, true},    // nor a link

@@ -31,11 +31,14 @@ struct seen {
 std::vector<seen> walk_all(const std::string& start, result<void>* outcome = nullptr,
                            std::size_t open_folders = walk_open_folders) {
   std::vector<seen> out;
-  auto r = walk_files(start, [&](const walk_item& item) {
-    std::string branch;
-    for (const auto& b : item.branch()) branch += (branch.empty() ? "" : "|") + b;
-    out.push_back({item.path(), branch, item.meta() != nullptr});
-  }, open_folders);
+  auto r = walk_files(
+      start,
+      [&](const walk_item& item) {
+        std::string branch;
+        for (const auto& b : item.branch()) branch += (branch.empty() ? "" : "|") + b;
+        out.push_back({item.path(), branch, item.meta() != nullptr});
+      },
+      open_folders);
   if (outcome) *outcome = r;
   std::sort(out.begin(), out.end(), [](const seen& a, const seen& b) { return a.path < b.path; });
   return out;
@@ -74,8 +77,8 @@ TEST(FsWalk, LinkCyclesEndAndLinkedFoldersAreWalkedPerLink) {
   temp_tree t;
   t.file("lib/song.bin");
   t.file("lib/sub/deep.bin");
-  t.link("lib/self", ".");           // back to the folder itself
-  t.link("lib/sub/up", "..");        // back to a folder above
+  t.link("lib/self", ".");     // back to the folder itself
+  t.link("lib/sub/up", "..");  // back to a folder above
   t.link("lib/sub/root", t.path("lib"));
   t.file("outside/o.bin");
   t.link("lib/one", t.path("outside"));
@@ -224,7 +227,8 @@ TEST(FsWalk, FoldersPastThePathLimitAreWalked) {
     std::size_t level;
     const char* file;
   };
-  const placed files[] = {{1, "near.mp3"}, {PATH_MAX / (name.size() + 1) + 2, "past-the-limit.mp3"}, {depth, "leaf.lrc"}};
+  const placed files[] = {
+      {1, "near.mp3"}, {PATH_MAX / (name.size() + 1) + 2, "past-the-limit.mp3"}, {depth, "leaf.lrc"}};
   for (const auto& f : files) chain.file(f.level, f.file);
 
   auto seen_items = walk_all(t.root());
@@ -307,9 +311,9 @@ TEST(FsWalk, ModifiedMillisClampsAndTruncates) {
     std::uint64_t millis;
   } cases[] = {
       {0, 0, 0},
-      {1, 999'999'999, 1999},                  // below a millisecond dropped
+      {1, 999'999'999, 1999},  // below a millisecond dropped
       {1'700'000'000, 123'456'789, 1'700'000'000'123},
-      {-1, 500'000'000, 0},                    // before 1970
+      {-1, 500'000'000, 0},  // before 1970
       {-86400, 0, 0},
       {std::numeric_limits<std::int64_t>::max(), 999'999'999, top},
   };
@@ -331,9 +335,8 @@ TEST(FsWalk, FileTestsFollowLinks) {
   struct {
     std::string rel;
     bool exists, dir, file;
-  } cases[] = {{"f", true, false, true},     {"d", true, true, false},
-               {"to-d", true, true, false},  {"to-f", true, false, true},
-               {"broken", false, false, false}, {"none", false, false, false}};
+  } cases[] = {{"f", true, false, true},    {"d", true, true, false},        {"to-d", true, true, false},
+               {"to-f", true, false, true}, {"broken", false, false, false}, {"none", false, false, false}};
   for (const auto& c : cases) {
     EXPECT_EQ(exists(t.path(c.rel)), c.exists) << c.rel;
     EXPECT_EQ(is_dir(t.path(c.rel)), c.dir) << c.rel;
@@ -357,16 +360,16 @@ TEST(FolderListing, MayHoldOnlyWhatSomeListedNameCouldFoldTo) {
   } cases[] = {
       {{"a.mp3", "b.flac"}, "a.lrc", false},
       {{"a.mp3", "a.lrc"}, "a.lrc", true},
-      {{"a.mp3", "A.LRC"}, "a.lrc", true},           // a disk that ignores case still finds a.lrc
-      {{"a.mp3", "b.lrc"}, "a.lrc", false},          // another stem, all ASCII: cannot be it
+      {{"a.mp3", "A.LRC"}, "a.lrc", true},   // a disk that ignores case still finds a.lrc
+      {{"a.mp3", "b.lrc"}, "a.lrc", false},  // another stem, all ASCII: cannot be it
       {{"a.mp3", "a.lrc.bak"}, "a.lrc", false},
       {{"a.mp3", "lrc"}, "a.lrc", false},
       {{"k.mp3", "k.\xE2\x84\xAArc"}, "k.krc", true},  // Kelvin sign: folds to k on some disks
       {{"歌.mp3", "歌.txt"}, "歌.txt", true},
-      {{"歌.mp3", "曲.TXT"}, "歌.txt", true},          // not ASCII: judged by the extension only
+      {{"歌.mp3", "曲.TXT"}, "歌.txt", true},  // not ASCII: judged by the extension only
       {{"歌.mp3", "曲.lrc"}, "歌.txt", false},
       {{"歌.mp3", "a.txt"}, "歌.txt", true},
-      {{"a.mp3", "ä.lrc"}, "a.lrc", true},           // a non-ASCII name with the extension
+      {{"a.mp3", "ä.lrc"}, "a.lrc", true},  // a non-ASCII name with the extension
       {{}, "a.lrc", false},
   };
   for (const auto& c : cases) {

@@ -61,8 +61,7 @@ class TemplateWorkspace : public ::testing::Test {
     return e;
   }
 
-  workspace_templates read(std::vector<local_audio_entry> entries = {},
-                           const template_opener& open = {}) {
+  workspace_templates read(std::vector<local_audio_entry> entries = {}, const template_opener& open = {}) {
     return read_workspace_templates(ws_, std::move(entries), open);
   }
 
@@ -107,25 +106,24 @@ TEST_F(TemplateWorkspace, TemplatesBehindLinksAreReadBrokenLinksAreAbsent) {
 }
 
 TEST_F(TemplateWorkspace, SongRowsFindTheirEntriesBlindToCaseAndSeparators) {
-  put("音乐资料-歌曲.csv",
-      csv_text(song_header, {
-                                "示例歌曲,示例歌手,,1,songs/Disc 1/A.MP3,,,",
-                                "Σ歌,歌手,专辑,2,songs\\ΟΔΟΣ\\ÄÖ.flac,,,",
-                                "first,s1,album1,3,songs/twice.mp3,,,",
-                                "second,s2,,4,songs/twice.mp3,,,",
-                                "absolute,s,,5," + ws_ + "/songs/abs.mp3,,,",
-                                "missing,s,,6,songs/none.mp3,,,",
-                                "no file,s,,7,,,,",
-                                "dotted,s,,8,songs/./a.mp3,,,",
-                            }));
-  std::vector<local_audio_entry> entries = {
-      entry("songs/abs.mp3"), entry("songs/disc 1/a.mp3"), entry("songs/twice.mp3"),
-      entry("songs/οδος/äö.flac"), entry("songs/untouched.mp3")};
+  put("音乐资料-歌曲.csv", csv_text(song_header, {
+                                                     "示例歌曲,示例歌手,,1,songs/Disc 1/A.MP3,,,",
+                                                     "Σ歌,歌手,专辑,2,songs\\ΟΔΟΣ\\ÄÖ.flac,,,",
+                                                     "first,s1,album1,3,songs/twice.mp3,,,",
+                                                     "second,s2,,4,songs/twice.mp3,,,",
+                                                     "absolute,s,,5," + ws_ + "/songs/abs.mp3,,,",
+                                                     "missing,s,,6,songs/none.mp3,,,",
+                                                     "no file,s,,7,,,,",
+                                                     "dotted,s,,8,songs/./a.mp3,,,",
+                                                 }));
+  std::vector<local_audio_entry> entries = {entry("songs/abs.mp3"), entry("songs/disc 1/a.mp3"),
+                                            entry("songs/twice.mp3"), entry("songs/οδος/äö.flac"),
+                                            entry("songs/untouched.mp3")};
   auto got = read(entries);
 
   EXPECT_EQ(got.song_row_count, 8u);
-  EXPECT_THAT(got.song_errors, ElementsAre("模板音频不存在：songs/none.mp3", "模板音频不存在：",
-                                           "模板音频不存在：songs/./a.mp3"));
+  EXPECT_THAT(got.song_errors,
+              ElementsAre("模板音频不存在：songs/none.mp3", "模板音频不存在：", "模板音频不存在：songs/./a.mp3"));
   ASSERT_EQ(got.entries.size(), 5u);
   EXPECT_EQ(got.entries[0].title, text("absolute"));
   EXPECT_EQ(got.entries[1].title, text("示例歌曲"));
@@ -153,18 +151,16 @@ TEST_F(TemplateWorkspace, LyricFilesNamedBySongRows) {
   put("songs/beside.lrc", "direct");
   const std::string big(2'097'153, 'L');
   put("lyrics/big.lrc", big);
-  put("音乐资料-歌曲.csv",
-      csv_text(song_header, {
-                                "a,s,,1,songs/x/a.mp3,songs/x/a.lrc,,",
-                                "b,s,,2,songs/b.mp3,Songs/x/a.lrc,,",
-                                "c,s,,3,songs/c.mp3,Songs/x/a.lrc,,",
-                                "d,s,,4,songs/d.mp3,songs\\beside.lrc,,",
-                                "e,s,,5,songs/e.mp3,lyrics/big.lrc,,",
-                                "f,s,,6,songs/f.mp3,songs\\x\\a.lrc,,",
-                            }));
-  std::vector<local_audio_entry> entries = {entry("songs/b.mp3"), entry("songs/c.mp3"),
-                                            entry("songs/d.mp3"), entry("songs/e.mp3"),
-                                            entry("songs/x/a.mp3"), entry("songs/f.mp3")};
+  put("音乐资料-歌曲.csv", csv_text(song_header, {
+                                                     "a,s,,1,songs/x/a.mp3,songs/x/a.lrc,,",
+                                                     "b,s,,2,songs/b.mp3,Songs/x/a.lrc,,",
+                                                     "c,s,,3,songs/c.mp3,Songs/x/a.lrc,,",
+                                                     "d,s,,4,songs/d.mp3,songs\\beside.lrc,,",
+                                                     "e,s,,5,songs/e.mp3,lyrics/big.lrc,,",
+                                                     "f,s,,6,songs/f.mp3,songs\\x\\a.lrc,,",
+                                                 }));
+  std::vector<local_audio_entry> entries = {entry("songs/b.mp3"), entry("songs/c.mp3"),   entry("songs/d.mp3"),
+                                            entry("songs/e.mp3"), entry("songs/x/a.mp3"), entry("songs/f.mp3")};
   entries[1].lyric_path = ws_ + "/songs/c.lrc";  // found by the walk
   entries[1].lyric_bytes = std::vector<std::uint8_t>{'c'};
   entries[3].lyric_path = ws_ + "/songs/e.lrc";
@@ -175,8 +171,8 @@ TEST_F(TemplateWorkspace, LyricFilesNamedBySongRows) {
   EXPECT_THAT(got.song_errors, ElementsAre("模板歌词不存在：Songs/x/a.lrc"));
   const auto& e = got.entries;
   EXPECT_EQ(e[4].lyric_path, text((ws_ + "/lyrics/x/a.lrc").c_str()));
-  EXPECT_EQ(e[4].lyric_bytes, (std::vector<std::uint8_t>{'s', 'e', 'c', 'o', 'n', 'd', ' ', 'c',
-                                                         'a', 'n', 'd', 'i', 'd', 'a', 't', 'e'}));
+  EXPECT_EQ(e[4].lyric_bytes, (std::vector<std::uint8_t>{'s', 'e', 'c', 'o', 'n', 'd', ' ', 'c', 'a', 'n', 'd', 'i',
+                                                         'd', 'a', 't', 'e'}));
   EXPECT_EQ(e[0].lyric_path, std::nullopt);
   EXPECT_EQ(e[0].title, text("b"));  // the row's other fields still apply
   EXPECT_EQ(e[1].lyric_path, text((ws_ + "/songs/c.lrc").c_str()));
@@ -202,21 +198,18 @@ TEST_F(TemplateWorkspace, FormatErrorsCarryTheLineAndTheReaderMessage) {
 
   EXPECT_EQ(got.song_row_count, 0u);
   EXPECT_EQ(got.entries[0].title, std::nullopt);
-  EXPECT_THAT(got.song_errors,
-              ElementsAre("歌曲模板第 2 行格式错误：CSV deserialize error: record 1 (line: 2, "
-                          "byte: 34): missing field `音频文件`",
-                          "歌曲模板第 3 行格式错误：CSV deserialize error: record 2 (line: 3, "
-                          "byte: 41): missing field `音频文件`"));
+  EXPECT_THAT(got.song_errors, ElementsAre("歌曲模板第 2 行格式错误：CSV deserialize error: record 1 (line: 2, "
+                                           "byte: 34): missing field `音频文件`",
+                                           "歌曲模板第 3 行格式错误：CSV deserialize error: record 2 (line: 3, "
+                                           "byte: 41): missing field `音频文件`"));
   const std::size_t first = bom.size() + singer_header.size() + 2;  // 62
-  const std::size_t second = first + 11;                             // after 甲
-  const std::size_t fourth = second + 15 + 2 + 11;                   // after 乙, "", 丙
+  const std::size_t second = first + 11;                            // after 甲
+  const std::size_t fourth = second + 15 + 2 + 11;                  // after 乙, "", 丙
   EXPECT_THAT(got.singer_errors,
-              ElementsAre("歌手模板第 3 行格式错误：CSV error: record 2 (line: 3, byte: " +
-                              std::to_string(second) +
+              ElementsAre("歌手模板第 3 行格式错误：CSV error: record 2 (line: 3, byte: " + std::to_string(second) +
                               "): found record with 8 fields, but the previous record has 7 "
                               "fields",
-                          "歌手模板第 5 行格式错误：CSV error: record 4 (line: 6, byte: " +
-                              std::to_string(fourth) +
+                          "歌手模板第 5 行格式错误：CSV error: record 4 (line: 6, byte: " + std::to_string(fourth) +
                               "): found record with 1 fields, but the previous record has 7 "
                               "fields"));
   ASSERT_EQ(got.artists.size(), 2u);
@@ -229,7 +222,8 @@ TEST_F(TemplateWorkspace, DuplicateColumnRefusesEveryRecord) {
   auto got = read();
   EXPECT_THAT(got.artists, IsEmpty());
   ASSERT_EQ(got.singer_errors.size(), 2u);
-  EXPECT_THAT(got.singer_errors[0], ::testing::StartsWith("歌手模板第 2 行格式错误：CSV deserialize error: record 1 (line: 2, byte: "));
+  EXPECT_THAT(got.singer_errors[0],
+              ::testing::StartsWith("歌手模板第 2 行格式错误：CSV deserialize error: record 1 (line: 2, byte: "));
   EXPECT_THAT(got.singer_errors[1], ::testing::EndsWith("): duplicate field `歌手名`"));
 }
 
@@ -240,8 +234,7 @@ TEST_F(TemplateWorkspace, LegacyCodePageTemplate) {
       "\xD2\xF4\xB9\xEC\xBA\xC5,\xD2\xF4\xC6\xB5\xCE\xC4\xBC\xFE,x,y,z";
   const std::string ascii_row = "Song,Singer,,songs/a.mp3,,,,";
   const std::string gbk_row = "\xB8\xE8,s,,songs/a.mp3,,,,";
-  put("音乐资料-歌曲.csv", gbk_header + "\r\n" + ascii_row + "\r\n" + gbk_row + "\r\n" +
-                               "short,row\r\n");
+  put("音乐资料-歌曲.csv", gbk_header + "\r\n" + ascii_row + "\r\n" + gbk_row + "\r\n" + "short,row\r\n");
   auto got = read({entry("songs/a.mp3")});
   // Filled by position: the fourth field is taken as the audio file.
   EXPECT_EQ(got.song_row_count, 1u);
@@ -250,10 +243,9 @@ TEST_F(TemplateWorkspace, LegacyCodePageTemplate) {
   const std::size_t third = second + gbk_row.size() + 2;
   EXPECT_THAT(got.song_errors,
               ElementsAre("歌曲模板第 3 行格式错误：CSV parse error: record 2 (line 3, field: 0, "
-                          "byte: " + std::to_string(second) +
-                              "): invalid utf-8: invalid UTF-8 in field 0 near byte index 0",
-                          "歌曲模板第 4 行格式错误：CSV error: record 3 (line: 4, byte: " +
-                              std::to_string(third) +
+                          "byte: " +
+                              std::to_string(second) + "): invalid utf-8: invalid UTF-8 in field 0 near byte index 0",
+                          "歌曲模板第 4 行格式错误：CSV error: record 3 (line: 4, byte: " + std::to_string(third) +
                               "): found record with 2 fields, but the previous record has 8 "
                               "fields"));
 }
@@ -264,9 +256,8 @@ TEST_F(TemplateWorkspace, PositionalFillMissingRequiredColumn) {
   EXPECT_EQ(got.albums.size(), 1u);  // 专辑名 and 歌手名 are the first two columns
   put("音乐资料-歌曲.csv", "\xB8\xE8,b,c\r\nt,s,a\r\n");
   got = read();
-  EXPECT_THAT(got.song_errors,
-              ElementsAre("歌曲模板第 2 行格式错误：CSV deserialize error: record 1 (line: 2, byte: "
-                          "8): invalid length 3, expected struct ImportSongRow with 5 elements"));
+  EXPECT_THAT(got.song_errors, ElementsAre("歌曲模板第 2 行格式错误：CSV deserialize error: record 1 (line: 2, byte: "
+                                           "8): invalid length 3, expected struct ImportSongRow with 5 elements"));
 }
 
 TEST_F(TemplateWorkspace, SingerRows) {
@@ -274,29 +265,26 @@ TEST_F(TemplateWorkspace, SingerRows) {
   put("../elsewhere/b.png");
   const std::string outside = root_ + "/outside.jpg";
   std::ofstream(outside) << "x";
-  put("音乐资料-歌手.csv",
-      csv_text(singer_header, {
-                                  "\xE3\x80\x80,,,,,artists/missing.png,",
-                                  "歌手一,别名,国语,流行,华语,artists/a.png,简介",
-                                  "歌手二,,,,," + outside + ",",
-                                  "歌手三,,,,,../elsewhere/b.png,",
-                                  "歌手四,,,,,artists\\a.png,",
-                                  "歌手五,,,,,artists/none.png,",
-                                  "歌手六,,,,,   ,",
-                              }));
+  put("音乐资料-歌手.csv", csv_text(singer_header, {
+                                                       "\xE3\x80\x80,,,,,artists/missing.png,",
+                                                       "歌手一,别名,国语,流行,华语,artists/a.png,简介",
+                                                       "歌手二,,,,," + outside + ",",
+                                                       "歌手三,,,,,../elsewhere/b.png,",
+                                                       "歌手四,,,,,artists\\a.png,",
+                                                       "歌手五,,,,,artists/none.png,",
+                                                       "歌手六,,,,,   ,",
+                                                   }));
   auto got = read();
-  EXPECT_THAT(got.singer_errors,
-              ElementsAre("歌手模板第 2 行缺少歌手名", "歌手头像不存在：artists/none.png"));
+  EXPECT_THAT(got.singer_errors, ElementsAre("歌手模板第 2 行缺少歌手名", "歌手头像不存在：artists/none.png"));
   ASSERT_EQ(got.artists.size(), 6u);
-  EXPECT_EQ(to_json(got.artists[0]).dump(),
-            nlohmann::ordered_json({{"name", "歌手一"},
-                                    {"alias", "别名"},
-                                    {"language", "国语"},
-                                    {"genre", "流行"},
-                                    {"region", "华语"},
-                                    {"avatarPath", ws_ + "/artists/a.png"},
-                                    {"intro", "简介"}})
-                .dump());
+  EXPECT_EQ(to_json(got.artists[0]).dump(), nlohmann::ordered_json({{"name", "歌手一"},
+                                                                    {"alias", "别名"},
+                                                                    {"language", "国语"},
+                                                                    {"genre", "流行"},
+                                                                    {"region", "华语"},
+                                                                    {"avatarPath", ws_ + "/artists/a.png"},
+                                                                    {"intro", "简介"}})
+                                                .dump());
   EXPECT_EQ(got.artists[1].avatar_path, outside);
   EXPECT_EQ(got.artists[2].avatar_path, ws_ + "/../elsewhere/b.png");
   EXPECT_EQ(got.artists[3].avatar_path, ws_ + "/artists/a.png");
@@ -307,31 +295,27 @@ TEST_F(TemplateWorkspace, SingerRows) {
 
 TEST_F(TemplateWorkspace, AlbumRows) {
   put("albums/c.jpg");
-  put("音乐资料-专辑.csv",
-      csv_text(album_header, {
-                                 "潮汐信,闻溪舟, 2020 ,公司,流行,国语,albums/c.jpg,描述",
-                                 "坏年份,歌手,2020年,,,,albums/none.jpg,",
-                                 ",歌手,abc,,,,albums/none.jpg,",
-                                 "无歌手,\xC2\xA0,,,,,,",
-                                 "空年份,歌手,,,,,,",
-                                 "负年份,歌手,-2147483648,,,,,",
-                             }));
+  put("音乐资料-专辑.csv", csv_text(album_header, {
+                                                      "潮汐信,闻溪舟, 2020 ,公司,流行,国语,albums/c.jpg,描述",
+                                                      "坏年份,歌手,2020年,,,,albums/none.jpg,",
+                                                      ",歌手,abc,,,,albums/none.jpg,",
+                                                      "无歌手,\xC2\xA0,,,,,,",
+                                                      "空年份,歌手,,,,,,",
+                                                      "负年份,歌手,-2147483648,,,,,",
+                                                  }));
   auto got = read();
-  EXPECT_THAT(got.album_errors, ElementsAre("专辑模板第 3 行发行年份无效：2020年",
-                                            "专辑封面不存在：albums/none.jpg",
-                                            "专辑模板第 4 行缺少专辑名或歌手名",
-                                            "专辑模板第 5 行缺少专辑名或歌手名"));
+  EXPECT_THAT(got.album_errors, ElementsAre("专辑模板第 3 行发行年份无效：2020年", "专辑封面不存在：albums/none.jpg",
+                                            "专辑模板第 4 行缺少专辑名或歌手名", "专辑模板第 5 行缺少专辑名或歌手名"));
   ASSERT_EQ(got.albums.size(), 4u);
-  EXPECT_EQ(to_json(got.albums[0]).dump(),
-            nlohmann::ordered_json({{"title", "潮汐信"},
-                                    {"singer", "闻溪舟"},
-                                    {"publishYear", 2020},
-                                    {"company", "公司"},
-                                    {"genre", "流行"},
-                                    {"language", "国语"},
-                                    {"coverPath", ws_ + "/albums/c.jpg"},
-                                    {"description", "描述"}})
-                .dump());
+  EXPECT_EQ(to_json(got.albums[0]).dump(), nlohmann::ordered_json({{"title", "潮汐信"},
+                                                                   {"singer", "闻溪舟"},
+                                                                   {"publishYear", 2020},
+                                                                   {"company", "公司"},
+                                                                   {"genre", "流行"},
+                                                                   {"language", "国语"},
+                                                                   {"coverPath", ws_ + "/albums/c.jpg"},
+                                                                   {"description", "描述"}})
+                                               .dump());
   EXPECT_EQ(to_json(got.albums[1])["publishYear"], nullptr);
   EXPECT_EQ(to_json(got.albums[1])["coverPath"], nullptr);
   EXPECT_EQ(got.albums[2].publish_year, std::nullopt);
@@ -373,14 +357,12 @@ TEST_F(TemplateWorkspace, ProblemsListedSongThenSingerThenAlbum) {
   put("音乐资料-歌手.csv", csv_text(singer_header, {",,,,,,"}));
   put("音乐资料-歌曲.csv", csv_text(song_header, {"t,s,,,songs/none.mp3,,,"}));
   auto got = read();
-  EXPECT_THAT(got.template_errors(),
-              ElementsAre("模板音频不存在：songs/none.mp3", "歌手模板第 2 行缺少歌手名",
-                          "专辑模板第 2 行缺少专辑名或歌手名"));
+  EXPECT_THAT(got.template_errors(), ElementsAre("模板音频不存在：songs/none.mp3", "歌手模板第 2 行缺少歌手名",
+                                                 "专辑模板第 2 行缺少专辑名或歌手名"));
 }
 
 TEST_F(TemplateWorkspace, ReadingTextsComeBeforeApplyingTexts) {
-  put("音乐资料-歌曲.csv",
-      csv_text(song_header, {"t,s,,,songs/none.mp3,,,", "bad", "u,s,,,songs/a.mp3,,,"}));
+  put("音乐资料-歌曲.csv", csv_text(song_header, {"t,s,,,songs/none.mp3,,,", "bad", "u,s,,,songs/a.mp3,,,"}));
   auto got = read({entry("songs/a.mp3")});
   EXPECT_EQ(got.song_row_count, 2u);
   ASSERT_EQ(got.song_errors.size(), 2u);
@@ -421,10 +403,9 @@ TEST_F(TemplateWorkspace, UnreadableTemplatesAreReported) {
   auto got = read({entry("songs/a.mp3")}, open);
   EXPECT_EQ(got.song_row_count, 0u);
   EXPECT_EQ(got.entries[0].title, std::nullopt);
-  EXPECT_THAT(got.template_errors(),
-              ElementsAre("无法读取歌曲模板：Permission denied (os error 13)",
-                          "无法读取歌手模板：Input/output error (os error 5)",
-                          "专辑模板第 3 行格式错误：Input/output error (os error 5)"));
+  EXPECT_THAT(got.template_errors(), ElementsAre("无法读取歌曲模板：Permission denied (os error 13)",
+                                                 "无法读取歌手模板：Input/output error (os error 5)",
+                                                 "专辑模板第 3 行格式错误：Input/output error (os error 5)"));
   EXPECT_THAT(got.artists, IsEmpty());
   ASSERT_EQ(got.albums.size(), 1u);
   EXPECT_EQ(got.albums[0].title, "专");
@@ -463,7 +444,9 @@ TEST_F(TemplateWorkspace, ResolveWorkspaceFile) {
   };
   const std::vector<resolve_case> cases = {
       {"artists/a.png", ws_ + "/artists/a.png"},
-      {" \xE3\x80\x80" "artists/a.png\t", ws_ + "/artists/a.png"},
+      {" \xE3\x80\x80"
+       "artists/a.png\t",
+       ws_ + "/artists/a.png"},
       {"artists\\a.png", ws_ + "/artists/a.png"},
       {ws_ + "/artists/a.png", ws_ + "/artists/a.png"},
       {"artists/./../artists/a.png", ws_ + "/artists/./../artists/a.png"},

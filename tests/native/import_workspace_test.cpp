@@ -99,7 +99,8 @@ TEST(WorkspaceSetUp, ShortRelativeFoldersWithMissingParents) {
     ASSERT_TRUE(reply.ok()) << ws << ": " << reply.error_text();
     EXPECT_EQ(reply.value()["directory"], ws);
     EXPECT_TRUE(reply.value()["initialized"]) << ws;
-    std::vector<std::string> expected{"README.txt", "albums", "artists", "lyrics", "songs", album_name, song_name, singer_name};
+    std::vector<std::string> expected{"README.txt", "albums",   "artists", "lyrics",
+                                      "songs",      album_name, song_name, singer_name};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(listing(t.path(ws)), expected) << ws;
   }
@@ -110,13 +111,16 @@ TEST(WorkspaceSetUp, SecondCallChangesNothing) {
   temp_tree t;
   std::string ws = t.path("ws");
   ASSERT_TRUE(initialize_import_workspace(ws).ok());
-  for (const char* name : {singer_name, album_name, song_name, "README.txt"}) t.set_mtime(std::string("ws/") + name, 1'000'000'000);
-  for (const char* name : {"artists", "albums", "songs", "lyrics", ""}) t.set_mtime(std::string("ws/") + name, 1'000'000'000);
+  for (const char* name : {singer_name, album_name, song_name, "README.txt"})
+    t.set_mtime(std::string("ws/") + name, 1'000'000'000);
+  for (const char* name : {"artists", "albums", "songs", "lyrics", ""})
+    t.set_mtime(std::string("ws/") + name, 1'000'000'000);
   auto first = reply_json(scan_import_workspace(ws));
   auto again = reply_json(initialize_import_workspace(ws));
   ASSERT_TRUE(again.ok());
   EXPECT_EQ(again->dump(), first->dump());
-  for (const char* name : {singer_name, album_name, song_name, "README.txt", "artists", "albums", "songs", "lyrics", ""}) {
+  for (const char* name :
+       {singer_name, album_name, song_name, "README.txt", "artists", "albums", "songs", "lyrics", ""}) {
     struct stat st;
     ASSERT_EQ(::stat((ws + "/" + name).c_str(), &st), 0);
     EXPECT_EQ(st.st_mtim.tv_sec, 1'000'000'000) << name;
@@ -164,8 +168,8 @@ TEST(WorkspaceSetUp, ParentThatIsAFileGivesTheSystemText) {
 
 TEST(WorkspaceSetUp, ExistingEntriesAreLeftExactlyAsTheyAre) {
   temp_tree t;
-  t.dir(std::string("ws/") + album_name);                       // a folder named like a template
-  t.file(std::string("ws/") + song_name, "");                   // an empty template
+  t.dir(std::string("ws/") + album_name);                        // a folder named like a template
+  t.file(std::string("ws/") + song_name, "");                    // an empty template
   t.file(std::string("ws/") + singer_name, "歌手名\r\n周\r\n");  // the user's own rows
   t.file("ws/README.txt", "mine");
   auto reply = reply_json(initialize_import_workspace(t.path("ws")));
@@ -278,20 +282,23 @@ TEST(WorkspaceScan, ExcelFlagAndMissingFolders) {
          for (const char* d : {"artists", "albums", "songs", "lyrics"}) t.dir(d);
          t.file("音乐资料.xlsx");
        },
-       true, {}},
+       true,
+       {}},
       {"workbook named folder",
        [](const temp_tree& t) {
          for (const char* d : {"artists", "albums", "songs", "lyrics"}) t.dir(d);
          t.dir("音乐资料.xlsx");
        },
-       true, {}},
+       true,
+       {}},
       {"two of three templates",
        [](const temp_tree& t) {
          for (const char* d : {"artists", "albums", "songs", "lyrics"}) t.dir(d);
          t.file(singer_name);
          t.file(song_name);
        },
-       false, {}},
+       false,
+       {}},
       {"file named songs",
        [](const temp_tree& t) {
          make_complete(t);
@@ -299,7 +306,8 @@ TEST(WorkspaceScan, ExcelFlagAndMissingFolders) {
          t.file("songs");
          t.file("音乐资料.xlsx");
        },
-       true, {"songs"}},
+       true,
+       {"songs"}},
       {"links: to a folder present, to a file or broken missing",
        [](const temp_tree& t) {
          t.file(singer_name);
@@ -312,14 +320,16 @@ TEST(WorkspaceScan, ExcelFlagAndMissingFolders) {
          t.link("albums", t.path("store/none"));
          t.dir("songs");
        },
-       true, {"artists", "albums"}},
+       true,
+       {"artists", "albums"}},
       {"upper-case folder names do not count",
        [](const temp_tree& t) {
          make_complete(t);
          std::filesystem::remove(t.path("artists"));
          t.dir("Artists");
        },
-       true, {"artists"}},
+       true,
+       {"artists"}},
   };
   for (const auto& c : cases) {
     temp_tree t;
@@ -357,7 +367,7 @@ TEST(WorkspaceScan, FileClasses) {
   t.file("songs/a/cover.png", "55555");
   t.file("notes.txt", "6");
   t.file("image.gif", "7");
-  t.file("Artists/p.png", "8");   // not the artists folder: case matters
+  t.file("Artists/p.png", "8");  // not the artists folder: case matters
   t.file("x.lrc.bak", "9");
   t.file(".png", "A");
   t.file("y.", "B");
@@ -366,12 +376,12 @@ TEST(WorkspaceScan, FileClasses) {
   auto reply = reply_json(scan_import_workspace(t.root()));
   ASSERT_TRUE(reply.ok());
   EXPECT_EQ(counters(*reply), (std::map<std::string, std::uint64_t>{{"audioCount", 1},
-                                                                     {"lyricCount", 3},
-                                                                     {"artistImageCount", 1},
-                                                                     {"albumImageCount", 1},
-                                                                     {"otherImageCount", 3},
-                                                                     {"totalFiles", 13},
-                                                                     {"totalBytes", 23}}));
+                                                                    {"lyricCount", 3},
+                                                                    {"artistImageCount", 1},
+                                                                    {"albumImageCount", 1},
+                                                                    {"otherImageCount", 3},
+                                                                    {"totalFiles", 13},
+                                                                    {"totalBytes", 23}}));
   ASSERT_EQ((*reply)["entries"].size(), 1u);
   // Lookups build lower-case names: lyrics/x.LRC is not x.MP3's lyric on a case-sensitive disk.
   EXPECT_EQ((*reply)["entries"][0]["lyricPath"], nullptr);
@@ -452,7 +462,7 @@ TEST(WorkspaceScan, TemplatesDecorateEntriesAndListTheirProblemsInTemplateOrder)
   ASSERT_TRUE(reply.ok());
   EXPECT_EQ((*reply)["templateSongCount"], 2);
   EXPECT_EQ((*reply)["templateErrors"], json({"模板音频不存在：songs/none.mp3", "歌手模板第 2 行缺少歌手名",
-                                               "专辑模板第 2 行发行年份无效：2020年"}));
+                                              "专辑模板第 2 行发行年份无效：2020年"}));
   const auto& entries = (*reply)["entries"];
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0]["path"], t.path("songs/Disc 1/A.MP3"));

@@ -101,8 +101,8 @@ TEST(JsonBytes, DecodeStringHandlesEveryEscape) {
     ASSERT_TRUE(r) << c.raw << " " << r.error_text();
     EXPECT_EQ(r.value(), c.text) << c.raw;
   }
-  for (std::string_view bad : {R"("\ud83c")", R"("\udfb5")", R"("\ud83cx")", R"("\ud83c\u0041")",
-                               "\"\xff\"", "\"\xed\xa0\x80\"", R"("\q")", R"("\u12")", "\"\\\""}) {
+  for (std::string_view bad : {R"("\ud83c")", R"("\udfb5")", R"("\ud83cx")", R"("\ud83c\u0041")", "\"\xff\"",
+                               "\"\xed\xa0\x80\"", R"("\q")", R"("\u12")", "\"\\\""}) {
     EXPECT_FALSE(decode_string(bad)) << bad;
   }
 }
@@ -112,11 +112,7 @@ TEST(JsonBytes, ByteArraysDecodeAcceptingWhiteSpace) {
     std::string_view raw;
     std::vector<std::uint8_t> bytes;
   } cases[] = {
-      {"[]", {}},
-      {"[ ]", {}},
-      {"[0]", {0}},
-      {"[255,0,9]", {255, 0, 9}},
-      {"[ 1 ,\n2\t, 3 ]", {1, 2, 3}},
+      {"[]", {}}, {"[ ]", {}}, {"[0]", {0}}, {"[255,0,9]", {255, 0, 9}}, {"[ 1 ,\n2\t, 3 ]", {1, 2, 3}},
   };
   for (const auto& c : cases) {
     auto r = decode_byte_array(c.raw);

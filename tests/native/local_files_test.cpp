@@ -68,8 +68,8 @@ TEST_P(SealedHeadRead, HoldsTheSameBytesAsTheBufferedRead) {
   const fs::path path = fs::temp_directory_path() / ("orvale-head-" + std::to_string(::getpid()) + "-" + c.name);
   std::vector<std::uint8_t> content(c.file_bytes);
   for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<std::uint8_t>((i * 131 + i / 251) & 0xff);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(content.data()),
-                                              static_cast<std::streamsize>(content.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
 
   auto buffered = read_local_file_head_bytes(path.string(), c.max_bytes);
   auto sealed = read_local_file_head_bytes(path.string(), c.max_bytes, true);
@@ -87,16 +87,17 @@ TEST_P(SealedHeadRead, HoldsTheSameBytesAsTheBufferedRead) {
   EXPECT_EQ(got, *buffered->bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Heads, SealedHeadRead,
-    ::testing::Values(head_case{"shorter-than-asked", 70'000, 262'144}, head_case{"cut-at-the-count", 3'000'000, 262'144},
-                      head_case{"sixteen-mib-of-more", 17'000'000, 16'777'216}, head_case{"empty-file", 0, 262'144},
-                      head_case{"nothing-asked", 4'096, 0}, head_case{"past-the-cap", 100, ~std::uint64_t{0}}),
-    [](const ::testing::TestParamInfo<head_case>& info) {
-      std::string name = info.param.name;
-      std::erase(name, '-');
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Heads, SealedHeadRead,
+                         ::testing::Values(head_case{"shorter-than-asked", 70'000, 262'144},
+                                           head_case{"cut-at-the-count", 3'000'000, 262'144},
+                                           head_case{"sixteen-mib-of-more", 17'000'000, 16'777'216},
+                                           head_case{"empty-file", 0, 262'144}, head_case{"nothing-asked", 4'096, 0},
+                                           head_case{"past-the-cap", 100, ~std::uint64_t{0}}),
+                         [](const ::testing::TestParamInfo<head_case>& info) {
+                           std::string name = info.param.name;
+                           std::erase(name, '-');
+                           return name;
+                         });
 
 TEST(LocalFileReads, SealedHeadReadOfAMissingFileAnswersAsTheBufferedOne) {
   auto sealed = read_local_file_head_bytes("/nonexistent/orvale/song.mp3", 16, true);

@@ -49,52 +49,54 @@ INSTANTIATE_TEST_SUITE_P(
         name_case{"/music/song.MP3", {"song.MP3", "song", "MP3", "/music"}},
         name_case{"song.mp3", {"song.mp3", "song", "mp3", ""}},
         name_case{"/m/a.b.mp3", {"a.b.mp3", "a.b", "mp3", "/m"}},
-        name_case{"/m/.mp3", {".mp3", ".mp3", none, "/m"}},      // a leading dot is no extension
-        name_case{"/m/song.", {"song.", "song", "", "/m"}},       // empty extension
+        name_case{"/m/.mp3", {".mp3", ".mp3", none, "/m"}},  // a leading dot is no extension
+        name_case{"/m/song.", {"song.", "song", "", "/m"}},  // empty extension
         name_case{"/m/README", {"README", "README", none, "/m"}},
         name_case{"/m/.hidden.flac", {".hidden.flac", ".hidden", "flac", "/m"}},
-        name_case{"/m/...", {"...", "..", "", "/m"}},
-        name_case{"/m/..", {none, none, none, "/m"}},
-        name_case{"/m/.", {"m", "m", none, "/"}},                 // "/." is no component
-        name_case{"/m/dir/", {"dir", "dir", none, "/m"}},         // nor is a trailing "/"
-        name_case{"/m/dir//", {"dir", "dir", none, "/m"}},
-        name_case{"/music//a.mp3", {"a.mp3", "a", "mp3", "/music"}},
-        name_case{"/a.mp3", {"a.mp3", "a", "mp3", "/"}},
-        name_case{"rel/a.mp3", {"a.mp3", "a", "mp3", "rel"}},
-        name_case{"./a.mp3", {"a.mp3", "a", "mp3", "."}},         // a leading "." stays in the parent
-        name_case{"/", {none, none, none, none}},
-        name_case{"", {none, none, none, none}},
+        name_case{"/m/...", {"...", "..", "", "/m"}}, name_case{"/m/..", {none, none, none, "/m"}},
+        name_case{"/m/.", {"m", "m", none, "/"}},          // "/." is no component
+        name_case{"/m/dir/", {"dir", "dir", none, "/m"}},  // nor is a trailing "/"
+        name_case{"/m/dir//", {"dir", "dir", none, "/m"}}, name_case{"/music//a.mp3", {"a.mp3", "a", "mp3", "/music"}},
+        name_case{"/a.mp3", {"a.mp3", "a", "mp3", "/"}}, name_case{"rel/a.mp3", {"a.mp3", "a", "mp3", "rel"}},
+        name_case{"./a.mp3", {"a.mp3", "a", "mp3", "."}},  // a leading "." stays in the parent
+        name_case{"/", {none, none, none, none}}, name_case{"", {none, none, none, none}},
         name_case{".", {none, none, none, ""}},
         name_case{"歌曲/雾中邮差.flac", {"雾中邮差.flac", "雾中邮差", "flac", "歌曲"}},
         // Windows paths: the backslash is an ordinary byte on Linux.
-        name_case{"C:\\Music\\a.mp3", {"C:\\Music\\a.mp3", "C:\\Music\\a", "mp3", ""},
+        name_case{"C:\\Music\\a.mp3",
+                  {"C:\\Music\\a.mp3", "C:\\Music\\a", "mp3", ""},
                   parts{"a.mp3", "a", "mp3", "C:\\Music"}},
-        name_case{"C:\\Music\\", {"C:\\Music\\", "C:\\Music\\", none, ""},
-                  parts{"Music", "Music", none, "C:\\"}},
+        name_case{"C:\\Music\\", {"C:\\Music\\", "C:\\Music\\", none, ""}, parts{"Music", "Music", none, "C:\\"}},
         name_case{"C:/Music/./a.mp3", {"a.mp3", "a", "mp3", "C:/Music"}},
         name_case{"C:\\a.mp3", {"C:\\a.mp3", "C:\\a", "mp3", ""}, parts{"a.mp3", "a", "mp3", "C:\\"}},
         name_case{"C:\\", {"C:\\", "C:\\", none, ""}, parts{none, none, none, none}},
         name_case{"C:", {"C:", "C:", none, ""}, parts{none, none, none, none}},
         name_case{"C:/Music/..", {none, none, none, "C:/Music"}},
         name_case{"C:a.mp3", {"C:a.mp3", "C:a", "mp3", ""}, parts{"a.mp3", "a", "mp3", "C:"}},
-        name_case{"C:\\\\Music\\\\\\a.mp3", {"C:\\\\Music\\\\\\a.mp3", "C:\\\\Music\\\\\\a", "mp3", ""},
+        name_case{"C:\\\\Music\\\\\\a.mp3",
+                  {"C:\\\\Music\\\\\\a.mp3", "C:\\\\Music\\\\\\a", "mp3", ""},
                   parts{"a.mp3", "a", "mp3", "C:\\\\Music"}},
-        name_case{"D:\\音乐\\雾中邮差.flac", {"D:\\音乐\\雾中邮差.flac", "D:\\音乐\\雾中邮差", "flac", ""},
+        name_case{"D:\\音乐\\雾中邮差.flac",
+                  {"D:\\音乐\\雾中邮差.flac", "D:\\音乐\\雾中邮差", "flac", ""},
                   parts{"雾中邮差.flac", "雾中邮差", "flac", "D:\\音乐"}},
         name_case{"dir\\a.mp3", {"dir\\a.mp3", "dir\\a", "mp3", ""}, parts{"a.mp3", "a", "mp3", "dir"}},
         // A share: server and share name form the prefix.
-        name_case{"\\\\server\\share\\歌\\a.flac", {"\\\\server\\share\\歌\\a.flac", "\\\\server\\share\\歌\\a", "flac", ""},
+        name_case{"\\\\server\\share\\歌\\a.flac",
+                  {"\\\\server\\share\\歌\\a.flac", "\\\\server\\share\\歌\\a", "flac", ""},
                   parts{"a.flac", "a", "flac", "\\\\server\\share\\歌"}},
-        name_case{"//server/share/a.flac", {"a.flac", "a", "flac", "//server/share"},
+        name_case{"//server/share/a.flac",
+                  {"a.flac", "a", "flac", "//server/share"},
                   parts{"a.flac", "a", "flac", "//server/share/"}},
-        name_case{"\\\\server\\share", {"\\\\server\\share", "\\\\server\\share", none, ""},
-                  parts{none, none, none, none}},
+        name_case{
+            "\\\\server\\share", {"\\\\server\\share", "\\\\server\\share", none, ""}, parts{none, none, none, none}},
         // Verbatim paths: only "\" separates and "." is a component.
-        name_case{"\\\\?\\C:\\Music\\.", {"\\\\?\\C:\\Music\\.", "\\\\?\\C:\\Music\\", "", ""},
+        name_case{"\\\\?\\C:\\Music\\.",
+                  {"\\\\?\\C:\\Music\\.", "\\\\?\\C:\\Music\\", "", ""},
                   parts{none, none, none, "\\\\?\\C:\\Music"}},
-        name_case{"\\\\?\\C:\\a/b.mp3", {"b.mp3", "b", "mp3", "\\\\?\\C:\\a"},
-                  parts{"a/b.mp3", "a/b", "mp3", "\\\\?\\C:\\"}},
-        name_case{"\\\\?\\UNC\\server\\share\\a.mp3", {"\\\\?\\UNC\\server\\share\\a.mp3", "\\\\?\\UNC\\server\\share\\a", "mp3", ""},
+        name_case{
+            "\\\\?\\C:\\a/b.mp3", {"b.mp3", "b", "mp3", "\\\\?\\C:\\a"}, parts{"a/b.mp3", "a/b", "mp3", "\\\\?\\C:\\"}},
+        name_case{"\\\\?\\UNC\\server\\share\\a.mp3",
+                  {"\\\\?\\UNC\\server\\share\\a.mp3", "\\\\?\\UNC\\server\\share\\a", "mp3", ""},
                   parts{"a.mp3", "a", "mp3", "\\\\?\\UNC\\server\\share\\"}},
         // A device name is a prefix, never a file name.
         name_case{"\\\\.\\COM1", {"\\\\.\\COM1", "\\\\", "\\COM1", ""}, parts{none, none, none, none}}));
@@ -107,15 +109,15 @@ TEST(Paths, JoinAddsTheSeparatorOnlyWhenMissing) {
     std::optional<std::string> windows_joined = std::nullopt;
   } cases[] = {
       {"/music", "a.mp3", "/music/a.mp3", "/music\\a.mp3"},
-      {"/music/", "a.mp3", "/music/a.mp3"},      // the folder text is not rewritten
+      {"/music/", "a.mp3", "/music/a.mp3"},  // the folder text is not rewritten
       {"/music//", "a.mp3", "/music//a.mp3"},
       {"/", "a.mp3", "/a.mp3"},
       {"rel", "a.mp3", "rel/a.mp3", "rel\\a.mp3"},
-      {"", "a.mp3", "a.mp3"},                    // never turns a relative name into a root path
+      {"", "a.mp3", "a.mp3"},  // never turns a relative name into a root path
       {"C:\\Music", "a.mp3", "C:\\Music/a.mp3", "C:\\Music\\a.mp3"},
       {"C:\\Music\\", "a.mp3", "C:\\Music\\/a.mp3", "C:\\Music\\a.mp3"},
       {"D:/Music", "a.mp3", "D:/Music/a.mp3", "D:/Music\\a.mp3"},
-      {"C:", "a.mp3", "C:/a.mp3", "C:a.mp3"},    // a bare drive takes no separator
+      {"C:", "a.mp3", "C:/a.mp3", "C:a.mp3"},  // a bare drive takes no separator
       {"D:\\音乐", "雾中邮差.flac", "D:\\音乐/雾中邮差.flac", "D:\\音乐\\雾中邮差.flac"},
   };
   for (const auto& c : cases) {
@@ -158,7 +160,7 @@ TEST(Paths, TextReplacesInvalidUtf8WithReplacementCharacter) {
   EXPECT_EQ(to_text("/m/ok.mp3"), "/m/ok.mp3");
   EXPECT_EQ(to_text("/m/\xFF.mp3"), "/m/\xEF\xBF\xBD.mp3");
   EXPECT_EQ(to_text("/m/\xC3.mp3"), "/m/\xEF\xBF\xBD.mp3");  // truncated sequence
-  EXPECT_EQ(to_text("/m/\xED\xA0\x80.mp3"),                 // an encoded surrogate: one per byte
+  EXPECT_EQ(to_text("/m/\xED\xA0\x80.mp3"),                  // an encoded surrogate: one per byte
             "/m/\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.mp3");
   EXPECT_EQ(to_text("/m/雾.mp3"), "/m/雾.mp3");
 }

@@ -65,9 +65,7 @@ class temp_tree {
   }
 
   // A file of `size` bytes of 'x'.
-  std::string sized_file(const std::string& rel, std::size_t size) const {
-    return file(rel, std::string(size, 'x'));
-  }
+  std::string sized_file(const std::string& rel, std::size_t size) const { return file(rel, std::string(size, 'x')); }
 
   std::string dir(const std::string& rel) const {
     std::string p = path(rel);

@@ -29,8 +29,8 @@ TEST(ScriptedDialogs, AnswersInOrderThenCancels) {
 }
 
 TEST(ScriptedDialogs, MalformedScriptsAreRefused) {
-  for (const char* text : {"", "{", "{}", "[1]", R"([{"paths":"/a"}])", R"([{"paths":[1]}])",
-                           R"([{"cancel":false}])", R"([{}])"}) {
+  for (const char* text :
+       {"", "{", "{}", "[1]", R"([{"paths":"/a"}])", R"([{"paths":[1]}])", R"([{"cancel":false}])", R"([{}])"}) {
     EXPECT_FALSE(scripted_dialogs::parse(text)) << text;
   }
   EXPECT_FALSE(scripted_dialogs::load("/nonexistent/dialogs.json"));

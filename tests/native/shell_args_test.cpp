@@ -60,13 +60,13 @@ TEST(ShellArgs, Rules) {
       // Positions and sizes: Logical as given, Physical divided by the window's scale (2 here).
       {R"({"value":{"type":"Logical","x":300,"y":-120}})", position, "= 300,-120"},
       {R"({"value":{"type":"Physical","x":40,"y":51}})", position, "= 20,25.5"},
-      {R"({"value":{"x":1.5e1,"y":0}})", position, "= 15,0"},                  // no type: Logical
-      {R"({"value":{"type":5,"x":1,"y":2}})", position, "= 1,2"},              // a non-text type too
+      {R"({"value":{"x":1.5e1,"y":0}})", position, "= 15,0"},      // no type: Logical
+      {R"({"value":{"type":5,"x":1,"y":2}})", position, "= 1,2"},  // a non-text type too
       {R"({"value":{"Physical":{"x":8,"y":4}}})", position, "= 4,2"},
       {R"({"value":{"type":"Physical","Logical":{"x":8,"y":4}}})", position, "= 8,4"},
       {R"({"value":{"Logical":{"x":8,"y":4},"Physical":{"x":8,"y":4}}})", position, "= 4,2"},
-      {R"({"value":{"Logical":3,"x":8,"y":4}})", position, "= 8,4"},           // a wrapper must be an object
-      {R"({"value":{"x":1e-400,"y":-1e-400}})", position, "= 0,-0"},          // below a double: zero
+      {R"({"value":{"Logical":3,"x":8,"y":4}})", position, "= 8,4"},  // a wrapper must be an object
+      {R"({"value":{"x":1e-400,"y":-1e-400}})", position, "= 0,-0"},  // below a double: zero
       {R"({"value":{"type":"Metric","x":1,"y":2}})", position, "! value type must be Logical or Physical"},
       {R"({"value":{"type":"Metric"}})", position, "! value needs numbers x and y"},
       {R"({"value":{"x":1}})", position, "! value needs numbers x and y"},
@@ -118,7 +118,8 @@ TEST(ShellArgs, Rules) {
 
 // One request's arguments answer every reading asked of them, in any order.
 TEST(ShellArgs, ReadsRepeat) {
-  shell_args args("plugin:window|set_size", payload{R"({"label":"main","value":{"width":4,"height":2}})", std::nullopt});
+  shell_args args("plugin:window|set_size",
+                  payload{R"({"label":"main","value":{"width":4,"height":2}})", std::nullopt});
   EXPECT_EQ(shown(args.label()), "= main");
   EXPECT_EQ(shown(args.dimension("width", "height", 1)), "= 4,2");
   EXPECT_EQ(shown(args.label()), "= main");

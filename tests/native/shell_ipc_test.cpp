@@ -37,12 +37,9 @@ TEST(ShellIpc, CommandNames) {
 
   // An empty name is still a request (refused by name as unknown); the other addresses are not.
   const std::pair<std::string_view, bool> addresses[] = {
-      {"orvale-ipc://localhost/invoke/ping", true},
-      {"orvale-ipc://localhost/invoke/", true},
-      {"orvale-ipc://localhost/invoke/?bytes", true},
-      {"orvale-ipc://localhost/invoke", false},
-      {"orvale-ipc://localhost/other/ping", false},
-      {"orvale-ipc://localhost/invoke/%zz", false},
+      {"orvale-ipc://localhost/invoke/ping", true},   {"orvale-ipc://localhost/invoke/", true},
+      {"orvale-ipc://localhost/invoke/?bytes", true}, {"orvale-ipc://localhost/invoke", false},
+      {"orvale-ipc://localhost/other/ping", false},   {"orvale-ipc://localhost/invoke/%zz", false},
       {"asset://localhost/invoke/ping", false},
   };
   for (const auto& [uri, invoke] : addresses) EXPECT_EQ(is_ipc_invoke_address(uri), invoke) << uri;
@@ -83,7 +80,8 @@ TEST(ShellIpc, Arguments) {
   EXPECT_EQ(json_only->json, R"({"path":"/tmp/a"})");
   EXPECT_FALSE(json_only->bytes.has_value());
 
-  auto with_bytes = read_ipc_arguments("orvale-ipc://localhost/invoke/x?bytes", frame(R"({"fileName":"a.mp3"})", {0, 1, 255}));
+  auto with_bytes =
+      read_ipc_arguments("orvale-ipc://localhost/invoke/x?bytes", frame(R"({"fileName":"a.mp3"})", {0, 1, 255}));
   ASSERT_TRUE(with_bytes.ok());
   EXPECT_EQ(with_bytes->json, R"({"fileName":"a.mp3"})");
   EXPECT_EQ(with_bytes->bytes, (std::vector<std::uint8_t>{0, 1, 255}));
@@ -155,15 +153,19 @@ TEST(ShellOptions, AutomationGatesTheTestHooks) {
     std::vector<std::string> args;
     bool automation;
   };
-  const row rows[] = {{{}, false}, {{"--automation"}, true}, {{"--automation=1"}, false},
-                      {{"--Automation"}, false}, {{"x", "--automation"}, true}};
+  const row rows[] = {{{}, false},
+                      {{"--automation"}, true},
+                      {{"--automation=1"}, false},
+                      {{"--Automation"}, false},
+                      {{"x", "--automation"}, true}};
   for (const auto& r : rows) {
     const auto options = read_start_options(r.args, env);
     EXPECT_EQ(options.automation, r.automation);
     EXPECT_EQ(options.dialog_script.has_value(), r.automation);
     EXPECT_EQ(options.opener_log.has_value(), r.automation);
   }
-  const auto none = read_start_options(std::vector<std::string>{"--automation"}, [](const char*) -> const char* { return ""; });
+  const auto none =
+      read_start_options(std::vector<std::string>{"--automation"}, [](const char*) -> const char* { return ""; });
   EXPECT_FALSE(none.dialog_script || none.opener_log);
 }
 

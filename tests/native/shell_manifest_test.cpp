@@ -44,9 +44,12 @@ TEST(ShellManifest, ContextFromTheCompiledManifest) {
   }
   EXPECT_EQ(commands.size(), 54u);
   EXPECT_EQ(context.grants.size(), 54u);
-  EXPECT_EQ(std::count_if(commands.begin(), commands.end(), [](const std::string& c) { return c.rfind("plugin:window|", 0) == 0; }), 42);
-  for (const char* c : {"plugin:app|supports_multiple_windows", "plugin:event|emit_to", "plugin:webview|create_webview_window",
-                        "plugin:window|start_dragging", "plugin:window|set_ignore_cursor_events"})
+  EXPECT_EQ(std::count_if(commands.begin(), commands.end(),
+                          [](const std::string& c) { return c.rfind("plugin:window|", 0) == 0; }),
+            42);
+  for (const char* c :
+       {"plugin:app|supports_multiple_windows", "plugin:event|emit_to", "plugin:webview|create_webview_window",
+        "plugin:window|start_dragging", "plugin:window|set_ignore_cursor_events"})
     EXPECT_TRUE(commands.count(c)) << c;
 
   EXPECT_EQ(context.icon_rgba.size(), 32u * 32u * 4u);
@@ -112,8 +115,9 @@ TEST(ShellManifest, WindowOptionsOfThePage) {
   EXPECT_EQ(defaults->url, "index.html");
   EXPECT_TRUE(defaults->decorations);
 
-  for (std::string_view bad : {R"([])", R"({"url":"x"})", R"({"label":""})", R"({"label":5})", R"({"label":"w","url":5})",
-                               R"({"label":"w","width":"wide"})", R"({"label":"w","width":-1})", "not json"})
+  for (std::string_view bad :
+       {R"([])", R"({"url":"x"})", R"({"label":""})", R"({"label":5})", R"({"label":"w","url":5})",
+        R"({"label":"w","width":"wide"})", R"({"label":"w","width":-1})", "not json"})
     EXPECT_FALSE(window_config_from_options(bad).ok()) << bad;
 }
 
@@ -138,7 +142,8 @@ TEST(ShellAssets, LookupInTheCompiledPage) {
   // Every asset the document names is in the table with a script or style type.
   for (const auto& a : assets) {
     if (a.path.rfind("/assets/", 0) != 0) continue;
-    if (a.path.size() > 3 && a.path.substr(a.path.size() - 3) == ".js") EXPECT_EQ(a.content_type, "text/javascript; charset=utf-8");
+    if (a.path.size() > 3 && a.path.substr(a.path.size() - 3) == ".js")
+      EXPECT_EQ(a.content_type, "text/javascript; charset=utf-8");
     auto bytes = decompress_asset(a);
     EXPECT_TRUE(bytes.ok()) << a.path;
   }

@@ -11,17 +11,9 @@ TEST(ShellUri, PercentDecoding) {
     std::optional<std::string> out;
   };
   const row rows[] = {
-      {"plain", "plain"},
-      {"a%20b", "a b"},
-      {"%E6%AD%8C", "\xE6\xAD\x8C"},
-      {"%e6%ad%8c", "\xE6\xAD\x8C"},
-      {"a+b", "a+b"},
-      {"%2F%2e%2E", "/.."},
-      {"%", std::nullopt},
-      {"%4", std::nullopt},
-      {"ab%", std::nullopt},
-      {"%zz", std::nullopt},
-      {"%00", std::string("\0", 1)},
+      {"plain", "plain"},    {"a%20b", "a b"},      {"%E6%AD%8C", "\xE6\xAD\x8C"}, {"%e6%ad%8c", "\xE6\xAD\x8C"},
+      {"a+b", "a+b"},        {"%2F%2e%2E", "/.."},  {"%", std::nullopt},           {"%4", std::nullopt},
+      {"ab%", std::nullopt}, {"%zz", std::nullopt}, {"%00", std::string("\0", 1)},
   };
   for (const auto& r : rows) EXPECT_EQ(percent_decode(r.in), r.out) << r.in;
 }

@@ -21,17 +21,20 @@ TEST(UnicodeCase, FullLowerCaseMapping) {
       {"", ""},
       {"ABC xyz 019 /\\.", "abc xyz 019 /\\."},
       {"ÀÉÎ", "àéî"},
-      {"ΣΑΣ", "σας", "σασ"},    // final sigma at the end of a word
+      {"ΣΑΣ", "σας", "σασ"},  // final sigma at the end of a word
       {"ΣΑΣΑ", "σασα"},
       {"ΑΣ Β", "ας β", "ασ β"},
       {"Σ", "σ"},               // a lone capital sigma is no word ending
       {"İ", "i\xCC\x87", "i"},  // one code point becomes two
       {"ẞ", "ß"},
-      {"ǅ", "ǆ"},               // title-case digraph
-      {"ＡＢＣ", "ａｂｃ"},    // full-width letters
+      {"ǅ", "ǆ"},            // title-case digraph
+      {"ＡＢＣ", "ａｂｃ"},  // full-width letters
       {"ПЕСНЯ", "песня"},
       {"歌曲", "歌曲"},
-      {"A\xFF" "B", "a\xEF\xBF\xBD" "b"},  // ill-formed input comes back as U+FFFD
+      {"A\xFF"
+       "B",
+       "a\xEF\xBF\xBD"
+       "b"},  // ill-formed input comes back as U+FFFD
   };
   for (const auto& row : rows) {
     const std::string& expected = orvale::testing::windows_build && row.system_lower ? *row.system_lower : row.lower;

@@ -5,7 +5,14 @@ import { test, expect } from "./fixtures";
 import { holdRequests, settled } from "./support/heldRequests";
 
 type Part = { name: string; fileName?: string; contentType?: string; size?: number; value?: string };
-type LogEntry = { method: string; path: string; query?: Record<string, unknown>; headers?: Record<string, string>; body?: unknown; parts?: Part[] };
+type LogEntry = {
+  method: string;
+  path: string;
+  query?: Record<string, unknown>;
+  headers?: Record<string, string>;
+  body?: unknown;
+  parts?: Part[];
+};
 
 async function library(app: { open(): Promise<void>; signIn(): Promise<void> }, page: Page) {
   await app.open();
@@ -16,7 +23,9 @@ async function library(app: { open(): Promise<void>; signIn(): Promise<void> }, 
 const row = (page: Page, title: string) => page.locator(".cloud-song-row.dblclick-play-row", { hasText: title });
 const notice = (page: Page) => page.locator(".library-toast");
 const entries = async (standIn: { log(): Promise<unknown> }, method: string, path: string | RegExp) =>
-  ((await standIn.log()) as LogEntry[]).filter((e) => e.method === method && (typeof path === "string" ? e.path === path : path.test(e.path)));
+  ((await standIn.log()) as LogEntry[]).filter(
+    (e) => e.method === method && (typeof path === "string" ? e.path === path : path.test(e.path)),
+  );
 
 async function songMenu(page: Page, title: string, item: string) {
   await row(page, title).click({ button: "right" });
@@ -108,13 +117,19 @@ test.describe("song dialogs", () => {
     expect(sent.at(-1)?.body).toEqual({ title: "晨光（现场）", singerId: "101", albumId: "151", genre: "POP", language: "MANDARIN" });
   });
 
-  test("edit with a lyric file sends the update then the lyric part alone; a failed replacement says the data was saved", async ({ app, page, standIn }) => {
+  test("edit with a lyric file sends the update then the lyric part alone; a failed replacement says the data was saved", async ({
+    app,
+    page,
+    standIn,
+  }) => {
     await library(app, page);
     await songMenu(page, "晨光", "编辑");
     const dialog = page.getByRole("dialog", { name: "编辑歌曲" });
     await expect(dialog.getByRole("button", { name: "歌曲专辑" })).toContainText("潮汐之歌");
     await dialog.getByLabel("歌曲名称").fill("晨光 2");
-    await dialog.getByLabel("替换歌词文件（可选）").setInputFiles({ name: "晨光.lrc", mimeType: "text/plain", buffer: Buffer.from("[00:00.50]新的第一行\n") });
+    await dialog
+      .getByLabel("替换歌词文件（可选）")
+      .setInputFiles({ name: "晨光.lrc", mimeType: "text/plain", buffer: Buffer.from("[00:00.50]新的第一行\n") });
     await expect(dialog.getByText("已选择：晨光.lrc")).toBeVisible();
 
     await standIn.faults([{ method: "POST", path: "/api/songs/502/files", status: 413, message: "歌词文件太大", times: 1 }]);
@@ -352,7 +367,9 @@ test.describe("singer and album dialogs", () => {
     await dialog.getByRole("button", { name: "关闭" }).click();
     await expect(dialog).toHaveCount(0);
     await creation.release();
-    await expect(page.locator(".library-page > .error-panel")).toHaveText("歌手已创建，但头像上传失败：头像存储不可用。请直接再次保存重试头像。");
+    await expect(page.locator(".library-page > .error-panel")).toHaveText(
+      "歌手已创建，但头像上传失败：头像存储不可用。请直接再次保存重试头像。",
+    );
     await expect(page.locator(".media-card", { hasText: "关窗歌手" })).toBeVisible();
   });
 
@@ -403,7 +420,11 @@ test.describe("singer and album dialogs", () => {
     await expect(page.locator(".media-card", { hasText: "半路歌手" })).toHaveCount(1);
   });
 
-  test("album: a year of 1e400 is refused; a cover is sent as chosen; a failed cover keeps the new album for a retry", async ({ app, page, standIn }) => {
+  test("album: a year of 1e400 is refused; a cover is sent as chosen; a failed cover keeps the new album for a retry", async ({
+    app,
+    page,
+    standIn,
+  }) => {
     await library(app, page);
     await page.locator(".library-page").getByRole("tab", { name: "专辑" }).click();
     await page.getByRole("button", { name: "新建专辑" }).click();
@@ -432,7 +453,9 @@ test.describe("singer and album dialogs", () => {
     await edited.getByRole("button", { name: "保存专辑" }).click();
     await expect(edited).toHaveCount(0);
     await expect(notice(page)).toContainText("专辑信息已更新");
-    expect((await entries(standIn, "POST", "/api/albums")).map((e) => e.body)).toEqual([{ title: "新专辑", singerId: 101, publishYear: 2024 }]);
+    expect((await entries(standIn, "POST", "/api/albums")).map((e) => e.body)).toEqual([
+      { title: "新专辑", singerId: 101, publishYear: 2024 },
+    ]);
     const created = (await entries(standIn, "PUT", /^\/api\/albums\/\d+$/))[0]!;
     expect(created.body).toEqual({ title: "新专辑", singerId: 101, publishYear: 2024 });
     const covers = await entries(standIn, "POST", "/api/albums/upload/cover");

@@ -87,7 +87,11 @@ test.describe("search results", () => {
     );
   });
 
-  test("a failed song detail still plays the hit by its id and warns; switching tabs empties the warning", async ({ app, page, standIn }) => {
+  test("a failed song detail still plays the hit by its id and warns; switching tabs empties the warning", async ({
+    app,
+    page,
+    standIn,
+  }) => {
     await standIn.faults([{ method: "GET", path: "/api/songs/501", status: 500, message: "详情服务故障" }]);
     await signedIn(app, page);
     await search(page, "灯火");
@@ -127,7 +131,9 @@ test.describe("detail pages", () => {
     await expect(rows).toHaveCount(2);
     expect((await requests(standIn, "GET", "/api/songs")).at(-1)?.query).toMatchObject({ albumId: "151", pageNum: "1", pageSize: "80" });
     // The header picture is fetched with its version, as the library page does.
-    expect(((await standIn.log()) as LogEntry[]).some((e) => e.path === "/api/albums/151/cover" && typeof e.query?.v === "string")).toBe(true);
+    expect(((await standIn.log()) as LogEntry[]).some((e) => e.path === "/api/albums/151/cover" && typeof e.query?.v === "string")).toBe(
+      true,
+    );
 
     await page.getByPlaceholder("搜索歌曲、歌手或专辑").fill("晨光");
     await expect(rows).toHaveCount(1);
@@ -190,19 +196,28 @@ test.describe("my music and playlists", () => {
   });
 
   test("a failed reorder keeps the old order and says why", async ({ app, page, standIn }) => {
-    await standIn.faults([{ method: "PUT", path: "/api/playlists/701/songs/reorder", status: 409, message: "歌单内容已变化，请刷新后重新排序" }]);
+    await standIn.faults([
+      { method: "PUT", path: "/api/playlists/701/songs/reorder", status: 409, message: "歌单内容已变化，请刷新后重新排序" },
+    ]);
     await signedIn(app, page);
     await nav(page, "我的音乐");
     await page.getByRole("tab", { name: "歌单" }).click();
     await page.locator(".playlist-card", { hasText: "通勤路上" }).click();
     const titles = page.locator(".playlist-song-row.my-song-row:not(.table-head) strong");
     await expect(titles).toHaveText(["晨光", "City Lights", "港口灯火"]);
-    await page.locator(".playlist-song-row", { hasText: "港口灯火" }).getByRole("button", { name: "拖拽调整顺序" }).dragTo(page.locator(".playlist-song-row", { hasText: "晨光" }));
+    await page
+      .locator(".playlist-song-row", { hasText: "港口灯火" })
+      .getByRole("button", { name: "拖拽调整顺序" })
+      .dragTo(page.locator(".playlist-song-row", { hasText: "晨光" }));
     await expect(page.locator(".playlist-detail-page .error-panel")).toHaveText("歌单内容已变化，请刷新后重新排序");
     await expect(titles).toHaveText(["晨光", "City Lights", "港口灯火"]);
   });
 
-  test("creating a playlist: a blank name is refused, a failure shows in the dialog, a success refreshes the list", async ({ app, page, standIn }) => {
+  test("creating a playlist: a blank name is refused, a failure shows in the dialog, a success refreshes the list", async ({
+    app,
+    page,
+    standIn,
+  }) => {
     await signedIn(app, page);
     await nav(page, "我的音乐");
     await page.getByRole("tab", { name: "歌单" }).click();

@@ -102,10 +102,7 @@ function createFakeShell(pageRef: { page?: Page }): { shell: FakeShell; invoke: 
       if (!page) return;
       for (const [id, name] of listeners) {
         if (name !== event) continue;
-        await page.evaluate(
-          (detail) => window.dispatchEvent(new CustomEvent("orvale-shell-event", { detail })),
-          { event, id, payload },
-        );
+        await page.evaluate((detail) => window.dispatchEvent(new CustomEvent("orvale-shell-event", { detail })), { event, id, payload });
       }
     },
   };
@@ -218,7 +215,8 @@ export const test = base.extend<
             }
           });
           await page.addInitScript(() => {
-            const call = (window as unknown as { __fakeShellInvoke: (c: string, a: unknown) => Promise<{ ok?: unknown; error?: string }> }).__fakeShellInvoke;
+            const call = (window as unknown as { __fakeShellInvoke: (c: string, a: unknown) => Promise<{ ok?: unknown; error?: string }> })
+              .__fakeShellInvoke;
             (window as unknown as { __ORVALE_SHELL__: unknown }).__ORVALE_SHELL__ = {
               label: "main",
               invoke: async (command: string, args: Record<string, unknown> = {}) => {

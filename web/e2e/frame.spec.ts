@@ -127,7 +127,9 @@ test.describe("sidebar", () => {
     await page.keyboard.press("Escape");
     await spaces.release();
     await expect(page.getByRole("button", { name: "刷新空间列表" })).toBeEnabled();
-    expect((await standIn.log()).filter((entry) => entry.method === "GET" && entry.path === "/api/spaces").length).toBeGreaterThanOrEqual(2);
+    expect((await standIn.log()).filter((entry) => entry.method === "GET" && entry.path === "/api/spaces").length).toBeGreaterThanOrEqual(
+      2,
+    );
   });
 
   test("the space select opens and closes from the keyboard", async ({ app, page }) => {
@@ -137,7 +139,14 @@ test.describe("sidebar", () => {
     const menu = page.getByRole("listbox", { name: "切换空间" });
     await expect(select).toBeEnabled();
     await select.focus();
-    for (const [key, open] of [["Enter", true], [" ", false], [" ", true], ["Enter", false], ["ArrowDown", true], ["Escape", false]] as const) {
+    for (const [key, open] of [
+      ["Enter", true],
+      [" ", false],
+      [" ", true],
+      ["Enter", false],
+      ["ArrowDown", true],
+      ["Escape", false],
+    ] as const) {
       await page.keyboard.press(key === " " ? "Space" : key);
       await expect(menu, `${key} leaves the menu ${open ? "open" : "closed"}`).toHaveCount(open ? 1 : 0);
       await expect(select).toHaveAttribute("aria-expanded", String(open));
@@ -180,7 +189,11 @@ test.describe("access events", () => {
     // The service now lists no space for this user.
     await page.route("**/api/spaces", (route) =>
       route.request().method() === "GET"
-        ? route.fulfill({ contentType: "application/json", headers: { "Access-Control-Allow-Origin": "*" }, body: JSON.stringify({ code: 200, message: "ok", data: [] }) })
+        ? route.fulfill({
+            contentType: "application/json",
+            headers: { "Access-Control-Allow-Origin": "*" },
+            body: JSON.stringify({ code: 200, message: "ok", data: [] }),
+          })
         : route.fallback(),
     );
     await standIn.faults([{ method: "GET", path: "/api/search", status: 403, message: "无权访问该空间", times: 1 }]);
@@ -295,7 +308,10 @@ test.describe("global search choices", () => {
     await expect(shownPage(page)).toHaveAttribute("data-page-id", "library-singer-detail");
 
     await input.fill("夜航船");
-    await panel.getByRole("region", { name: "歌曲" }).getByRole("button", { name: /夜航船/ }).click();
+    await panel
+      .getByRole("region", { name: "歌曲" })
+      .getByRole("button", { name: /夜航船/ })
+      .click();
     await expect(panel).toHaveCount(0);
     await expect(page.locator(".player-bar")).toContainText("夜航船");
   });
@@ -327,7 +343,11 @@ test.describe("user menu", () => {
   test("opens the user centre, the spaces and the subscription centre", async ({ app, page }) => {
     await app.open();
     await app.signIn();
-    for (const [item, pageId] of [["用户中心", "user-center"], ["空间", "spaces"], ["订阅中心", "subscription"]]) {
+    for (const [item, pageId] of [
+      ["用户中心", "user-center"],
+      ["空间", "spaces"],
+      ["订阅中心", "subscription"],
+    ]) {
       await page.getByTitle("用户中心").click();
       await page.getByRole("menuitem", { name: item, exact: true }).click();
       await expect(page.getByRole("menu")).toHaveCount(0);
@@ -368,7 +388,8 @@ test.describe("window buttons", () => {
     await app.open({ shell: true });
     await app.signIn();
     const bar = page.locator(".top-bar");
-    const toggles = () => shell.callsOf("plugin:window|toggle_maximize").length + shell.callsOf("plugin:window|internal_toggle_maximize").length;
+    const toggles = () =>
+      shell.callsOf("plugin:window|toggle_maximize").length + shell.callsOf("plugin:window|internal_toggle_maximize").length;
     const cases: Array<{ name: string; press: () => Promise<void>; toggles: number }> = [
       { name: "the bar's left edge", press: () => bar.dblclick({ position: { x: 6, y: 33 } }), toggles: 1 },
       { name: "the back button", press: () => page.getByRole("button", { name: "后退" }).dblclick({ force: true }), toggles: 0 },
@@ -488,13 +509,25 @@ test("the two skins lay the frame out alike", async ({ app, page }) => {
   // Inside the shell the sign-in survives the reload that switches the skin.
   await app.open({ shell: true, storage: { "music.theme": "dark" } });
   await app.signIn();
-  const parts = [".sidebar", ".sidebar-brand", ".space-box", ".sidebar-nav-item", ".sidebar-footer", ".top-bar", ".topbar-search-box", ".user-chip", ".content-area", ".app-player-slot"];
+  const parts = [
+    ".sidebar",
+    ".sidebar-brand",
+    ".space-box",
+    ".sidebar-nav-item",
+    ".sidebar-footer",
+    ".top-bar",
+    ".topbar-search-box",
+    ".user-chip",
+    ".content-area",
+    ".app-player-slot",
+  ];
   const boxes = () =>
     page.evaluate(
-      (selectors) => selectors.map((selector) => {
-        const box = document.querySelector(selector)!.getBoundingClientRect();
-        return [selector, Math.round(box.x), Math.round(box.y), Math.round(box.width), Math.round(box.height)];
-      }),
+      (selectors) =>
+        selectors.map((selector) => {
+          const box = document.querySelector(selector)!.getBoundingClientRect();
+          return [selector, Math.round(box.x), Math.round(box.y), Math.round(box.width), Math.round(box.height)];
+        }),
       parts,
     );
   await expect(page.locator(".user-chip")).toBeVisible();

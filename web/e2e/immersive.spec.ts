@@ -75,7 +75,10 @@ test.describe("desktop lyrics outside the shell", () => {
   });
 
   test("the settings window's page shows the preferences as colour inputs and resets them", async ({ app, page }) => {
-    await app.open({ path: "/?view=desktop-lyrics-settings", storage: { "music.desktopLyrics.prefs": JSON.stringify({ doneColor: "#FFFF00", panelColor: "#123456" }) } });
+    await app.open({
+      path: "/?view=desktop-lyrics-settings",
+      storage: { "music.desktopLyrics.prefs": JSON.stringify({ doneColor: "#FFFF00", panelColor: "#123456" }) },
+    });
     await expect(page.getByLabel("已唱")).toHaveValue("#00bfff");
     await expect(page.getByLabel("未唱")).toHaveValue("#ffffff");
     await expect(page.getByLabel("背景")).toHaveValue("#123456");
@@ -131,7 +134,10 @@ test.describe("double presses in drag areas", () => {
   const START = "start_dragging";
   const MAXIMISE = "internal_toggle_maximize";
 
-  test("in the immersive view only the marked elements themselves maximise; texts, the queue and the bottom bar do not", async ({ app, page }) => {
+  test("in the immersive view only the marked elements themselves maximise; texts, the queue and the bottom bar do not", async ({
+    app,
+    page,
+  }) => {
     await installShellDrag(page);
     await playCloudSong(app, page);
     await page.getByTitle("打开沉浸播放页").click();
@@ -182,7 +188,15 @@ test.describe("double presses in drag areas", () => {
 
   test("in the lyrics window the toolbar's gaps do not maximise; the line does", async ({ app, page }) => {
     await installShellDrag(page);
-    const snapshot = { open: true, playing: true, currentTime: 1, songKey: "cloud:1", title: "港口灯火", lyricText: "[00:00.00]港口的灯火亮起", updatedAt: 1 };
+    const snapshot = {
+      open: true,
+      playing: true,
+      currentTime: 1,
+      songKey: "cloud:1",
+      title: "港口灯火",
+      lyricText: "[00:00.00]港口的灯火亮起",
+      updatedAt: 1,
+    };
     await app.open({ path: "/?view=desktop-lyrics", storage: { "music.desktopLyrics.snapshot": JSON.stringify(snapshot) } });
     await expect(page.locator(".desktop-lyrics-line")).toHaveText("港口的灯火亮起");
     // Awake, as with the pointer on the line inside the shell.
@@ -224,7 +238,10 @@ test.describe("double presses in drag areas", () => {
       const t = trigger.getBoundingClientRect();
       return {
         close: points.map(([x, y]) => button.contains(at(x, y))),
-        select: [[t.left + 3, t.top + t.height / 2], [t.right - 3, t.top + t.height / 2]].map(([x, y]) => trigger.contains(at(x, y))),
+        select: [
+          [t.left + 3, t.top + t.height / 2],
+          [t.right - 3, t.top + t.height / 2],
+        ].map(([x, y]) => trigger.contains(at(x, y))),
       };
     });
     expect(hits).toEqual({ close: [true, true, true, true, true], select: [true, true] });

@@ -25,16 +25,22 @@ const SKINS = ["dark", "light"] as const;
 
 type Opener = (page: Page) => Promise<void>;
 
-const sidebarItem = (label: string): Opener => async (page) => {
-  await page.getByRole("navigation", { name: "主导航" }).getByRole("button", { name: label }).click();
-};
-const sidebarFooter = (label: string): Opener => async (page) => {
-  await page.getByRole("complementary", { name: "侧栏" }).getByRole("button", { name: label, exact: true }).click();
-};
-const userMenu = (label: string): Opener => async (page) => {
-  await page.locator(".user-chip").click();
-  await page.getByRole("menuitem", { name: label }).click();
-};
+const sidebarItem =
+  (label: string): Opener =>
+  async (page) => {
+    await page.getByRole("navigation", { name: "主导航" }).getByRole("button", { name: label }).click();
+  };
+const sidebarFooter =
+  (label: string): Opener =>
+  async (page) => {
+    await page.getByRole("complementary", { name: "侧栏" }).getByRole("button", { name: label, exact: true }).click();
+  };
+const userMenu =
+  (label: string): Opener =>
+  async (page) => {
+    await page.locator(".user-chip").click();
+    await page.getByRole("menuitem", { name: label }).click();
+  };
 
 interface PageCase {
   name: string;
@@ -55,7 +61,12 @@ const PAGES: PageCase[] = [
   { name: "空间（用户菜单）", id: "spaces", open: userMenu("空间") },
   { name: "订阅中心", id: "subscription", open: userMenu("订阅中心") },
   // A member with an order waiting for payment; an administrator also sees the operations console.
-  { name: "订阅中心（待支付订单）", id: "subscription", open: userMenu("订阅中心"), account: { phone: SECOND_PHONE, password: SECOND_PASSWORD } },
+  {
+    name: "订阅中心（待支付订单）",
+    id: "subscription",
+    open: userMenu("订阅中心"),
+    account: { phone: SECOND_PHONE, password: SECOND_PASSWORD },
+  },
   { name: "订阅中心（管理员）", id: "subscription", open: userMenu("订阅中心"), account: { phone: ADMIN_PHONE, password: ADMIN_PASSWORD } },
 ];
 
@@ -84,7 +95,10 @@ function findOffences(): Offence[] {
   const describe = (element: Element): string => {
     const parts: string[] = [];
     for (let node: Element | null = element; node && node !== document.body && parts.length < 4; node = node.parentElement) {
-      const classes = [...node.classList].slice(0, 2).map((name) => `.${name}`).join("");
+      const classes = [...node.classList]
+        .slice(0, 2)
+        .map((name) => `.${name}`)
+        .join("");
       parts.unshift(`${node.tagName.toLowerCase()}${classes}`);
     }
     return parts.join(" > ");
@@ -139,13 +153,19 @@ function findOffences(): Offence[] {
     probe.style.borderColor = `var(${border})`;
     probe.style.color = `var(${text})`;
     const want = getComputedStyle(probe);
-    const look = (style: CSSStyleDeclaration) => `background ${style.backgroundColor}, border ${style.borderTopStyle === "none" ? "none" : style.borderTopColor}, text ${style.color}`;
+    const look = (style: CSSStyleDeclaration) =>
+      `background ${style.backgroundColor}, border ${style.borderTopStyle === "none" ? "none" : style.borderTopColor}, text ${style.color}`;
     const wanted = look(want);
     for (const panel of document.querySelectorAll(`.${kind}`)) {
       if (!shown(panel)) continue;
       const drawn = look(getComputedStyle(panel));
       if (drawn !== wanted) {
-        offences.push({ kind: "panel", element: describe(panel), text: shortText(panel), detail: `drawn with ${drawn}; the skin's ${kind} is ${wanted}` });
+        offences.push({
+          kind: "panel",
+          element: describe(panel),
+          text: shortText(panel),
+          detail: `drawn with ${drawn}; the skin's ${kind} is ${wanted}`,
+        });
       }
     }
   }
@@ -155,7 +175,12 @@ function findOffences(): Offence[] {
     if (!shown(layer)) continue;
     const box = layer.getBoundingClientRect();
     if (box.left < -0.5 || box.top < -0.5 || box.right > viewWidth + 0.5 || box.bottom > viewHeight + 0.5) {
-      offences.push({ kind: "outside", element: describe(layer), text: shortText(layer), detail: `spans ${span(box)} in a window ${viewWidth} × ${viewHeight}` });
+      offences.push({
+        kind: "outside",
+        element: describe(layer),
+        text: shortText(layer),
+        detail: `spans ${span(box)} in a window ${viewWidth} × ${viewHeight}`,
+      });
     }
     if (layer.matches(".context-menu")) continue;
     for (const part of layer.querySelectorAll("*")) {
@@ -163,7 +188,12 @@ function findOffences(): Offence[] {
       // The box of a turned element is the box of what it draws.
       const inner = part.getBoundingClientRect();
       if (inner.left < box.left - 0.5 || inner.top < box.top - 0.5 || inner.right > box.right + 0.5 || inner.bottom > box.bottom + 0.5) {
-        offences.push({ kind: "spill", element: describe(part), text: shortText(part), detail: `spans ${span(inner)}, its pop-over ${span(box)}` });
+        offences.push({
+          kind: "spill",
+          element: describe(part),
+          text: shortText(part),
+          detail: `spans ${span(inner)}, its pop-over ${span(box)}`,
+        });
       }
     }
   }
@@ -207,14 +237,19 @@ function findOffences(): Offence[] {
     for (const rect of rects.sort((a, b) => a.top - b.top)) {
       if (tops.length === 0 || rect.top - tops[tops.length - 1] > lineHeight / 2) tops.push(rect.top);
     }
-    if (tops.length > 1) offences.push({ kind: "broken", element: describe(figure), text: shortText(figure), detail: `${tops.length} lines` });
+    if (tops.length > 1)
+      offences.push({ kind: "broken", element: describe(figure), text: shortText(figure), detail: `${tops.length} lines` });
   }
 
   for (const element of document.body.querySelectorAll("*")) {
     if (!(element instanceof HTMLElement) || ["SCRIPT", "STYLE", "SVG"].includes(element.tagName)) continue;
     const texts = [...element.childNodes].filter((node): node is Text => node instanceof Text && node.data.trim() !== "");
     if (texts.length === 0) continue;
-    const own = texts.map((node) => node.data).join("").replace(/\s+/g, " ").trim();
+    const own = texts
+      .map((node) => node.data)
+      .join("")
+      .replace(/\s+/g, " ")
+      .trim();
     const characters = [...own.replace(/\s/g, "")];
     if (characters.length < 4) continue;
     if (!element.checkVisibility({ checkVisibilityCSS: true })) continue;
@@ -222,9 +257,7 @@ function findOffences(): Offence[] {
     const box = element.getBoundingClientRect();
     if (box.width <= 1 || box.height <= 1) continue; // hidden from the eye on purpose
     const inline = style.display === "inline";
-    const width = inline
-      ? box.width
-      : element.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    const width = inline ? box.width : element.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
     // A character is at most about one and a half of the font size wide: a wider box cannot hold
     // fewer than two of them on a line.
     if (width >= 3 * parseFloat(style.fontSize)) continue;
@@ -233,7 +266,7 @@ function findOffences(): Offence[] {
     const range = document.createRange();
     for (const node of texts) {
       const data = node.data;
-      for (let at = 0; at < data.length; ) {
+      for (let at = 0; at < data.length;) {
         const size = (data.codePointAt(at) ?? 0) > 0xffff ? 2 : 1;
         if (data.slice(at, at + size).trim() !== "") {
           range.setStart(node, at);
@@ -309,7 +342,10 @@ function looker(page: Page, skin: string, name: string, inFlight: () => number) 
     },
     expectNothingWrong: () => {
       const wrong = [...findings].map(([offence, seen]) => `${offence}\n      on ${seen.join("; ")}`);
-      expect(wrong, `what is wrong on ${name} in the ${skin} skin:\n  ${wrong.join("\n  ")}\nviews looked at:\n  ${views.join("\n  ")}`).toEqual([]);
+      expect(
+        wrong,
+        `what is wrong on ${name} in the ${skin} skin:\n  ${wrong.join("\n  ")}\nviews looked at:\n  ${views.join("\n  ")}`,
+      ).toEqual([]);
     },
   };
 }
@@ -319,7 +355,10 @@ const tabLabel = async (tab: ReturnType<Page["locator"]>) => ((await tab.getAttr
 for (const skin of SKINS) {
   test.describe(`every page looks right at 1200 × 800 in the ${skin} skin`, () => {
     for (const pageCase of PAGES) {
-      test(`${pageCase.name}: no text squeezed, nothing past the window, messages and the player bar drawn right`, async ({ app, page }) => {
+      test(`${pageCase.name}: no text squeezed, nothing past the window, messages and the player bar drawn right`, async ({
+        app,
+        page,
+      }) => {
         test.setTimeout(180_000);
         const inFlight = countRequests(page);
         await page.setViewportSize({ width: 1200, height: 800 });
@@ -336,7 +375,10 @@ for (const skin of SKINS) {
         const lists = frame.locator("[role=tablist]");
         const listIds = () =>
           lists.evaluateAll((found) =>
-            found.map((list) => `${list.getAttribute("aria-label") ?? ""}|${[...list.querySelectorAll("[role=tab]")].map((tab) => tab.textContent?.trim()).join("/")}`),
+            found.map(
+              (list) =>
+                `${list.getAttribute("aria-label") ?? ""}|${[...list.querySelectorAll("[role=tab]")].map((tab) => tab.textContent?.trim()).join("/")}`,
+            ),
           );
         const walk = async (where: string[], known: Set<string>) => {
           const here = await listIds();
@@ -378,7 +420,9 @@ const SIZES = [
 async function rightClickAt(target: Locator, x: number, y: number, menu: Locator): Promise<void> {
   await target.evaluate(
     (element, [clientX, clientY]) =>
-      element.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true, composed: true, clientX, clientY, button: 2 })),
+      element.dispatchEvent(
+        new MouseEvent("contextmenu", { bubbles: true, cancelable: true, composed: true, clientX, clientY, button: 2 }),
+      ),
     [x, y] as const,
   );
   await expect(menu).toBeVisible();
@@ -412,7 +456,11 @@ for (const skin of SKINS) {
       // The window's bottom-right corner, where a menu opened at the pointer has no room.
       const corner = { x: size.width - 2, y: size.height - 2 };
 
-      test("the player's pop-overs, every context menu at the window's corner, the local page's messages and a long song line", async ({ app, page, shell }) => {
+      test("the player's pop-overs, every context menu at the window's corner, the local page's messages and a long song line", async ({
+        app,
+        page,
+        shell,
+      }) => {
         test.setTimeout(180_000);
         let pickerFails = true;
         shell.handle("select_audio_directory_entries", () => {
@@ -480,7 +528,11 @@ for (const skin of SKINS) {
         expectNothingWrong();
       });
 
-      test("the subscription header after an upgrade, and the messages of the checkout, order and after-sales dialogs", async ({ app, page, standIn }) => {
+      test("the subscription header after an upgrade, and the messages of the checkout, order and after-sales dialogs", async ({
+        app,
+        page,
+        standIn,
+      }) => {
         test.setTimeout(180_000);
         const inFlight = countRequests(page);
         await page.setViewportSize({ width: size.width, height: size.height });

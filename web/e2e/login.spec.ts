@@ -110,7 +110,13 @@ test.describe("registration", () => {
     await page.getByRole("button", { name: "注册" }).click();
     await expect(page.getByTitle("用户中心")).toBeVisible();
     const register = (await standIn.log()).find((entry) => entry.path === "/api/auth/register");
-    expect(register?.body).toMatchObject({ phone: "13912345678", nickname: "新用户", password: "secret-1", confirmPassword: "secret-1", captchaCode: SEEDED_CODE });
+    expect(register?.body).toMatchObject({
+      phone: "13912345678",
+      nickname: "新用户",
+      password: "secret-1",
+      confirmPassword: "secret-1",
+      captchaCode: SEEDED_CODE,
+    });
     const send = (await standIn.log()).find((entry) => entry.path === "/api/auth/captcha/send");
     expect(send?.body).toMatchObject({ scene: "register" });
   });
@@ -137,7 +143,11 @@ test.describe("code cooldown", () => {
     test(c.name, async ({ app, page }) => {
       await page.route("**/api/auth/captcha/send", (route) =>
         route.request().method() === "POST"
-          ? route.fulfill({ contentType: "application/json", headers: { "Access-Control-Allow-Origin": "*" }, body: JSON.stringify({ code: 200, message: "ok", data: c.reply }) })
+          ? route.fulfill({
+              contentType: "application/json",
+              headers: { "Access-Control-Allow-Origin": "*" },
+              body: JSON.stringify({ code: 200, message: "ok", data: c.reply }),
+            })
           : route.fallback(),
       );
       await app.open();

@@ -45,7 +45,8 @@ for (const c of cases) {
     const dialog = page.getByRole("dialog", { name: c.name });
     await expect(dialog).toBeVisible();
     await dialog.focus();
-    const where = () => page.evaluate(() => (document.activeElement?.closest('[role="dialog"]') ? "inside" : document.activeElement?.tagName ?? "none"));
+    const where = () =>
+      page.evaluate(() => (document.activeElement?.closest('[role="dialog"]') ? "inside" : (document.activeElement?.tagName ?? "none")));
     const stops: string[] = [];
     for (const key of ["Tab", "Shift+Tab"]) {
       // More presses than any of these dialogs has controls: a way out would have been taken.

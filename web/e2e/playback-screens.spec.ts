@@ -46,7 +46,6 @@ test("light skin screens of the library and the player", async ({ app, page }) =
   await app.screenshot("playback-light");
 });
 
-
 test("light skin screens of the player's pop-overs and the in-page lyric box", async ({ app, page }) => {
   await app.open({ storage: { "music.theme": "light" } });
   await app.signIn();

@@ -44,11 +44,9 @@ async function streamFetchesOnceEmptied(page: Page): Promise<() => Promise<strin
 
 /** Resolves once the player's audio is past `seconds`; only the test's own time limit bounds the wait. */
 const audioPast = (page: Page, seconds: number) =>
-  page.waitForFunction(
-    (at) => (document.querySelector<HTMLAudioElement>(".player-bar audio")?.currentTime ?? 0) > at,
-    seconds,
-    { timeout: 0 },
-  );
+  page.waitForFunction((at) => (document.querySelector<HTMLAudioElement>(".player-bar audio")?.currentTime ?? 0) > at, seconds, {
+    timeout: 0,
+  });
 
 /** A silent mono 16-bit WAV of the given length (8 kHz). */
 function silentWav(seconds: number): Buffer {
@@ -397,7 +395,8 @@ test.describe("play modes and the queue drawer", () => {
 test.describe("library tabs", () => {
   test("each tab asks the service with its page size and filters", async ({ app, page, standIn }) => {
     await openLibrary(app, page);
-    const queryOf = (e: { query?: unknown }) => (typeof e.query === "string" ? Object.fromEntries(new URLSearchParams(e.query)) : (e.query as Record<string, string>) ?? {});
+    const queryOf = (e: { query?: unknown }) =>
+      typeof e.query === "string" ? Object.fromEntries(new URLSearchParams(e.query)) : ((e.query as Record<string, string>) ?? {});
     let log = await standIn.log();
     const songs = log.find((e) => e.path === "/api/songs");
     expect(queryOf(songs!)).toMatchObject({ pageNum: "1", pageSize: "50" });
@@ -471,7 +470,9 @@ test.describe("library tabs", () => {
     await card.click({ button: "right" });
     await page.getByRole("menuitem", { name: "查看歌曲" }).click();
     await expect(page.locator(".library-filter-chip")).toHaveText(`正在查看 歌手：${name}`);
-    await expect.poll(async () => (await standIn.log()).some((e) => e.path === "/api/songs" && /singerId/.test(JSON.stringify(e.query)))).toBe(true);
+    await expect
+      .poll(async () => (await standIn.log()).some((e) => e.path === "/api/songs" && /singerId/.test(JSON.stringify(e.query))))
+      .toBe(true);
     await page.getByTitle("清除筛选").click();
     await expect(page.locator(".library-filter-chip")).toHaveCount(0);
   });
@@ -572,7 +573,14 @@ test.describe("inside the desktop shell", () => {
   });
 
   test("a restored local song made from a download fetches its lyric by the cloud song's id", async ({ app, page, standIn }) => {
-    const song = { id: "/home/u/Music/夜航船.mp3", sourceType: "local", title: "夜航船", localPath: "/home/u/Music/夜航船.mp3", cloudSongId: 503, duration: 12 };
+    const song = {
+      id: "/home/u/Music/夜航船.mp3",
+      sourceType: "local",
+      title: "夜航船",
+      localPath: "/home/u/Music/夜航船.mp3",
+      cloudSongId: 503,
+      duration: 12,
+    };
     const snapshot = { currentSong: song, queue: [song], currentIndex: 0, currentTime: 0, duration: 12, spaceId: 0, savedAt: Date.now() };
     await app.open({ shell: true, storage: { "music.player.snapshot": JSON.stringify(snapshot) } });
     await expect(page.locator(".player-bar .song-title")).toHaveText("夜航船");
@@ -681,7 +689,9 @@ test.describe("player edge cases", () => {
     await app.signIn();
     await makeSeededAccountViewer(standIn.url);
     await page.reload();
-    await expect(page.locator(".info-panel")).toHaveText("当前空间为只读权限，可以浏览、播放、收藏、下载和维护歌单，但不能修改音乐库内容。");
+    await expect(page.locator(".info-panel")).toHaveText(
+      "当前空间为只读权限，可以浏览、播放、收藏、下载和维护歌单，但不能修改音乐库内容。",
+    );
     await songRow(page, "晨光").click({ button: "right" });
     await expect(page.locator(".context-menu .context-menu-item")).toHaveText(["播放", "下一曲播放", "下载", "加入歌单", "举报"]);
     await page.locator(".library-page h1").click();

@@ -88,7 +88,9 @@ test.describe("settings tabs while signed in", () => {
     await expect(page.getByText(/当前缓存 0 首，约 0 B/)).toBeVisible();
     await page.getByRole("button", { name: "回填歌词索引" }).click();
     await expect(toast(page)).toContainText(/歌词索引回填完成：扫描 \d+ 首，更新 \d+ 首，失败 \d+ 首。/);
-    expect((await standIn.log()).some((entry) => entry.path === "/api/search/lyrics/reindex" && JSON.stringify(entry.query).includes("300"))).toBe(true);
+    expect(
+      (await standIn.log()).some((entry) => entry.path === "/api/search/lyrics/reindex" && JSON.stringify(entry.query).includes("300")),
+    ).toBe(true);
     await page.getByRole("button", { name: "清理本地元信息" }).click();
     await expect(toast(page)).toContainText("已清理本地音乐元信息缓存");
     await page.getByRole("tab", { name: "关于" }).click();
@@ -183,7 +185,12 @@ test("a password change of a remembered account: only the new password signs in"
   expect(await login("second-pass")).toBe(200);
 });
 
-test("an account deletion signs out, forgets the remembered account and its password, and the account is gone", async ({ app, page, shell, standIn }) => {
+test("an account deletion signs out, forgets the remembered account and its password, and the account is gone", async ({
+  app,
+  page,
+  shell,
+  standIn,
+}) => {
   const phone = "13900000012";
   await registerAccount(standIn.url, phone, "doomed-pass");
   await app.open({ shell: true });

@@ -170,7 +170,12 @@ test.describe("spaces list", () => {
 });
 
 test.describe("members and invitations", () => {
-  test("a code made by the owner is joined by the second account, who then shows in the owner's list", async ({ app, page, browser, standIn }) => {
+  test("a code made by the owner is joined by the second account, who then shows in the owner's list", async ({
+    app,
+    page,
+    browser,
+    standIn,
+  }) => {
     const owner = await tokenOf(standIn.url, SEEDED_PHONE, SEEDED_PASSWORD);
     await api(standIn.url, owner, "POST", "/api/spaces", { name: "协作空间", storageLimit: GIB });
     await app.open();
@@ -272,7 +277,9 @@ test.describe("members and invitations", () => {
     await expect(page.getByRole("button", { name: "退出空间" })).toHaveCount(0);
     await openMembers(page);
     await memberCard(page, SECOND_NAME).getByRole("button", { name: "转让" }).click();
-    await expect(page.locator(".space-danger-dialog")).toContainText(`确定把「我的音乐空间」转让给「${SECOND_NAME}」吗？转让后你会变成可编辑成员。`);
+    await expect(page.locator(".space-danger-dialog")).toContainText(
+      `确定把「我的音乐空间」转让给「${SECOND_NAME}」吗？转让后你会变成可编辑成员。`,
+    );
     await confirmWith(page, "确认转让");
     await expect(page.locator(".success-panel")).toHaveText("空间所有权已转让。");
     await expect(page.locator(".space-detail-role")).toHaveText("可编辑 · 默认空间");
@@ -348,7 +355,7 @@ test.describe("members and invitations", () => {
     await expect(page.locator(".success-panel")).toHaveText("已开始播放《远方的歌》。", { timeout: 15_000 });
     await expect(page.locator(".space-detail-mark")).toHaveText("当前空间");
     await expect(page.locator(".player-bar")).toContainText("远方的歌");
-    const switched = (await page.evaluate(() => localStorage.getItem("music.spaceId")));
+    const switched = await page.evaluate(() => localStorage.getItem("music.spaceId"));
     expect(switched).toBe("2");
   });
 
@@ -438,7 +445,9 @@ test.describe("activity", () => {
     await page.getByRole("button", { name: "加载更多动态" }).click();
     await expect(entries).toHaveCount(43);
     await expect(page.getByText("已经看到当前筛选下的全部动态")).toBeVisible();
-    const limits = (await standIn.log()).filter((entry) => entry.path === "/api/spaces/1/activities").map((entry) => (entry.query as Record<string, unknown>).limit);
+    const limits = (await standIn.log())
+      .filter((entry) => entry.path === "/api/spaces/1/activities")
+      .map((entry) => (entry.query as Record<string, unknown>).limit);
     expect(limits).toContain("31");
     expect(limits).toContain("61");
 
@@ -488,7 +497,12 @@ test.describe("a refusal about another space", () => {
     await second.context().close();
   });
 
-  test("removed from a shown space that is not current: its refused poll gives way to the current space", async ({ app, page, browser, standIn }) => {
+  test("removed from a shown space that is not current: its refused poll gives way to the current space", async ({
+    app,
+    page,
+    browser,
+    standIn,
+  }) => {
     await page.clock.install();
     await app.open();
     await app.signIn();
@@ -551,7 +565,11 @@ test.describe("sidebar space switcher", () => {
 });
 
 test.describe("sign-in", () => {
-  test("the sign-in's space is current before the pages ask: each list is asked for once, in that space", async ({ app, page, standIn }) => {
+  test("the sign-in's space is current before the pages ask: each list is asked for once, in that space", async ({
+    app,
+    page,
+    standIn,
+  }) => {
     // The last session ended in another space.
     await app.open({ storage: { "music.spaceId": "2", "music.spaceName": "乐队共享空间", "music.spaceRole": "VIEWER" } });
     const requests = trackRequests(page);
@@ -562,7 +580,9 @@ test.describe("sign-in", () => {
 
     const log = await standIn.log();
     const afterSignIn = log.slice(log.findIndex((entry) => entry.path === "/api/auth/login") + 1);
-    const asked = afterSignIn.filter((entry) => entry.method === "GET").map((entry) => `${entry.path} ${JSON.stringify(entry.query ?? {})}`);
+    const asked = afterSignIn
+      .filter((entry) => entry.method === "GET")
+      .map((entry) => `${entry.path} ${JSON.stringify(entry.query ?? {})}`);
     expect(asked.length).toBeGreaterThan(0);
     expect(asked.filter((request, index) => asked.indexOf(request) !== index)).toEqual([]);
     // Tokens name their space: every request went out in the space of the sign-in.
@@ -573,7 +593,11 @@ test.describe("sign-in", () => {
 
 /** The user id of a member of a space, read straight from the stand-in. */
 async function memberId(base: string, token: string, spaceId: number, nickname: string): Promise<number> {
-  const members = (await api(base, token, "GET", `/api/spaces/${spaceId}/members`)) as Array<{ userId: number; nickname: string; role: string }>;
+  const members = (await api(base, token, "GET", `/api/spaces/${spaceId}/members`)) as Array<{
+    userId: number;
+    nickname: string;
+    role: string;
+  }>;
   const member = members.find((entry) => entry.nickname === nickname);
   if (!member) throw new Error(`no member ${nickname} in space ${spaceId}`);
   return member.userId;
@@ -592,7 +616,11 @@ async function pickInSidebar(page: Page, name: string) {
 const uploadItem = (page: Page) => page.locator(".sidebar-nav").getByRole("button", { name: "上传与整理" });
 
 test.describe("spaces with two accounts", () => {
-  test("a pick of the role a member is shown with is sent, so a change made elsewhere does not stand unseen", async ({ app, page, standIn }) => {
+  test("a pick of the role a member is shown with is sent, so a change made elsewhere does not stand unseen", async ({
+    app,
+    page,
+    standIn,
+  }) => {
     await app.open();
     await app.signIn();
     await toSpaces(page);
@@ -614,7 +642,11 @@ test.describe("spaces with two accounts", () => {
     expect(await memberRole(standIn.url, owner, 1, second)).toBe("EDITOR");
   });
 
-  test("the capacity dialog opens on the limit the service holds now, and saving the limit shown before sends it", async ({ app, page, standIn }) => {
+  test("the capacity dialog opens on the limit the service holds now, and saving the limit shown before sends it", async ({
+    app,
+    page,
+    standIn,
+  }) => {
     await app.open();
     await app.signIn();
     await toSpaces(page);
@@ -639,7 +671,11 @@ test.describe("spaces with two accounts", () => {
   });
 
   // Each dialog is opened while a switch is on its way, as a slow answer allows.
-  const dialogsOfTheOldSpace: Array<{ what: string; open: (page: Page) => Promise<void>; dialog: (page: Page) => ReturnType<Page["locator"]> }> = [
+  const dialogsOfTheOldSpace: Array<{
+    what: string;
+    open: (page: Page) => Promise<void>;
+    dialog: (page: Page) => ReturnType<Page["locator"]>;
+  }> = [
     {
       what: "a song's",
       open: async (page) => {
@@ -692,7 +728,8 @@ test.describe("spaces with two accounts", () => {
     await page.getByRole("menuitem", { name: "重命名" }).click();
     const dialog = page.getByRole("dialog", { name: "重命名歌曲" });
     await expect(dialog.getByRole("textbox")).toBeFocused();
-    const focusInDialog = () => page.evaluate(() => document.activeElement?.closest('[role="dialog"]')?.getAttribute("aria-labelledby") ?? "outside");
+    const focusInDialog = () =>
+      page.evaluate(() => document.activeElement?.closest('[role="dialog"]')?.getAttribute("aria-labelledby") ?? "outside");
     const stops: string[] = [];
     for (const key of ["Tab", "Shift+Tab"]) {
       // More presses than the dialog has controls: a way out would have been taken by now.
@@ -725,7 +762,8 @@ test.describe("spaces with two accounts", () => {
     await toSpaces(page);
     await expect(card(page, "工作室")).toHaveClass(/active/);
     const log = await standIn.log();
-    const lastSpaces = log.slice(log.findLastIndex((entry) => entry.path === "/api/spaces/2/switch") + 1)
+    const lastSpaces = log
+      .slice(log.findLastIndex((entry) => entry.path === "/api/spaces/2/switch") + 1)
       .map((entry) => /^Bearer at-\d+-(\d+)-/.exec(entry.headers?.authorization ?? "")?.[1]);
     expect([...new Set(lastSpaces)]).toEqual(["3"]);
   });

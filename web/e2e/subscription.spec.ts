@@ -28,13 +28,16 @@ async function operator(
 ): Promise<Page> {
   const context = await browser.newContext({ viewport, locale: "zh-CN" });
   const page = await context.newPage();
-  await page.addInitScript(({ url, skin }) => {
-    if (sessionStorage.getItem("__e2eSeeded") === null) {
-      sessionStorage.setItem("__e2eSeeded", "1");
-      localStorage.setItem("music.baseUrl", url);
-      localStorage.setItem("music.theme", skin);
-    }
-  }, { url: base, skin: theme });
+  await page.addInitScript(
+    ({ url, skin }) => {
+      if (sessionStorage.getItem("__e2eSeeded") === null) {
+        sessionStorage.setItem("__e2eSeeded", "1");
+        localStorage.setItem("music.baseUrl", url);
+        localStorage.setItem("music.theme", skin);
+      }
+    },
+    { url: base, skin: theme },
+  );
   await page.goto(`${process.env.ORVALE_E2E_PAGE_URL}/`);
   await page.getByPlaceholder("请输入手机号").fill(ADMIN_PHONE);
   await page.getByPlaceholder("请输入密码").fill(ADMIN_PASSWORD);
@@ -52,10 +55,13 @@ async function operator(
 async function expectTextBesideButton(row: Locator, text: Locator, button: Locator) {
   const [r, t, b] = await Promise.all([row.boundingBox(), text.boundingBox(), button.boundingBox()]);
   if (!r || !t || !b) throw new Error("row, text or button not on screen");
-  const title = await text.locator("strong, h2").first().evaluate((el) => {
-    const box = el.getBoundingClientRect();
-    return { height: box.height, line: parseFloat(getComputedStyle(el).lineHeight) || parseFloat(getComputedStyle(el).fontSize) * 1.5 };
-  });
+  const title = await text
+    .locator("strong, h2")
+    .first()
+    .evaluate((el) => {
+      const box = el.getBoundingClientRect();
+      return { height: box.height, line: parseFloat(getComputedStyle(el).lineHeight) || parseFloat(getComputedStyle(el).fontSize) * 1.5 };
+    });
   expect(b.x, "the button is right of the text").toBeGreaterThanOrEqual(t.x + t.width - 1);
   expect(r.x + r.width - (b.x + b.width), "the button is at the row's right end").toBeLessThanOrEqual(64);
   expect(b.y, "the button is on the text's line").toBeLessThan(t.y + t.height);
@@ -97,7 +103,12 @@ test.describe("subscription centre", () => {
     expect((await standIn.log()).filter((entry) => entry.path.includes("/admin/"))).toEqual([]);
   });
 
-  test("a manual order stays pending until the operator confirms it; the watch picks it up and stops", async ({ app, page, standIn, browser }) => {
+  test("a manual order stays pending until the operator confirms it; the watch picks it up and stops", async ({
+    app,
+    page,
+    standIn,
+    browser,
+  }) => {
     await buyer(app, page);
     const dialog = await startCheckout(page, "FAMILY", "人工确认");
     const orderNo = (await dialog.locator(".subscription-order-no").textContent())!.trim();
@@ -105,7 +116,10 @@ test.describe("subscription centre", () => {
     await expect(dialog.getByRole("button", { name: "等待管理员确认" })).toBeDisabled();
 
     const ops = await operator(browser, standIn.url);
-    await ops.getByRole("tablist", { name: "运营处理分类" }).getByRole("tab", { name: /支付确认/ }).click();
+    await ops
+      .getByRole("tablist", { name: "运营处理分类" })
+      .getByRole("tab", { name: /支付确认/ })
+      .click();
     const card = ops.locator(`.subscription-order-card[data-order-no="${orderNo}"]`);
     await card.getByRole("button", { name: "确认到账" }).click();
     await ops.locator(".subscription-manual-confirm-dialog").getByRole("button", { name: "确认已到账" }).click();
@@ -115,7 +129,8 @@ test.describe("subscription centre", () => {
 
     await expect(dialog.locator(".order-status")).toHaveText("已支付", { timeout: 15_000 });
     await expect(page.locator(".header-stats")).toContainText("FAMILY");
-    const polls = async () => (await standIn.log()).filter((entry) => entry.method === "GET" && entry.path === `/api/subscription/orders/${orderNo}`).length;
+    const polls = async () =>
+      (await standIn.log()).filter((entry) => entry.method === "GET" && entry.path === `/api/subscription/orders/${orderNo}`).length;
     const seen = await polls();
     // A watch that has stopped gives no event: only a watch interval's time passing shows it.
     await page.waitForTimeout(6_000);
@@ -162,7 +177,10 @@ test.describe("subscription centre", () => {
     await detail.getByRole("button", { name: "关闭", exact: true }).last().click();
 
     const ops = await operator(browser, standIn.url);
-    await ops.getByRole("tablist", { name: "运营处理分类" }).getByRole("tab", { name: /退款审核/ }).click();
+    await ops
+      .getByRole("tablist", { name: "运营处理分类" })
+      .getByRole("tab", { name: /退款审核/ })
+      .click();
     const card = ops.locator(`.subscription-order-card[data-order-no="${orderNo}"]`);
     await expect(card).toContainText("误购套餐");
     await card.getByRole("button", { name: "通过退款" }).click();
@@ -178,7 +196,12 @@ test.describe("subscription centre", () => {
   });
 
   for (const theme of ["dark", "light"]) {
-    test(`at the default window, in the ${theme} skin, the alert, the card heads and the pending order keep their text beside their buttons`, async ({ app, page, standIn, browser }) => {
+    test(`at the default window, in the ${theme} skin, the alert, the card heads and the pending order keep their text beside their buttons`, async ({
+      app,
+      page,
+      standIn,
+      browser,
+    }) => {
       // An over-quota space brings up the alert; the rest is the stand-in's own data.
       await page.route(
         (url) => url.pathname === "/api/space",
@@ -223,7 +246,12 @@ test.describe("subscription centre", () => {
     await expect(checkout.locator(".success-panel")).toHaveText("已载入待支付订单。");
   });
 
-  test("the order filters, the console's sub-tab and the callback filters survive a look at 概览", async ({ app, page, standIn, browser }) => {
+  test("the order filters, the console's sub-tab and the callback filters survive a look at 概览", async ({
+    app,
+    page,
+    standIn,
+    browser,
+  }) => {
     await buyer(app, page);
     await openTab(page, "订单与支付");
     const billing = page.locator(".subscription-billing");
@@ -260,10 +288,12 @@ test.describe("subscription centre", () => {
       "/api/subscription/admin/reconciliation",
       "/api/payment/callback/admin/logs",
     ];
-    await expect.poll(async () => {
-      const seen = new Set((await standIn.log()).map((entry) => entry.path));
-      return consolePaths.filter((path) => !seen.has(path));
-    }).toEqual([]);
+    await expect
+      .poll(async () => {
+        const seen = new Set((await standIn.log()).map((entry) => entry.path));
+        return consolePaths.filter((path) => !seen.has(path));
+      })
+      .toEqual([]);
 
     await openTab(ops, "运营处理");
     const refund = await holdRequests(ops, "GET", "/api/subscription/admin/refund-orders/pending");

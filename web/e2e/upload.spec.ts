@@ -17,9 +17,9 @@ async function openUploadPage(page: Page) {
 
 /** Chooses files through the page's browser file input; each gets bytes of its own. */
 async function pickFiles(page: Page, names: string[], size = 2048) {
-  await page.getByTestId("upload-file-input").setInputFiles(
-    names.map((name, index) => ({ name, mimeType: "audio/mpeg", buffer: Buffer.alloc(size, index + 1) })),
-  );
+  await page
+    .getByTestId("upload-file-input")
+    .setInputFiles(names.map((name, index) => ({ name, mimeType: "audio/mpeg", buffer: Buffer.alloc(size, index + 1) })));
 }
 
 /**
@@ -43,7 +43,10 @@ function offerDesktopFiles(shell: FakeShell, names: string[]) {
   );
   shell.handle("read_local_file_bytes", ({ path }) => {
     const fileName = String(path).split("/").pop()!;
-    return { fileName, bytes: Array.from({ length: 256 }, (_, i) => (i * 7 + fileName.length * 31 + fileName.charCodeAt(fileName.length - 5)) % 256) };
+    return {
+      fileName,
+      bytes: Array.from({ length: 256 }, (_, i) => (i * 7 + fileName.length * 31 + fileName.charCodeAt(fileName.length - 5)) % 256),
+    };
   });
 }
 
@@ -101,13 +104,19 @@ async function uploadDirect(url: string, title: string, singerId: number) {
   form.append("file", new Blob([new Uint8Array(64)]), `${title}.mp3`);
   form.append("title", title);
   form.append("singerId", String(singerId));
-  const reply = await fetch(`${url}/api/songs/upload`, { method: "POST", headers: { Authorization: `Bearer ${await token(url)}` }, body: form });
+  const reply = await fetch(`${url}/api/songs/upload`, {
+    method: "POST",
+    headers: { Authorization: `Bearer ${await token(url)}` },
+    body: form,
+  });
   expect(reply.status).toBe(200);
 }
 
 async function serviceSongs(url: string, keyword: string): Promise<Array<{ title: string; singerName: string; albumTitle: string }>> {
   const reply = await (
-    await fetch(`${url}/api/songs?keyword=${encodeURIComponent(keyword)}&pageSize=100`, { headers: { Authorization: `Bearer ${await token(url)}` } })
+    await fetch(`${url}/api/songs?keyword=${encodeURIComponent(keyword)}&pageSize=100`, {
+      headers: { Authorization: `Bearer ${await token(url)}` },
+    })
   ).json();
   return reply.data.list;
 }
@@ -149,7 +158,11 @@ test.describe("upload page", () => {
     await app.screenshot("upload-queue");
   });
 
-  test("a run uploads three at a time, creates a named singer and album once and lists what it finished", async ({ app, page, standIn }) => {
+  test("a run uploads three at a time, creates a named singer and album once and lists what it finished", async ({
+    app,
+    page,
+    standIn,
+  }) => {
     await app.open();
     await app.signIn();
     await openUploadPage(page);
@@ -181,7 +194,10 @@ test.describe("upload page", () => {
     await app.open();
     await app.signIn();
     await openUploadPage(page);
-    await pickFiles(page, Array.from({ length: 10 }, (_, i) => `林乔 - 停顿${i + 1}.mp3`));
+    await pickFiles(
+      page,
+      Array.from({ length: 10 }, (_, i) => `林乔 - 停顿${i + 1}.mp3`),
+    );
     await expect(rows(page)).toHaveCount(10);
     // The first three uploads wait until the pause has been asked for.
     const uploads = await holdRequests(page, "POST", "/api/songs/upload");
@@ -200,7 +216,12 @@ test.describe("upload page", () => {
     expect(await serviceSongs(standIn.url, "停顿")).toHaveLength(10);
   });
 
-  test("leaving the page during a run and coming back sends every song once, never more than three at a time", async ({ app, page, shell, standIn }) => {
+  test("leaving the page during a run and coming back sends every song once, never more than three at a time", async ({
+    app,
+    page,
+    shell,
+    standIn,
+  }) => {
     const names = Array.from({ length: 6 }, (_, i) => `林乔 - 往返${i + 1}.mp3`);
     offerDesktopFiles(shell, names);
     await app.open({ shell: true });
@@ -336,8 +357,16 @@ test.describe("upload page", () => {
     expect(await serviceSongs(standIn.url, "换空间")).toHaveLength(3);
   });
 
-  test("a switch of space while a run looks up its singer sends nothing more: no singer or album in either space", async ({ app, page, shell, standIn }) => {
-    offerDesktopFiles(shell, [1, 2, 3].map((n) => `晚风乐队 - 新的专辑 - 第${n}首.mp3`));
+  test("a switch of space while a run looks up its singer sends nothing more: no singer or album in either space", async ({
+    app,
+    page,
+    shell,
+    standIn,
+  }) => {
+    offerDesktopFiles(
+      shell,
+      [1, 2, 3].map((n) => `晚风乐队 - 新的专辑 - 第${n}首.mp3`),
+    );
     await app.open({ shell: true });
     await app.signIn();
     await openUploadPage(page);
@@ -357,8 +386,14 @@ test.describe("upload page", () => {
     await expect(rows(page).locator(".status-pill", { hasText: "上传中" })).toHaveCount(0);
 
     const log = await standIn.log();
-    const sent = log.filter((e) => e.method === "POST" || (e.method === "GET" && e.path === "/api/albums" && typeof e.query === "object" && e.query.keyword === "新的专辑"));
-    expect(sent.filter((e) => ["/api/singers", "/api/albums", "/api/songs/upload"].includes(e.path)).map((e) => `${e.method} ${e.path}`)).toEqual([]);
+    const sent = log.filter(
+      (e) =>
+        e.method === "POST" ||
+        (e.method === "GET" && e.path === "/api/albums" && typeof e.query === "object" && e.query.keyword === "新的专辑"),
+    );
+    expect(
+      sent.filter((e) => ["/api/singers", "/api/albums", "/api/songs/upload"].includes(e.path)).map((e) => `${e.method} ${e.path}`),
+    ).toEqual([]);
     expect(await serviceSongs(standIn.url, "晚风")).toEqual([]);
   });
 
@@ -401,7 +436,10 @@ test.describe("upload page", () => {
   });
 
   for (const skin of ["dark", "light"] as const) {
-    test(`at the window's default size the queue table fits its column in the ${skin} skin, no cell spilling into the next, its boxes ticked in the skin's accent`, async ({ app, page }) => {
+    test(`at the window's default size the queue table fits its column in the ${skin} skin, no cell spilling into the next, its boxes ticked in the skin's accent`, async ({
+      app,
+      page,
+    }) => {
       // The client's window, with the sidebar expanded: the content column is what is left of it.
       await page.setViewportSize({ width: 1200, height: 800 });
       await app.open({ storage: { "music.theme": skin } });
@@ -422,14 +460,20 @@ test.describe("upload page", () => {
       await app.screenshot(`upload-queue-1200-${skin}`);
 
       const wrap = page.locator(".upload-table-wrap");
-      const { scrollWidth, clientWidth } = await wrap.evaluate((element) => ({ scrollWidth: element.scrollWidth, clientWidth: element.clientWidth }));
+      const { scrollWidth, clientWidth } = await wrap.evaluate((element) => ({
+        scrollWidth: element.scrollWidth,
+        clientWidth: element.clientWidth,
+      }));
       expect(scrollWidth, "the table's width beside the room it has").toBeLessThanOrEqual(clientWidth);
       const room = (await wrap.boundingBox())!;
       for (const cell of await page.locator(".upload-head-row > *").all()) {
         await expect(cell).toBeVisible();
         const box = (await cell.boundingBox())!;
         const name = (await cell.textContent()) || (await cell.getAttribute("title"));
-        expect([box.x >= room.x, box.x + box.width <= room.x + room.width], `head cell ${name} inside the table's box`).toEqual([true, true]);
+        expect([box.x >= room.x, box.x + box.width <= room.x + room.width], `head cell ${name} inside the table's box`).toEqual([
+          true,
+          true,
+        ]);
       }
 
       // What each cell shows stays inside its own column (a pill or a button wider than its
@@ -448,7 +492,10 @@ test.describe("upload page", () => {
             [cell, ...cell.querySelectorAll("*:not(svg *)")]
               .map((element) => element.getBoundingClientRect())
               .filter((box) => box.width > 0 && (box.left < columns[column].left - 0.5 || box.right > columns[column].right + 0.5))
-              .map((box) => `row ${index + 1}, column ${column + 1}: ${Math.round(box.left)}–${Math.round(box.right)} px in a column of ${Math.round(columns[column].left)}–${Math.round(columns[column].right)} px`),
+              .map(
+                (box) =>
+                  `row ${index + 1}, column ${column + 1}: ${Math.round(box.left)}–${Math.round(box.right)} px in a column of ${Math.round(columns[column].left)}–${Math.round(columns[column].right)} px`,
+              ),
           );
         }),
       );

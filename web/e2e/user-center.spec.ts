@@ -12,7 +12,9 @@ test.describe("user centre", () => {
     // The current space gets a long name, straight at the stand-in with the page's own token.
     const signedIn = ((await standIn.log()) as LogEntry[]).find((e) => e.path === "/api/songs" && e.headers);
     const auth = Object.entries(signedIn!.headers!).find(([k]) => k.toLowerCase() === "authorization")![1];
-    const me = (await (await fetch(`${standIn.url}/api/user/me`, { headers: { Authorization: auth } })).json()) as { data: { spaceId: number } };
+    const me = (await (await fetch(`${standIn.url}/api/user/me`, { headers: { Authorization: auth } })).json()) as {
+      data: { spaceId: number };
+    };
     const longName = "一个名字非常非常长的家庭共享音乐空间用来检查徽章的省略号显示";
     const renamed = await fetch(`${standIn.url}/api/spaces/${me.data.spaceId}`, {
       method: "PUT",

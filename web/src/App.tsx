@@ -12,7 +12,17 @@ import {
   type AccessDeps,
   type AccessOutcome,
 } from "./layout/accessEvents";
-import { goBack, goForward, navigate, readSavedPage, resetTo, startHistory, writeSavedPage, type History, type PageChange } from "./shared/navigation";
+import {
+  goBack,
+  goForward,
+  navigate,
+  readSavedPage,
+  resetTo,
+  startHistory,
+  writeSavedPage,
+  type History,
+  type PageChange,
+} from "./shared/navigation";
 import { preloadPages } from "./layout/pageRegistry";
 import { useTimedText } from "./shared/useTimedText";
 import { purgeLocalMetadata } from "./tags";

@@ -29,6 +29,4 @@ if (view !== "main") {
   document.body.classList.add(view === "desktop-lyrics" ? "desktop-lyrics-body" : "desktop-lyrics-settings-body");
 }
 
-createRoot(document.getElementById("root")!).render(
-  <StrictMode>{view === "main" ? <App /> : <LyricsWindow view={view} />}</StrictMode>,
-);
+createRoot(document.getElementById("root")!).render(<StrictMode>{view === "main" ? <App /> : <LyricsWindow view={view} />}</StrictMode>);

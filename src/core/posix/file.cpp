@@ -116,7 +116,9 @@ result<file> blocking_again(result<file> opened) {
 
 }  // namespace
 
-result<file> open_read(std::string_view path) { return blocking_again(open_with(path, O_RDONLY | O_NONBLOCK, nullptr)); }
+result<file> open_read(std::string_view path) {
+  return blocking_again(open_with(path, O_RDONLY | O_NONBLOCK, nullptr));
+}
 
 result<file> open_read_at(dir_ref dir, std::string_view name) {
   if (dir.plain) return open_read(name);
@@ -154,9 +156,7 @@ result<file> create_or_truncate(std::string_view path) {
   return open_with(path, O_WRONLY | O_CREAT | O_TRUNC, nullptr);
 }
 
-result<file> open_append(std::string_view path) {
-  return open_with(path, O_WRONLY | O_CREAT | O_APPEND, nullptr);
-}
+result<file> open_append(std::string_view path) { return open_with(path, O_WRONLY | O_CREAT | O_APPEND, nullptr); }
 
 result<void> make_dir(std::string_view path, failure_kind* kind) {
   if (kind) *kind = failure_kind::other;
@@ -168,8 +168,6 @@ result<void> make_dir(std::string_view path, failure_kind* kind) {
   return os_error(code);
 }
 
-bool remove_file(std::string_view path) {
-  return !paths::has_nul(path) && ::unlink(std::string(path).c_str()) == 0;
-}
+bool remove_file(std::string_view path) { return !paths::has_nul(path) && ::unlink(std::string(path).c_str()) == 0; }
 
 }  // namespace orvale::fs

@@ -42,8 +42,8 @@ metadata from_handle_info(const BY_HANDLE_FILE_INFORMATION& info, bool regular) 
 }
 
 HANDLE open_for_attributes(const std::wstring& path) {
-  return ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  return ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 error last_error() { return os_error(static_cast<int>(::GetLastError())); }
@@ -74,8 +74,8 @@ bool is_device_name(std::string_view path) {
   if (name.size() < 4 || !(same_letters(name.substr(0, 3), "COM") || same_letters(name.substr(0, 3), "LPT")))
     return false;
   const std::string_view number = name.substr(3);
-  return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\xc2\xb9" ||
-         number == "\xc2\xb2" || number == "\xc2\xb3";
+  return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\xc2\xb9" || number == "\xc2\xb2" ||
+         number == "\xc2\xb3";
 }
 
 namespace {
@@ -239,8 +239,6 @@ result<void> make_dir(std::string_view path, failure_kind* kind) {
   return os_error(static_cast<int>(code));
 }
 
-bool remove_file(std::string_view path) {
-  return !paths::has_nul(path) && ::DeleteFileW(windows::widen(path).c_str());
-}
+bool remove_file(std::string_view path) { return !paths::has_nul(path) && ::DeleteFileW(windows::widen(path).c_str()); }
 
 }  // namespace orvale::fs

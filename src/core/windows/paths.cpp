@@ -38,8 +38,7 @@ prefix_info parse_prefix(std::string_view s) {
       if (rest.starts_with("UNC\\")) {
         std::size_t server_end = until_separator(s, 8, true);
         p.length = server_end < s.size() ? until_separator(s, server_end + 1, true) : server_end;
-      } else if (rest.size() >= 2 && drive_letter(rest[0]) && rest[1] == ':' &&
-                 (rest.size() == 2 || rest[2] == '\\')) {
+      } else if (rest.size() >= 2 && drive_letter(rest[0]) && rest[1] == ':' && (rest.size() == 2 || rest[2] == '\\')) {
         p.length = 6;
       } else {
         p.length = until_separator(s, 4, true);

@@ -18,13 +18,17 @@ class g_object_ptr {
   g_object_ptr() = default;
   static g_object_ptr adopt(T* object) { return g_object_ptr(object); }
   static g_object_ptr ref(T* object) { return g_object_ptr(object ? static_cast<T*>(g_object_ref(object)) : nullptr); }
-  g_object_ptr(const g_object_ptr& other) : object_(other.object_) { if (object_) g_object_ref(object_); }
+  g_object_ptr(const g_object_ptr& other) : object_(other.object_) {
+    if (object_) g_object_ref(object_);
+  }
   g_object_ptr(g_object_ptr&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
   g_object_ptr& operator=(g_object_ptr other) noexcept {
     std::swap(object_, other.object_);
     return *this;
   }
-  ~g_object_ptr() { if (object_) g_object_unref(object_); }
+  ~g_object_ptr() {
+    if (object_) g_object_unref(object_);
+  }
   T* get() const noexcept { return object_; }
   T* release() noexcept { return std::exchange(object_, nullptr); }
   explicit operator bool() const noexcept { return object_ != nullptr; }

@@ -31,9 +31,9 @@ gtk_application::gtk_application(app_context context, start_options options, com
   g_set_prgname("orvale");
   g_set_application_name(context_.product_name.c_str());
 
-  auto icon = g_object_ptr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(
-      context_.icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, app_context::icon_size, app_context::icon_size,
-      app_context::icon_size * 4, nullptr, nullptr));
+  auto icon = g_object_ptr<GdkPixbuf>::adopt(
+      gdk_pixbuf_new_from_data(context_.icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, app_context::icon_size,
+                               app_context::icon_size, app_context::icon_size * 4, nullptr, nullptr));
   gtk_window_set_default_icon(icon.get());
 
   web_context_ = webkit_web_context_get_default();
@@ -105,8 +105,8 @@ void gtk_application::emit(const std::string& event, const json& payload, const 
       const json detail = {{"event", event}, {"id", id}, {"payload", payload}};
       const std::string script = "window.dispatchEvent(new CustomEvent(\"orvale-shell-event\", {detail: " +
                                  detail.dump(-1, ' ', false, json::error_handler_t::replace) + "}));";
-      webkit_web_view_evaluate_javascript(w->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                          nullptr, nullptr, nullptr, nullptr);
+      webkit_web_view_evaluate_javascript(w->view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                          nullptr, nullptr, nullptr);
     }
   }
 }

@@ -30,8 +30,8 @@ class gtk_application;
 struct app_window {
   gtk_application* app = nullptr;
   std::string label;
-  GtkWindow* window = nullptr;   // owned by GTK as a toplevel
-  WebKitWebView* view = nullptr;  // owned by the window
+  GtkWindow* window = nullptr;                     // owned by GTK as a toplevel
+  WebKitWebView* view = nullptr;                   // owned by the window
   std::map<std::uint64_t, std::string> listeners;  // id -> event name, of the page now shown
   int min_width = 0, min_height = 0;
   bool resizable = true;  // by the user; the page may still set the size
@@ -43,11 +43,11 @@ struct app_window {
   // begun at once, the window manager's grab would take the second press of a double click.
   struct held_press {
     bool down = false;
-    bool repeated = false;  // the second or later press of a multiple click: never a move
+    bool repeated = false;          // the second or later press of a multiple click: never a move
     double x_root = 0, y_root = 0;  // where it went down
     double last_x_root = 0, last_y_root = 0;
-    guint32 last_time = 0;       // of the latest event of the press
-    bool move_asked = false;     // start_dragging came while it was held
+    guint32 last_time = 0;    // of the latest event of the press
+    bool move_asked = false;  // start_dragging came while it was held
   } press;
 };
 

@@ -27,7 +27,9 @@ namespace {
 class no_secret_store final : public secret_store {
  public:
   result<void> store(const std::string&, const std::string&) override { return make_error("secret store unavailable"); }
-  result<std::optional<std::string>> read(const std::string&) override { return make_error("secret store unavailable"); }
+  result<std::optional<std::string>> read(const std::string&) override {
+    return make_error("secret store unavailable");
+  }
   result<void> remove(const std::string&) override { return make_error("secret store unavailable"); }
 };
 #endif
@@ -91,9 +93,9 @@ result<std::unique_ptr<application>> app_builder::build(app_context context) {
 #else
   std::unique_ptr<secret_store> secrets = std::make_unique<no_secret_store>();
 #endif
-  std::unique_ptr<application> app = std::make_unique<gtk_application>(
-      std::move(context), parts_->options, parts_->handler, std::move(parts_->dialogs), std::move(parts_->open),
-      std::move(secrets));
+  std::unique_ptr<application> app =
+      std::make_unique<gtk_application>(std::move(context), parts_->options, parts_->handler,
+                                        std::move(parts_->dialogs), std::move(parts_->open), std::move(secrets));
   return app;
 }
 

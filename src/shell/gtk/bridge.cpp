@@ -220,10 +220,8 @@ void gtk_application::dispatch(app_window& caller, WebKitWebView* view, const st
     }
     auto reply = run_shell_command(*this, caller, name, std::move(args));
     // The caller may have destroyed its own window; its reply is then dropped.
-    if (!reply)
-      pending->finish(std::move(reply).take_error());
-    else
-      pending->finish(payload{reply->dump(-1, ' ', false, json::error_handler_t::replace), std::nullopt});
+    if (!reply) pending->finish(std::move(reply).take_error());
+    else pending->finish(payload{reply->dump(-1, ' ', false, json::error_handler_t::replace), std::nullopt});
     return;
   }
 

@@ -82,16 +82,17 @@ paths run_dialog(request r) {
     if (r.filter) {
       GtkFileFilter* filter = gtk_file_filter_new();
       gtk_file_filter_set_name(filter, r.filter->name.c_str());
-      for (const auto& extension : r.filter->extensions) gtk_file_filter_add_pattern(filter, any_case_pattern(extension).c_str());
+      for (const auto& extension : r.filter->extensions)
+        gtk_file_filter_add_pattern(filter, any_case_pattern(extension).c_str());
       gtk_file_chooser_add_filter(chooser, filter);  // takes the floating reference
     }
     if (r.action == GTK_FILE_CHOOSER_ACTION_SAVE) {
       gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
       if (!r.suggested_name.empty()) gtk_file_chooser_set_current_name(chooser, r.suggested_name.c_str());
     }
-    g_signal_connect_data(dialog, "response", G_CALLBACK(on_response), new std::shared_ptr<exchange>(shared),
-                          [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<exchange>*>(data); },
-                          GConnectFlags(0));
+    g_signal_connect_data(
+        dialog, "response", G_CALLBACK(on_response), new std::shared_ptr<exchange>(shared),
+        [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<exchange>*>(data); }, GConnectFlags(0));
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), FALSE);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
   });

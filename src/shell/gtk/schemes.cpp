@@ -135,8 +135,8 @@ void gtk_application::on_asset_scheme(WebKitURISchemeRequest* request, gpointer)
     return;
   }
   // Streamed by the engine from the open file, which the stream closes.
-  auto stream = g_object_ptr<GInputStream>::adopt(
-      g_unix_input_stream_new(static_cast<int>(answer.whole.release()), TRUE));
+  auto stream =
+      g_object_ptr<GInputStream>::adopt(g_unix_input_stream_new(static_cast<int>(answer.whole.release()), TRUE));
   auto response = g_object_ptr<WebKitURISchemeResponse>::adopt(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(answer.whole_size)));
   webkit_uri_scheme_response_set_status(response.get(), answer.status, nullptr);

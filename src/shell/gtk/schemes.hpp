@@ -16,8 +16,7 @@ using header_list = std::vector<std::pair<std::string, std::string>>;
 // Answers a scheme request with a body, followed by `tail` when it is not empty. Both are handed
 // to the engine as they are (no copy into one buffer).
 void finish_request(WebKitURISchemeRequest* request, int status, std::string_view content_type,
-                    std::vector<std::uint8_t> body, const header_list& headers,
-                    std::vector<std::uint8_t> tail = {});
+                    std::vector<std::uint8_t> body, const header_list& headers, std::vector<std::uint8_t> tail = {});
 
 std::vector<std::uint8_t> text_body(std::string_view text);
 // A request header, or nullptr.

@@ -183,14 +183,17 @@ constexpr app_wide_command app_wide_commands[] = {
 };
 
 constexpr window_command_entry window_commands[] = {
-    {"minimize", [](gtk_application&, app_window& w, shell_args&) -> reply { return gtk_window_iconify(w.window), nullptr; }},
+    {"minimize",
+     [](gtk_application&, app_window& w, shell_args&) -> reply { return gtk_window_iconify(w.window), nullptr; }},
     {"unminimize",
      [](gtk_application&, app_window& w, shell_args&) -> reply { return gtk_window_deiconify(w.window), nullptr; }},
-    {"show", [](gtk_application&, app_window& w, shell_args&) -> reply { return gtk_widget_show(widget_of(w)), nullptr; }},
+    {"show",
+     [](gtk_application&, app_window& w, shell_args&) -> reply { return gtk_widget_show(widget_of(w)), nullptr; }},
     {"set_focus",
      [](gtk_application&, app_window& w, shell_args&) -> reply { return gtk_window_present(w.window), nullptr; }},
     {"close", [](gtk_application& app, app_window& w, shell_args&) -> reply { return app.request_close(w), nullptr; }},
-    {"destroy", [](gtk_application& app, app_window& w, shell_args&) -> reply { return app.destroy_window(w), nullptr; }},
+    {"destroy",
+     [](gtk_application& app, app_window& w, shell_args&) -> reply { return app.destroy_window(w), nullptr; }},
     {"toggle_maximize",
      [](gtk_application&, app_window& w, shell_args&) -> reply {
        if (!w.resizable) return nullptr;
@@ -206,23 +209,35 @@ constexpr window_command_entry window_commands[] = {
     {"is_fullscreen",
      [](gtk_application&, app_window& w, shell_args&) -> reply { return is_state(w, GDK_WINDOW_STATE_FULLSCREEN); }},
     {"is_maximized",
-     [](gtk_application&, app_window& w, shell_args&) -> reply { return static_cast<bool>(gtk_window_is_maximized(w.window)); }},
+     [](gtk_application&, app_window& w, shell_args&) -> reply {
+       return static_cast<bool>(gtk_window_is_maximized(w.window));
+     }},
     {"is_minimized",
      [](gtk_application&, app_window& w, shell_args&) -> reply { return is_state(w, GDK_WINDOW_STATE_ICONIFIED); }},
     {"is_visible",
-     [](gtk_application&, app_window& w, shell_args&) -> reply { return static_cast<bool>(gtk_widget_get_visible(widget_of(w))); }},
+     [](gtk_application&, app_window& w, shell_args&) -> reply {
+       return static_cast<bool>(gtk_widget_get_visible(widget_of(w)));
+     }},
     {"is_focused",
-     [](gtk_application&, app_window& w, shell_args&) -> reply { return static_cast<bool>(gtk_window_is_active(w.window)); }},
+     [](gtk_application&, app_window& w, shell_args&) -> reply {
+       return static_cast<bool>(gtk_window_is_active(w.window));
+     }},
     {"is_always_on_top", [](gtk_application&, app_window& w, shell_args&) -> reply { return w.always_on_top; }},
     {"is_decorated",
-     [](gtk_application&, app_window& w, shell_args&) -> reply { return static_cast<bool>(gtk_window_get_decorated(w.window)); }},
+     [](gtk_application&, app_window& w, shell_args&) -> reply {
+       return static_cast<bool>(gtk_window_get_decorated(w.window));
+     }},
     {"is_resizable", [](gtk_application&, app_window& w, shell_args&) -> reply { return w.resizable; }},
     {"is_maximizable", [](gtk_application&, app_window& w, shell_args&) -> reply { return w.resizable; }},
     {"is_minimizable", [](gtk_application&, app_window&, shell_args&) -> reply { return true; }},
     {"is_closable",
-     [](gtk_application&, app_window& w, shell_args&) -> reply { return static_cast<bool>(gtk_window_get_deletable(w.window)); }},
+     [](gtk_application&, app_window& w, shell_args&) -> reply {
+       return static_cast<bool>(gtk_window_get_deletable(w.window));
+     }},
     {"is_enabled",
-     [](gtk_application&, app_window& w, shell_args&) -> reply { return static_cast<bool>(gtk_widget_get_sensitive(widget_of(w))); }},
+     [](gtk_application&, app_window& w, shell_args&) -> reply {
+       return static_cast<bool>(gtk_widget_get_sensitive(widget_of(w)));
+     }},
     {"title",
      [](gtk_application&, app_window& w, shell_args&) -> reply {
        const char* title = gtk_window_get_title(w.window);
@@ -289,7 +304,8 @@ constexpr window_command_entry window_commands[] = {
        gtk_window_resize(w.window, width, height);
        return nullptr;
      }},
-    {"current_monitor", [](gtk_application&, app_window& w, shell_args&) -> reply { return monitor_json(monitor_of(w)); }},
+    {"current_monitor",
+     [](gtk_application&, app_window& w, shell_args&) -> reply { return monitor_json(monitor_of(w)); }},
     {"primary_monitor",
      [](gtk_application&, app_window& w, shell_args&) -> reply { return monitor_json(primary_monitor(w)); }},
 };
@@ -314,7 +330,8 @@ reply view_allocation(gtk_application& app, shell_args& args, bool size) {
 }
 
 constexpr app_wide_command webview_commands[] = {
-    {"create_webview_window", [](gtk_application& app, app_window&, shell_args& args) { return create_window(app, args); }},
+    {"create_webview_window",
+     [](gtk_application& app, app_window&, shell_args& args) { return create_window(app, args); }},
     {"get_all_webviews",
      [](gtk_application& app, app_window&, shell_args&) -> reply {
        ordered_json all = ordered_json::array();
@@ -322,14 +339,17 @@ constexpr app_wide_command webview_commands[] = {
        return all;
      }},
     {"internal_toggle_devtools",
-     [](gtk_application&, app_window&, shell_args&) -> reply { return make_error("the developer tools are not available"); }},
-    {"webview_close",
-     [](gtk_application& app, app_window& caller, shell_args& args) { return window_command(app, caller, "destroy", args); }},
-    {"webview_show",
-     [](gtk_application& app, app_window& caller, shell_args& args) { return window_command(app, caller, "show", args); }},
+     [](gtk_application&, app_window&, shell_args&) -> reply {
+       return make_error("the developer tools are not available");
+     }},
+    {"webview_close", [](gtk_application& app, app_window& caller,
+                         shell_args& args) { return window_command(app, caller, "destroy", args); }},
+    {"webview_show", [](gtk_application& app, app_window& caller,
+                        shell_args& args) { return window_command(app, caller, "show", args); }},
     {"webview_position",
      [](gtk_application& app, app_window&, shell_args& args) { return view_allocation(app, args, false); }},
-    {"webview_size", [](gtk_application& app, app_window&, shell_args& args) { return view_allocation(app, args, true); }},
+    {"webview_size",
+     [](gtk_application& app, app_window&, shell_args& args) { return view_allocation(app, args, true); }},
 };
 
 reply webview_command(gtk_application& app, app_window& caller, std::string_view name, shell_args& args) {
@@ -356,7 +376,8 @@ reply event_command(gtk_application& app, app_window& caller, std::string_view n
     app.remove_listener(caller, *id);
     return nullptr;
   }
-  if (name != "emit" && name != "emit_to") return make_error("Command plugin:event|" + std::string(name) + " not found");
+  if (name != "emit" && name != "emit_to")
+    return make_error("Command plugin:event|" + std::string(name) + " not found");
   const app_window* to = nullptr;
   if (name == "emit_to") {
     auto found = event_target(app, args);

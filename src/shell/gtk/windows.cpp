@@ -112,13 +112,14 @@ void open_elsewhere(app_window* window, WebKitNavigationAction* action) {
   if (uri && opens_outside(uri)) window->app->open_external(uri);
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
   // Pages open no windows of their own (ours come from plugin:webview|create_webview_window):
   // a web address they open in a new window (a payment page, a link with target _blank) goes to
   // the user's browser, never into a window that holds the bridge.
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    open_elsewhere(static_cast<app_window*>(data),
-                   webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
+    open_elsewhere(static_cast<app_window*>(data), webkit_navigation_policy_decision_get_navigation_action(
+                                                       WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
@@ -148,10 +149,9 @@ void begin_move(app_window& w) {
 }
 
 bool past_threshold(app_window& w) {
-  return gtk_drag_check_threshold(GTK_WIDGET(w.view), static_cast<int>(std::lround(w.press.x_root)),
-                                  static_cast<int>(std::lround(w.press.y_root)),
-                                  static_cast<int>(std::lround(w.press.last_x_root)),
-                                  static_cast<int>(std::lround(w.press.last_y_root)));
+  return gtk_drag_check_threshold(
+      GTK_WIDGET(w.view), static_cast<int>(std::lround(w.press.x_root)), static_cast<int>(std::lround(w.press.y_root)),
+      static_cast<int>(std::lround(w.press.last_x_root)), static_cast<int>(std::lround(w.press.last_y_root)));
 }
 
 gboolean on_press(GtkWidget*, GdkEventButton* event, gpointer data) {
@@ -272,9 +272,9 @@ result<app_window*> gtk_application::create_window(const window_config& config) 
 
   auto content = g_object_ptr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   const std::string script = bridge_script(w->label);
-  g_unique_ptr<WebKitUserScript, webkit_user_script_unref> user_script(webkit_user_script_new(
-      script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
-      nullptr));
+  g_unique_ptr<WebKitUserScript, webkit_user_script_unref> user_script(
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
   webkit_user_content_manager_add_script(content.get(), user_script.get());
 
   auto settings = g_object_ptr<WebKitSettings>::adopt(webkit_settings_new());
@@ -291,9 +291,8 @@ result<app_window*> gtk_application::create_window(const window_config& config) 
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
 
   w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
-                                         content.get(), "settings", settings.get(), "website-policies",
-                                         policies.get(), "is-controlled-by-automation",
-                                         options_.automation ? TRUE : FALSE, nullptr));
+                                         content.get(), "settings", settings.get(), "website-policies", policies.get(),
+                                         "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
   if (config.transparent) {
     GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(w->view, &clear);

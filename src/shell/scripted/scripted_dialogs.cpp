@@ -12,8 +12,7 @@ namespace orvale::shell {
 scripted_dialogs::scripted_dialogs(std::vector<answer> script)
     : script_(std::make_move_iterator(script.begin()), std::make_move_iterator(script.end())) {}
 
-result<std::vector<scripted_dialogs::answer>> scripted_dialogs::load(
-    const std::filesystem::path& file) {
+result<std::vector<scripted_dialogs::answer>> scripted_dialogs::load(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return make_error("cannot read the dialog script " + file.string());
   std::ostringstream text;
@@ -66,15 +65,12 @@ std::optional<std::filesystem::path> scripted_dialogs::pick_file(const std::opti
   return next_single();
 }
 
-std::optional<std::vector<std::filesystem::path>> scripted_dialogs::pick_files(
-    const std::optional<file_filter>&) {
+std::optional<std::vector<std::filesystem::path>> scripted_dialogs::pick_files(const std::optional<file_filter>&) {
   return next();
 }
 
 std::optional<std::filesystem::path> scripted_dialogs::pick_folder() { return next_single(); }
 
-std::optional<std::filesystem::path> scripted_dialogs::save_file(const std::string&) {
-  return next_single();
-}
+std::optional<std::filesystem::path> scripted_dialogs::save_file(const std::string&) { return next_single(); }
 
 }  // namespace orvale::shell

@@ -30,8 +30,7 @@ class scripted_dialogs final : public file_dialogs {
   static result<std::vector<answer>> parse(const std::string& text);
 
   std::optional<std::filesystem::path> pick_file(const std::optional<file_filter>& filter) override;
-  std::optional<std::vector<std::filesystem::path>> pick_files(
-      const std::optional<file_filter>& filter) override;
+  std::optional<std::vector<std::filesystem::path>> pick_files(const std::optional<file_filter>& filter) override;
   std::optional<std::filesystem::path> pick_folder() override;
   std::optional<std::filesystem::path> save_file(const std::string& suggested_name) override;
 

@@ -13,14 +13,20 @@ namespace orvale::shell {
 namespace {
 
 const SecretSchema* schema() {
-  static const SecretSchema value = {
-      libsecret_store::schema_name,
-      SECRET_SCHEMA_NONE,
-      {
-          {"key", SECRET_SCHEMA_ATTRIBUTE_STRING},
-          {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-      },
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const SecretSchema value = {libsecret_store::schema_name,
+                                     SECRET_SCHEMA_NONE,
+                                     {
+                                         {"key", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                     },
+                                     0,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr};
   return &value;
 }
 

@@ -29,7 +29,9 @@ namespace {
 constexpr const char* road_name = "__orvaleShellRoad";
 constexpr const char* app_page_prefix = "orvale://localhost/";
 
-bool is_app_page(const char* uri) { return uri && std::strncmp(uri, app_page_prefix, std::strlen(app_page_prefix)) == 0; }
+bool is_app_page(const char* uri) {
+  return uri && std::strncmp(uri, app_page_prefix, std::strlen(app_page_prefix)) == 0;
+}
 
 struct call {
   JSCValue* done;
@@ -124,7 +126,8 @@ void on_call(const char* command, const char* json, JSCValue* bytes, JSCValue* d
   // The request's bytes (a Uint8Array, or false) go in a sealed memory file of their own.
   gsize size = 0;
   int fd = -1;
-  const bool has_bytes = jsc_value_is_typed_array(bytes) && jsc_value_typed_array_get_type(bytes) == JSC_TYPED_ARRAY_UINT8;
+  const bool has_bytes =
+      jsc_value_is_typed_array(bytes) && jsc_value_typed_array_get_type(bytes) == JSC_TYPED_ARRAY_UINT8;
   if (has_bytes) {
     const void* data = jsc_value_typed_array_get_data(bytes, &size);
     fd = orvale::shell::sealed_memfd(data, size);

@@ -1,6 +1,6 @@
 // The activity log of a space: every change leaves an entry.
-import type { State } from '../state.ts';
-import { dateTime, nextId } from '../state.ts';
+import type { State } from "../state.ts";
+import { dateTime, nextId } from "../state.ts";
 
 export function recordActivity(
   state: State,

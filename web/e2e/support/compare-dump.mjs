@@ -68,7 +68,8 @@ function compareSnapshots(a, b, lines) {
     const y = sb.get(at);
     if (!y) continue;
     if ((x.error ?? "") !== (y.error ?? "")) lines.snapshots.add(`${at}: read ${x.error ?? "fine"} before, ${y.error ?? "fine"} after`);
-    if ((x.pending ?? 0) !== (y.pending ?? 0)) lines.snapshots.add(`${at}: ${x.pending ?? 0} requests on their way before, ${y.pending ?? 0} after`);
+    if ((x.pending ?? 0) !== (y.pending ?? 0))
+      lines.snapshots.add(`${at}: ${x.pending ?? 0} requests on their way before, ${y.pending ?? 0} after`);
     if ((x.url ?? "") !== (y.url ?? "")) lines.snapshots.add(`${at}: address ${x.url} before, ${y.url} after`);
     const ea = new Map((x.elements ?? []).map((e) => [e.path, e]));
     const eb = new Map((y.elements ?? []).map((e) => [e.path, e]));
@@ -137,9 +138,5 @@ for (const name of names) {
   console.log(title);
   for (const l of all) l.print();
 }
-console.log(
-  differing === 0
-    ? `no difference in ${names.length} tests`
-    : `${differing} of ${names.length} tests differ`,
-);
+console.log(differing === 0 ? `no difference in ${names.length} tests` : `${differing} of ${names.length} tests differ`);
 process.exit(differing === 0 ? 0 : 1);

@@ -75,13 +75,16 @@ export class DumpRecorder {
     });
     page.on("requestfinished", (request) => {
       // The page fetches covers and songs itself too (with its token, into its media cache).
-      void request.response().then((response) => {
-        const contentType = response?.headers()["content-type"] ?? "";
-        if (/^(image|audio|video)\//.test(contentType)) {
-          const url = new URL(request.url());
-          this.drawn.add(requestKey(request.method(), url.pathname, [...url.searchParams]));
-        }
-      }, () => undefined);
+      void request.response().then(
+        (response) => {
+          const contentType = response?.headers()["content-type"] ?? "";
+          if (/^(image|audio|video)\//.test(contentType)) {
+            const url = new URL(request.url());
+            this.drawn.add(requestKey(request.method(), url.pathname, [...url.searchParams]));
+          }
+        },
+        () => undefined,
+      );
       done(request);
     });
     page.on("requestfailed", (request) => {
@@ -123,8 +126,7 @@ export class DumpRecorder {
       const pending = await this.settle(page);
       const { url, elements } = await page.evaluate(collectStyles, CLOCK_DRIVEN);
       // Styles may name addresses of the run (a cover as a blob: address of the page's origin).
-      for (const element of elements)
-        for (const [name, value] of Object.entries(element.style)) element.style[name] = normaliseText(value);
+      for (const element of elements) for (const [name, value] of Object.entries(element.style)) element.style[name] = normaliseText(value);
       this.snapshots.push({ at, url: normaliseUrl(url), elements, ...(pending ? { pending } : {}) });
     } catch (error) {
       this.snapshots.push({ at, error: String((error as Error)?.message ?? error).split("\n")[0] });
@@ -230,9 +232,10 @@ function collectStyles(clockDriven: Array<[string, string[]]>): { url: string; e
     let found = defaults.get(key);
     if (found) return found;
     const twin = blank.createElementNS(element.namespaceURI, element.localName);
-    const holder = element.namespaceURI === "http://www.w3.org/2000/svg" && element.localName !== "svg"
-      ? blank.body.appendChild(blank.createElementNS("http://www.w3.org/2000/svg", "svg"))
-      : blank.body;
+    const holder =
+      element.namespaceURI === "http://www.w3.org/2000/svg" && element.localName !== "svg"
+        ? blank.body.appendChild(blank.createElementNS("http://www.w3.org/2000/svg", "svg"))
+        : blank.body;
     holder.appendChild(twin);
     const style = frame.contentWindow!.getComputedStyle(twin);
     found = new Map();

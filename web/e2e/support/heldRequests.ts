@@ -38,8 +38,7 @@ export async function holdRequests(page: Page, method: string, path: string, acc
   await page.route(matches, handler);
 
   return {
-    waitForHeld: (count = 1) =>
-      held.length >= count ? Promise.resolve() : new Promise<void>((done) => waiters.push({ count, done })),
+    waitForHeld: (count = 1) => (held.length >= count ? Promise.resolve() : new Promise<void>((done) => waiters.push({ count, done }))),
     count: () => held.length,
     release: async () => {
       holding = false;
@@ -56,7 +55,5 @@ export async function holdRequests(page: Page, method: string, path: string, acc
 
 /** Resolves once the page has had two frames after this call: time to handle answers it has and draw the outcome. */
 export async function settled(page: Page): Promise<void> {
-  await page.evaluate(
-    () => new Promise<void>((done) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 0)))),
-  );
+  await page.evaluate(() => new Promise<void>((done) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 0)))));
 }

@@ -174,8 +174,16 @@ describe("requests", () => {
 
   it.each<[string, ScriptedReply, string]>([
     ["error status with message", { status: 409, body: JSON.stringify({ code: 409, message: "名称已存在" }) }, "HTTP 409: 名称已存在"],
-    ["error status, empty message", { status: 502, statusText: "Bad Gateway", body: JSON.stringify({ message: "" }) }, "HTTP 502: Bad Gateway"],
-    ["error status, body not JSON", { status: 500, statusText: "Internal Server Error", body: "<html>" }, "HTTP 500: Internal Server Error"],
+    [
+      "error status, empty message",
+      { status: 502, statusText: "Bad Gateway", body: JSON.stringify({ message: "" }) },
+      "HTTP 502: Bad Gateway",
+    ],
+    [
+      "error status, body not JSON",
+      { status: 500, statusText: "Internal Server Error", body: "<html>" },
+      "HTTP 500: Internal Server Error",
+    ],
     ["error status, no status text", { status: 404, body: "" }, "HTTP 404: "],
     ["envelope failure", envelope(null, 1001, "歌曲不存在"), "歌曲不存在"],
     ["envelope failure without message", envelope(null, 1001, ""), "请求失败"],
@@ -255,9 +263,7 @@ describe("access events", () => {
     setAccessToken("tok");
     scriptFetch({ status: 403, body: JSON.stringify({ message: "无权访问该空间" }) });
     const events = recordEvents(ACCESS_EVENTS);
-    await expect(sendApiRequest("/api/songs?x=1", { method: "GET" }, { pageNum: 1 })).rejects.toThrow(
-      "HTTP 403: 无权访问该空间",
-    );
+    await expect(sendApiRequest("/api/songs?x=1", { method: "GET" }, { pageNum: 1 })).rejects.toThrow("HTTP 403: 无权访问该空间");
     events.stop();
     expect(events.seen).toEqual([{ name: SPACE_ACCESS_LOST_EVENT, detail: { path: "/api/songs" } }]);
   });
@@ -374,7 +380,15 @@ describe("formatErrorMessage", () => {
     ["native text of 81 characters", long81, `${"文".repeat(80)}...`],
     ["an object with a message", { message: "目录不存在" }, "目录不存在"],
     ["a value with no text form", Object.create(null), "未知错误"],
-    ["a value whose text form throws", { toString: () => { throw new Error("no"); } }, "未知错误"],
+    [
+      "a value whose text form throws",
+      {
+        toString: () => {
+          throw new Error("no");
+        },
+      },
+      "未知错误",
+    ],
   ])("%s", (_name, failure, expected) => {
     expect(formatErrorMessage(failure)).toBe(expected);
   });

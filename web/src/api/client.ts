@@ -136,9 +136,7 @@ export function setAccessToken(token: string, options: SetAccessTokenOptions = {
   const previous = accessToken;
   accessToken = token ?? "";
   if (options.persist !== false && isDesktopShell()) {
-    const write = accessToken
-      ? storeSecret(ACCESS_TOKEN_KEY, accessToken)
-      : deleteSecret(ACCESS_TOKEN_KEY);
+    const write = accessToken ? storeSecret(ACCESS_TOKEN_KEY, accessToken) : deleteSecret(ACCESS_TOKEN_KEY);
     // The in-memory token governs the running page; a refused write is not shown.
     write.catch(() => undefined);
   }
@@ -249,11 +247,7 @@ function fieldOf(value: unknown, name: string): unknown {
   return value !== null && typeof value === "object" ? (value as Record<string, unknown>)[name] : undefined;
 }
 
-export async function sendApiRequest<T = unknown>(
-  path: string,
-  init: ApiRequestInit,
-  query?: QueryParams | null,
-): Promise<T> {
+export async function sendApiRequest<T = unknown>(path: string, init: ApiRequestInit, query?: QueryParams | null): Promise<T> {
   const headers = new Headers(init.headers);
   const hasBody = init.body !== undefined && init.body !== null;
   if (hasBody && !(init.body instanceof FormData) && !headers.has("Content-Type")) {

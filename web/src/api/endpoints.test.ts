@@ -1,16 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { setAccessToken, setBaseUrl } from "./client";
-import {
-  AlbumApi,
-  AuthApi,
-  FavoriteApi,
-  SearchApi,
-  SongApi,
-  SpaceApi,
-  UploadApi,
-  UserApi,
-  buildSongUploadForm,
-} from "./endpoints";
+import { AlbumApi, AuthApi, FavoriteApi, SearchApi, SongApi, SpaceApi, UploadApi, UserApi, buildSongUploadForm } from "./endpoints";
 import { SubscriptionApi } from "./subscriptionEndpoints";
 import { listItems, listTotal } from "./records";
 import { envelope, scriptFetch, type SentRequest } from "./testing";
@@ -30,16 +20,92 @@ const query = (request: SentRequest) => [...request.url.searchParams.entries()];
 
 describe("list queries and their defaults", () => {
   it.each<[string, () => Promise<unknown>, string, Array<[string, string]>]>([
-    ["songs with only a keyword", () => SongApi.list({ keyword: "夜" }), "/api/songs", [["pageNum", "1"], ["pageSize", "20"], ["keyword", "夜"]]],
-    ["songs: empty keyword and null genre dropped", () => SongApi.list({ pageNum: 1, keyword: "", genre: null, pageSize: 20 }), "/api/songs", [["pageNum", "1"], ["pageSize", "20"]]],
-    ["albums: keyword text and singer id", () => AlbumApi.list("晴", 4), "/api/albums", [["keyword", "晴"], ["singerId", "4"], ["pageNum", "1"], ["pageSize", "100"]]],
-    ["albums: the query's own singer id wins", () => AlbumApi.list({ singerId: 9 }, 4), "/api/albums", [["singerId", "9"], ["pageNum", "1"], ["pageSize", "100"]]],
-    ["albums: singer id 0 in the query is kept", () => AlbumApi.list({ singerId: 0 }, 4), "/api/albums", [["singerId", "0"], ["pageNum", "1"], ["pageSize", "100"]]],
-    ["favourites defaults", () => FavoriteApi.list(), "/api/favorites", [["pageNum", "1"], ["pageSize", "30"]]],
-    ["activities: ALL and empty dates send only the limit", () => SpaceApi.activities(3, 30, { type: "ALL", startDate: "", endDate: "" }), "/api/spaces/3/activities", [["limit", "30"]]],
-    ["activities with filters", () => SpaceApi.activities(3, 11, { type: "SONG", startDate: "2026-01-01", endDate: "2026-02-01" }), "/api/spaces/3/activities", [["limit", "11"], ["startDate", "2026-01-01"], ["endDate", "2026-02-01"], ["type", "SONG"]]],
+    [
+      "songs with only a keyword",
+      () => SongApi.list({ keyword: "夜" }),
+      "/api/songs",
+      [
+        ["pageNum", "1"],
+        ["pageSize", "20"],
+        ["keyword", "夜"],
+      ],
+    ],
+    [
+      "songs: empty keyword and null genre dropped",
+      () => SongApi.list({ pageNum: 1, keyword: "", genre: null, pageSize: 20 }),
+      "/api/songs",
+      [
+        ["pageNum", "1"],
+        ["pageSize", "20"],
+      ],
+    ],
+    [
+      "albums: keyword text and singer id",
+      () => AlbumApi.list("晴", 4),
+      "/api/albums",
+      [
+        ["keyword", "晴"],
+        ["singerId", "4"],
+        ["pageNum", "1"],
+        ["pageSize", "100"],
+      ],
+    ],
+    [
+      "albums: the query's own singer id wins",
+      () => AlbumApi.list({ singerId: 9 }, 4),
+      "/api/albums",
+      [
+        ["singerId", "9"],
+        ["pageNum", "1"],
+        ["pageSize", "100"],
+      ],
+    ],
+    [
+      "albums: singer id 0 in the query is kept",
+      () => AlbumApi.list({ singerId: 0 }, 4),
+      "/api/albums",
+      [
+        ["singerId", "0"],
+        ["pageNum", "1"],
+        ["pageSize", "100"],
+      ],
+    ],
+    [
+      "favourites defaults",
+      () => FavoriteApi.list(),
+      "/api/favorites",
+      [
+        ["pageNum", "1"],
+        ["pageSize", "30"],
+      ],
+    ],
+    [
+      "activities: ALL and empty dates send only the limit",
+      () => SpaceApi.activities(3, 30, { type: "ALL", startDate: "", endDate: "" }),
+      "/api/spaces/3/activities",
+      [["limit", "30"]],
+    ],
+    [
+      "activities with filters",
+      () => SpaceApi.activities(3, 11, { type: "SONG", startDate: "2026-01-01", endDate: "2026-02-01" }),
+      "/api/spaces/3/activities",
+      [
+        ["limit", "11"],
+        ["startDate", "2026-01-01"],
+        ["endDate", "2026-02-01"],
+        ["type", "SONG"],
+      ],
+    ],
     ["callback logs default limit", () => SubscriptionApi.listPaymentCallbackLogs(), "/api/payment/callback/admin/logs", [["limit", "50"]]],
-    ["global search default top", () => SearchApi.global("a"), "/api/search", [["keyword", "a"], ["top", "5"]]],
+    [
+      "global search default top",
+      () => SearchApi.global("a"),
+      "/api/search",
+      [
+        ["keyword", "a"],
+        ["top", "5"],
+      ],
+    ],
     ["reindex default limit", () => SearchApi.reindexLyrics(), "/api/search/lyrics/reindex", [["limit", "200"]]],
   ])("%s", async (_name, call, path, expected) => {
     const { last } = scriptFetch(envelope([]));
@@ -58,15 +124,69 @@ describe("bodies", () => {
     ["reindex", () => SearchApi.reindexLyrics(10), "POST", "/api/search/lyrics/reindex", "{}"],
     ["close expired", () => SubscriptionApi.closeExpiredPendingOrders(), "POST", "/api/subscription/admin/orders/close-expired", "{}"],
     ["ignore log", () => SubscriptionApi.ignorePaymentCallbackLog(4), "POST", "/api/payment/callback/admin/logs/4/ignore", "{}"],
-    ["invitation", () => SpaceApi.createInvitation(2, "EDITOR"), "POST", "/api/spaces/2/invitations", '{"role":"EDITOR","maxUses":1,"expireHours":168}'],
-    ["captcha login", () => AuthApi.login("138", "", "123456", "captcha"), "POST", "/api/auth/login", '{"phone":"138","password":"","captchaCode":"123456","loginType":"captcha"}'],
-    ["password login leaves the code out", () => AuthApi.login("138", "pw", "123456"), "POST", "/api/auth/login", '{"phone":"138","password":"pw","loginType":"password"}'],
-    ["register without nickname", () => AuthApi.register("138", "pw", "123456", "pw"), "POST", "/api/auth/register", '{"phone":"138","password":"pw","confirmPassword":"pw","captchaCode":"123456"}'],
-    ["register with nickname", () => AuthApi.register("138", "pw", "1", "pw", "小明"), "POST", "/api/auth/register", '{"phone":"138","nickname":"小明","password":"pw","confirmPassword":"pw","captchaCode":"1"}'],
-    ["song update sends only given fields", () => SongApi.update(3, { title: "新", albumId: null }), "PUT", "/api/songs/3", '{"title":"新","albumId":null}'],
-    ["album create drops absent optionals", () => AlbumApi.create({ title: "A", singerId: 2, company: "" }), "POST", "/api/albums", '{"title":"A","singerId":2,"company":""}'],
-    ["playlist update never sends an absent cover", () => import("./endpoints").then((m) => m.PlaylistApi.update(6, "n")), "PUT", "/api/playlists/6", '{"name":"n"}'],
-    ["create order default pay method", () => SubscriptionApi.createOrder(3), "POST", "/api/subscription/orders", '{"planId":3,"payMethod":"MOCK"}'],
+    [
+      "invitation",
+      () => SpaceApi.createInvitation(2, "EDITOR"),
+      "POST",
+      "/api/spaces/2/invitations",
+      '{"role":"EDITOR","maxUses":1,"expireHours":168}',
+    ],
+    [
+      "captcha login",
+      () => AuthApi.login("138", "", "123456", "captcha"),
+      "POST",
+      "/api/auth/login",
+      '{"phone":"138","password":"","captchaCode":"123456","loginType":"captcha"}',
+    ],
+    [
+      "password login leaves the code out",
+      () => AuthApi.login("138", "pw", "123456"),
+      "POST",
+      "/api/auth/login",
+      '{"phone":"138","password":"pw","loginType":"password"}',
+    ],
+    [
+      "register without nickname",
+      () => AuthApi.register("138", "pw", "123456", "pw"),
+      "POST",
+      "/api/auth/register",
+      '{"phone":"138","password":"pw","confirmPassword":"pw","captchaCode":"123456"}',
+    ],
+    [
+      "register with nickname",
+      () => AuthApi.register("138", "pw", "1", "pw", "小明"),
+      "POST",
+      "/api/auth/register",
+      '{"phone":"138","nickname":"小明","password":"pw","confirmPassword":"pw","captchaCode":"1"}',
+    ],
+    [
+      "song update sends only given fields",
+      () => SongApi.update(3, { title: "新", albumId: null }),
+      "PUT",
+      "/api/songs/3",
+      '{"title":"新","albumId":null}',
+    ],
+    [
+      "album create drops absent optionals",
+      () => AlbumApi.create({ title: "A", singerId: 2, company: "" }),
+      "POST",
+      "/api/albums",
+      '{"title":"A","singerId":2,"company":""}',
+    ],
+    [
+      "playlist update never sends an absent cover",
+      () => import("./endpoints").then((m) => m.PlaylistApi.update(6, "n")),
+      "PUT",
+      "/api/playlists/6",
+      '{"name":"n"}',
+    ],
+    [
+      "create order default pay method",
+      () => SubscriptionApi.createOrder(3),
+      "POST",
+      "/api/subscription/orders",
+      '{"planId":3,"payMethod":"MOCK"}',
+    ],
   ])("%s", async (_name, call, method, path, body) => {
     const { last } = scriptFetch(envelope(null));
     await call();
@@ -103,7 +223,10 @@ describe("lyric search", () => {
     const { sent } = scriptFetch({ status: 404, statusText: "Not Found" }, envelope({ lyricSongs: hits }));
     await expect(SearchApi.lyrics("爱")).resolves.toEqual(hits);
     expect(sent.map((request) => request.url.pathname)).toEqual(["/api/search/lyrics", "/api/search"]);
-    expect(query(sent[1])).toEqual([["keyword", "爱"], ["top", "30"]]);
+    expect(query(sent[1])).toEqual([
+      ["keyword", "爱"],
+      ["top", "30"],
+    ]);
   });
 
   it("gives an empty list when the fallback has no lyric hits", async () => {
@@ -123,7 +246,16 @@ describe("song upload form", () => {
   const names = (form: FormData) => [...form.entries()].map(([name]) => name);
 
   it("sends only file, title and singer id when nothing else is given", () => {
-    const form = buildSongUploadForm({ file: audio, fileName: "a.mp3", title: "A", singerId: 7, albumId: 0, genre: "", language: "", duration: 0 });
+    const form = buildSongUploadForm({
+      file: audio,
+      fileName: "a.mp3",
+      title: "A",
+      singerId: 7,
+      albumId: 0,
+      genre: "",
+      language: "",
+      duration: 0,
+    });
     expect(names(form)).toEqual(["file", "title", "singerId"]);
     expect((form.get("file") as File).name).toBe("a.mp3");
     expect(form.get("singerId")).toBe("7");

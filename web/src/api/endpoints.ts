@@ -215,8 +215,7 @@ export const SongApi = {
 
 export const AlbumApi = {
   list(keywordOrQuery?: string | AlbumListQuery | null, singerId?: number | null) {
-    const query: AlbumListQuery =
-      typeof keywordOrQuery === "string" ? { keyword: keywordOrQuery } : (keywordOrQuery ?? {});
+    const query: AlbumListQuery = typeof keywordOrQuery === "string" ? { keyword: keywordOrQuery } : (keywordOrQuery ?? {});
     return ApiClient.get<ListOrPage<Album>>("/api/albums", {
       keyword: query.keyword,
       singerId: query.singerId ?? singerId,
@@ -266,8 +265,7 @@ function singerBody(input: SingerInput) {
 
 export const SingerApi = {
   list(keywordOrQuery?: string | SingerListQuery | null) {
-    const query: SingerListQuery =
-      typeof keywordOrQuery === "string" ? { keyword: keywordOrQuery } : (keywordOrQuery ?? {});
+    const query: SingerListQuery = typeof keywordOrQuery === "string" ? { keyword: keywordOrQuery } : (keywordOrQuery ?? {});
     return ApiClient.get<ListOrPage<Singer>>("/api/singers", {
       keyword: query.keyword,
       genre: query.genre,
@@ -468,9 +466,6 @@ export const UploadApi = {
     });
   },
   uploadSong(form: SongUploadForm | FormData) {
-    return ApiClient.upload<unknown>(
-      "/api/songs/upload",
-      form instanceof FormData ? form : buildSongUploadForm(form),
-    );
+    return ApiClient.upload<unknown>("/api/songs/upload", form instanceof FormData ? form : buildSongUploadForm(form));
   },
 };

@@ -26,17 +26,17 @@ describe("query key factories", () => {
       queryKeys.cloud.singers({ spaceId: 1, keyword: "k", genre: "", language: "粤语", initial: "#" }),
       ["cloud", "singers", 1, "k", "", "粤语", "#"],
     ],
-    ["cloud albums", queryKeys.cloud.albums({ spaceId: 1, keyword: "", genre: "rock", initial: "" }), ["cloud", "albums", 1, "", "rock", ""]],
+    [
+      "cloud albums",
+      queryKeys.cloud.albums({ spaceId: 1, keyword: "", genre: "rock", initial: "" }),
+      ["cloud", "albums", 1, "", "rock", ""],
+    ],
     [
       "library detail songs of no record yet",
       queryKeys.cloud.libraryDetailSongs({ spaceId: 1, type: "singer", recordId: undefined }),
       ["cloud", "libraryDetailSongs", 1, "singer", undefined],
     ],
-    [
-      "library detail albums",
-      queryKeys.cloud.libraryDetailAlbums({ spaceId: 1, singerId: 5 }),
-      ["cloud", "libraryDetailAlbums", 1, 5],
-    ],
+    ["library detail albums", queryKeys.cloud.libraryDetailAlbums({ spaceId: 1, singerId: 5 }), ["cloud", "libraryDetailAlbums", 1, 5]],
     ["favourites list", queryKeys.favorites.list({ spaceId: 1, keyword: "" }), ["favorites", 1, ""]],
     ["favourite status of no song", queryKeys.favorites.status({ spaceId: 1, songId: null }), ["favorites", "status", 1, null]],
     ["favourite marks of the library", queryKeys.favorites.libraryStatus({ spaceId: 3 }), ["favorites", "library-status", 3]],

@@ -14,19 +14,13 @@ export type PayStatus = Open<"PENDING" | "PAID" | "REFUNDING" | "REFUNDED" | "CL
 export type RefundStatus = Open<"NONE" | "REQUESTED" | "APPROVED" | "REJECTED">;
 export type InvoiceStatus = Open<"NONE" | "REQUESTED" | "ISSUED" | "REJECTED">;
 export type PayMethod = Open<"MOCK" | "MANUAL" | "WECHAT" | "ALIPAY" | "APPLE">;
-export type PaymentAction = Open<
-  "MOCK_CONFIRM" | "MANUAL_TRANSFER" | "OPEN_URL" | "SHOW_QR" | "WAIT_PROVIDER" | "WAIT_CONFIRM" | "NONE"
->;
+export type PaymentAction = Open<"MOCK_CONFIRM" | "MANUAL_TRANSFER" | "OPEN_URL" | "SHOW_QR" | "WAIT_PROVIDER" | "WAIT_CONFIRM" | "NONE">;
 export type CallbackChannel = Open<"WECHAT" | "ALIPAY" | "APPLE" | "UNKNOWN">;
-export type CallbackProcessStatus = Open<
-  "UNSUPPORTED" | "RECEIVED" | "PROCESSED" | "FAILED" | "IGNORED" | "DUPLICATE"
->;
+export type CallbackProcessStatus = Open<"UNSUPPORTED" | "RECEIVED" | "PROCESSED" | "FAILED" | "IGNORED" | "DUPLICATE">;
 export type ReportTargetType = Open<"SONG" | "SINGER" | "ALBUM">;
 export type ReportReason = Open<string>;
 export type FeedbackType = Open<string>;
-export type ActivityTargetType = Open<
-  "SONG" | "ALBUM" | "SINGER" | "PLAYLIST" | "MEMBER" | "INVITATION" | "SPACE"
->;
+export type ActivityTargetType = Open<"SONG" | "ALBUM" | "SINGER" | "PLAYLIST" | "MEMBER" | "INVITATION" | "SPACE">;
 
 export interface PageResult<T> {
   list: T[];

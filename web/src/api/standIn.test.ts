@@ -191,7 +191,10 @@ describe("against the stand-in service", () => {
   it("a wrong password fails with the service's text and raises no event", async () => {
     setAccessToken("left-over");
     const events = recordEvents();
-    const failure = await useAuthStore.getState().login(PHONE, "wrong").catch((error: unknown) => error);
+    const failure = await useAuthStore
+      .getState()
+      .login(PHONE, "wrong")
+      .catch((error: unknown) => error);
     events.stop();
     expect(formatErrorMessage(failure)).toBe("手机号或密码错误");
     expect(events.seen).toEqual([]);
@@ -208,7 +211,10 @@ describe("against the stand-in service", () => {
     const client = new QueryClient();
     client.setQueryData(queryKeys.stats.space({ spaceId: 1 }), { stale: true });
     client.setQueryData(queryKeys.enums.genres, [{ value: "pop", label: "流行" }]);
-    usePlayerStore.getState().setQueueAndPlay([{ id: 501, sourceType: "cloud", title: "云" }, { id: "/m/a.mp3", sourceType: "local", title: "本地" }]);
+    usePlayerStore.getState().setQueueAndPlay([
+      { id: 501, sourceType: "cloud", title: "云" },
+      { id: "/m/a.mp3", sourceType: "local", title: "本地" },
+    ]);
 
     await useSpaceStore.getState().switchSpace(other.spaceId, client);
     expect(getAccessToken()).not.toBe(before);
@@ -243,7 +249,7 @@ describe("against the stand-in service", () => {
     expect(String(again)).toContain("HTTP 401");
   });
 
-  it("removal from the current space answers 403 \"无权访问该空间\" and raises access-lost", async () => {
+  it('removal from the current space answers 403 "无权访问该空间" and raises access-lost', async () => {
     await signIn();
     const client = new QueryClient();
     await useSpaceStore.getState().switchSpace(3, client);

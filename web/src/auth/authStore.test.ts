@@ -25,7 +25,18 @@ const auth = () => useAuthStore.getState();
 let shell: FakeShell | null = null;
 
 const signInReply = (fields: Record<string, unknown> = {}) =>
-  envelope({ accessToken: "acc-1", refreshToken: "ref-1", userId: 9, phone: "13800138000", planLevel: "VIP", expiresIn: 3600, spaceId: 2, spaceName: "家", role: "EDITOR", ...fields });
+  envelope({
+    accessToken: "acc-1",
+    refreshToken: "ref-1",
+    userId: 9,
+    phone: "13800138000",
+    planLevel: "VIP",
+    expiresIn: 3600,
+    spaceId: 2,
+    spaceName: "家",
+    role: "EDITOR",
+    ...fields,
+  });
 
 beforeEach(async () => {
   localStorage.clear();
@@ -56,7 +67,14 @@ describe("restore", () => {
     localStorage.setItem("music.expiresAt", "1900000000");
     await auth().restore();
     await settle();
-    expect(auth()).toMatchObject({ refreshToken: "ref-saved", userId: 9, phone: "13800138000", planLevel: "FREE", expiresAt: 1900000000, isLoggedIn: true });
+    expect(auth()).toMatchObject({
+      refreshToken: "ref-saved",
+      userId: 9,
+      phone: "13800138000",
+      planLevel: "FREE",
+      expiresAt: 1900000000,
+      isLoggedIn: true,
+    });
     expect(getAccessToken()).toBe("acc-saved");
     expect(shell.calls.map((call) => call.command)).toEqual(["read_secret", "read_secret"]);
   });
@@ -107,7 +125,12 @@ describe("sign-in", () => {
     expect(Object.fromEntries(shell.secrets)).toEqual({ "music.accessToken": "acc-1", "music.refreshToken": "ref-1" });
     expect(localStorage.getItem("music.accessToken")).toBeNull();
     expect(localStorage.getItem("music.refreshToken")).toBeNull();
-    expect([localStorage.getItem("music.userId"), localStorage.getItem("music.phone"), localStorage.getItem("music.planLevel"), localStorage.getItem("music.expiresAt")]).toEqual(["9", "13800138000", "VIP", String(now + 3600)]);
+    expect([
+      localStorage.getItem("music.userId"),
+      localStorage.getItem("music.phone"),
+      localStorage.getItem("music.planLevel"),
+      localStorage.getItem("music.expiresAt"),
+    ]).toEqual(["9", "13800138000", "VIP", String(now + 3600)]);
   });
 
   it.each<[string, Record<string, unknown>, Partial<ReturnType<typeof auth>>]>([
@@ -199,7 +222,12 @@ describe("sign-out", () => {
     expect(auth()).toMatchObject(initialAuthState);
     expect(getAccessToken()).toBe("");
     expect(shell.secrets.size).toBe(0);
-    expect(["music.userId", "music.phone", "music.planLevel", "music.expiresAt"].map((key) => localStorage.getItem(key))).toEqual([null, null, null, null]);
+    expect(["music.userId", "music.phone", "music.planLevel", "music.expiresAt"].map((key) => localStorage.getItem(key))).toEqual([
+      null,
+      null,
+      null,
+      null,
+    ]);
     expect(localStorage.getItem("music.spaceId")).toBe("2");
     expect(usePlayerStore.getState().queue.map((song) => song.id)).toEqual(["/m/a.mp3"]);
     const { last } = scriptFetch(envelope(null));

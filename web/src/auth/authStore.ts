@@ -34,13 +34,7 @@ export interface AuthState {
 export interface AuthActions {
   restore(): Promise<void>;
   login(phone: string, password: string, captchaCode?: string, loginType?: LoginType): Promise<AuthResult>;
-  register(
-    phone: string,
-    password: string,
-    captchaCode: string,
-    confirmPassword: string,
-    nickname?: string,
-  ): Promise<AuthResult>;
+  register(phone: string, password: string, captchaCode: string, confirmPassword: string, nickname?: string): Promise<AuthResult>;
   applyAuth(result: AuthResult): void;
   setPlanLevel(level: PlanLevel): void;
   logout(): void;
@@ -92,10 +86,7 @@ export const useAuthStore = create<AuthStore>()((set, get) => ({
   ...initialAuthState,
 
   async restore() {
-    const [accessToken, refreshToken] = await Promise.all([
-      readStoredToken(ACCESS_TOKEN_KEY),
-      readStoredToken(REFRESH_TOKEN_KEY),
-    ]);
+    const [accessToken, refreshToken] = await Promise.all([readStoredToken(ACCESS_TOKEN_KEY), readStoredToken(REFRESH_TOKEN_KEY)]);
     const previous = getAccessToken();
     // Taken into memory only: a restore must never write to (or delete from) the store.
     setAccessToken(accessToken, { persist: false });

@@ -13,8 +13,18 @@ import {
 
 describe("loginFailureText", () => {
   it.each([
-    ["a connection failure names the address", new TypeError("Failed to fetch"), "http://10.0.0.2:8080", "无法连接服务器，请检查服务端是否启动、服务器地址是否正确（当前地址：http://10.0.0.2:8080，可在设置 → 服务连接中修改）"],
-    ["an empty address is said to be empty", new TypeError("Failed to fetch"), "  ", "无法连接服务器，请检查服务端是否启动、服务器地址是否正确（当前地址：未填写，可在设置 → 服务连接中修改）"],
+    [
+      "a connection failure names the address",
+      new TypeError("Failed to fetch"),
+      "http://10.0.0.2:8080",
+      "无法连接服务器，请检查服务端是否启动、服务器地址是否正确（当前地址：http://10.0.0.2:8080，可在设置 → 服务连接中修改）",
+    ],
+    [
+      "an empty address is said to be empty",
+      new TypeError("Failed to fetch"),
+      "  ",
+      "无法连接服务器，请检查服务端是否启动、服务器地址是否正确（当前地址：未填写，可在设置 → 服务连接中修改）",
+    ],
     ["the service's own text stands alone", new ApiError("手机号或密码错误", 200, "/api/auth/login", 400), "http://x", "手机号或密码错误"],
   ])("%s", (_name, error, address, text) => {
     expect(loginFailureText(error, address)).toBe(text);
@@ -34,8 +44,24 @@ describe("phoneProblem", () => {
 });
 
 describe("formProblem", () => {
-  const login: LoginFields = { mode: "login", usesPassword: true, usesCode: false, password: "secret1", nickname: "", confirmPassword: "", code: "" };
-  const register: LoginFields = { mode: "register", usesPassword: false, usesCode: true, password: "secret1", nickname: "昵称", confirmPassword: "secret1", code: "1234" };
+  const login: LoginFields = {
+    mode: "login",
+    usesPassword: true,
+    usesCode: false,
+    password: "secret1",
+    nickname: "",
+    confirmPassword: "",
+    code: "",
+  };
+  const register: LoginFields = {
+    mode: "register",
+    usesPassword: false,
+    usesCode: true,
+    password: "secret1",
+    nickname: "昵称",
+    confirmPassword: "secret1",
+    code: "1234",
+  };
   it.each<[string, LoginFields, string]>([
     ["a good password sign-in", login, ""],
     ["a short password", { ...login, password: "12345" }, "密码至少需要 6 位"],

@@ -100,7 +100,12 @@ describe("remembered accounts", () => {
     installShell({ "music.login.password.13800000001": "a", "music.login.password.13800000003": "c" });
     localStorage.setItem(
       "music.login.rememberedAccounts",
-      JSON.stringify([{ phone: 13800000009 }, { phone: " 13800000001 ", updatedAt: "7" }, { phone: "13800000002", updatedAt: 5 }, { phone: "13800000003", updatedAt: 3 }]),
+      JSON.stringify([
+        { phone: 13800000009 },
+        { phone: " 13800000001 ", updatedAt: "7" },
+        { phone: "13800000002", updatedAt: 5 },
+        { phone: "13800000003", updatedAt: 3 },
+      ]),
     );
     expect(await readRememberedAccounts()).toEqual([account("13800000003", 3, "c"), account("13800000001", 0, "a")]);
   });
@@ -179,7 +184,12 @@ describe("remembered accounts", () => {
 describe("the form's start from the last sign-in", () => {
   it.each([
     ["nothing stored", {}, "", false],
-    ["a phone with blanks, password kept", { "music.login.account": " 13800138000 ", "music.login.rememberPassword": "true" }, "13800138000", true],
+    [
+      "a phone with blanks, password kept",
+      { "music.login.account": " 13800138000 ", "music.login.rememberPassword": "true" },
+      "13800138000",
+      true,
+    ],
     ["a phone, password not kept", { "music.login.account": "13800138000", "music.login.rememberPassword": "false" }, "13800138000", false],
   ])("%s", (_name, stored: Record<string, string>, phone, remember) => {
     for (const [key, value] of Object.entries(stored)) localStorage.setItem(key, value);

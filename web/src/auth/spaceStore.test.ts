@@ -8,13 +8,8 @@ import { cloudSong, localSong } from "../player/store/testing";
 // The modules under test, loaded again before each test as a fresh page load would.
 let { getAccessToken, setAccessToken, setBaseUrl } = await import("../api/client");
 let { usePlayerStore } = await import("../player/store/playerStore");
-let {
-  useLibrarySelectionStore,
-  usePlaylistSelectionStore,
-  useSearchKeywordStore,
-  useSpaceSelectionStore,
-  useUploadIntentStore,
-} = await import("../shared/selection/selectionStores");
+let { useLibrarySelectionStore, usePlaylistSelectionStore, useSearchKeywordStore, useSpaceSelectionStore, useUploadIntentStore } =
+  await import("../shared/selection/selectionStores");
 let { useAuthStore } = await import("./authStore");
 let { MISSING_SPACE_TOKEN_TEXT, initialSpaceState, useSpaceStore } = await import("./spaceStore");
 
@@ -22,13 +17,8 @@ async function loadPage(): Promise<void> {
   vi.resetModules();
   ({ getAccessToken, setAccessToken, setBaseUrl } = await import("../api/client"));
   ({ usePlayerStore } = await import("../player/store/playerStore"));
-  ({
-    useLibrarySelectionStore,
-    usePlaylistSelectionStore,
-    useSearchKeywordStore,
-    useSpaceSelectionStore,
-    useUploadIntentStore,
-  } = await import("../shared/selection/selectionStores"));
+  ({ useLibrarySelectionStore, usePlaylistSelectionStore, useSearchKeywordStore, useSpaceSelectionStore, useUploadIntentStore } =
+    await import("../shared/selection/selectionStores"));
   ({ useAuthStore } = await import("./authStore"));
   ({ MISSING_SPACE_TOKEN_TEXT, initialSpaceState, useSpaceStore } = await import("./spaceStore"));
 }
@@ -100,7 +90,11 @@ describe("switchSpace", () => {
     expect(last().headers.get("Authorization")).toBe("Bearer old-token");
     expect(getAccessToken()).toBe("new-token");
     expect(spaces()).toMatchObject({ currentSpaceId: 3, currentSpaceName: "乐队", role: "VIEWER" });
-    expect(["music.spaceId", "music.spaceName", "music.spaceRole"].map((key) => localStorage.getItem(key))).toEqual(["3", "乐队", "VIEWER"]);
+    expect(["music.spaceId", "music.spaceName", "music.spaceRole"].map((key) => localStorage.getItem(key))).toEqual([
+      "3",
+      "乐队",
+      "VIEWER",
+    ]);
     expect(shell.secrets.get("music.accessToken")).toBe("new-token");
     const kept = SEEDED.filter(([key]) => client.getQueryData(key) !== undefined).map(([key]) => key);
     expect(kept).toEqual(SEEDED.filter(([, keep]) => keep).map(([key]) => key));
@@ -183,7 +177,10 @@ describe("restore and local updates", () => {
   });
 
   it("loadSpaces returns the list", async () => {
-    const list = [{ spaceId: 1, name: "a", isDefault: 1 }, { spaceId: 2, name: "b", isDefault: 0 }];
+    const list = [
+      { spaceId: 1, name: "a", isDefault: 1 },
+      { spaceId: 2, name: "b", isDefault: 0 },
+    ];
     scriptFetch(envelope(list));
     await expect(spaces().loadSpaces()).resolves.toEqual(list);
   });
@@ -288,7 +285,10 @@ describe("switches on their way", () => {
 });
 
 describe("the role a list of spaces names", () => {
-  const list = (role: string) => [{ spaceId: 1, name: "空间1", role }, { spaceId: 2, name: "空间2", role: "OWNER" }];
+  const list = (role: string) => [
+    { spaceId: 1, name: "空间1", role },
+    { spaceId: 2, name: "空间2", role: "OWNER" },
+  ];
 
   it.each<[string, string, Record<string, unknown>[]]>([
     ["a promotion", "EDITOR", list("EDITOR")],
@@ -318,7 +318,10 @@ describe("the role a list of spaces names", () => {
     await fetch.ok("/api/spaces/2/switch", switchReply(2, "EDITOR"));
     await switching;
     // The list was read while the user was still an owner there.
-    await fetch.ok("/api/spaces", [{ spaceId: 1, name: "空间1", role: "OWNER" }, { spaceId: 2, name: "空间2", role: "OWNER" }]);
+    await fetch.ok("/api/spaces", [
+      { spaceId: 1, name: "空间1", role: "OWNER" },
+      { spaceId: 2, name: "空间2", role: "OWNER" },
+    ]);
     await loading;
     expect(spaces()).toMatchObject({ currentSpaceId: 2, role: "EDITOR" });
   });

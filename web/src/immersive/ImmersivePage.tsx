@@ -48,7 +48,13 @@ export function ImmersivePage({ theme, audioElement, onSeek }: ImmersivePageProp
     >
       <div className="immersive-cover-blur" aria-hidden="true" />
       <div className="immersive-backdrop" aria-hidden="true" />
-      <button type="button" className="immersive-collapse" title="收起沉浸页" aria-label="收起沉浸页" onClick={() => player.toggleImmersive(false)}>
+      <button
+        type="button"
+        className="immersive-collapse"
+        title="收起沉浸页"
+        aria-label="收起沉浸页"
+        onClick={() => player.toggleImmersive(false)}
+      >
         <ChevronDown size={22} />
       </button>
       <ImmersiveWindowButtons fullscreen={model.fullscreen} onFullscreen={model.setFullscreen} />

@@ -9,9 +9,21 @@ function pixels(count: number, rgba: [number, number, number, number]): Uint8Cla
 
 describe("accentFromPixels", () => {
   it.each([
-    ["a plain red cover", [200, 40, 40, 255], { accent: "rgba(200, 40, 40, 0.42)", accentSoft: "rgba(200, 40, 40, 0.2)", accentGlow: "rgba(64, 13, 13, 0.72)" }],
-    ["an all-white cover still gives one", [255, 255, 255, 255], { accent: "rgba(255, 255, 255, 0.42)", accentSoft: "rgba(255, 255, 255, 0.2)", accentGlow: "rgba(82, 82, 82, 0.72)" }],
-    ["an all-black cover still gives one", [0, 0, 0, 255], { accent: "rgba(0, 0, 0, 0.42)", accentSoft: "rgba(0, 0, 0, 0.2)", accentGlow: "rgba(0, 0, 0, 0.72)" }],
+    [
+      "a plain red cover",
+      [200, 40, 40, 255],
+      { accent: "rgba(200, 40, 40, 0.42)", accentSoft: "rgba(200, 40, 40, 0.2)", accentGlow: "rgba(64, 13, 13, 0.72)" },
+    ],
+    [
+      "an all-white cover still gives one",
+      [255, 255, 255, 255],
+      { accent: "rgba(255, 255, 255, 0.42)", accentSoft: "rgba(255, 255, 255, 0.2)", accentGlow: "rgba(82, 82, 82, 0.72)" },
+    ],
+    [
+      "an all-black cover still gives one",
+      [0, 0, 0, 255],
+      { accent: "rgba(0, 0, 0, 0.42)", accentSoft: "rgba(0, 0, 0, 0.2)", accentGlow: "rgba(0, 0, 0, 0.72)" },
+    ],
   ] as const)("%s", (_name, rgba, accent) => {
     expect(accentFromPixels(pixels(1024, [...rgba]))).toEqual(accent);
   });

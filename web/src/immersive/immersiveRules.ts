@@ -14,7 +14,9 @@ export const NO_LYRIC_LINES = ["暂无歌词", "播放在线音乐时会自动�
 export const ACTION_MESSAGE_MS = 1800;
 
 /** Favourite, playlist and download work only for a song of the service. */
-export function isImmersiveCloudSong(song: { id?: unknown; sourceType?: unknown } | null | undefined): song is { id: number; sourceType: "cloud" } {
+export function isImmersiveCloudSong(
+  song: { id?: unknown; sourceType?: unknown } | null | undefined,
+): song is { id: number; sourceType: "cloud" } {
   return !!song && typeof song.id === "number" && song.sourceType === "cloud";
 }
 

@@ -47,7 +47,21 @@ export function useImmersivePage(theme: Theme) {
   }, []);
   useOutsidePress(player.queueOpen, [queuePanelRef, queueButtonRef], () => player.toggleQueue(false));
 
-  return { player, reducedMotion, styleName, cover, accent, ...popovers, effect, setEffect, fullscreen, setFullscreen, queuePanelRef, queueButtonRef, ...actions };
+  return {
+    player,
+    reducedMotion,
+    styleName,
+    cover,
+    accent,
+    ...popovers,
+    effect,
+    setEffect,
+    fullscreen,
+    setFullscreen,
+    queuePanelRef,
+    queueButtonRef,
+    ...actions,
+  };
 }
 
 export type ImmersiveModel = ReturnType<typeof useImmersivePage>;

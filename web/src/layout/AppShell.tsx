@@ -61,7 +61,13 @@ export function AppShell(props: AppShellProps) {
 
   return (
     <div className={`app-shell${collapsed ? " sidebar-collapsed" : ""}`}>
-      <Sidebar collapsed={collapsed} page={page} theme={theme} onPageChange={onPageChange} onToggleCollapsed={() => setCollapsed((was) => !was)} />
+      <Sidebar
+        collapsed={collapsed}
+        page={page}
+        theme={theme}
+        onPageChange={onPageChange}
+        onToggleCollapsed={() => setCollapsed((was) => !was)}
+      />
       <div className="app-main">
         <TopBar
           canGoBack={props.canGoBack}

@@ -45,7 +45,10 @@ export function TopBar({ canGoBack, canGoForward, onGoBack, onGoForward, onPageC
   const displayName = profile?.nickname?.trim() || phone || "用户";
   const avatarLetter = Array.from(displayName)[0] ?? "用";
   const avatarRef = profile?.avatarUrl ?? "";
-  const cachedAvatar = useCachedMediaUrl(avatarRef ? `/api/user/avatar/image?v=${encodeURIComponent(avatarRef)}` : "", isLoggedIn && avatarRef !== "");
+  const cachedAvatar = useCachedMediaUrl(
+    avatarRef ? `/api/user/avatar/image?v=${encodeURIComponent(avatarRef)}` : "",
+    isLoggedIn && avatarRef !== "",
+  );
   const avatarSrc = cachedAvatar || avatarRef;
   const [failedAvatar, setFailedAvatar] = useState("");
 
@@ -127,7 +130,14 @@ export function TopBar({ canGoBack, canGoForward, onGoBack, onGoForward, onPageC
       <div className="top-bar-right">
         {isLoggedIn && (
           <div ref={userRef} className="user-chip-wrap">
-            <button type="button" className="user-chip" title="用户中心" aria-haspopup="menu" aria-expanded={menuOpen} onClick={() => setMenuOpen((open) => !open)}>
+            <button
+              type="button"
+              className="user-chip"
+              title="用户中心"
+              aria-haspopup="menu"
+              aria-expanded={menuOpen}
+              onClick={() => setMenuOpen((open) => !open)}
+            >
               <span className="user-avatar" aria-hidden>
                 {avatarLetter}
                 {avatarSrc && failedAvatar !== avatarSrc && <img src={avatarSrc} alt="" onError={() => setFailedAvatar(avatarSrc)} />}
@@ -163,7 +173,12 @@ export function TopBar({ canGoBack, canGoForward, onGoBack, onGoForward, onPageC
             <button type="button" title="最小化" aria-label="最小化" onClick={() => void minimizeWindow()}>
               <Minus size={16} aria-hidden />
             </button>
-            <button type="button" title={fullscreen ? "退出全屏" : "全屏"} aria-label={fullscreen ? "退出全屏" : "全屏"} onClick={() => void windowButtons.switchFullscreen()}>
+            <button
+              type="button"
+              title={fullscreen ? "退出全屏" : "全屏"}
+              aria-label={fullscreen ? "退出全屏" : "全屏"}
+              onClick={() => void windowButtons.switchFullscreen()}
+            >
               {fullscreen ? <Minimize2 size={15} aria-hidden /> : <Maximize2 size={15} aria-hidden />}
             </button>
             <button type="button" className="window-close" title="关闭" aria-label="关闭" onClick={windowButtons.close}>
@@ -174,7 +189,12 @@ export function TopBar({ canGoBack, canGoForward, onGoBack, onGoForward, onPageC
       </div>
 
       {closeDialog.open && (
-        <CloseChoiceDialog remember={closeDialog.remember} onRememberChange={closeDialog.setRemember} onChoose={closeDialog.choose} onDismiss={closeDialog.dismiss} />
+        <CloseChoiceDialog
+          remember={closeDialog.remember}
+          onRememberChange={closeDialog.setRemember}
+          onChoose={closeDialog.choose}
+          onDismiss={closeDialog.dismiss}
+        />
       )}
     </header>
   );

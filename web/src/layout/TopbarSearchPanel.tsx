@@ -87,7 +87,13 @@ export function TopbarSearchPanel(props: TopbarSearchPanelProps) {
         {albums.length > 0 && (
           <Section title="专辑">
             {albums.map((album) => (
-              <Row key={`album-${album.id}`} mark="辑" title={album.title} detail={album.singerName || "专辑"} onChoose={() => props.onOpenAlbum(album)} />
+              <Row
+                key={`album-${album.id}`}
+                mark="辑"
+                title={album.title}
+                detail={album.singerName || "专辑"}
+                onChoose={() => props.onOpenAlbum(album)}
+              />
             ))}
           </Section>
         )}

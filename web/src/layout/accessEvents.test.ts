@@ -10,14 +10,16 @@ import {
   type AccessDeps,
 } from "./accessEvents";
 
-const space = (spaceId: number, extra: Partial<Space> = {}): Space => ({ spaceId, name: `空间${spaceId}`, role: "OWNER", isDefault: 0, ...extra }) as Space;
+const space = (spaceId: number, extra: Partial<Space> = {}): Space =>
+  ({ spaceId, name: `空间${spaceId}`, role: "OWNER", isDefault: 0, ...extra }) as Space;
 
 function deps(overrides: Partial<AccessDeps> & { current?: number } = {}) {
   const calls: string[] = [];
   const d: AccessDeps = {
     queryClient: {
       clear: () => void calls.push("clear"),
-      invalidateQueries: async (filters?: { queryKey?: readonly unknown[] }) => void calls.push(`invalidate:${JSON.stringify(filters?.queryKey)}`),
+      invalidateQueries: async (filters?: { queryKey?: readonly unknown[] }) =>
+        void calls.push(`invalidate:${JSON.stringify(filters?.queryKey)}`),
     } as AccessDeps["queryClient"],
     logout: () => void calls.push("logout"),
     currentSpaceId: () => overrides.current ?? 1,
@@ -86,8 +88,16 @@ describe("handleSpaceAccessLost", () => {
 
   it.each<[string, Partial<AccessDeps>, string]>([
     ["no space", { loadSpaces: async () => [] }, "当前空间权限已变化，暂时没有可访问空间，请重新登录或联系空间所有者。"],
-    ["the list fails", { loadSpaces: async () => Promise.reject(new Error("HTTP 500")) }, "当前空间权限已变化，刷新空间列表失败，请重新登录。"],
-    ["the switch fails", { loadSpaces: async () => [space(2)], switchSpace: async () => Promise.reject(new Error("x")) }, "当前空间权限已变化，刷新空间列表失败，请重新登录。"],
+    [
+      "the list fails",
+      { loadSpaces: async () => Promise.reject(new Error("HTTP 500")) },
+      "当前空间权限已变化，刷新空间列表失败，请重新登录。",
+    ],
+    [
+      "the switch fails",
+      { loadSpaces: async () => [space(2)], switchSpace: async () => Promise.reject(new Error("x")) },
+      "当前空间权限已变化，刷新空间列表失败，请重新登录。",
+    ],
   ])("signs out when %s", async (_name, overrides, notice) => {
     const { d, calls } = deps(overrides);
     expect(await handleSpaceAccessLost(d)).toEqual({ notice, page: "library", reset: true });

@@ -17,14 +17,37 @@ describe("highlightedNavItem", () => {
 });
 
 describe("spaceOptions", () => {
-  const spaces = [{ spaceId: 1, name: "甲" }, { spaceId: 2, name: "" }] as Space[];
+  const spaces = [
+    { spaceId: 1, name: "甲" },
+    { spaceId: 2, name: "" },
+  ] as Space[];
   it.each<[string, boolean, Space[] | undefined, number, string, Array<{ value: string; label: string }>]>([
     ["signed out", false, spaces, 1, "甲", [{ value: "", label: "未登录" }]],
     ["not loaded", true, undefined, 7, "", [{ value: "7", label: "当前空间" }]],
     ["empty list, no space", true, [], 0, "", [{ value: "", label: "当前空间" }]],
     ["empty list, named space", true, [], 7, "七", [{ value: "7", label: "七" }]],
-    ["listed, the current name wins", true, spaces, 1, "新名字", [{ value: "1", label: "新名字" }, { value: "2", label: "未命名空间" }]],
-    ["listed, no current name", true, spaces, 1, "", [{ value: "1", label: "甲" }, { value: "2", label: "未命名空间" }]],
+    [
+      "listed, the current name wins",
+      true,
+      spaces,
+      1,
+      "新名字",
+      [
+        { value: "1", label: "新名字" },
+        { value: "2", label: "未命名空间" },
+      ],
+    ],
+    [
+      "listed, no current name",
+      true,
+      spaces,
+      1,
+      "",
+      [
+        { value: "1", label: "甲" },
+        { value: "2", label: "未命名空间" },
+      ],
+    ],
   ])("%s", (_name, loggedIn, list, id, name, expected) => {
     expect(spaceOptions(loggedIn, list, id, name)).toEqual(expected);
   });

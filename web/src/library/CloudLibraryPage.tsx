@@ -146,7 +146,9 @@ export function CloudLibraryPage({ onPageChange, initialTab }: CloudLibraryPageP
         onTogglePlaying={() => usePlayerStore.getState().togglePlaying()}
         onFavorite={(song) => void toggleFavorite(song)}
         onDownload={(song) => void download(song)}
-        onMenu={(event, song, index) => showMenu(event, { type: "song", item: song, queue: playerEntries, index, x: event.clientX, y: event.clientY })}
+        onMenu={(event, song, index) =>
+          showMenu(event, { type: "song", item: song, queue: playerEntries, index, x: event.clientX, y: event.clientY })
+        }
       />
     );
   } else if (tab === "singers") {

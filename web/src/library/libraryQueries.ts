@@ -25,7 +25,15 @@ function filterParams(keyword: string, filters: Partial<LibraryFilters>) {
 export function librarySongsQuery(spaceId: number, keyword: string, scope: SongScope, filters: LibraryFilters) {
   const { singerId, albumId } = scopeIds(scope);
   return queryOptions({
-    queryKey: queryKeys.cloud.songs({ spaceId, keyword, singerId, albumId, genre: filters.genre, language: filters.language, initial: filters.initial }),
+    queryKey: queryKeys.cloud.songs({
+      spaceId,
+      keyword,
+      singerId,
+      albumId,
+      genre: filters.genre,
+      language: filters.language,
+      initial: filters.initial,
+    }),
     queryFn: () => SongApi.list({ ...filterParams(keyword, filters), singerId, albumId, pageNum: 1, pageSize: SONG_PAGE_SIZE }),
   });
 }

@@ -46,7 +46,10 @@ describe("artwork paths", () => {
   it.each([
     [{ id: 4, name: "a" }, "/api/singers/4/avatar/image"],
     [{ id: 4, name: "a", avatarUrl: "/files/a b.png" }, `/api/singers/4/avatar/image?v=${encodeURIComponent("/files/a b.png")}`],
-    [{ id: 4, name: "a", avatarUrl: "/small.png", fullAvatarUrl: "https://x/y?z=1&w=2" }, `/api/singers/4/avatar/image?v=${encodeURIComponent("https://x/y?z=1&w=2")}`],
+    [
+      { id: 4, name: "a", avatarUrl: "/small.png", fullAvatarUrl: "https://x/y?z=1&w=2" },
+      `/api/singers/4/avatar/image?v=${encodeURIComponent("https://x/y?z=1&w=2")}`,
+    ],
   ])("singer %j", (singer, path) => {
     expect(singerAvatarImagePath(singer as never)).toBe(path);
   });
@@ -61,10 +64,7 @@ describe("artwork paths", () => {
 
 describe("player entries and favourite marks", () => {
   it("tags every shown song as a cloud song, in the order shown", () => {
-    const entries = toPlayerEntries([
-      { id: 3, title: "b", sourceType: "local" } as never,
-      { id: 1, title: "a" } as never,
-    ]);
+    const entries = toPlayerEntries([{ id: 3, title: "b", sourceType: "local" } as never, { id: 1, title: "a" } as never]);
     expect(entries.map((e) => [e.id, e.sourceType])).toEqual([
       [3, "cloud"],
       [1, "cloud"],

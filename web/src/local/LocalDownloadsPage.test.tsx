@@ -36,10 +36,12 @@ beforeEach(() => {
 
 describe("LocalDownloadsPage", () => {
   it("shows the library with its summary, filters it and clears it", async () => {
-    useLocalLibraryStore.getState().replaceFromDirectory(
-      [song("/home/u/Music/a/b/晴天.mp3", { duration: 269 }), song("/m/other.flac", { duration: 100, fileFormat: "flac" })],
-      "/home/u/Music/a/b",
-    );
+    useLocalLibraryStore
+      .getState()
+      .replaceFromDirectory(
+        [song("/home/u/Music/a/b/晴天.mp3", { duration: 269 }), song("/m/other.flac", { duration: 100, fileFormat: "flac" })],
+        "/home/u/Music/a/b",
+      );
     render(<LocalDownloadsPage />, { wrapper: FreshPageState });
     expect(screen.getByText("本地共有 2 首音乐")).toBeInTheDocument();
     expect(screen.getByText("总大小 4.0 MB")).toBeInTheDocument();
@@ -118,7 +120,15 @@ describe("LocalDownloadsPage", () => {
   });
 
   it("shows the download history and removes a record without touching files", async () => {
-    useDownloadHistoryStore.getState().addRecord({ songId: 3, title: "夜航船", singerName: "海岸线乐队", albumTitle: "夜航", fileName: "夜航船.mp3", filePath: "/home/u/Downloads/music/夜航船.mp3", fileSize: 1_048_576 });
+    useDownloadHistoryStore.getState().addRecord({
+      songId: 3,
+      title: "夜航船",
+      singerName: "海岸线乐队",
+      albumTitle: "夜航",
+      fileName: "夜航船.mp3",
+      filePath: "/home/u/Downloads/music/夜航船.mp3",
+      fileSize: 1_048_576,
+    });
     render(<LocalDownloadsPage />, { wrapper: FreshPageState });
     await userEvent.click(screen.getByRole("tab", { name: "下载音乐" }));
     expect(screen.getByText("最近下载 1 首")).toBeInTheDocument();
@@ -152,8 +162,16 @@ describe("LocalDownloadsPage", () => {
 
   describe("the folder buttons inside the shell", () => {
     const entry = (path: string) => ({
-      path, fileName: path.split("/").pop()!, fileSize: 1_048_576, modifiedAt: 1, fileFormat: "wav",
-      lyricPath: null, lyricBytes: null, title: null, singer: null, album: null,
+      path,
+      fileName: path.split("/").pop()!,
+      fileSize: 1_048_576,
+      modifiedAt: 1,
+      fileFormat: "wav",
+      lyricPath: null,
+      lyricBytes: null,
+      title: null,
+      singer: null,
+      album: null,
     });
     const kept = song("/old/kept.wav", { duration: 10 });
     const shell = (replies: Record<string, () => unknown>) => installFakeShell({ handlers: replies });

@@ -25,9 +25,7 @@ interface LocalLibraryState {
 export function readLocalLibrary(): { songs: LocalSong[]; currentDirectory: string } {
   const stored = readJson(LOCAL_LIBRARY_KEY) as { songs?: unknown; currentDirectory?: unknown } | undefined;
   if (!stored || typeof stored !== "object") return { songs: [], currentDirectory: "" };
-  const songs = Array.isArray(stored.songs)
-    ? (stored.songs.filter((song) => song && typeof song === "object") as LocalSong[])
-    : [];
+  const songs = Array.isArray(stored.songs) ? (stored.songs.filter((song) => song && typeof song === "object") as LocalSong[]) : [];
   const currentDirectory = typeof stored.currentDirectory === "string" ? stored.currentDirectory : "";
   return { songs, currentDirectory };
 }
@@ -58,7 +56,10 @@ export async function prepareStoredSongs(songs: readonly LocalSong[]): Promise<v
 /** The stored record: `{ songs, currentDirectory }` as JSON, each song without its runtime fields. */
 function persist(songs: LocalSong[], currentDirectory: string): string {
   return timeScanWork("stored list write", () =>
-    writeJsonText(LOCAL_LIBRARY_KEY, () => `{"songs":[${songs.map(storedText).join(",")}],"currentDirectory":${JSON.stringify(currentDirectory)}}`),
+    writeJsonText(
+      LOCAL_LIBRARY_KEY,
+      () => `{"songs":[${songs.map(storedText).join(",")}],"currentDirectory":${JSON.stringify(currentDirectory)}}`,
+    ),
   );
 }
 

@@ -32,7 +32,10 @@ export async function pickLocalFolder(local: LocalScanState): Promise<ScannedFol
 
 /** A new scan of a folder scanned before. */
 export async function rescanLocalFolder(local: LocalScanState, directory: string): Promise<ScannedFolder> {
-  return toScannedFolder(local, await timeScanStep("folder walk (native, with the reply)", () => invokeCommand("scan_audio_directory", { directory })));
+  return toScannedFolder(
+    local,
+    await timeScanStep("folder walk (native, with the reply)", () => invokeCommand("scan_audio_directory", { directory })),
+  );
 }
 
 /** Opens the folder that holds a downloaded file. */

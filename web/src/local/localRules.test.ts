@@ -19,7 +19,8 @@ import {
 import { localSong } from "../player/store/testing";
 import type { LocalSong } from "./localSong";
 
-const song = (path: string, extra: Partial<LocalSong> = {}) => localSong(path, { singerName: "歌手", albumTitle: "专辑", ...extra }) as LocalSong;
+const song = (path: string, extra: Partial<LocalSong> = {}) =>
+  localSong(path, { singerName: "歌手", albumTitle: "专辑", ...extra }) as LocalSong;
 
 describe("the search", () => {
   const tagged = song("/m/周杰伦/晴天.FLAC", { title: "晴天", singerName: "周杰伦", albumTitle: "叶惠美", fileFormat: "FLAC" });
@@ -99,7 +100,14 @@ describe("texts and files of the scans", () => {
     ["noextension", 1_700_000_000_000, "noextension", 1_700_000_000_000],
   ])("a browser file %s", (name, lastModified, format, modifiedAt) => {
     const file = new File([new Uint8Array(3)], name, { lastModified });
-    expect(localBrowserFileRef(file)).toEqual({ path: name, fileName: name, fileSize: 3, modifiedAt, fileFormat: format, browserFile: file });
+    expect(localBrowserFileRef(file)).toEqual({
+      path: name,
+      fileName: name,
+      fileSize: 3,
+      modifiedAt,
+      fileFormat: format,
+      browserFile: file,
+    });
   });
 });
 

@@ -177,7 +177,11 @@ describe("a scan over the list it replaces", () => {
     ["a file of another size", (e) => [e[0], e[1], { ...e[2], fileSize: 4 }], ["three.mp3"]],
     ["a lyric file with another text", (e) => [e[0], { ...e[1], lyricBytes: lrc("[00:01]new") }, e[2]], ["two.mp3"]],
     ["a lyric file gone", (e) => [{ ...e[0], lyricPath: null, lyricBytes: null }, e[1], e[2]], ["one.mp3"]],
-    ["a lyric file that appeared", (e) => [e[0], e[1], { ...e[2], lyricPath: join(dir, "s/a/three.lrc"), lyricBytes: lrc("[00:01]three") }], ["three.mp3"]],
+    [
+      "a lyric file that appeared",
+      (e) => [e[0], e[1], { ...e[2], lyricPath: join(dir, "s/a/three.lrc"), lyricBytes: lrc("[00:01]three") }],
+      ["three.mp3"],
+    ],
   ])("builds anew only the song of %s", async (_name, change, rebuilt) => {
     const shown = await entriesToLocalSongs(scan, folder());
     const entries = change(folder());
@@ -350,7 +354,8 @@ describe("refreshLocalSongMetadata", () => {
 });
 
 const run = (command: string, args: string[]) => execFileSync(command, args, { stdio: ["ignore", "pipe", "pipe"] });
-const ffprobe = (path: string) => Number(run("ffprobe", ["-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path]).toString());
+const ffprobe = (path: string) =>
+  Number(run("ffprobe", ["-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path]).toString());
 
 /** An entry of a real file that `make` writes at its path. */
 function madeEntry(relative: string, make: (path: string) => void, extra: Partial<LocalAudioEntry> = {}): LocalAudioEntry {
@@ -394,7 +399,17 @@ describe("durations from the head", () => {
     // A CBR stream without a count header: a media element of the engine gives it no finite length.
     const file = madeEntry("old/晴天.mp3", (out) => run("lame", ["-S", "-t", "-b", "32", "--tt", "晴天", "--add-id3v2", wav, out]));
     // Its record was written before records held durations.
-    await seed([{ key: buildLocalMetadataKey(file), path: file.path, fileSize: file.fileSize, modifiedAt: file.modifiedAt, fileFormat: "mp3", title: "晴天", updatedAt: Date.now() }]);
+    await seed([
+      {
+        key: buildLocalMetadataKey(file),
+        path: file.path,
+        fileSize: file.fileSize,
+        modifiedAt: file.modifiedAt,
+        fileFormat: "mp3",
+        title: "晴天",
+        updatedAt: Date.now(),
+      },
+    ]);
     tags.records.known.clear();
     const [song] = await entriesToLocalSongs(scan, [file]);
     expect(song.duration).toBeUndefined();
@@ -456,7 +471,15 @@ describe("nothing a scan found is lost at a restart", () => {
     // written again after the restart are newer still.
     const scannedAt = Math.max(...(await allRecords()).map((r) => r.updatedAt));
     await seed(
-      Array.from({ length: 1000 }, (_, i) => ({ key: `/other/${i}.mp3:1:1:mp3`, path: `/other/${i}.mp3`, fileSize: 1, modifiedAt: 1, fileFormat: "mp3", title: `${i}`, updatedAt: scannedAt + 1 })),
+      Array.from({ length: 1000 }, (_, i) => ({
+        key: `/other/${i}.mp3:1:1:mp3`,
+        path: `/other/${i}.mp3`,
+        fileSize: 1,
+        modifiedAt: 1,
+        fileFormat: "mp3",
+        title: `${i}`,
+        updatedAt: scannedAt + 1,
+      })),
     );
     await trimLocalMetadata(tags.database);
     expect((await allRecords()).some((r) => r.path.startsWith(dir))).toBe(false);

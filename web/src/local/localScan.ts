@@ -3,7 +3,14 @@ import { invokeCommand, isDesktopShell, toAssetUrl } from "../native";
 import type { PlayableSong } from "../shared/songs";
 import { markScan, timeScanStep } from "../shared/scanProfile";
 import { buildLocalMetadataKey, fileExtension, mapWithConcurrency, playableSource, songFilePath, songFileRef } from "../shared/localFile";
-import { getCachedLocalMetadata, readEmbeddedTags, resolveLocalMetadata, resolveLocalMetadataMany, type LocalMetadata, type TagState } from "../tags";
+import {
+  getCachedLocalMetadata,
+  readEmbeddedTags,
+  resolveLocalMetadata,
+  resolveLocalMetadataMany,
+  type LocalMetadata,
+  type TagState,
+} from "../tags";
 import { mapInSlices, sliceClock } from "../shared/yieldToFrame";
 import { probeAudioDuration } from "../shared/media/probeAudioDuration";
 import { decodeLyricBytes } from "./lyricBytes";
@@ -108,7 +115,11 @@ function unchangedSong(
  * and lyric file are unchanged is kept as it is, without a look at its tags; only the other entries
  * are resolved.
  */
-export async function entriesToLocalSongs(scan: LocalScanState, entries: LocalAudioEntry[], previous: readonly LocalSong[] = []): Promise<LocalSong[]> {
+export async function entriesToLocalSongs(
+  scan: LocalScanState,
+  entries: LocalAudioEntry[],
+  previous: readonly LocalSong[] = [],
+): Promise<LocalSong[]> {
   const byKey = new Map<string, LocalSong>();
   for (const song of previous) if (song.localMetadataKey && !song.browserObjectUrl) byKey.set(song.localMetadataKey, song);
   const keys = entries.map((entry) => buildLocalMetadataKey(entry));
@@ -158,7 +169,16 @@ export async function fillMissingDurations<T extends PlayableSong>(scan: LocalSc
   return changed ? out : songs;
 }
 
-const COMPARED_FIELDS = ["title", "singerName", "albumTitle", "coverUrl", "lyricText", "localMetadataKey", "duration", "noEmbeddedTags"] as const;
+const COMPARED_FIELDS = [
+  "title",
+  "singerName",
+  "albumTitle",
+  "coverUrl",
+  "lyricText",
+  "localMetadataKey",
+  "duration",
+  "noEmbeddedTags",
+] as const;
 
 /** Whether a file's metadata holds anything of its tags (a duration alone is none). */
 function hasTagFields(meta: LocalMetadata | undefined): meta is LocalMetadata {
@@ -202,7 +222,11 @@ async function refreshOne<T extends PlayableSong>(scan: LocalScanState, song: T)
     if (cached) {
       if (!cached.coverUrl && !cached.lyrics) return settle(scan, key, await withLyricFile(song));
       const lyrics = cached.lyrics?.trim();
-      return settle(scan, key, await withLyricFile({ ...song, coverUrl: song.coverUrl || cached.coverUrl, lyricText: lyrics || song.lyricText }));
+      return settle(
+        scan,
+        key,
+        await withLyricFile({ ...song, coverUrl: song.coverUrl || cached.coverUrl, lyricText: lyrics || song.lyricText }),
+      );
     }
     // The cache has nothing for it. A file known to have no tags has nothing to give; for any other
     // the record was trimmed (the cache keeps the newest 1,000), so the file is read again below and

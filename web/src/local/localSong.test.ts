@@ -10,7 +10,14 @@ afterEach(() => {
 describe("buildLocalSong without tags", () => {
   it.each([
     ["singer - title in an album folder", "周杰伦 - 晴天.mp3", "/music/周杰伦/叶惠美/周杰伦 - 晴天.mp3", "晴天", "周杰伦", "叶惠美"],
-    ["the same file in a folder named like the title", "周杰伦 - 晴天.mp3", "/music/x/晴天/周杰伦 - 晴天.mp3", "晴天", "周杰伦", "本地音乐"],
+    [
+      "the same file in a folder named like the title",
+      "周杰伦 - 晴天.mp3",
+      "/music/x/晴天/周杰伦 - 晴天.mp3",
+      "晴天",
+      "周杰伦",
+      "本地音乐",
+    ],
     ["no dash, two segments", "song.mp3", "/music/song.mp3", "song", "本地音乐", "music"],
     ["no dash, three or more segments", "song.flac", "D:\\歌手\\专辑\\song.flac", "song", "歌手", "专辑"],
     ["a dash at the start belongs to the stem", "-intro.mp3", "/a/b/c/-intro.mp3", "-intro", "b", "c"],

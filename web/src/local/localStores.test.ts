@@ -1,12 +1,24 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { DOWNLOAD_HISTORY_KEY, useDownloadHistoryStore, type NewDownloadRecord } from "../downloads/downloadHistoryStore";
-import { LIBRARY_WRITE_AT_ONCE_MAX, LOCAL_LIBRARY_KEY, prepareStoredSongs, readLocalLibrary, useLocalLibraryStore } from "./localLibraryStore";
+import {
+  LIBRARY_WRITE_AT_ONCE_MAX,
+  LOCAL_LIBRARY_KEY,
+  prepareStoredSongs,
+  readLocalLibrary,
+  useLocalLibraryStore,
+} from "./localLibraryStore";
 import { CLOSE_REQUESTED_EVENT, SHELL_EVENT_DOM_NAME } from "../native";
 import { stripRuntimeFields } from "../shared/songs";
 import type { LocalSong } from "./localSong";
 import { STORAGE_FULL_TEXT } from "../shared/listStorage";
 
-const song = (path: string, extra: Partial<LocalSong> = {}): LocalSong => ({ id: path, localPath: path, sourceType: "local", title: path, ...extra });
+const song = (path: string, extra: Partial<LocalSong> = {}): LocalSong => ({
+  id: path,
+  localPath: path,
+  sourceType: "local",
+  title: path,
+  ...extra,
+});
 const record = (filePath: string): NewDownloadRecord => ({ songId: 1, title: "t", fileName: "t.mp3", filePath, fileSize: 3 });
 
 beforeEach(() => {
@@ -31,7 +43,10 @@ describe("LocalLibraryStore", () => {
     const withRuntime = song("/m/a.mp3", { browserObjectUrl: "blob:1", lyricText: "l", coverUrl: "blob:2", fullCoverUrl: "http://c" });
     useLocalLibraryStore.getState().replaceFromDirectory([withRuntime], "/m");
     const stored = JSON.parse(localStorage.getItem(LOCAL_LIBRARY_KEY)!);
-    expect(stored).toEqual({ songs: [{ id: "/m/a.mp3", localPath: "/m/a.mp3", sourceType: "local", title: "/m/a.mp3", fullCoverUrl: "http://c" }], currentDirectory: "/m" });
+    expect(stored).toEqual({
+      songs: [{ id: "/m/a.mp3", localPath: "/m/a.mp3", sourceType: "local", title: "/m/a.mp3", fullCoverUrl: "http://c" }],
+      currentDirectory: "/m",
+    });
     expect(useLocalLibraryStore.getState().songs[0].lyricText).toBe("l");
   });
 
@@ -58,7 +73,9 @@ describe("LocalLibraryStore", () => {
   });
 
   it("clearRuntimeMetadata drops lyrics, keys and object covers", () => {
-    useLocalLibraryStore.getState().setSongs([song("a", { lyricText: "x", localMetadataKey: "k", coverUrl: "blob:c", fullCoverUrl: "https://x" })]);
+    useLocalLibraryStore
+      .getState()
+      .setSongs([song("a", { lyricText: "x", localMetadataKey: "k", coverUrl: "blob:c", fullCoverUrl: "https://x" })]);
     useLocalLibraryStore.getState().clearRuntimeMetadata();
     expect(useLocalLibraryStore.getState().songs[0]).toEqual(song("a", { fullCoverUrl: "https://x" }));
   });
@@ -78,7 +95,8 @@ describe("LocalLibraryStore", () => {
 
 describe("LocalLibraryStore with a long list", () => {
   const longList = (tag: string) => Array.from({ length: LIBRARY_WRITE_AT_ONCE_MAX + 1 }, (_, i) => song(`/m/${tag}${i}.mp3`));
-  const storedPaths = () => (JSON.parse(localStorage.getItem(LOCAL_LIBRARY_KEY) ?? "{}") as { songs?: LocalSong[] }).songs?.map((s) => s.id);
+  const storedPaths = () =>
+    (JSON.parse(localStorage.getItem(LOCAL_LIBRARY_KEY) ?? "{}") as { songs?: LocalSong[] }).songs?.map((s) => s.id);
 
   it("shows the list at once and writes it after the paint, once, as it stands by then", async () => {
     const writes = vi.spyOn(Storage.prototype, "setItem");
@@ -95,12 +113,18 @@ describe("LocalLibraryStore with a long list", () => {
   });
 
   it.each([
-    ["the page is hidden", () => {
-      vi.spyOn(document, "visibilityState", "get").mockReturnValue("hidden");
-      document.dispatchEvent(new Event("visibilitychange"));
-    }],
+    [
+      "the page is hidden",
+      () => {
+        vi.spyOn(document, "visibilityState", "get").mockReturnValue("hidden");
+        document.dispatchEvent(new Event("visibilitychange"));
+      },
+    ],
     ["the page is left", () => window.dispatchEvent(new Event("pagehide"))],
-    ["the window is asked to close", () => window.dispatchEvent(new CustomEvent(SHELL_EVENT_DOM_NAME, { detail: { event: CLOSE_REQUESTED_EVENT, payload: null } }))],
+    [
+      "the window is asked to close",
+      () => window.dispatchEvent(new CustomEvent(SHELL_EVENT_DOM_NAME, { detail: { event: CLOSE_REQUESTED_EVENT, payload: null } })),
+    ],
   ])("writes a list still to be written at once when %s", (_when, end) => {
     const songs = longList("a");
     useLocalLibraryStore.getState().replaceFromDirectory(songs, "/m");
@@ -137,7 +161,10 @@ describe("DownloadHistoryStore", () => {
     store.addRecord(record("/d/a (1).mp3"));
     store.addRecord(record("/d/a.mp3"));
     const records = useDownloadHistoryStore.getState().records;
-    expect(records.map((r) => [r.id, r.downloadedAt])).toEqual([["/d/a.mp3-300", 300], ["/d/a (1).mp3-200", 200]]);
+    expect(records.map((r) => [r.id, r.downloadedAt])).toEqual([
+      ["/d/a.mp3-300", 300],
+      ["/d/a (1).mp3-200", 200],
+    ]);
     expect(JSON.parse(localStorage.getItem(DOWNLOAD_HISTORY_KEY)!)).toHaveLength(2);
   });
 

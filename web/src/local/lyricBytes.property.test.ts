@@ -34,14 +34,18 @@ describe("decodeLyricBytes", () => {
     ["UTF-8 with its mark", (t: string) => Uint8Array.from([0xef, 0xbb, 0xbf, ...utf8.encode(t)])],
     ["UTF-16LE with its mark", (t: string) => utf16(t, true)],
     ["UTF-16BE with its mark", (t: string) => utf16(t, false)],
-  ])("gives back text written as %s", (_name, encode) => {
-    fc.assert(
-      fc.property(text, (t) => {
-        // A text that itself starts with a byte-order mark would be read as that mark.
-        fc.pre(!t.startsWith("\uFEFF") && !t.startsWith("\uFFFE"));
-        expect(decodeLyricBytes(encode(t))).toBe(t);
-      }),
-      { numRuns: 500 },
-    );
-  }, 60_000);
+  ])(
+    "gives back text written as %s",
+    (_name, encode) => {
+      fc.assert(
+        fc.property(text, (t) => {
+          // A text that itself starts with a byte-order mark would be read as that mark.
+          fc.pre(!t.startsWith("\uFEFF") && !t.startsWith("\uFFFE"));
+          expect(decodeLyricBytes(encode(t))).toBe(t);
+        }),
+        { numRuns: 500 },
+      );
+    },
+    60_000,
+  );
 });

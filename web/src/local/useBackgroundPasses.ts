@@ -13,9 +13,9 @@ import type { LocalSong } from "./localSong";
 /** Which background passes a list needs: durations to probe, tags to bring up to date. */
 export function backgroundWork(scan: LocalScanState, songs: LocalSong[], inShell: boolean) {
   return timeScanWork("passes: what the list needs", () => {
-  const needDurations = songs.some((song) => !song.duration && playableSource(song));
-  const needTags = inShell && songs.some((song) => needsMetadataRefresh(scan, song));
-  return { needDurations, needTags, any: needDurations || needTags };
+    const needDurations = songs.some((song) => !song.duration && playableSource(song));
+    const needTags = inShell && songs.some((song) => needsMetadataRefresh(scan, song));
+    return { needDurations, needTags, any: needDurations || needTags };
   });
 }
 

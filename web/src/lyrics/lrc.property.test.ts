@@ -7,7 +7,8 @@ import { findCurrentLyricIndex, parseLrc } from "./lrc";
 // Text that looks like lyrics often enough to reach the stamp paths: stamps (good and broken),
 // brackets, separators and ordinary characters in any order.
 const lrcPiece = fc.oneof(
-  fc.tuple(fc.integer({ min: 0, max: 120 }), fc.integer({ min: 0, max: 99 }), fc.integer({ min: 0, max: 9999 }))
+  fc
+    .tuple(fc.integer({ min: 0, max: 120 }), fc.integer({ min: 0, max: 99 }), fc.integer({ min: 0, max: 9999 }))
     .map(([m, s, f]) => `[${m}:${String(s).padStart(2, "0")}.${f}]`),
   fc.constantFrom("[", "]", "[]", ":", ".", "\n", "\r\n", "\r", " ", "\t", "[ar:x]", "[offset:+100]", "[00:00]", "[99:59.999]"),
   fc.string({ maxLength: 8 }),

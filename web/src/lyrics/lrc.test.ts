@@ -59,25 +59,68 @@ describe("parseLrc", () => {
   it.each<[string, string | null | undefined, LyricLine[]]>([
     ["absent text", undefined, []],
     ["empty text", "", []],
-    ["lines out of order", "[00:03.00]b\n[00:01.00]a", [{ time: 1, text: "a" }, { time: 3, text: "b" }]],
+    [
+      "lines out of order",
+      "[00:03.00]b\n[00:01.00]a",
+      [
+        { time: 1, text: "a" },
+        { time: 3, text: "b" },
+      ],
+    ],
     ["tag lines disappear", "[ti:title]\n[ar:name]\n[offset:500]\n[00:05.20]line", [{ time: 5.2, text: "line" }]],
-    ["one line, two stamps", "[00:12.00][00:45.00]chorus\n[00:20.00]verse", [
-      { time: 12, text: "chorus" },
-      { time: 20, text: "verse" },
-      { time: 45, text: "chorus" },
-    ]],
+    [
+      "one line, two stamps",
+      "[00:12.00][00:45.00]chorus\n[00:20.00]verse",
+      [
+        { time: 12, text: "chorus" },
+        { time: 20, text: "verse" },
+        { time: 45, text: "chorus" },
+      ],
+    ],
     ["stamps anywhere in the line", "hey [00:02.00] you", [{ time: 2, text: "hey  you" }]],
-    ["equal times keep line then stamp order", "[00:01.00]first\n[00:01.00]second\n[00:01.00][00:01.00]third", [
-      { time: 1, text: "first" },
-      { time: 1, text: "second" },
-      { time: 1, text: "third" },
-      { time: 1, text: "third" },
-    ]],
+    [
+      "equal times keep line then stamp order",
+      "[00:01.00]first\n[00:01.00]second\n[00:01.00][00:01.00]third",
+      [
+        { time: 1, text: "first" },
+        { time: 1, text: "second" },
+        { time: 1, text: "third" },
+        { time: 1, text: "third" },
+      ],
+    ],
     ["untimed lines drop once one line is timed", "intro\n[00:04.00]sung\noutro", [{ time: 4, text: "sung" }]],
-    ["no stamp at all: line numbers as times", "one\n\nthree", [{ time: 0, text: "one" }, { time: 2, text: "three" }]],
-    ["carriage return before a line feed", "[00:01.00]a\r\n[00:02.00]b\r\n", [{ time: 1, text: "a" }, { time: 2, text: "b" }]],
-    ["a lone carriage return does not end a line", "[00:01.00]a\r[00:02.00]b", [{ time: 1, text: "a\rb" }, { time: 2, text: "a\rb" }]],
-    ["stamp-only lines add nothing", "[00:01.00]a\n[00:10.00]\n[00:20.00]b", [{ time: 1, text: "a" }, { time: 20, text: "b" }]],
+    [
+      "no stamp at all: line numbers as times",
+      "one\n\nthree",
+      [
+        { time: 0, text: "one" },
+        { time: 2, text: "three" },
+      ],
+    ],
+    [
+      "carriage return before a line feed",
+      "[00:01.00]a\r\n[00:02.00]b\r\n",
+      [
+        { time: 1, text: "a" },
+        { time: 2, text: "b" },
+      ],
+    ],
+    [
+      "a lone carriage return does not end a line",
+      "[00:01.00]a\r[00:02.00]b",
+      [
+        { time: 1, text: "a\rb" },
+        { time: 2, text: "a\rb" },
+      ],
+    ],
+    [
+      "stamp-only lines add nothing",
+      "[00:01.00]a\n[00:10.00]\n[00:20.00]b",
+      [
+        { time: 1, text: "a" },
+        { time: 20, text: "b" },
+      ],
+    ],
   ])("%s", (_name, text, expected) => {
     expect(parseLrc(text)).toEqual(expected);
   });

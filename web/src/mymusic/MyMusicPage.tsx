@@ -20,7 +20,8 @@ export function MyMusicPage({ onPageChange }: { onPageChange: (page: PageId) => 
   let body;
   if (current.isError) body = <div className="error-panel">{formatErrorMessage(current.error)}</div>;
   else if (current.data === undefined) body = <div className="loading-panel">加载中...</div>;
-  else if (tab === "favorites") body = <FavoriteSongList songs={page.favoriteSongs} onUnfavorite={(song) => void page.unfavoriteSong(song)} />;
+  else if (tab === "favorites")
+    body = <FavoriteSongList songs={page.favoriteSongs} onUnfavorite={(song) => void page.unfavoriteSong(song)} />;
   else body = <PlaylistGrid playlists={page.playlistList} onOpen={page.openPlaylist} onMenu={page.menu.set} />;
 
   return (
@@ -43,11 +44,23 @@ export function MyMusicPage({ onPageChange }: { onPageChange: (page: PageId) => 
       {role === "VIEWER" && <div className="info-panel">{viewerNotice(roleLabel(role), "my-music")}</div>}
       <div className="my-music-toolbar">
         <div className="catalogue-tabs" role="tablist">
-          <button type="button" role="tab" aria-selected={tab === "favorites"} className={tab === "favorites" ? "active" : ""} onClick={() => setTab("favorites")}>
+          <button
+            type="button"
+            role="tab"
+            aria-selected={tab === "favorites"}
+            className={tab === "favorites" ? "active" : ""}
+            onClick={() => setTab("favorites")}
+          >
             <Heart size={15} />
             收藏
           </button>
-          <button type="button" role="tab" aria-selected={tab === "playlists"} className={tab === "playlists" ? "active" : ""} onClick={() => setTab("playlists")}>
+          <button
+            type="button"
+            role="tab"
+            aria-selected={tab === "playlists"}
+            className={tab === "playlists" ? "active" : ""}
+            onClick={() => setTab("playlists")}
+          >
             <List size={15} />
             歌单
           </button>

@@ -18,7 +18,11 @@ function HeroCover({ url, name }: { url: string; name: string }) {
   const [failed, setFailed] = useState<string | null>(null);
   return (
     <span className="playlist-detail-cover">
-      {url && failed !== url ? <img src={url} alt="" onError={() => setFailed(url)} /> : url ? null : <ArtworkPlaceholder kind="album" text={name} />}
+      {url && failed !== url ? (
+        <img src={url} alt="" onError={() => setFailed(url)} />
+      ) : url ? null : (
+        <ArtworkPlaceholder kind="album" text={name} />
+      )}
     </span>
   );
 }
@@ -108,10 +112,15 @@ export function PlaylistDetailPage() {
           <span className="playlist-count-badge">{allSongs.length} 首歌</span>
         </header>
         <div className="playlist-detail-toolbar">
-          <button type="button" className="ghost-button" disabled={detail.isFetching} onClick={() => {
-            clearTexts();
-            void detail.refetch();
-          }}>
+          <button
+            type="button"
+            className="ghost-button"
+            disabled={detail.isFetching}
+            onClick={() => {
+              clearTexts();
+              void detail.refetch();
+            }}
+          >
             <RefreshCw size={15} />
             {detail.isFetching ? "刷新中" : "刷新"}
           </button>
@@ -184,7 +193,14 @@ export function PlaylistDetailPage() {
                   <span className="cell-ellipsis">{song.albumTitle || song.albumName || "-"}</span>
                   <span>{formatDuration(song.duration)}</span>
                   {isNumericId(song.id) ? (
-                    <button type="button" className="row-icon-button" title="从歌单移除" aria-label="从歌单移除" onDoubleClick={(e) => e.stopPropagation()} onClick={() => void removeSong(song)}>
+                    <button
+                      type="button"
+                      className="row-icon-button"
+                      title="从歌单移除"
+                      aria-label="从歌单移除"
+                      onDoubleClick={(e) => e.stopPropagation()}
+                      onClick={() => void removeSong(song)}
+                    >
                       <Trash2 size={15} />
                     </button>
                   ) : (

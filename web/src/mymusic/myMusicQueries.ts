@@ -59,7 +59,8 @@ const blankToAbsent = (text: string) => (text.trim() === "" ? undefined : text.t
 export function useCreatePlaylist() {
   const queryClient = useQueryClient();
   return useMutation({
-    mutationFn: ({ name, description }: { name: string; description: string }) => PlaylistApi.create(name.trim(), blankToAbsent(description)),
+    mutationFn: ({ name, description }: { name: string; description: string }) =>
+      PlaylistApi.create(name.trim(), blankToAbsent(description)),
     onSuccess: () => refreshPlaylists(queryClient),
   });
 }

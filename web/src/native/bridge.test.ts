@@ -1,12 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import {
-  NO_DESKTOP_SHELL_TEXT,
-  invokeCommand,
-  isDesktopShell,
-  toAssetFetchUrl,
-  toAssetUrl,
-  toUint8Array,
-} from "./bridge";
+import { NO_DESKTOP_SHELL_TEXT, invokeCommand, isDesktopShell, toAssetFetchUrl, toAssetUrl, toUint8Array } from "./bridge";
 import { CLOSE_REQUESTED_EVENT, SHELL_EVENT_DOM_NAME, emitShellEventTo, listenShellEvent, onCloseRequested } from "./shellEvents";
 import { createWebviewWindow, currentShellWindow, findShellWindow } from "./shellWindow";
 import { installFakeShell, type FakeShell } from "./testing";
@@ -108,7 +101,10 @@ describe("inside the desktop shell", () => {
       ["plugin:window|set_always_on_top", { label: "desktop-lyrics", value: true }],
       ["plugin:window|get_all_windows", {}],
       ["plugin:window|get_all_windows", {}],
-      ["plugin:webview|create_webview_window", { options: { label: "desktop-lyrics-settings", url: "index.html?view=desktop-lyrics-settings", width: 420 } }],
+      [
+        "plugin:webview|create_webview_window",
+        { options: { label: "desktop-lyrics-settings", url: "index.html?view=desktop-lyrics-settings", width: 420 } },
+      ],
     ]);
   });
 

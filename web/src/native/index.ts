@@ -10,13 +10,7 @@ export {
 } from "./bridge";
 export type { ShellBridge } from "./bridge";
 export { deleteSecret, readSecret, storeSecret } from "./secrets";
-export {
-  createWebviewWindow,
-  currentShellWindow,
-  findShellWindow,
-  getAllWindowLabels,
-  shellWindow,
-} from "./shellWindow";
+export { createWebviewWindow, currentShellWindow, findShellWindow, getAllWindowLabels, shellWindow } from "./shellWindow";
 export type {
   PhysicalPosition,
   PhysicalSize,

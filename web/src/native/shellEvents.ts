@@ -85,9 +85,7 @@ export function emitShellEvent(event: string, payload?: unknown): Promise<void> 
 
 /** Sends an event to the window with the given label. */
 export function emitShellEventTo(target: string, event: string, payload?: unknown): Promise<void> {
-  return invokeShell("plugin:event|emit_to", { target, event, payload: payload ?? null }).then(
-    () => undefined,
-  );
+  return invokeShell("plugin:event|emit_to", { target, event, payload: payload ?? null }).then(() => undefined);
 }
 
 /**

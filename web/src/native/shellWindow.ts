@@ -85,8 +85,7 @@ export interface ShellWindow {
 }
 
 export function shellWindow(label: string): ShellWindow {
-  const none = (name: string, extra?: Record<string, unknown>) =>
-    windowCall<unknown>(name, label, extra).then(() => undefined);
+  const none = (name: string, extra?: Record<string, unknown>) => windowCall<unknown>(name, label, extra).then(() => undefined);
   return {
     label,
     minimize: () => none("minimize"),
@@ -127,9 +126,7 @@ export function currentShellWindow(): ShellWindow {
 
 /** Labels of every open window of the application. */
 export function getAllWindowLabels(): Promise<string[]> {
-  return invokeShell<string[]>("plugin:window|get_all_windows", {}).then((labels) =>
-    Array.isArray(labels) ? labels.map(String) : [],
-  );
+  return invokeShell<string[]>("plugin:window|get_all_windows", {}).then((labels) => (Array.isArray(labels) ? labels.map(String) : []));
 }
 
 /** Finds an open window by label; null when none is open under it. */
@@ -140,7 +137,5 @@ export async function findShellWindow(label: string): Promise<ShellWindow | null
 
 /** Opens a new web-view window; fails when the label is already taken. */
 export function createWebviewWindow(options: WebviewWindowOptions): Promise<ShellWindow> {
-  return invokeShell<unknown>("plugin:webview|create_webview_window", { options }).then(() =>
-    shellWindow(options.label),
-  );
+  return invokeShell<unknown>("plugin:webview|create_webview_window", { options }).then(() => shellWindow(options.label));
 }

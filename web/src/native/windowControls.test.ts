@@ -55,7 +55,11 @@ describe("window functions", () => {
     });
     expect(await toggleFullscreen()).toBe(true);
     expect(await toggleFullscreen()).toBe(false);
-    expect(calls().filter(([c]) => c === "plugin:window|set_fullscreen").map(([, a]) => a)).toEqual([
+    expect(
+      calls()
+        .filter(([c]) => c === "plugin:window|set_fullscreen")
+        .map(([, a]) => a),
+    ).toEqual([
       { label: "main", value: true },
       { label: "main", value: false },
     ]);

@@ -18,17 +18,23 @@ export function startWindowDrag(event: { button: number; detail: number; target:
   const target = event.target instanceof Element ? event.target : null;
   if (target?.closest(NO_HANDLE_SELECTOR)) return;
   if (target?.closest("[data-shell-drag-region], [data-shell-no-drag]")) return;
-  currentShellWindow().startDragging().catch(() => undefined);
+  currentShellWindow()
+    .startDragging()
+    .catch(() => undefined);
 }
 
 export async function minimizeWindow(): Promise<void> {
   if (!isDesktopShell()) return;
-  await currentShellWindow().minimize().catch(() => undefined);
+  await currentShellWindow()
+    .minimize()
+    .catch(() => undefined);
 }
 
 export async function toggleMaximizeWindow(): Promise<void> {
   if (!isDesktopShell()) return;
-  await currentShellWindow().toggleMaximize().catch(() => undefined);
+  await currentShellWindow()
+    .toggleMaximize()
+    .catch(() => undefined);
 }
 
 /** Switches fullscreen and gives the new state; false outside the shell. */
@@ -42,7 +48,9 @@ export async function toggleFullscreen(): Promise<boolean> {
 
 export async function readFullscreen(): Promise<boolean> {
   if (!isDesktopShell()) return false;
-  return currentShellWindow().isFullscreen().catch(() => false);
+  return currentShellWindow()
+    .isFullscreen()
+    .catch(() => false);
 }
 
 export async function quitApplication(): Promise<void> {

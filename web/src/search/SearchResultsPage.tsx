@@ -59,7 +59,10 @@ export function SearchResultsPage({ onPageChange }: { onPageChange: (page: PageI
   };
 
   const playSongs = (list: Song[], index: number) =>
-    usePlayerStore.getState().setQueueAndPlay(list.map((song) => ({ ...song, sourceType: "cloud" as const })), index);
+    usePlayerStore.getState().setQueueAndPlay(
+      list.map((song) => ({ ...song, sourceType: "cloud" as const })),
+      index,
+    );
 
   const playLyricHit = async (hit: LyricSearchHit) => {
     const ticket = tickets.current.start();
@@ -90,14 +93,44 @@ export function SearchResultsPage({ onPageChange }: { onPageChange: (page: PageI
     if (current.isError) results = <div className="error-panel">{formatErrorMessage(current.error)}</div>;
     else if (current.data === undefined) results = <div className="loading-panel">加载中...</div>;
     else if (tab === "songs") results = <SearchSongTable songs={songs.data ?? []} onPlay={(index) => playSongs(songs.data ?? [], index)} />;
-    else if (tab === "lyrics") results = <SearchLyricList hits={lyrics.data ?? []} keyword={keyword} loadingSongId={loadingSongId} onPlay={(hit) => void playLyricHit(hit)} />;
+    else if (tab === "lyrics")
+      results = (
+        <SearchLyricList
+          hits={lyrics.data ?? []}
+          keyword={keyword}
+          loadingSongId={loadingSongId}
+          onPlay={(hit) => void playLyricHit(hit)}
+        />
+      );
     else {
       const cards: MediaCard[] =
         tab === "singers"
-          ? (singers.data ?? []).map((s) => ({ key: String(s.id), name: s.name, path: singerAvatarImagePath(s), fallbackUrl: singerAvatarUrl(s), kind: "singer", onOpen: () => openSinger(s) }))
+          ? (singers.data ?? []).map((s) => ({
+              key: String(s.id),
+              name: s.name,
+              path: singerAvatarImagePath(s),
+              fallbackUrl: singerAvatarUrl(s),
+              kind: "singer",
+              onOpen: () => openSinger(s),
+            }))
           : tab === "albums"
-            ? (albums.data ?? []).map((a) => ({ key: String(a.id), name: a.title, line: a.singerName || "专辑", path: albumCoverImagePath(a), fallbackUrl: albumCoverUrl(a), kind: "album", onOpen: () => openAlbum(a) }))
-            : (playlists.data ?? []).map((p) => ({ key: String(p.id), name: p.name, line: `${p.songCount ?? 0} 首歌`, fallbackUrl: p.fullCoverUrl || p.coverUrl || "", kind: "album", onOpen: () => openPlaylist(p) }));
+            ? (albums.data ?? []).map((a) => ({
+                key: String(a.id),
+                name: a.title,
+                line: a.singerName || "专辑",
+                path: albumCoverImagePath(a),
+                fallbackUrl: albumCoverUrl(a),
+                kind: "album",
+                onOpen: () => openAlbum(a),
+              }))
+            : (playlists.data ?? []).map((p) => ({
+                key: String(p.id),
+                name: p.name,
+                line: `${p.songCount ?? 0} 首歌`,
+                fallbackUrl: p.fullCoverUrl || p.coverUrl || "",
+                kind: "album",
+                onOpen: () => openPlaylist(p),
+              }));
       results = <SearchMediaGrid cards={cards} empty={SEARCH_TABS.find((t) => t.key === tab)!.empty} />;
     }
   }
@@ -115,7 +148,14 @@ export function SearchResultsPage({ onPageChange }: { onPageChange: (page: PageI
       </header>
       <div className="search-results-tabs" role="tablist">
         {SEARCH_TABS.map((t) => (
-          <button key={t.key} type="button" role="tab" aria-selected={tab === t.key} className={tab === t.key ? "active" : ""} onClick={() => setTab(t.key)}>
+          <button
+            key={t.key}
+            type="button"
+            role="tab"
+            aria-selected={tab === t.key}
+            className={tab === t.key ? "active" : ""}
+            onClick={() => setTab(t.key)}
+          >
             {TAB_ICONS[t.key]}
             {t.label}
           </button>

@@ -1,6 +1,19 @@
 // The search results page's lists, one cached query per tab.
 import { queryOptions, useQuery } from "@tanstack/react-query";
-import { AlbumApi, listItems, PlaylistApi, queryKeys, SearchApi, SingerApi, SongApi, type Album, type LyricSearchHit, type Playlist, type Singer, type Song } from "../api";
+import {
+  AlbumApi,
+  listItems,
+  PlaylistApi,
+  queryKeys,
+  SearchApi,
+  SingerApi,
+  SongApi,
+  type Album,
+  type LyricSearchHit,
+  type Playlist,
+  type Singer,
+  type Song,
+} from "../api";
 import { SEARCH_PAGE_SIZE, type SearchResultsTab } from "./searchRules";
 
 interface TabLists {

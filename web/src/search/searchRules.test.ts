@@ -2,7 +2,10 @@ import { describe, expect, it } from "vitest";
 import { highlightKeyword, lyricHitLines, LyricPlayTickets, SEARCH_TABS, stripLyricTags } from "./searchRules";
 
 /** Runs written compactly: marks in [brackets]. */
-const shown = (text: string, keyword: string) => highlightKeyword(text, keyword).map((r) => (r.mark ? `[${r.text}]` : r.text)).join("");
+const shown = (text: string, keyword: string) =>
+  highlightKeyword(text, keyword)
+    .map((r) => (r.mark ? `[${r.text}]` : r.text))
+    .join("");
 
 describe("highlightKeyword", () => {
   it.each([

@@ -87,7 +87,8 @@ export interface ShownLyricLine {
 export function lyricHitLines(hit: Pick<LyricSearchHit, "songId" | "contexts">): ShownLyricLine[] {
   const kept = (hit.contexts ?? []).filter((line: LyricContextLine) => typeof line?.text === "string" && line.text.trim() !== "");
   return kept.map((line, index) => {
-    const number = typeof line.lineNumber === "number" && Number.isFinite(line.lineNumber) && line.lineNumber !== 0 ? line.lineNumber : index + 1;
+    const number =
+      typeof line.lineNumber === "number" && Number.isFinite(line.lineNumber) && line.lineNumber !== 0 ? line.lineNumber : index + 1;
     return { key: `${hit.songId}-${number}-${index}`, number, text: line.text, matched: line.matched === true };
   });
 }

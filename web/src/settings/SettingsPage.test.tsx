@@ -203,7 +203,9 @@ describe("server", () => {
     await user().clear(field);
     await user().paste("192.168.1.20:8080/");
     await user().click(screen.getByRole("button", { name: "测试连接" }));
-    await waitFor(() => expect(document.querySelector(".settings-success")).toHaveTextContent(`服务器已连通：http://192.168.1.20:8080${suffix}`));
+    await waitFor(() =>
+      expect(document.querySelector(".settings-success")).toHaveTextContent(`服务器已连通：http://192.168.1.20:8080${suffix}`),
+    );
     expect(fetched.last().url.href).toBe("http://192.168.1.20:8080/api/health");
     expect(localStorage.getItem("music.baseUrl")).toBe("http://192.168.1.20:8080");
     expect(field).toHaveValue("http://192.168.1.20:8080");
@@ -211,7 +213,10 @@ describe("server", () => {
 
   it("a test without a reply names the typed address and keeps the stored one", async () => {
     localStorage.setItem("music.baseUrl", "http://127.0.0.1:18080");
-    vi.stubGlobal("fetch", vi.fn(async () => Promise.reject(new TypeError("Failed to fetch"))));
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(async () => Promise.reject(new TypeError("Failed to fetch"))),
+    );
     renderPage();
     const field = screen.getByLabelText("服务器地址");
     await user().clear(field);
@@ -253,7 +258,11 @@ describe("account", () => {
 
     await waitFor(() => expect(screen.getByRole("status")).toHaveTextContent(toastText));
     expect(screen.queryByRole("dialog")).toBeNull();
-    expect(JSON.parse(String(fetched.last().body))).toEqual({ oldPassword: "old-pass", newPassword: "new-pass", confirmPassword: "new-pass" });
+    expect(JSON.parse(String(fetched.last().body))).toEqual({
+      oldPassword: "old-pass",
+      newPassword: "new-pass",
+      confirmPassword: "new-pass",
+    });
     const accounts = await readRememberedAccounts();
     if (remembered) {
       expect(accounts.map((a) => [a.phone, a.password])).toEqual([

@@ -78,7 +78,14 @@ export function SettingsPage({ onLocalMetadataCleared }: SettingsPageProps) {
         {SETTINGS_TABS.map(({ id, label }) => {
           const Icon = TAB_ICONS[id];
           return (
-            <button key={id} type="button" role="tab" aria-selected={tab === id} className={tab === id ? "active" : ""} onClick={() => setTab(id)}>
+            <button
+              key={id}
+              type="button"
+              role="tab"
+              aria-selected={tab === id}
+              className={tab === id ? "active" : ""}
+              onClick={() => setTab(id)}
+            >
               <Icon size={16} />
               {label}
             </button>

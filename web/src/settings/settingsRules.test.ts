@@ -72,12 +72,14 @@ describe("tabs", () => {
     expect(initialSettingsTab(stored)).toBe(tab);
   });
 
-  it.each([["maintenance", "maintenance"], ["nope", null], [3, null], [undefined, null]])(
-    "an event naming %j switches to %j",
-    (detail, tab) => {
-      expect(settingsTabOf(detail)).toBe(tab);
-    },
-  );
+  it.each([
+    ["maintenance", "maintenance"],
+    ["nope", null],
+    [3, null],
+    [undefined, null],
+  ])("an event naming %j switches to %j", (detail, tab) => {
+    expect(settingsTabOf(detail)).toBe(tab);
+  });
 });
 
 describe("the cache-limit select", () => {

@@ -120,9 +120,7 @@ export function productionPresetText(address: string): string {
 
 /** Any HTTP reply means the service is reachable. */
 export function healthReplyText(status: number, address: string): string {
-  return status === 401
-    ? `服务器已连通：${address}（接口返回 401，表示服务在线但尚未登录）`
-    : `服务器已连通：${address}（HTTP ${status}）`;
+  return status === 401 ? `服务器已连通：${address}（接口返回 401，表示服务在线但尚未登录）` : `服务器已连通：${address}（HTTP ${status}）`;
 }
 
 /** No reply at all: the failure and the address as typed. */
@@ -155,8 +153,7 @@ export function canResetDownloadFolder(storedText: string): boolean {
 // ---- Maintenance tab --------------------------------------------------------------------------
 
 export const LYRIC_REINDEX_LIMIT = 300;
-export const LOCAL_METADATA_CLEARED_TEXT =
-  "已清理本地音乐元信息缓存；本地歌曲列表和磁盘文件不会删除，下次进入本地页会重新解析。";
+export const LOCAL_METADATA_CLEARED_TEXT = "已清理本地音乐元信息缓存；本地歌曲列表和磁盘文件不会删除，下次进入本地页会重新解析。";
 
 export function reindexDoneText(result: { scanned?: number; updated?: number; failed?: number }): string {
   return `歌词索引回填完成：扫描 ${result.scanned ?? 0} 首，更新 ${result.updated ?? 0} 首，失败 ${result.failed ?? 0} 首。`;

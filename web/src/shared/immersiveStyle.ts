@@ -67,11 +67,7 @@ export const useImmersiveStyleStore = create<ImmersiveStyleState>()((set) => ({
   },
 }));
 
-export function resolveImmersiveStyle(
-  source: ImmersiveStyleSource,
-  globalStyle: ImmersiveGlobalStyle,
-  theme: Theme,
-): ImmersiveStyleName {
+export function resolveImmersiveStyle(source: ImmersiveStyleSource, globalStyle: ImmersiveGlobalStyle, theme: Theme): ImmersiveStyleName {
   if (source === "cover") return "cover";
   if (globalStyle === "auto") return theme === "light" ? "pastel" : "neon";
   return globalStyle;

@@ -142,10 +142,12 @@ describe("mapWithConcurrency", () => {
   });
 
   it("rejects with the first failure and resolves [] for no items", async () => {
-    await expect(mapWithConcurrency([1, 2, 3], 4, async (n) => {
-      if (n === 2) throw new Error("two");
-      return n;
-    })).rejects.toThrow("two");
+    await expect(
+      mapWithConcurrency([1, 2, 3], 4, async (n) => {
+        if (n === 2) throw new Error("two");
+        return n;
+      }),
+    ).rejects.toThrow("two");
     expect(await mapWithConcurrency([], 4, async () => 1)).toEqual([]);
   });
 });

@@ -18,7 +18,10 @@ describe("savedPage", () => {
 
 describe("history", () => {
   const walk = (...steps: Array<string | "<" | ">">): History =>
-    steps.reduce<History>((h, step) => (step === "<" ? goBack(h) : step === ">" ? goForward(h) : navigate(h, step)), startHistory("library"));
+    steps.reduce<History>(
+      (h, step) => (step === "<" ? goBack(h) : step === ">" ? goForward(h) : navigate(h, step)),
+      startHistory("library"),
+    );
 
   it.each<[string, Array<string>, History]>([
     ["same page adds nothing", ["library", "library"], { page: "library", back: [], forward: [] }],
@@ -27,7 +30,11 @@ describe("history", () => {
     ["back on empty does nothing", ["<"], { page: "library", back: [], forward: [] }],
     ["forward on empty does nothing", ["upload", ">"], { page: "upload", back: ["library"], forward: [] }],
     ["back then forward", ["upload", "spaces", "<", ">"], { page: "spaces", back: ["library", "upload"], forward: [] }],
-    ["back then a new page empties forward", ["upload", "spaces", "<", "settings"], { page: "settings", back: ["library", "upload"], forward: [] }],
+    [
+      "back then a new page empties forward",
+      ["upload", "spaces", "<", "settings"],
+      { page: "settings", back: ["library", "upload"], forward: [] },
+    ],
     ["back to the page shown keeps forward", ["upload", "<", "library"], { page: "library", back: [], forward: ["upload"] }],
   ])("%s", (_name, steps, expected) => {
     expect(walk(...steps)).toEqual(expected);

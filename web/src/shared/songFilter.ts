@@ -7,7 +7,10 @@ export function filterTerm(text: string): string {
 }
 
 /** Songs whose title, singer, album title or album name contains the text, ignoring case, in list order. */
-export function filterSongs<T extends Pick<Song, "title" | "singerName" | "albumTitle" | "albumName">>(songs: readonly T[], text: string): T[] {
+export function filterSongs<T extends Pick<Song, "title" | "singerName" | "albumTitle" | "albumName">>(
+  songs: readonly T[],
+  text: string,
+): T[] {
   const term = filterTerm(text);
   if (!term) return [...songs];
   return songs.filter((song) =>

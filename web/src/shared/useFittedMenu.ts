@@ -13,7 +13,11 @@ export function useFittedMenu(ref: RefObject<HTMLElement | null>, x: number, y: 
     const menu = ref.current;
     if (!menu) return;
     const root = document.documentElement;
-    const fitted = fitMenu({ x, y }, { width: menu.offsetWidth, height: menu.offsetHeight }, { width: root.clientWidth, height: root.clientHeight });
+    const fitted = fitMenu(
+      { x, y },
+      { width: menu.offsetWidth, height: menu.offsetHeight },
+      { width: root.clientWidth, height: root.clientHeight },
+    );
     setPlaced({ at: `${x},${y}`, left: fitted.x, top: fitted.y });
   }, [ref, x, y]);
   if (placed?.at === at) return { left: placed.left, top: placed.top };

@@ -5,7 +5,10 @@ export function useTimedText(ms: number): [string, (text: string) => void] {
   const [state, setState] = useState<{ text: string; serial: number }>({ text: "", serial: 0 });
   useEffect(() => {
     if (!state.text) return;
-    const timer = window.setTimeout(() => setState((current) => (current.serial === state.serial ? { ...current, text: "" } : current)), ms);
+    const timer = window.setTimeout(
+      () => setState((current) => (current.serial === state.serial ? { ...current, text: "" } : current)),
+      ms,
+    );
     return () => window.clearTimeout(timer);
   }, [state, ms]);
   const set = useCallback((text: string) => setState((current) => ({ text, serial: current.serial + 1 })), []);

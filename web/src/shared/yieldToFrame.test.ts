@@ -28,20 +28,28 @@ describe("mapInSlices", () => {
   it("gives the thread back once a slice has used its budget, so a task queued meanwhile runs before the work ends", async () => {
     const task = queuedTask();
     const seenByItem: boolean[] = [];
-    await mapInSlices([0, 1, 2, 3], () => {
-      seenByItem.push(task.ran);
-      busy(4);
-    }, 5);
+    await mapInSlices(
+      [0, 1, 2, 3],
+      () => {
+        seenByItem.push(task.ran);
+        busy(4);
+      },
+      5,
+    );
     expect(seenByItem[0]).toBe(false);
     expect(seenByItem.at(-1)).toBe(true);
   });
 
   it("keeps the items' order and indexes across slices, and never splits an item", async () => {
     const items = Array.from({ length: 30 }, (_, i) => `song ${i}`);
-    const out = await mapInSlices(items, (item, index) => {
-      if (index % 7 === 0) busy(2);
-      return `${index}:${item}`;
-    }, 1);
+    const out = await mapInSlices(
+      items,
+      (item, index) => {
+        if (index % 7 === 0) busy(2);
+        return `${index}:${item}`;
+      },
+      1,
+    );
     expect(out).toEqual(items.map((item, index) => `${index}:${item}`));
   });
 

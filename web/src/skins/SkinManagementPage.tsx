@@ -4,7 +4,13 @@ import { useShallow } from "zustand/react/shallow";
 import { SettingsToast } from "../shared/components/SettingsToast";
 import { SettingsToggle } from "../shared/components/SettingsToggle";
 import { useToast } from "../shared/useToast";
-import { IMMERSIVE_SOURCES, IMMERSIVE_STYLES, resolveImmersiveStyle, useImmersiveStyleStore, type ImmersiveGlobalStyle } from "../shared/immersiveStyle";
+import {
+  IMMERSIVE_SOURCES,
+  IMMERSIVE_STYLES,
+  resolveImmersiveStyle,
+  useImmersiveStyleStore,
+  type ImmersiveGlobalStyle,
+} from "../shared/immersiveStyle";
 import {
   ALREADY_DEFAULT_TEXT,
   isDefaultSkinConfig,
@@ -169,7 +175,13 @@ export function SkinManagementPage({ theme, onThemeChange }: { theme: Theme; onT
         </button>
       </div>
       <div className="settings-tabs" role="tablist" aria-label="皮肤管理">
-        <button type="button" role="tab" aria-selected={tab === "main"} className={tab === "main" ? "active" : ""} onClick={() => setTab("main")}>
+        <button
+          type="button"
+          role="tab"
+          aria-selected={tab === "main"}
+          className={tab === "main" ? "active" : ""}
+          onClick={() => setTab("main")}
+        >
           <Monitor size={16} />
           主界面皮肤
         </button>

@@ -48,11 +48,7 @@ describe("ImmersiveStyleStore", () => {
     vi.resetModules();
     const { useImmersiveStyleStore } = await import("../shared/immersiveStyle");
     const state = useImmersiveStyleStore.getState();
-    expect([state.immersiveStyleSource, state.immersiveGlobalStyle, state.immersiveReducedMotion]).toEqual([
-      "global",
-      "auto",
-      false,
-    ]);
+    expect([state.immersiveStyleSource, state.immersiveGlobalStyle, state.immersiveReducedMotion]).toEqual(["global", "auto", false]);
     state.setImmersiveGlobalStyle("warm");
     state.setImmersiveReducedMotion(true);
     expect(localStorage.getItem("music.appearance.immersiveGlobalStyle")).toBe("warm");

@@ -23,7 +23,12 @@ export function SpaceDetailPage({ onPageChange }: { onPageChange: PageChange }) 
   const { space } = page;
 
   if (!space) {
-    if (!page.listAnswered) return <section className="space-detail-page"><div className="empty-panel">加载空间详情中...</div></section>;
+    if (!page.listAnswered)
+      return (
+        <section className="space-detail-page">
+          <div className="empty-panel">加载空间详情中...</div>
+        </section>
+      );
     return (
       <section className="space-detail-page">
         <div className="empty-panel space-detail-missing">
@@ -46,8 +51,16 @@ export function SpaceDetailPage({ onPageChange }: { onPageChange: PageChange }) 
 
   return (
     <section className="space-detail-page" data-space-id={space.spaceId}>
-      {errorText && <div className="error-panel" role="alert">{errorText}</div>}
-      {page.success && <div className="success-panel" role="status">{page.success}</div>}
+      {errorText && (
+        <div className="error-panel" role="alert">
+          {errorText}
+        </div>
+      )}
+      {page.success && (
+        <div className="success-panel" role="status">
+          {page.success}
+        </div>
+      )}
 
       <SpaceDetailHero
         space={space}
@@ -68,7 +81,14 @@ export function SpaceDetailPage({ onPageChange }: { onPageChange: PageChange }) 
 
       <div className="space-detail-tabs" role="tablist" aria-label="空间详情">
         {TABS.map(([id, label, Icon]) => (
-          <button key={id} type="button" role="tab" aria-selected={page.tab === id} className={page.tab === id ? "active" : ""} onClick={() => page.setTab(id)}>
+          <button
+            key={id}
+            type="button"
+            role="tab"
+            aria-selected={page.tab === id}
+            className={page.tab === id ? "active" : ""}
+            onClick={() => page.setTab(id)}
+          >
             <Icon size={15} aria-hidden />
             {label}
           </button>

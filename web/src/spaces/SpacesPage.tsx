@@ -40,8 +40,16 @@ export function SpacesPage({ onPageChange, notice }: { onPageChange: PageChange;
         </div>
       </header>
 
-      {errorText && <div className="error-panel" role="alert">{errorText}</div>}
-      {page.success && <div className="success-panel" role="status">{page.success}</div>}
+      {errorText && (
+        <div className="error-panel" role="alert">
+          {errorText}
+        </div>
+      )}
+      {page.success && (
+        <div className="success-panel" role="status">
+          {page.success}
+        </div>
+      )}
 
       <div className="user-space-toolbar">
         <button type="button" className="ghost-button" disabled={page.refreshing} onClick={() => void page.refresh()}>

@@ -207,7 +207,12 @@ describe("resizing a space", () => {
   const capacity = spaceResizeCapacity(spaces, shown, plan)!;
 
   it("may grow into what the plan has not given to the other owned spaces", () => {
-    expect(capacity).toEqual({ planStorageLimit: plan, otherAllocatedLimit: 12 * GIB, currentSpaceUsed: GIB, maxCurrentSpaceLimit: 8 * GIB });
+    expect(capacity).toEqual({
+      planStorageLimit: plan,
+      otherAllocatedLimit: 12 * GIB,
+      currentSpaceUsed: GIB,
+      maxCurrentSpaceLimit: 8 * GIB,
+    });
   });
 
   it.each([

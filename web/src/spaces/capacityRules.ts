@@ -96,10 +96,7 @@ export function newSpaceCapacity(spaces: readonly Space[], planStorage: number):
   const allocatedLimit = owned.reduce((sum, space) => sum + bytesOf(space.storageLimit), 0);
   const usedStorage = owned.reduce((sum, space) => sum + bytesOf(space.storageUsed), 0);
   const unallocated = Math.max(0, plan - allocatedLimit);
-  const slack = owned.reduce(
-    (sum, space) => sum + Math.max(0, bytesOf(space.storageLimit) - Math.max(bytesOf(space.storageUsed), 1)),
-    0,
-  );
+  const slack = owned.reduce((sum, space) => sum + Math.max(0, bytesOf(space.storageLimit) - Math.max(bytesOf(space.storageUsed), 1)), 0);
   return { planStorageLimit: plan, allocatedLimit, usedStorage, maxNewSpaceLimit: unallocated + slack };
 }
 
@@ -116,9 +113,7 @@ export interface CapacityPreset {
 }
 
 /** Drops presets of 0 bytes and those that would write the same text as an earlier one. */
-function distinctPresets(
-  candidates: { bytes: number; label: (text: string) => string; write?: string }[],
-): CapacityPreset[] {
+function distinctPresets(candidates: { bytes: number; label: (text: string) => string; write?: string }[]): CapacityPreset[] {
   const presets: CapacityPreset[] = [];
   const seen: string[] = [];
   for (const candidate of candidates) {
@@ -220,7 +215,10 @@ export function checkResize(text: string, space: Space, capacity: SpaceResizeCap
   if (bytes === null) return { kind: "error", error: "请输入有效的空间容量。" };
   if (bytes === Math.round(bytesOf(space.storageLimit))) return { kind: "unchanged" };
   if (bytes < bytesOf(space.storageUsed)) {
-    return { kind: "error", error: `空间容量不能小于当前已用容量（${space.storageUsedFormatted ?? formatGigabytes(space.storageUsed)}）。` };
+    return {
+      kind: "error",
+      error: `空间容量不能小于当前已用容量（${space.storageUsedFormatted ?? formatGigabytes(space.storageUsed)}）。`,
+    };
   }
   if (capacity && bytes > capacity.maxCurrentSpaceLimit) {
     return { kind: "error", error: `当前账号下，这个空间最多可调整到 ${formatGigabytes(capacity.maxCurrentSpaceLimit)}。` };

@@ -1,6 +1,19 @@
 // Cached replies and changes of the spaces pages.
 import { queryOptions, useMutation, useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query";
-import { AlbumApi, PlaylistApi, queryKeys, SingerApi, SongApi, SpaceApi, StatsApi, type Album, type Singer, type Song, type Space, type SpaceRole } from "../api";
+import {
+  AlbumApi,
+  PlaylistApi,
+  queryKeys,
+  SingerApi,
+  SongApi,
+  SpaceApi,
+  StatsApi,
+  type Album,
+  type Singer,
+  type Song,
+  type Space,
+  type SpaceRole,
+} from "../api";
 import { useSpaceStore } from "../auth";
 import { currentSubscriptionQuery } from "../shared/accountQueries";
 import { useSpaceSelectionStore } from "../shared/selection";
@@ -30,7 +43,13 @@ export function spaceInvitationsQuery(spaceId: number) {
 
 export function spaceActivitiesQuery(spaceId: number, filters: ActivityFilters, shownCount: number, poll: boolean) {
   return queryOptions({
-    queryKey: queryKeys.space.activities({ spaceId, startDate: filters.startDate, endDate: filters.endDate, type: filters.type, shownCount }),
+    queryKey: queryKeys.space.activities({
+      spaceId,
+      startDate: filters.startDate,
+      endDate: filters.endDate,
+      type: filters.type,
+      shownCount,
+    }),
     queryFn: () => SpaceApi.activities(spaceId, activityRequestLimit(shownCount), filters),
     refetchInterval: poll ? ACTIVITY_POLL_MS : false,
   });
@@ -204,10 +223,7 @@ export function useRemoveMember(spaceId: number) {
   return useMutation({
     mutationFn: (userId: number) => SpaceApi.removeMember(spaceId, userId),
     onSuccess: () =>
-      Promise.all([
-        queryClient.invalidateQueries({ queryKey: queryKeys.space.members({ spaceId }) }),
-        refreshSpaces(queryClient),
-      ]),
+      Promise.all([queryClient.invalidateQueries({ queryKey: queryKeys.space.members({ spaceId }) }), refreshSpaces(queryClient)]),
   });
 }
 

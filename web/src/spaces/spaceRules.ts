@@ -103,9 +103,7 @@ export function filterMembers(members: readonly SpaceMember[], search: string, r
   return members.filter((member) => {
     if (roleFilter !== "ALL" && member.role !== roleFilter) return false;
     if (needle === "") return true;
-    return (
-      (member.nickname ?? "").toLowerCase().includes(needle) || spaceRoleLabel(member.role).toLowerCase().includes(needle)
-    );
+    return (member.nickname ?? "").toLowerCase().includes(needle) || spaceRoleLabel(member.role).toLowerCase().includes(needle);
   });
 }
 

@@ -5,9 +5,24 @@ import { formatErrorMessage, type Space } from "../api";
 import { useSpaceStore } from "../auth";
 import { useSpaceSelectionStore } from "../shared/selection";
 import type { PageChange, PageHandoff } from "../shared/navigation";
-import { checkNewSpace, gigabyteInputText, INITIAL_CAPACITY_TEXT, newSpaceCapacity, planStorageOf, suggestedNewSpaceBytes } from "./capacityRules";
+import {
+  checkNewSpace,
+  gigabyteInputText,
+  INITIAL_CAPACITY_TEXT,
+  newSpaceCapacity,
+  planStorageOf,
+  suggestedNewSpaceBytes,
+} from "./capacityRules";
 import { joinSuccessText, normalizeInvitationCode } from "./spaceRules";
-import { refreshSpaces, spaceListQuery, useAcceptInvitation, useCreateSpace, useHeldSpaceList, useSetDefaultSpace, useSpacesLists } from "./spaceQueries";
+import {
+  refreshSpaces,
+  spaceListQuery,
+  useAcceptInvitation,
+  useCreateSpace,
+  useHeldSpaceList,
+  useSetDefaultSpace,
+  useSpacesLists,
+} from "./spaceQueries";
 
 export type SpacesDialog = "create" | "join" | null;
 
@@ -39,8 +54,7 @@ export function useSpacesPage(onPageChange: PageChange, notice?: SpacesNotice) {
   const defaultMutation = useSetDefaultSpace();
 
   // Before the first answer, and after a failed fetch, the last list the page holds stays on screen.
-  const spaces: Space[] | undefined =
-    listQuery.data ?? (heldSpaces.length > 0 ? heldSpaces : listQuery.isError ? [] : undefined);
+  const spaces: Space[] | undefined = listQuery.data ?? (heldSpaces.length > 0 ? heldSpaces : listQuery.isError ? [] : undefined);
   const list = spaces ?? [];
   const capacity = subscriptionQuery.data ? newSpaceCapacity(list, planStorageOf(subscriptionQuery.data)) : null;
   const current = list.find((space) => space.spaceId === currentSpaceId);
@@ -171,11 +185,7 @@ export function useSpacesPage(onPageChange: PageChange, notice?: SpacesNotice) {
 
   const refresh = async () => {
     clearTexts();
-    await Promise.all([
-      listQuery.refetch(),
-      subscriptionQuery.refetch(),
-      currentSpaceId > 0 ? statsQuery.refetch() : Promise.resolve(),
-    ]);
+    await Promise.all([listQuery.refetch(), subscriptionQuery.refetch(), currentSpaceId > 0 ? statsQuery.refetch() : Promise.resolve()]);
   };
 
   const refreshing = listQuery.isFetching || subscriptionQuery.isFetching || (currentSpaceId > 0 && statsQuery.isFetching);
@@ -193,7 +203,16 @@ export function useSpacesPage(onPageChange: PageChange, notice?: SpacesNotice) {
     closeDialog: () => setDialog(null),
     pageError,
     success,
-    create: { name, capacityText, error: createError, creating: createMutation.isPending, setName, setCapacityText, open: openCreate, submit: submitCreate },
+    create: {
+      name,
+      capacityText,
+      error: createError,
+      creating: createMutation.isPending,
+      setName,
+      setCapacityText,
+      open: openCreate,
+      submit: submitCreate,
+    },
     join: { code, error: joinError, joining: acceptMutation.isPending, changeCode, open: openJoin, submit: submitJoin, idsBeforeJoin },
     switchingId,
     settingDefault: defaultMutation.isPending,

@@ -11,8 +11,16 @@ const plans = [
 ];
 const soon = () => new Date(Date.now() + 20 * 60_000).toISOString();
 const pendingOrder = (extra: Record<string, unknown>) => ({
-  orderNo: "ORV1", planId: 2, planName: "VIP", amount: 18, payMethod: "MOCK", payStatus: "PENDING",
-  paymentAction: "MOCK_CONFIRM", expireTime: soon(), createTime: "2026-12-16 10:00:00", ...extra,
+  orderNo: "ORV1",
+  planId: 2,
+  planName: "VIP",
+  amount: 18,
+  payMethod: "MOCK",
+  payStatus: "PENDING",
+  paymentAction: "MOCK_CONFIRM",
+  expireTime: soon(),
+  createTime: "2026-12-16 10:00:00",
+  ...extra,
 });
 
 function serve(routes: Record<string, unknown>, failing: Record<string, string> = {}) {
@@ -64,7 +72,9 @@ describe("SubscriptionPage", () => {
     serve({ ...base, "/api/subscription/orders": [pendingOrder({ planId: 99 })] });
     renderPage();
     await openBilling();
-    await userEvent.click(await within(document.querySelector(".subscription-pending-callout") as HTMLElement).findByRole("button", { name: "继续支付" }));
+    await userEvent.click(
+      await within(document.querySelector(".subscription-pending-callout") as HTMLElement).findByRole("button", { name: "继续支付" }),
+    );
     expect(await screen.findByText("该订单的套餐信息未能读取，请刷新后重试。")).toBeInTheDocument();
     expect(document.querySelector(".subscription-checkout-dialog")).toBeNull();
   });
@@ -91,7 +101,9 @@ describe("SubscriptionPage", () => {
     serve({ ...base, "/api/subscription/orders": [pendingOrder({ payMethod: "WECHAT", paymentAction: "OPEN_URL", paymentUrl: url })] });
     renderPage();
     await openBilling();
-    await userEvent.click(await within(document.querySelector(".subscription-pending-callout") as HTMLElement).findByRole("button", { name: "继续支付" }));
+    await userEvent.click(
+      await within(document.querySelector(".subscription-pending-callout") as HTMLElement).findByRole("button", { name: "继续支付" }),
+    );
     await userEvent.click(await screen.findByRole("button", { name: /打开支付链接/ }));
     expect(open).toHaveBeenCalledTimes(opened);
     if (opened) expect(open).toHaveBeenCalledWith(url, "_blank", "noopener,noreferrer");
@@ -110,7 +122,13 @@ describe("SubscriptionPage", () => {
 
   it("the confirming operator's name is shown repaired like the service's other texts", async () => {
     const garbled = new TextDecoder("windows-1252").decode(new TextEncoder().encode("运营小王"));
-    const paid = { ...pendingOrder({}), payStatus: "PAID", paymentAction: "NONE", confirmOperatorName: garbled, confirmTime: "2026-12-16T10:05:00Z" };
+    const paid = {
+      ...pendingOrder({}),
+      payStatus: "PAID",
+      paymentAction: "NONE",
+      confirmOperatorName: garbled,
+      confirmTime: "2026-12-16T10:05:00Z",
+    };
     serve({ ...base, "/api/subscription/orders": [paid] });
     renderPage();
     await openBilling();
@@ -124,7 +142,9 @@ describe("SubscriptionPage", () => {
     const fetched = scriptFetch((request: SentRequest): ScriptedReply => {
       const path = request.url.pathname;
       if (path === "/api/user/me") return envelope({ systemRole: role, planLevel: "FREE" });
-      return envelope(path in base ? base[path as keyof typeof base] : path.includes("/admin/") && !path.endsWith("reconciliation") ? [] : null);
+      return envelope(
+        path in base ? base[path as keyof typeof base] : path.includes("/admin/") && !path.endsWith("reconciliation") ? [] : null,
+      );
     });
     renderPage();
     await userEvent.click(await screen.findByRole("tab", { name: /运营处理/ }));

@@ -25,15 +25,25 @@ function Alert({ page }: { page: SubscriptionPageModel }) {
   if (!alert) return null;
   const [title, text, button, action] =
     alert === "over-quota"
-      ? ["当前空间容量已超额", `已用 ${usage?.storageUsedFormatted || "-"} / ${usage?.storageLimitFormatted || "-"}。已有数据会保留，但在清理或续费扩容前不能继续上传。`, "去升级套餐", () => page.setTab("plans")]
+      ? [
+          "当前空间容量已超额",
+          `已用 ${usage?.storageUsedFormatted || "-"} / ${usage?.storageLimitFormatted || "-"}。已有数据会保留，但在清理或续费扩容前不能继续上传。`,
+          "去升级套餐",
+          () => page.setTab("plans"),
+        ]
       : alert === "expired"
         ? ["订阅已到期", "系统会保留已有数据；如果降级后容量不足，上传会被拦截。", "立即续费", page.renew]
         : [`订阅将在 ${page.daysLeft} 天后到期`, "可以提前续费，续费会从当前到期时间继续顺延。", "立即续费", page.renew];
   return (
     <div className={`subscription-alert${alert !== "expiring" ? " critical" : ""}`}>
       <TriangleAlert size={18} />
-      <div><strong>{title}</strong><p>{text}</p></div>
-      <button type="button" className="ghost-button" onClick={action}>{button}</button>
+      <div>
+        <strong>{title}</strong>
+        <p>{text}</p>
+      </div>
+      <button type="button" className="ghost-button" onClick={action}>
+        {button}
+      </button>
     </div>
   );
 }
@@ -56,23 +66,45 @@ export function SubscriptionPage() {
           <button type="button" className="ghost-button" disabled={page.refreshing} onClick={page.refresh}>
             <RefreshCw size={14} /> {page.refreshing ? "刷新中" : "刷新"}
           </button>
-          <div><strong>{page.level}</strong><span>当前套餐</span></div>
-          <div><strong>{storageText(page)}</strong><span>套餐容量</span></div>
-          <div><strong>{sub?.maxSpaces ?? page.currentPlan?.maxSpaces ?? "-"}</strong><span>可建空间</span></div>
+          <div>
+            <strong>{page.level}</strong>
+            <span>当前套餐</span>
+          </div>
+          <div>
+            <strong>{storageText(page)}</strong>
+            <span>套餐容量</span>
+          </div>
+          <div>
+            <strong>{sub?.maxSpaces ?? page.currentPlan?.maxSpaces ?? "-"}</strong>
+            <span>可建空间</span>
+          </div>
         </div>
       </header>
-      {failure && <div className="error-panel" role="alert">{formatErrorMessage(failure)}</div>}
+      {failure && (
+        <div className="error-panel" role="alert">
+          {formatErrorMessage(failure)}
+        </div>
+      )}
       <Alert page={page} />
       <div className="subscription-tabs" role="tablist" aria-label="订阅中心">
         {tabs.map((tab) => (
-          <button key={tab.id} type="button" role="tab" aria-selected={page.tab === tab.id} className={page.tab === tab.id ? "active" : ""} onClick={() => page.setTab(tab.id)}>
+          <button
+            key={tab.id}
+            type="button"
+            role="tab"
+            aria-selected={page.tab === tab.id}
+            className={page.tab === tab.id ? "active" : ""}
+            onClick={() => page.setTab(tab.id)}
+          >
             {tab.icon}
             {tab.label}
           </button>
         ))}
       </div>
       {!dialogOpen && (page.texts.success || page.texts.error) && (
-        <p className={`subscription-message${page.texts.error ? " error" : ""}`} role="status">{page.texts.error || page.texts.success}</p>
+        <p className={`subscription-message${page.texts.error ? " error" : ""}`} role="status">
+          {page.texts.error || page.texts.success}
+        </p>
       )}
       {page.tab === "overview" && <OverviewTab page={page} />}
       {page.tab === "plans" && <PlansTab page={page} />}

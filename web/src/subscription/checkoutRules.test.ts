@@ -19,7 +19,12 @@ describe("offered pay methods", () => {
   it.each<[string, PaymentConfig | undefined, string[], string]>([
     ["before the configuration loads", undefined, ["MOCK"], "MOCK"],
     ["in the list's order", { availablePayMethods: ["MANUAL", "MOCK"], defaultPayMethod: "MANUAL" }, ["MOCK", "MANUAL"], "MANUAL"],
-    ["a default that is not offered is ignored", { availablePayMethods: ["MANUAL", "ALIPAY"], defaultPayMethod: "MOCK" }, ["MANUAL", "ALIPAY"], "MANUAL"],
+    [
+      "a default that is not offered is ignored",
+      { availablePayMethods: ["MANUAL", "ALIPAY"], defaultPayMethod: "MOCK" },
+      ["MANUAL", "ALIPAY"],
+      "MANUAL",
+    ],
     ["none offered", {}, [], "MOCK"],
     ["an empty list", { availablePayMethods: [] }, [], "MOCK"],
   ])("%s", (_name, config, offered, chosen) => {
@@ -53,7 +58,12 @@ describe("levels, plans and roles", () => {
     expect(sortedPlans(plans).map((p) => p.id)).toEqual([2, 1, 3]);
   });
 
-  it.each([["ADMIN", true], ["SUPER_ADMIN", true], ["USER", false], [undefined, false]])("isAdministrator(%s)", (role, expected) => {
+  it.each([
+    ["ADMIN", true],
+    ["SUPER_ADMIN", true],
+    ["USER", false],
+    [undefined, false],
+  ])("isAdministrator(%s)", (role, expected) => {
     expect(isAdministrator(role)).toBe(expected);
   });
 });

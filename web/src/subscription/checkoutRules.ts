@@ -25,9 +25,7 @@ export function defaultPayMethod(config: PaymentConfig | undefined): SelectableP
 }
 
 export function payMethodNote(offered: readonly PayMethodOption[]): string {
-  return offered.length
-    ? `当前可用支付方式：${offered.map((option) => option.label).join("、")}。`
-    : "当前暂未开放可用支付方式。";
+  return offered.length ? `当前可用支付方式：${offered.map((option) => option.label).join("、")}。` : "当前暂未开放可用支付方式。";
 }
 
 export function currentLevel(current: CurrentSubscription | undefined, signedInLevel: string | null | undefined): string {
@@ -95,9 +93,7 @@ export function payMethodFilterOptions(offered: readonly PayMethodOption[], orde
 }
 
 export function shownOrders(orders: readonly SubscriptionOrder[], status: string, method: string): SubscriptionOrder[] {
-  return orders.filter(
-    (order) => (status === "ALL" || order.payStatus === status) && (method === "ALL" || order.payMethod === method),
-  );
+  return orders.filter((order) => (status === "ALL" || order.payStatus === status) && (method === "ALL" || order.payMethod === method));
 }
 
 /** Only web addresses are handed on; anything else (javascript:, file:, …) is refused. */

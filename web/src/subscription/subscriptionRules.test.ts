@@ -172,8 +172,16 @@ describe("pending-order countdown", () => {
     ["expired", pending(-1, { paymentHint: "请转账" }), "该订单已过期，请关闭后重新创建订单。"],
     ["a hint comes first", pending(120_000, { paymentHint: " 请转账 " }), "请转账 剩余 2 分 00 秒。"],
     ["quick confirmation", pending(120_000, { paymentAction: "MOCK_CONFIRM" }), "确认支付后套餐会立即生效。剩余 2 分 00 秒。"],
-    ["waiting for the provider", pending(120_000, { paymentAction: "WAIT_PROVIDER" }), "该支付渠道还在接入中，请换用其他支付方式或稍后再试。剩余 2 分 00 秒。"],
-    ["manual by method", pending(120_000, { paymentAction: "NONE", payMethod: "MANUAL" }), "请联系管理员核对到账。确认后会激活套餐。剩余 2 分 00 秒。"],
+    [
+      "waiting for the provider",
+      pending(120_000, { paymentAction: "WAIT_PROVIDER" }),
+      "该支付渠道还在接入中，请换用其他支付方式或稍后再试。剩余 2 分 00 秒。",
+    ],
+    [
+      "manual by method",
+      pending(120_000, { paymentAction: "NONE", payMethod: "MANUAL" }),
+      "请联系管理员核对到账。确认后会激活套餐。剩余 2 分 00 秒。",
+    ],
     ["no expiry time never expires", pending(undefined), "请完成支付。剩余 。"],
   ])("pendingOrderNote: %s", (_name, order, expected) => {
     expect(pendingOrderNote(order, NOW)).toBe(expected);
@@ -281,8 +289,16 @@ describe("clipboard and log texts", () => {
   };
 
   it.each<[string, SubscriptionOrder, string]>([
-    ["with an expiry time", order, "订阅订单确认\n订单号：ORV20261216000042\n套餐：VIP 会员\n金额：¥19.90\n支付方式：人工确认\n订单状态：待支付\n过期时间：2026/12/16 12:30"],
-    ["without one", { orderNo: "X", planLevel: "VIP", payStatus: "PAID" }, "订阅订单确认\n订单号：X\n套餐：VIP\n金额：免费\n支付方式：快捷确认\n订单状态：已支付"],
+    [
+      "with an expiry time",
+      order,
+      "订阅订单确认\n订单号：ORV20261216000042\n套餐：VIP 会员\n金额：¥19.90\n支付方式：人工确认\n订单状态：待支付\n过期时间：2026/12/16 12:30",
+    ],
+    [
+      "without one",
+      { orderNo: "X", planLevel: "VIP", payStatus: "PAID" },
+      "订阅订单确认\n订单号：X\n套餐：VIP\n金额：免费\n支付方式：快捷确认\n订单状态：已支付",
+    ],
   ])("orderConfirmationText %s", (_name, o, expected) => {
     expect(orderConfirmationText(o)).toBe(expected);
   });
@@ -340,8 +356,13 @@ describe("reconciliationCards", () => {
 
   it("reads each counter from its own field", () => {
     const cards = reconciliationCards({
-      expiredPendingOrderCount: 1, pendingManualOrderCount: 2, pendingRefundOrderCount: 3, pendingInvoiceOrderCount: 4,
-      unsupportedCallbackCount: 5, duplicateCallbackCount: 6, callbackMissingOrderCount: 7,
+      expiredPendingOrderCount: 1,
+      pendingManualOrderCount: 2,
+      pendingRefundOrderCount: 3,
+      pendingInvoiceOrderCount: 4,
+      unsupportedCallbackCount: 5,
+      duplicateCallbackCount: 6,
+      callbackMissingOrderCount: 7,
     });
     expect(cards.map((c) => c.value)).toEqual([1, 2, 3, 4, 5, 6, 7]);
   });

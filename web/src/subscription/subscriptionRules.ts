@@ -1,13 +1,7 @@
 // The subscription centre's texts and rules: labels, features, after-sales, plans,
 // pending-order countdown, money and dates, clipboard texts, reconciliation cards.
 // Pure functions; where time matters "now" is an argument.
-import type {
-  CurrentSubscription,
-  PaymentCallbackLog,
-  PaymentReconciliation,
-  SubscriptionOrder,
-  SubscriptionPlan,
-} from "../api/records";
+import type { CurrentSubscription, PaymentCallbackLog, PaymentReconciliation, SubscriptionOrder, SubscriptionPlan } from "../api/records";
 import { twoDigits } from "../shared/format";
 import { repairServerText } from "./serverText";
 
@@ -45,12 +39,20 @@ function labelOf(table: Record<string, string>, value: unknown): string {
 
 const SUBSCRIPTION_STATUS: Record<string, string> = { ACTIVE: "生效中", EXPIRED: "已到期", CANCELLED: "已取消" };
 const PAY_STATUS: Record<string, string> = {
-  PENDING: "待支付", PAID: "已支付", REFUNDING: "退款中", REFUNDED: "已退款", CLOSED: "已关闭",
+  PENDING: "待支付",
+  PAID: "已支付",
+  REFUNDING: "退款中",
+  REFUNDED: "已退款",
+  CLOSED: "已关闭",
 };
 const REFUND_STATUS: Record<string, string> = { NONE: "未申请", REQUESTED: "退款审核中", APPROVED: "退款通过", REJECTED: "退款驳回" };
 const INVOICE_STATUS: Record<string, string> = { NONE: "未申请", REQUESTED: "开票处理中", ISSUED: "已开票", REJECTED: "开票驳回" };
 const PAY_METHOD: Record<string, string> = {
-  MOCK: "快捷确认", MANUAL: "人工确认", WECHAT: "微信支付", ALIPAY: "支付宝", APPLE: "Apple IAP",
+  MOCK: "快捷确认",
+  MANUAL: "人工确认",
+  WECHAT: "微信支付",
+  ALIPAY: "支付宝",
+  APPLE: "Apple IAP",
 };
 const PAY_METHOD_HINT: Record<string, string> = {
   MOCK: "确认后套餐会立即生效。",
@@ -370,9 +372,7 @@ export function orderPlanName(order: OrderLike): string {
 
 export function buyerLabel(order: OrderLike): string {
   return (
-    repairServerText(order?.nickname) ||
-    repairServerText(order?.phone) ||
-    (order?.userId != null ? `用户 ${order.userId}` : "未知用户")
+    repairServerText(order?.nickname) || repairServerText(order?.phone) || (order?.userId != null ? `用户 ${order.userId}` : "未知用户")
   );
 }
 
@@ -492,8 +492,28 @@ export function reconciliationCards(r: PaymentReconciliation | null | undefined)
     { label: "人工支付", value: count(r?.pendingManualOrderCount), hint: "等待管理员核对到账", targetTab: "manual", action: "去确认" },
     { label: "退款审核", value: count(r?.pendingRefundOrderCount), hint: "通过后会保守回落权益", targetTab: "refund", action: "去审核" },
     { label: "发票处理", value: count(r?.pendingInvoiceOrderCount), hint: "人工开票或驳回", targetTab: "invoice", action: "去处理" },
-    { label: "未接入回调", value: count(r?.unsupportedCallbackCount), hint: "真实支付尚未处理订单", targetTab: "callback", callbackStatus: "UNSUPPORTED", action: "看回调" },
-    { label: "重复回调", value: count(r?.duplicateCallbackCount), hint: "同一平台流水号重复通知", targetTab: "callback", callbackStatus: "DUPLICATE", action: "排查" },
-    { label: "回调缺订单", value: count(r?.callbackMissingOrderCount), hint: "回调订单号未匹配系统订单", targetTab: "callback", action: "排查" },
+    {
+      label: "未接入回调",
+      value: count(r?.unsupportedCallbackCount),
+      hint: "真实支付尚未处理订单",
+      targetTab: "callback",
+      callbackStatus: "UNSUPPORTED",
+      action: "看回调",
+    },
+    {
+      label: "重复回调",
+      value: count(r?.duplicateCallbackCount),
+      hint: "同一平台流水号重复通知",
+      targetTab: "callback",
+      callbackStatus: "DUPLICATE",
+      action: "排查",
+    },
+    {
+      label: "回调缺订单",
+      value: count(r?.callbackMissingOrderCount),
+      hint: "回调订单号未匹配系统订单",
+      targetTab: "callback",
+      action: "排查",
+    },
   ];
 }

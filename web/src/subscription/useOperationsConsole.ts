@@ -27,10 +27,17 @@ export interface ConsoleTexts {
   clear: () => void;
 }
 
-const COPY_DONE: Record<AdminCopyKind, string> = { manual: "人工支付处理信息已复制。", refund: "退款审核信息已复制。", invoice: "发票处理信息已复制。" };
+const COPY_DONE: Record<AdminCopyKind, string> = {
+  manual: "人工支付处理信息已复制。",
+  refund: "退款审核信息已复制。",
+  invoice: "发票处理信息已复制。",
+};
 
 const REVIEW_DONE = {
-  refund: { true: "退款申请已通过；若当前权益来自该订单，已回落免费版。真实打款仍需人工处理。", false: "退款申请已驳回，用户可以重新提交原因。" },
+  refund: {
+    true: "退款申请已通过；若当前权益来自该订单，已回落免费版。真实打款仍需人工处理。",
+    false: "退款申请已驳回，用户可以重新提交原因。",
+  },
   invoice: { true: "发票申请已标记为已开票。", false: "发票申请已驳回，用户可以重新提交备注。" },
 } as const;
 
@@ -112,8 +119,7 @@ export function useOperationsConsole({
     texts.setSuccess("回调日志已复制。");
   };
 
-  const markLog = (logId: number) =>
-    void ignoreLog.mutateAsync(logId).then(() => texts.setSuccess("回调日志已标记为已知悉。"), fail);
+  const markLog = (logId: number) => void ignoreLog.mutateAsync(logId).then(() => texts.setSuccess("回调日志已标记为已知悉。"), fail);
 
   const lookUp = async (logId: number, orderNo: string) => {
     texts.clear();

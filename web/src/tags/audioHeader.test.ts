@@ -46,14 +46,35 @@ const MP3_CASES: Array<[string, (out: string) => void, Reference]> = [
   ["lame MPEG-2 (16 kHz)", (out) => lame("--resample", "16", "-b", "32", path("long.wav"), out), "ffprobe"],
   ["lame MPEG-2 VBR without a header", (out) => lame("-t", "--resample", "22.05", "-V", "4", path("long.wav"), out), "decode"],
   ["lame MPEG-2.5 (8 kHz)", (out) => lame("--resample", "8", "-b", "16", path("long.wav"), out), "ffprobe"],
-  ["lame MPEG-2.5 mono without a header", (out) => lame("-t", "-m", "m", "--resample", "11.025", "-b", "24", path("mono.wav"), out), "ffprobe"],
+  [
+    "lame MPEG-2.5 mono without a header",
+    (out) => lame("-t", "-m", "m", "--resample", "11.025", "-b", "24", path("mono.wav"), out),
+    "ffprobe",
+  ],
   ["ffmpeg CBR with a Xing header", (out) => ffmpeg("-i", path("long.wav"), "-b:a", "192k", out), "ffprobe"],
   ["ffmpeg CBR without one", (out) => ffmpeg("-i", path("long.wav"), "-b:a", "128k", "-write_xing", "0", out), "ffprobe"],
   ["ffmpeg VBR with a Xing header", (out) => ffmpeg("-i", path("long.wav"), "-q:a", "2", out), "ffprobe"],
   ["ffmpeg VBR without one", (out) => ffmpeg("-i", path("long.wav"), "-q:a", "4", "-write_xing", "0", out), "decode"],
   [
     "ffmpeg VBR behind an ID3v2.3 tag with a cover",
-    (out) => ffmpeg("-i", path("long.wav"), "-i", path("cover.jpg"), "-map", "0", "-map", "1", "-q:a", "3", "-id3v2_version", "3", "-metadata", "title=晴天", out),
+    (out) =>
+      ffmpeg(
+        "-i",
+        path("long.wav"),
+        "-i",
+        path("cover.jpg"),
+        "-map",
+        "0",
+        "-map",
+        "1",
+        "-q:a",
+        "3",
+        "-id3v2_version",
+        "3",
+        "-metadata",
+        "title=晴天",
+        out,
+      ),
     "ffprobe",
   ],
   [
@@ -61,7 +82,11 @@ const MP3_CASES: Array<[string, (out: string) => void, Reference]> = [
     (out) => lame("-t", "-b", "64", "--tt", "晴天", "--ti", path("cover.jpg"), "--add-id3v2", path("long.wav"), out),
     "ffprobe",
   ],
-  ["lame CBR without a header, ID3v1 only", (out) => lame("-t", "-b", "32", "--tt", "x", "--id3v1-only", path("short.wav"), out), "ffprobe"],
+  [
+    "lame CBR without a header, ID3v1 only",
+    (out) => lame("-t", "-b", "32", "--tt", "x", "--id3v1-only", path("short.wav"), out),
+    "ffprobe",
+  ],
 ];
 
 describe("mp3 durations from the head", () => {
@@ -89,7 +114,25 @@ describe("FLAC durations from STREAMINFO", () => {
     ["flac, mono", (out: string) => run("flac", ["-s", "-f", "--best", path("mono.wav"), "-o", out])],
     ["ffmpeg", (out: string) => ffmpeg("-i", path("long.wav"), out)],
     ["ffmpeg at 96 kHz, 24 bits", (out: string) => ffmpeg("-i", path("short.wav"), "-ar", "96000", "-sample_fmt", "s32", out)],
-    ["ffmpeg with a cover", (out: string) => ffmpeg("-i", path("short.wav"), "-i", path("cover.jpg"), "-map", "0", "-map", "1", "-c:v", "copy", "-disposition:v", "attached_pic", out)],
+    [
+      "ffmpeg with a cover",
+      (out: string) =>
+        ffmpeg(
+          "-i",
+          path("short.wav"),
+          "-i",
+          path("cover.jpg"),
+          "-map",
+          "0",
+          "-map",
+          "1",
+          "-c:v",
+          "copy",
+          "-disposition:v",
+          "attached_pic",
+          out,
+        ),
+    ],
   ])("%s: within a second of the decoder", (name, make) => {
     const out = path(`${name.replace(/\W+/g, "-")}.flac`);
     make(out);
@@ -141,9 +184,17 @@ describe("mp3 frame rules", () => {
   });
 
   it.each([
-    ["MPEG-1 Layer III 128k 44.1 kHz", [0xff, 0xfb, 0x90, 0x00], { version: 3, layer: 3, bitrate: 128000, sampleRate: 44100, samplesPerFrame: 1152, length: 417 }],
+    [
+      "MPEG-1 Layer III 128k 44.1 kHz",
+      [0xff, 0xfb, 0x90, 0x00],
+      { version: 3, layer: 3, bitrate: 128000, sampleRate: 44100, samplesPerFrame: 1152, length: 417 },
+    ],
     ["the same with padding", [0xff, 0xfb, 0x92, 0x00], { length: 418 }],
-    ["MPEG-2 Layer III 32k 16 kHz mono", [0xff, 0xf3, 0x48, 0xc0], { version: 2, sampleRate: 16000, samplesPerFrame: 576, mono: true, length: 144 }],
+    [
+      "MPEG-2 Layer III 32k 16 kHz mono",
+      [0xff, 0xf3, 0x48, 0xc0],
+      { version: 2, sampleRate: 16000, samplesPerFrame: 576, mono: true, length: 144 },
+    ],
     ["MPEG-2.5 Layer III 16k 8 kHz", [0xff, 0xe3, 0x28, 0x00], { version: 0, sampleRate: 8000, samplesPerFrame: 576, length: 144 }],
     ["MPEG-1 Layer II 192k 48 kHz", [0xff, 0xfd, 0xa4, 0x00], { layer: 2, bitrate: 192000, samplesPerFrame: 1152, length: 576 }],
     ["MPEG-1 Layer I 384k 32 kHz", [0xff, 0xff, 0xc8, 0x00], { layer: 1, samplesPerFrame: 384, length: 576 }],
@@ -172,7 +223,11 @@ describe("mp3 frame rules", () => {
 
   it.each([
     ["no frame at all", new Uint8Array(4000), 4000],
-    ["a stream without a count header and no file size", concat(frameBytes(MPEG1_128, 417), frameBytes(MPEG1_128, 417), frameBytes(MPEG1_128, 417)), 0],
+    [
+      "a stream without a count header and no file size",
+      concat(frameBytes(MPEG1_128, 417), frameBytes(MPEG1_128, 417), frameBytes(MPEG1_128, 417)),
+      0,
+    ],
     ["an ID3v2 tag and nothing after it", new Uint8Array([...ascii("ID3"), 3, 0, 0, 0, 0, 0, 10, ...new Array(10).fill(0)]), 20],
   ])("has no duration for %s", (_name, bytes, size) => {
     expect(mp3Duration(bytes, size)).toBeUndefined();

@@ -57,7 +57,9 @@ export function parseFrameHeader(bytes: Uint8Array, at: number): MpegFrame | nul
   const padding = (b2 >> 1) & 1;
   const samplesPerFrame = layer === 1 ? 384 : layer === 3 && version !== 3 ? 576 : 1152;
   const length =
-    layer === 1 ? (Math.floor((12 * bitrate) / sampleRate) + padding) * 4 : Math.floor(((samplesPerFrame / 8) * bitrate) / sampleRate) + padding;
+    layer === 1
+      ? (Math.floor((12 * bitrate) / sampleRate) + padding) * 4
+      : Math.floor(((samplesPerFrame / 8) * bitrate) / sampleRate) + padding;
   return { version, layer, bitrate, sampleRate, samplesPerFrame, mono: bytes[at + 3] >> 6 === 3, length };
 }
 

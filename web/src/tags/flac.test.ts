@@ -17,7 +17,19 @@ function comments(list: string[], vendor = "ref"): number[] {
 function picture(mime: string, bytes: number[], description = "") {
   const m = Array.from(mime, (c) => c.charCodeAt(0));
   const d = utf8(description);
-  return [...be32(3), ...be32(m.length), ...m, ...be32(d.length), ...d, ...be32(500), ...be32(500), ...be32(24), ...be32(0), ...be32(bytes.length), ...bytes];
+  return [
+    ...be32(3),
+    ...be32(m.length),
+    ...m,
+    ...be32(d.length),
+    ...d,
+    ...be32(500),
+    ...be32(500),
+    ...be32(24),
+    ...be32(0),
+    ...be32(bytes.length),
+    ...bytes,
+  ];
 }
 
 const flac = (...blocks: number[][]) => new Uint8Array([0x66, 0x4c, 0x61, 0x43, ...blocks.flat()]);
@@ -26,7 +38,10 @@ const streamInfo = block(0, new Array(34).fill(0));
 describe("readFlacTags", () => {
   it("reads the Vorbis comments, keys in any case, the first value winning", () => {
     const tags = readFlacTags(
-      flac(streamInfo, block(4, comments(["TITLE=夜曲", "Title=second", "ALBUMARTIST=周", "ARTIST=someone", "album= 专辑 ", "GENRE=Pop"]), true)),
+      flac(
+        streamInfo,
+        block(4, comments(["TITLE=夜曲", "Title=second", "ALBUMARTIST=周", "ARTIST=someone", "album= 专辑 ", "GENRE=Pop"]), true),
+      ),
       "a.flac",
     );
     expect(tags).toEqual({ title: "夜曲", singer: "周", album: "专辑", genre: "Pop" });

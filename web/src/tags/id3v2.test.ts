@@ -20,7 +20,6 @@ function tag(frames: number[][], version = 3, extra: number[] = []): Uint8Array 
   return new Uint8Array([...latin1("ID3"), version, 0, 0, ...syncSafe(body.length), ...body]);
 }
 
-
 /** Unsynchronises as a writer does: a zero after every FF that is followed by 111xxxxx or 00, or ends the data. */
 function unsynchronise(bytes: number[]): number[] {
   const out: number[] = [];
@@ -116,7 +115,10 @@ describe("readId3v2Tags", () => {
   it.each([
     ["too short", new Uint8Array([0x49, 0x44, 0x33, 3])],
     ["no ID3 marker (a FLAC head)", new Uint8Array([...latin1("fLaC"), 0, 0, 0, 34, 0, 0, 0, 0])],
-    ["a v2.2 tag with three-letter ids", new Uint8Array([...latin1("ID3"), 2, 0, 0, 0, 0, 0, 10, ...latin1("TT2"), 0, 0, 4, 0, 65, 66, 67])],
+    [
+      "a v2.2 tag with three-letter ids",
+      new Uint8Array([...latin1("ID3"), 2, 0, 0, 0, 0, 0, 10, ...latin1("TT2"), 0, 0, 4, 0, 65, 66, 67]),
+    ],
     ["an extended header", tag([[0, 0, 0, 6, 0, 0], text("TIT2", 3, utf8("x"))], 3)],
   ])("gives empty tags for %s", (_name, bytes) => {
     expect(readId3v2Tags(bytes, "a")).toEqual({});
@@ -228,12 +230,7 @@ describe("readId3v2Tags", () => {
     it.each([
       ["Latin-1 values", 0, [...latin1("Alice"), 0, ...latin1("Bob")], "Alice/Bob"],
       ["UTF-8 values", 3, [...utf8("Vol 1"), 0, ...utf8("Vol 2")], "Vol 1/Vol 2"],
-      [
-        "UTF-16 values, each by its own mark",
-        1,
-        [0xff, 0xfe, ...utf16le("张三"), 0, 0, 0xfe, 0xff, ...utf16be("李四")],
-        "张三/李四",
-      ],
+      ["UTF-16 values, each by its own mark", 1, [0xff, 0xfe, ...utf16le("张三"), 0, 0, 0xfe, 0xff, ...utf16be("李四")], "张三/李四"],
       ["UTF-16BE values", 2, [...utf16be("甲"), 0, 0, ...utf16be("乙"), 0, 0], "甲/乙"],
       ["one value with a terminator", 3, [...utf8("Title"), 0], "Title"],
       ["empty and blank values dropped", 3, [0, ...utf8("A"), 0, 0, ...utf8("  "), 0, ...utf8("B")], "A/B"],
@@ -245,9 +242,17 @@ describe("readId3v2Tags", () => {
     });
 
     it.each([
-      ["values each with a little-endian mark", [0xff, 0xfe, ...utf16le("A"), 0, 0, 0xff, 0xfe, ...utf16le("B"), 0, 0, 0xff, 0xfe, ...utf16le("C"), 0, 0], "A/B/C"],
+      [
+        "values each with a little-endian mark",
+        [0xff, 0xfe, ...utf16le("A"), 0, 0, 0xff, 0xfe, ...utf16le("B"), 0, 0, 0xff, 0xfe, ...utf16le("C"), 0, 0],
+        "A/B/C",
+      ],
       ["values with marks of both orders", [0xff, 0xfe, ...utf16le("张三"), 0, 0, 0xfe, 0xff, ...utf16be("李四")], "张三/李四"],
-      ["a blank value between them dropped", [0xff, 0xfe, ...utf16le("A"), 0, 0, 0xff, 0xfe, 0x20, 0, 0, 0, 0xff, 0xfe, ...utf16le("B")], "A/B"],
+      [
+        "a blank value between them dropped",
+        [0xff, 0xfe, ...utf16le("A"), 0, 0, 0xff, 0xfe, 0x20, 0, 0, 0, 0xff, 0xfe, ...utf16le("B")],
+        "A/B",
+      ],
       // A terminator not followed by a mark starts no value: the text runs on, as the v2.3 rule has it.
       ["a terminator without a mark after it", [0xff, 0xfe, ...utf16le("A"), 0, 0, ...utf16le("B")], "AB"],
       ["one value and its terminator", [0xff, 0xfe, ...utf16le("晴天"), 0, 0], "晴天"],
@@ -270,9 +275,15 @@ describe("readId3v2Tags", () => {
     ["eyed3-v24-extended-header", { title: "Ext ÿ header", singer: "歌手", album: "Album" }],
     // mutagen's v2.3 with several values in a frame, each UTF-16 value with its own mark (v23_sep=None).
     ["mutagen-v23-utf16-multi-value", { title: "晴天", singer: "张三/李四/Alice", album: "Vol 1", genre: "Rock/Pop" }],
-    ["mutagen-v24-multi-value", { title: "Unsync ÿ title", singer: "张三/李四", album: "Vol 1/Vol 2", genre: "Rock/Pop", lyrics: "[00:01]一" }],
+    [
+      "mutagen-v24-multi-value",
+      { title: "Unsync ÿ title", singer: "张三/李四", album: "Vol 1/Vol 2", genre: "Rock/Pop", lyrics: "[00:01]一" },
+    ],
     ["v23-unsynchronised", { title: "Unsync ÿ title", singer: "张三/李四", album: "Vol 1/Vol 2", genre: "Rock/Pop", lyrics: "[00:01]一" }],
-    ["v24-frames-unsynchronised", { title: "Unsync ÿ title", singer: "张三/李四", album: "Vol 1/Vol 2", genre: "Rock/Pop", lyrics: "[00:01]一" }],
+    [
+      "v24-frames-unsynchronised",
+      { title: "Unsync ÿ title", singer: "张三/李四", album: "Vol 1/Vol 2", genre: "Rock/Pop", lyrics: "[00:01]一" },
+    ],
   ])("reads the tag of %s as mutagen does", (fixture, expected) => {
     const bytes = new Uint8Array(readFileSync(`${__dirname}/fixtures/${fixture}.id3`));
     const { artwork, ...fields } = readId3v2Tags(bytes, "a.mp3");

@@ -31,12 +31,7 @@ function decodeId3Text(bytes: Uint8Array, encoding: number): string {
  * Finds the end of a terminated string inside [start, end). UTF-16 strings end at a zero pair on an
  * even step from their start. Returns the terminator's position and where the next string begins.
  */
-export function findTerminator(
-  bytes: Uint8Array,
-  start: number,
-  end: number,
-  encoding: number,
-): { at: number; next: number } | null {
+export function findTerminator(bytes: Uint8Array, start: number, end: number, encoding: number): { at: number; next: number } | null {
   if (encoding === 1 || encoding === 2) {
     for (let i = start; i + 1 < end; i += 2) {
       if (bytes[i] === 0 && bytes[i + 1] === 0) return { at: i, next: i + 2 };
@@ -50,9 +45,7 @@ export function findTerminator(
 }
 
 function syncSafe(bytes: Uint8Array, at: number): number {
-  return (
-    ((bytes[at] & 0x7f) << 21) | ((bytes[at + 1] & 0x7f) << 14) | ((bytes[at + 2] & 0x7f) << 7) | (bytes[at + 3] & 0x7f)
-  );
+  return ((bytes[at] & 0x7f) << 21) | ((bytes[at + 1] & 0x7f) << 14) | ((bytes[at + 2] & 0x7f) << 7) | (bytes[at + 3] & 0x7f);
 }
 
 function uint32be(bytes: Uint8Array, at: number): number {

@@ -42,7 +42,17 @@ describe("resolveLocalMetadata", () => {
     expect(reads).toHaveLength(2);
 
     const old = writeSong("old.mp3", id3([title("old")]));
-    await seed([{ ...old, key: buildLocalMetadataKey(old), fileFormat: "mp3", fileSize: old.fileSize!, modifiedAt: old.modifiedAt!, title: "旧", updatedAt: 1 } as LocalMetadataRecord]);
+    await seed([
+      {
+        ...old,
+        key: buildLocalMetadataKey(old),
+        fileFormat: "mp3",
+        fileSize: old.fileSize!,
+        modifiedAt: old.modifiedAt!,
+        title: "旧",
+        updatedAt: 1,
+      } as LocalMetadataRecord,
+    ]);
     expect(await getCachedLocalMetadata(tagState, old)).toEqual({ title: "旧" });
     await purgeLocalMetadata(tagState.database, 1);
     expect(await getCachedLocalMetadata(tagState, old)).toBeUndefined();
@@ -84,7 +94,13 @@ describe("resolveLocalMetadata", () => {
     const [oldRecord] = await allRecords();
     await seed([{ ...oldRecord, updatedAt: 1 }]);
     const filler = Array.from({ length: 999 }, (_, i) => ({
-      key: `k${i}`, path: `/p${i}`, fileSize: 0, modifiedAt: 0, fileFormat: "mp3", title: `t${i}`, updatedAt: 1000 + i,
+      key: `k${i}`,
+      path: `/p${i}`,
+      fileSize: 0,
+      modifiedAt: 0,
+      fileFormat: "mp3",
+      title: `t${i}`,
+      updatedAt: 1000 + i,
     }));
     await seed(filler);
     expect(await allRecords()).toHaveLength(1000);
@@ -137,7 +153,12 @@ describe("resolveLocalTags", () => {
   it.each([
     ["a genre alone, handed out but not stored", () => writeSong("g.mp3", id3([genre("Pop")])), { genre: "Pop" }, 1],
     ["a format without tags, neither read nor looked up", () => writeSong("w.wav", id3([title("无")])), undefined, 0],
-    ["a browser-chosen file, read but not stored", () => ({ path: "c.mp3", fileName: "c.mp3", browserFile: new Blob([id3([title("预览")]) as BlobPart]) }), { title: "预览" }, 0],
+    [
+      "a browser-chosen file, read but not stored",
+      () => ({ path: "c.mp3", fileName: "c.mp3", browserFile: new Blob([id3([title("预览")]) as BlobPart]) }),
+      { title: "预览" },
+      0,
+    ],
   ])("%s", async (_name, make, expected, shellReads) => {
     expect(await resolveLocalTags(tagState, make())).toEqual(expected);
     expect(reads).toHaveLength(shellReads);
@@ -145,6 +166,8 @@ describe("resolveLocalTags", () => {
   });
 
   it("rejects with the shell's text when a file it has to read is gone", async () => {
-    await expect(resolveLocalTags(tagState, { path: join(dir, "gone.mp3"), fileName: "gone.mp3", fileFormat: "mp3" })).rejects.toBe("文件不存在，请重新选择");
+    await expect(resolveLocalTags(tagState, { path: join(dir, "gone.mp3"), fileName: "gone.mp3", fileFormat: "mp3" })).rejects.toBe(
+      "文件不存在，请重新选择",
+    );
   });
 });

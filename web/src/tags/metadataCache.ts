@@ -167,7 +167,9 @@ export async function resolveLocalMetadataMany(
   });
   const stored =
     unknown.length > 0
-      ? await timeScanStep("cache lookup", () => getRecords(tags.database, [...new Set(unknown.map((i) => keys[i]))])).catch(() => new Map<string, LocalMetadataRecord>())
+      ? await timeScanStep("cache lookup", () => getRecords(tags.database, [...new Set(unknown.map((i) => keys[i]))])).catch(
+          () => new Map<string, LocalMetadataRecord>(),
+        )
       : new Map<string, LocalMetadataRecord>();
   const toRead: number[] = [];
   for (const i of files.keys()) {

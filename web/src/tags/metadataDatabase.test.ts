@@ -9,7 +9,13 @@ setUpTagFiles();
 describe("the trim after a burst of writes", () => {
   it("still deletes as many of the oldest records as were written past 1,000", async () => {
     const filler = Array.from({ length: 1000 }, (_, i) => ({
-      key: `k${i}`, path: `/p${i}`, fileSize: 0, modifiedAt: 0, fileFormat: "mp3", title: `t${i}`, updatedAt: 1000 + i,
+      key: `k${i}`,
+      path: `/p${i}`,
+      fileSize: 0,
+      modifiedAt: 0,
+      fileFormat: "mp3",
+      title: `t${i}`,
+      updatedAt: 1000 + i,
     }));
     await seed(filler);
     const files = Array.from({ length: 6 }, (_, i) => writeSong(`n${i}.mp3`, id3([title(`n${i}`)])));
@@ -25,7 +31,17 @@ describe("the trim after a burst of writes", () => {
 
 describe("looking up many records at once", () => {
   it("finds every stored one of a lookup placed over many slices, and none of the others", async () => {
-    await seed(Array.from({ length: 40 }, (_, i) => ({ key: `k${i}`, path: `/p${i}`, fileSize: 0, modifiedAt: 0, fileFormat: "mp3", title: `t${i}`, updatedAt: i })));
+    await seed(
+      Array.from({ length: 40 }, (_, i) => ({
+        key: `k${i}`,
+        path: `/p${i}`,
+        fileSize: 0,
+        modifiedAt: 0,
+        fileFormat: "mp3",
+        title: `t${i}`,
+        updatedAt: i,
+      })),
+    );
     // A clock that moves 5 ms at each look: a slice places two or three requests.
     let now = 0;
     vi.spyOn(performance, "now").mockImplementation(() => (now += 5));

@@ -426,7 +426,12 @@ export function beginScanWrites(base: MetadataDatabase): ScanWrites {
     if (batch.length === 0) return;
     writes.push(
       timeScanStep("cache write (transaction)", () =>
-        withStore<void>(base, "readwrite", (store) => putInSlices(store, batch.map(({ record }) => record))),
+        withStore<void>(base, "readwrite", (store) =>
+          putInSlices(
+            store,
+            batch.map(({ record }) => record),
+          ),
+        ),
       ).then(
         () => {
           for (const { written } of batch) written();

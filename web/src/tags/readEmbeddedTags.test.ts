@@ -35,7 +35,8 @@ describe("readEmbeddedTags", () => {
 
   describe("durations of real files, with their tags", () => {
     const run = (command: string, args: string[]) => execFileSync(command, args, { stdio: ["ignore", "pipe", "pipe"] });
-    const ffprobe = (path: string) => Number(run("ffprobe", ["-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path]).toString());
+    const ffprobe = (path: string) =>
+      Number(run("ffprobe", ["-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path]).toString());
     const made = (name: string) => {
       const path = join(dir, name);
       return { path, fileName: name, fileSize: statSync(path).size, modifiedAt: 1, fileFormat: name.split(".").pop() };
@@ -49,14 +50,63 @@ describe("readEmbeddedTags", () => {
       ["a FLAC file with a cover", "song.flac", null, true],
     ])("%s", async (_name, fileName, readCount, withCover) => {
       run("sox", ["-n", "-r", "44100", "-b", "16", "-c", "2", join(dir, "src.wav"), "synth", "6.5", "pinknoise"]);
-      run("ffmpeg", ["-v", "error", "-y", "-f", "lavfi", "-i", "nullsrc=s=600x600,geq=random(1)*255:128:128", "-frames:v", "1", join(dir, "big.png")]);
+      run("ffmpeg", [
+        "-v",
+        "error",
+        "-y",
+        "-f",
+        "lavfi",
+        "-i",
+        "nullsrc=s=600x600,geq=random(1)*255:128:128",
+        "-frames:v",
+        "1",
+        join(dir, "big.png"),
+      ]);
       if (fileName === "big.mp3") {
         run("lame", ["-S", "-V", "3", join(dir, "src.wav"), join(dir, "plain.mp3")]);
-        run("ffmpeg", ["-v", "error", "-y", "-i", join(dir, "plain.mp3"), "-i", join(dir, "big.png"), "-map", "0", "-map", "1", "-c", "copy", "-id3v2_version", "3", "-metadata", "title=晴天", join(dir, fileName)]);
+        run("ffmpeg", [
+          "-v",
+          "error",
+          "-y",
+          "-i",
+          join(dir, "plain.mp3"),
+          "-i",
+          join(dir, "big.png"),
+          "-map",
+          "0",
+          "-map",
+          "1",
+          "-c",
+          "copy",
+          "-id3v2_version",
+          "3",
+          "-metadata",
+          "title=晴天",
+          join(dir, fileName),
+        ]);
       } else if (fileName === "cbr.mp3") {
         run("lame", ["-S", "-t", "-b", "96", "--tt", "晴天", "--add-id3v2", join(dir, "src.wav"), join(dir, fileName)]);
       } else {
-        run("ffmpeg", ["-v", "error", "-y", "-i", join(dir, "src.wav"), "-i", join(dir, "big.png"), "-map", "0", "-map", "1", "-c:v", "copy", "-disposition:v", "attached_pic", "-metadata", "title=晴天", join(dir, fileName)]);
+        run("ffmpeg", [
+          "-v",
+          "error",
+          "-y",
+          "-i",
+          join(dir, "src.wav"),
+          "-i",
+          join(dir, "big.png"),
+          "-map",
+          "0",
+          "-map",
+          "1",
+          "-c:v",
+          "copy",
+          "-disposition:v",
+          "attached_pic",
+          "-metadata",
+          "title=晴天",
+          join(dir, fileName),
+        ]);
       }
       const file = made(fileName);
       const tags = await readEmbeddedTags(tagState, file);

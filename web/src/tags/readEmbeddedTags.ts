@@ -49,7 +49,10 @@ async function readHead(file: LocalFileRef, format: string): Promise<Uint8Array 
   }
   if (!isDesktopShell() || !file.path) return null;
   const bytes = await readTagHead(format, TAG_HEAD_BYTES, async (maxBytes) => {
-    const reply = await timeScanStep(maxBytes > FIRST_HEAD_READ_BYTES ? "head read, the whole tag (bridge and native)" : "head read, the first bytes (bridge and native)", () => invokeCommand("read_local_file_head_bytes", { path: file.path, maxBytes }));
+    const reply = await timeScanStep(
+      maxBytes > FIRST_HEAD_READ_BYTES ? "head read, the whole tag (bridge and native)" : "head read, the first bytes (bridge and native)",
+      () => invokeCommand("read_local_file_head_bytes", { path: file.path, maxBytes }),
+    );
     return reply?.bytes ? toUint8Array(reply.bytes) : null;
   });
   return bytes && bytes.length > 0 ? bytes : null;

@@ -48,7 +48,11 @@ function mp3(frames: Uint8Array[], options: { audio?: number; claimed?: number; 
   const body = concat(...frames, new Uint8Array(options.padding ?? 0));
   const header = concat(utf8("ID3"), [3, 0, 0], syncSafe(options.claimed ?? body.length));
   // MPEG audio frame headers after the tag, as in a real file.
-  return concat(header, body, filler(options.audio ?? 0, 7).map((b, i) => (i % 417 === 0 ? 0xff : b)));
+  return concat(
+    header,
+    body,
+    filler(options.audio ?? 0, 7).map((b, i) => (i % 417 === 0 ? 0xff : b)),
+  );
 }
 
 // --- FLAC fixtures
@@ -69,13 +73,21 @@ const flac = (...parts: Uint8Array[]) => concat(utf8("fLaC"), ...parts);
 const cover = (size: number) => filler(size, 3);
 const comments = flacBlock(4, vorbis(["TITLE=夜曲", "ARTIST=周", "ALBUM=十一月的萧邦"]));
 const seekTable = flacBlock(3, filler(100 * 18, 4));
-const lyricLines = Array.from({ length: 24 }, (_, l) => `[0${Math.floor(l / 6)}:${10 + l}.00]第${l + 1}行 风吹过旧城的街，灯火一盏一盏亮起`);
+const lyricLines = Array.from(
+  { length: 24 },
+  (_, l) => `[0${Math.floor(l / 6)}:${10 + l}.00]第${l + 1}行 风吹过旧城的街，灯火一盏一盏亮起`,
+);
 const lyricComments = flacBlock(4, vorbis(["TITLE=夜曲", "ARTIST=周", `LYRICS=${lyricLines.join("\n")}`]));
 
 const cases: Array<[string, "mp3" | "flac", Uint8Array, number[]]> = [
   ["a small tag before 2 MiB of audio", "mp3", mp3([textFrame("TIT2", "晴天"), apicFrame(cover(2000))], { audio: 2 * MiB }), [FIRST]],
   // An mp3's head goes on past its tag by the frames that give its duration.
-  ["a tag larger than the first read", "mp3", mp3([textFrame("TIT2", "晴天"), apicFrame(cover(600_000))], { audio: MiB }), [FIRST, 10 + 17 + 10 + 14 + 600_000 + FRAMES]],
+  [
+    "a tag larger than the first read",
+    "mp3",
+    mp3([textFrame("TIT2", "晴天"), apicFrame(cover(600_000))], { audio: MiB }),
+    [FIRST, 10 + 17 + 10 + 14 + 600_000 + FRAMES],
+  ],
   [
     "a tag whose picture ends right at the first read",
     "mp3",
@@ -108,7 +120,14 @@ const cases: Array<[string, "mp3" | "flac", Uint8Array, number[]]> = [
     // inside the first read.
     "a seek table, lyrics and a 200 KB cover",
     "flac",
-    flac(streamInfo, seekTable, lyricComments, flacBlock(6, flacPicture(cover(200_000))), flacBlock(1, new Uint8Array(8192), true), filler(MiB, 9)),
+    flac(
+      streamInfo,
+      seekTable,
+      lyricComments,
+      flacBlock(6, flacPicture(cover(200_000))),
+      flacBlock(1, new Uint8Array(8192), true),
+      filler(MiB, 9),
+    ),
     [FIRST],
   ],
   [
@@ -116,7 +135,14 @@ const cases: Array<[string, "mp3" | "flac", Uint8Array, number[]]> = [
     // second read is the last.
     "a seek table and lyrics before a cover past the first read",
     "flac",
-    flac(streamInfo, seekTable, lyricComments, flacBlock(6, flacPicture(cover(400_000))), flacBlock(1, new Uint8Array(8192), true), filler(MiB, 9)),
+    flac(
+      streamInfo,
+      seekTable,
+      lyricComments,
+      flacBlock(6, flacPicture(cover(400_000))),
+      flacBlock(1, new Uint8Array(8192), true),
+      filler(MiB, 9),
+    ),
     [FIRST, 4 + 38 + seekTable.length + lyricComments.length + 4 + 400_041 + 4],
   ],
   ["a tag with a 200 KB cover", "mp3", mp3([textFrame("TIT2", "晴天"), apicFrame(cover(200_000))], { audio: MiB }), [FIRST]],

@@ -25,8 +25,18 @@ const be32 = (n: number) => [(n >>> 24) & 0xff, (n >>> 16) & 0xff, (n >>> 8) & 0
 // tags reach past the first read.
 const body = fc.oneof(
   { weight: 3, arbitrary: fc.uint8Array({ maxLength: 64 }) },
-  { weight: 1, arbitrary: fc.tuple(fc.integer({ min: 20_000, max: 70_000 }), fc.integer({ min: 0, max: 255 })).map(([n, v]) => new Uint8Array(n).fill(v)) },
-  { weight: 2, arbitrary: fc.tuple(fc.integer({ min: 0, max: 3 }), fc.string({ maxLength: 20 })).map(([enc, t]) => concat([Uint8Array.of(enc), new TextEncoder().encode(t)])) },
+  {
+    weight: 1,
+    arbitrary: fc
+      .tuple(fc.integer({ min: 20_000, max: 70_000 }), fc.integer({ min: 0, max: 255 }))
+      .map(([n, v]) => new Uint8Array(n).fill(v)),
+  },
+  {
+    weight: 2,
+    arbitrary: fc
+      .tuple(fc.integer({ min: 0, max: 3 }), fc.string({ maxLength: 20 }))
+      .map(([enc, t]) => concat([Uint8Array.of(enc), new TextEncoder().encode(t)])),
+  },
 );
 
 const id3Frame = fc.record({
@@ -56,9 +66,15 @@ const anyId3File = fc
       const id = Uint8Array.from(Array.from(f.id.slice(0, 4).padEnd(4, "X")), (c) => c.charCodeAt(0) & 0xff);
       const length = f.body.length;
       const size =
-        f.size === "exact" ? (version === 4 ? syncSafe(length) : be32(length))
-        : f.size === "stray-top-bit" ? (version === 4 ? syncSafe(length).map((b, i) => (i === 0 ? b | 0x80 : b)) : be32(length))
-        : be32(f.size);
+        f.size === "exact"
+          ? version === 4
+            ? syncSafe(length)
+            : be32(length)
+          : f.size === "stray-top-bit"
+            ? version === 4
+              ? syncSafe(length).map((b, i) => (i === 0 ? b | 0x80 : b))
+              : be32(length)
+            : be32(f.size);
       return concat([id, Uint8Array.from(size), Uint8Array.of(f.flags >> 8, f.flags & 0xff), f.body]);
     });
     const frameBytes = concat(encoded);
@@ -70,11 +86,20 @@ const anyId3File = fc
 const id3File = fc.oneof(
   anyId3File,
   fc
-    .record({ version: fc.constantFrom(3, 4), frames: fc.array(realisticId3Frame, { minLength: 1, maxLength: 5 }), tail: fc.uint8Array({ maxLength: 200 }) })
+    .record({
+      version: fc.constantFrom(3, 4),
+      frames: fc.array(realisticId3Frame, { minLength: 1, maxLength: 5 }),
+      tail: fc.uint8Array({ maxLength: 200 }),
+    })
     .map(({ version, frames, tail }) => {
       const frameBytes = concat(
         frames.map((f) =>
-          concat([ascii(f.id), Uint8Array.from(version === 4 ? syncSafe(f.body.length) : be32(f.body.length)), Uint8Array.of(0, 0), f.body]),
+          concat([
+            ascii(f.id),
+            Uint8Array.from(version === 4 ? syncSafe(f.body.length) : be32(f.body.length)),
+            Uint8Array.of(0, 0),
+            f.body,
+          ]),
         ),
       );
       return concat([ascii("ID3"), Uint8Array.of(version, 0, 0, ...syncSafe(frameBytes.length)), frameBytes, tail]);

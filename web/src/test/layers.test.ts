@@ -24,7 +24,11 @@ describe("the layer lint", () => {
     ["a feature reading another feature", "src/library/probe.ts", 'import { SearchResultsPage } from "../search/SearchResultsPage";'],
     ["a feature reading another feature's type", "src/user/probe.ts", 'import type { LocalSong } from "../local/localSong";'],
     ["a feature reading the shell", "src/spaces/probe.ts", 'import { renderPage } from "../layout/pageRegistry";'],
-    ["the settings page reading the local list", "src/settings/probe.ts", 'import { useLocalLibraryStore } from "../local/localLibraryStore";'],
+    [
+      "the settings page reading the local list",
+      "src/settings/probe.ts",
+      'import { useLocalLibraryStore } from "../local/localLibraryStore";',
+    ],
     ["my music reading the catalogue dialogs", "src/mymusic/probe.ts", 'import "../library/dialogs/dialogs.css";'],
     ["the lowest layer reading the root", "src/native/probe.ts", 'export { App } from "../App";'],
   ])("refuses %s", async (_name, filePath, code) => {
@@ -34,7 +38,11 @@ describe("the layer lint", () => {
   });
 
   it.each([
-    ["a feature reading shared layers", "src/library/probe.ts", 'import { toPlayerEntries } from "../shared/songs";\nimport { usePlayerStore } from "../player/store/playerStore";'],
+    [
+      "a feature reading shared layers",
+      "src/library/probe.ts",
+      'import { toPlayerEntries } from "../shared/songs";\nimport { usePlayerStore } from "../player/store/playerStore";',
+    ],
     ["a feature reading itself", "src/library/detail/probe.ts", 'import { canEditCatalogue } from "../libraryRules";'],
     ["the shell reading a feature", "src/layout/probe.ts", 'import { SearchResultsPage } from "../search/SearchResultsPage";'],
     ["the root reading the shell", "src/probe.ts", 'import { AppShell } from "./layout/AppShell";'],
@@ -48,7 +56,9 @@ describe("the layer lint", () => {
     const [, { zones }] = config?.rules?.["import-x/no-restricted-paths"] as [unknown, { zones: { target: string; from: string[] }[] }];
     const folderOf = (pattern: string) => /^\.\/src\/\{?([^/{}]+)\//.exec(pattern)?.[1];
 
-    const folders = readdirSync(srcDir, { withFileTypes: true }).filter((entry) => entry.isDirectory()).map((entry) => entry.name);
+    const folders = readdirSync(srcDir, { withFileTypes: true })
+      .filter((entry) => entry.isDirectory())
+      .map((entry) => entry.name);
     const targets = zones.map((zone) => folderOf(zone.target));
     expect([...targets].sort()).toEqual([...folders].sort());
 

@@ -192,7 +192,18 @@ describe("UploadPage inside the desktop shell", { timeout: 20_000 }, () => {
     localStorage.setItem(
       uploadQueueKey(1),
       JSON.stringify({
-        items: [{ id: "/w/songs/a.mp3-1-0", filePath: "/w/songs/a.mp3", fileName: "a.mp3", title: "A", singer: "S", status: "uploading", action: "create", source: "package" }],
+        items: [
+          {
+            id: "/w/songs/a.mp3-1-0",
+            filePath: "/w/songs/a.mp3",
+            fileName: "a.mp3",
+            title: "A",
+            singer: "S",
+            status: "uploading",
+            action: "create",
+            source: "package",
+          },
+        ],
         workspaceDirectory: "/w",
       }),
     );
@@ -232,7 +243,9 @@ describe("UploadPage inside the desktop shell", { timeout: 20_000 }, () => {
     expect(await screen.findByText("已识别资料包工作区。")).toBeInTheDocument();
     await rowsShown(0);
     expect(screen.getByText("2.5 MB")).toBeInTheDocument();
-    expect(screen.getByText("这个目录还不是完整资料包。缺少： 歌手/专辑/歌曲 CSV 模板 lyrics。可以点击“初始化/补齐结构”。")).toBeInTheDocument();
+    expect(
+      screen.getByText("这个目录还不是完整资料包。缺少： 歌手/专辑/歌曲 CSV 模板 lyrics。可以点击“初始化/补齐结构”。"),
+    ).toBeInTheDocument();
 
     await userEvent.click(screen.getByRole("button", { name: "扫描资料包" }));
     expect(await screen.findByText("资料包扫描完成，已加入 1 个音频到整理队列。")).toBeInTheDocument();
@@ -273,7 +286,10 @@ describe("the upload queue", () => {
     const picked = [...paths.slice(0, ADD_BATCH_SIZE + 1), paths[10], ...paths.slice(ADD_BATCH_SIZE + 1)];
     const stored = () => (JSON.parse(localStorage.getItem(uploadQueueKey(1)) ?? '{"items":[]}') as { items: { filePath: string }[] }).items;
     openUploadSpace(upload, 1, new QueryClient());
-    const adding = addUploadEntries(upload, picked.map((path) => audioEntry(path)));
+    const adding = addUploadEntries(
+      upload,
+      picked.map((path) => audioEntry(path)),
+    );
     if (leaves) {
       window.dispatchEvent(new Event("pagehide"));
       // Stored at once, the entries not yet taken in included.

@@ -48,7 +48,12 @@ export async function openCompletedSinger(upload: UploadPageState, name: string,
   }
 }
 
-export async function openCompletedAlbum(upload: UploadPageState, title: string, singer: string, onPageChange: (page: PageId) => void): Promise<void> {
+export async function openCompletedAlbum(
+  upload: UploadPageState,
+  title: string,
+  singer: string,
+  onPageChange: (page: PageId) => void,
+): Promise<void> {
   set(upload, { error: "" });
   const trimmed = title.trim();
   try {

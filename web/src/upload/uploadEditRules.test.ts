@@ -10,7 +10,13 @@ describe("edits and tools", () => {
       "First Light",
       catalogue,
     );
-    expect(edited).toMatchObject({ album: "First Light", action: "skip", allowDuplicate: false, precheck: undefined, uploadError: undefined });
+    expect(edited).toMatchObject({
+      album: "First Light",
+      action: "skip",
+      allowDuplicate: false,
+      precheck: undefined,
+      uploadError: undefined,
+    });
     // Clearing the album of a skipped entry does not unskip it: the album only narrows.
     expect(editItem(edited, "album", "", catalogue).action).toBe("skip");
   });
@@ -30,13 +36,17 @@ describe("edits and tools", () => {
     const after = applyQueueTool(queue, tool, new Set(["new"]));
     const changed = after.filter((a, i) => a !== queue[i]).map((a) => a.id);
     expect(changed).toEqual(ids);
-    for (const a of after.filter((x) => ids.includes(x.id as never))) expect(a).toMatchObject({ status: "skipped", action: "skip", precheck: undefined });
+    for (const a of after.filter((x) => ids.includes(x.id as never)))
+      expect(a).toMatchObject({ status: "skipped", action: "skip", precheck: undefined });
     if (tool === "skipSelected") expect(after[2].actionReason).toBe("用户批量跳过");
   });
 
   it("the batch edit sets the given fields on the selection only", () => {
     const after = applyBatch([item({ id: "a" }), item({ id: "b" })], new Set(["b"]), " Band X ", "", catalogue);
-    expect(after.map((a) => [a.singer, a.action])).toEqual([["Lin", "create"], ["Band X", "reuse"]]);
+    expect(after.map((a) => [a.singer, a.action])).toEqual([
+      ["Lin", "create"],
+      ["Band X", "reuse"],
+    ]);
   });
 
   it.each([

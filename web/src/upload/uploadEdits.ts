@@ -2,7 +2,16 @@
 // editor, the queue tools, retries and removals, and matching the queue against a fresh catalogue.
 import { writeItem } from "../native/storage";
 import { fetchCatalogue } from "./uploadQueries";
-import { applyBatch, applyQueueTool, editItem, matchesFilter, retryFailed, toggleAll, type QueueTool, type UploadEditField } from "./uploadEditRules";
+import {
+  applyBatch,
+  applyQueueTool,
+  editItem,
+  matchesFilter,
+  retryFailed,
+  toggleAll,
+  type QueueTool,
+  type UploadEditField,
+} from "./uploadEditRules";
 import { UPLOAD_MODE_KEY, type UploadMetadataMode, type UploadQueueFilter } from "./uploadEntryRules";
 import { keepDuplicateItem, refreshItems } from "./uploadMatchRules";
 import { EMPTY_PROGRESS } from "./uploadTextRules";
@@ -98,7 +107,12 @@ export function toggleSelected(upload: UploadPageState, id: string): void {
 
 export function toggleAllVisible(upload: UploadPageState): void {
   const { items, filter, selection } = get(upload);
-  set(upload, { selection: toggleAll(selection, items.filter((item) => matchesFilter(item, filter))) });
+  set(upload, {
+    selection: toggleAll(
+      selection,
+      items.filter((item) => matchesFilter(item, filter)),
+    ),
+  });
 }
 
 export async function refreshUploadCatalogue(upload: UploadPageState): Promise<void> {

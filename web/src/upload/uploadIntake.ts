@@ -115,7 +115,13 @@ async function readUploadTags(upload: UploadPageState, added: readonly UploadQue
   await mapWithConcurrency(added, 4, async (item) => {
     const tags = await resolveLocalTags(upload.tags, queueItemFileRef(item)).catch(() => undefined);
     if (!tags || get(upload).session !== session || !get(upload).items.some((current) => current.id === item.id)) return;
-    const found = { title: tags.title, singer: tags.singer, album: tags.album, lyricBytes: lyricsToBytes(tags.lyrics), artwork: tags.artwork };
+    const found = {
+      title: tags.title,
+      singer: tags.singer,
+      album: tags.album,
+      lyricBytes: lyricsToBytes(tags.lyrics),
+      artwork: tags.artwork,
+    };
     updateByIdSoon(upload, item.id, (current) => applyUploadTags(current, found, catalogue(upload)));
   });
 }
@@ -140,7 +146,11 @@ export async function pickAudioFiles(upload: UploadPageState): Promise<void> {
 export async function addBrowserFiles(upload: UploadPageState, files: readonly File[]): Promise<void> {
   set(upload, { picking: true });
   try {
-    await addUploadEntries(upload, files.map((file) => browserFileRef(file)), "songs");
+    await addUploadEntries(
+      upload,
+      files.map((file) => browserFileRef(file)),
+      "songs",
+    );
   } finally {
     set(upload, { picking: false });
   }

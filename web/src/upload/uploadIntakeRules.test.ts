@@ -33,7 +33,13 @@ describe("adding entries", () => {
       [{ path: "/w/songs/Other - Tune.mp3", title: "Template Title", singer: "Template Singer", album: "Template Album" }],
       { ...base, source: "package", intent: { type: "album", albumTitle: "First Light", singerName: "Lin" } },
     );
-    expect(planned.added[0]).toMatchObject({ title: "Template Title", singer: "Lin", album: "First Light", action: "reuse", source: "package" });
+    expect(planned.added[0]).toMatchObject({
+      title: "Template Title",
+      singer: "Lin",
+      album: "First Light",
+      action: "reuse",
+      source: "package",
+    });
     expect(planned.notice).toBe("资料包扫描完成，已加入 1 个音频到整理队列。");
   });
 
@@ -45,7 +51,10 @@ describe("adding entries", () => {
   });
 
   it("names the intent's album in the notice; manual mode leaves most entries conflicts", () => {
-    const withIntent = planUploadEntries([], [{ path: "/a.mp3" }], { ...base, intent: { type: "album", albumTitle: "专辑", singerName: "" } });
+    const withIntent = planUploadEntries([], [{ path: "/a.mp3" }], {
+      ...base,
+      intent: { type: "album", albumTitle: "专辑", singerName: "" },
+    });
     expect(withIntent.notice).toBe("已加入 1 个音频文件，已填入专辑《专辑》。");
     const manual = planUploadEntries([], [{ path: "/m/Lin/First/Lin - River.mp3" }], { ...base, mode: "manual" });
     expect(manual.added[0]).toMatchObject({ title: "Lin - River", singer: "", status: "conflict" });
@@ -59,7 +68,12 @@ describe("adding entries", () => {
     expect(tagged.actionReason).toBe("已读取内嵌封面；未识别专辑时将作为歌曲封面");
 
     const bare = applyUploadTags(item({ fileName: "Song.mp3" }), { album: "First Light", lyricBytes: [3] }, catalogue);
-    expect([bare.lyricPath, bare.lyricSource, bare.action, bare.actionReason]).toEqual(["Song.lrc", "tags", "reuse", "已优先读取文件元信息"]);
+    expect([bare.lyricPath, bare.lyricSource, bare.action, bare.actionReason]).toEqual([
+      "Song.lrc",
+      "tags",
+      "reuse",
+      "已优先读取文件元信息",
+    ]);
 
     const none = applyUploadTags(item({ actionReason: "之前" }), {}, catalogue);
     expect(none.actionReason).toBe("之前");

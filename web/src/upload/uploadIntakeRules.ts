@@ -3,13 +3,7 @@ import type { ByteArray } from "../native/types";
 import { fileStem } from "../shared/localFile";
 import type { EmbeddedArtwork } from "../tags/types";
 import { inferTagsFromPath, type UploadMetadataMode, type UploadQueueItem, type UploadSource } from "./uploadEntryRules";
-import {
-  keepDuplicateItem,
-  matchUploadItem,
-  RECHECK_SKIP_REASON,
-  USER_SKIP_REASON,
-  type UploadCatalogue,
-} from "./uploadMatchRules";
+import { keepDuplicateItem, matchUploadItem, RECHECK_SKIP_REASON, USER_SKIP_REASON, type UploadCatalogue } from "./uploadMatchRules";
 import { addedNotice } from "./uploadTextRules";
 
 /** A file to add: a native scan entry or a file chosen in the browser's file input. */

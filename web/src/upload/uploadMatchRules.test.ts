@@ -6,9 +6,27 @@ describe("matching against the catalogue", () => {
   it.each([
     ["missing title", { title: " ", singer: "Lin", album: "" }, "conflict", "conflict", "缺少歌名或歌手，需要确认"],
     ["missing singer", { title: "River", singer: "", album: "" }, "conflict", "conflict", "缺少歌名或歌手，需要确认"],
-    ["same song, album given", { title: "river", singer: " LIN ", album: "First Light" }, "skip", "skipped", "当前空间已存在同名歌曲（ID 501），默认跳过"],
-    ["same song on the album by its second name", { title: "River", singer: "Lin", album: "other" }, "skip", "skipped", "当前空间已存在同名歌曲（ID 502），默认跳过"],
-    ["no album: any same-named song of the singer", { title: "River", singer: "Lin", album: "" }, "skip", "skipped", "当前空间已存在同名歌曲（ID 501），默认跳过"],
+    [
+      "same song, album given",
+      { title: "river", singer: " LIN ", album: "First Light" },
+      "skip",
+      "skipped",
+      "当前空间已存在同名歌曲（ID 501），默认跳过",
+    ],
+    [
+      "same song on the album by its second name",
+      { title: "River", singer: "Lin", album: "other" },
+      "skip",
+      "skipped",
+      "当前空间已存在同名歌曲（ID 502），默认跳过",
+    ],
+    [
+      "no album: any same-named song of the singer",
+      { title: "River", singer: "Lin", album: "" },
+      "skip",
+      "skipped",
+      "当前空间已存在同名歌曲（ID 501），默认跳过",
+    ],
     ["same title on another album", { title: "River", singer: "Lin", album: "Elsewhere" }, "create", "ready", "未匹配到完全一致资料"],
     ["singer and its album exist", { title: "New", singer: "Lin", album: "First Light" }, "reuse", "ready", "匹配到已有歌手或专辑"],
     ["singer exists, no album", { title: "New", singer: "band x", album: "" }, "reuse", "ready", "匹配到已有歌手或专辑"],
@@ -44,7 +62,11 @@ describe("matching the queue again", () => {
   });
 
   it("keeping a duplicate reuses a matching singer and album, else creates", () => {
-    expect(keepDuplicateItem(item({ title: "River", album: "First Light" }), catalogue)).toMatchObject({ action: "reuse", allowDuplicate: true, status: "ready" });
+    expect(keepDuplicateItem(item({ title: "River", album: "First Light" }), catalogue)).toMatchObject({
+      action: "reuse",
+      allowDuplicate: true,
+      status: "ready",
+    });
     expect(keepDuplicateItem(item({ singer: "Nobody" }), catalogue).action).toBe("create");
   });
 });

@@ -1,14 +1,7 @@
 // Matching the queue's entries against the space's catalogue: what an entry creates, reuses or
 // skips, and why.
 import type { Album, Singer, Song } from "../api/records";
-import {
-  normalText,
-  sameText,
-  type UploadAction,
-  type UploadCandidate,
-  type UploadQueueItem,
-  type UploadStatus,
-} from "./uploadEntryRules";
+import { normalText, sameText, type UploadAction, type UploadCandidate, type UploadQueueItem, type UploadStatus } from "./uploadEntryRules";
 
 export interface UploadCatalogue {
   singers: readonly Singer[];

@@ -95,7 +95,9 @@ async function prepareRun(deps: QueueRunDeps): Promise<UploadQueueItem[] | null>
   if (!belongs()) return null;
   const prechecks = new Map(candidates.map((item, index) => [item.id, replies[index]]));
   deps.updateItems((items) => items.map((item) => (prechecks.has(item.id) ? { ...item, precheck: prechecks.get(item.id) } : item)));
-  const runList = candidates.filter((item) => prechecks.get(item.id)?.allowed === true).map((item) => ({ ...item, precheck: prechecks.get(item.id) }));
+  const runList = candidates
+    .filter((item) => prechecks.get(item.id)?.allowed === true)
+    .map((item) => ({ ...item, precheck: prechecks.get(item.id) }));
   if (runList.length === 0) {
     set({ error: NONE_ALLOWED_TEXT });
     return null;

@@ -123,7 +123,18 @@ describe("shared singer and album lookups", () => {
     const { svc, calls } = service();
     const workspace = {
       artists: [{ name: "W", alias: "", language: "MANDARIN", genre: "", region: "", avatarPath: "/w/artists/w.png", intro: "简介" }],
-      albums: [{ title: "WA", singer: "w", publishYear: 2020, company: "", genre: "POP", language: "", coverPath: "/w/albums/wa.jpg", description: "" }],
+      albums: [
+        {
+          title: "WA",
+          singer: "w",
+          publishYear: 2020,
+          company: "",
+          genre: "POP",
+          language: "",
+          coverPath: "/w/albums/wa.jpg",
+          description: "",
+        },
+      ],
     };
     const tasks = new CatalogueTasks(svc, () => workspace);
     const singer = await tasks.ensureSinger("W", true);
@@ -199,7 +210,17 @@ describe("shared singer and album lookups", () => {
 
 /** An entry ready to upload, on top of the folder's shared fixture. */
 function entry(overrides: Partial<UploadQueueItem> = {}): UploadQueueItem {
-  return item({ id: "x", filePath: "/m/x.mp3", fileName: "x.mp3", fileSize: 3, title: " Song ", singer: "S", precheck: { allowed: true }, duration: 61, ...overrides });
+  return item({
+    id: "x",
+    filePath: "/m/x.mp3",
+    fileName: "x.mp3",
+    fileSize: 3,
+    title: " Song ",
+    singer: "S",
+    precheck: { allowed: true },
+    duration: 61,
+    ...overrides,
+  });
 }
 
 describe("one entry", () => {

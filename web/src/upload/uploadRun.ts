@@ -140,7 +140,12 @@ export class CatalogueTasks {
     return created;
   }
 
-  async ensureAlbum(title: string, singer: Singer, artwork: EmbeddedArtwork | undefined, fromWorkspace: boolean): Promise<Album | undefined> {
+  async ensureAlbum(
+    title: string,
+    singer: Singer,
+    artwork: EmbeddedArtwork | undefined,
+    fromWorkspace: boolean,
+  ): Promise<Album | undefined> {
     const trimmed = title.trim();
     if (!trimmed) return undefined;
     const source: UploadSource = fromWorkspace ? "package" : "songs";

@@ -74,7 +74,9 @@ export function openUploadSpace(upload: UploadPageState, spaceId: number, client
   if (spaceId <= 0) return;
   const stored = takeStoredQueue(spaceId);
   const sending = entriesInFlight(upload.inFlight, spaceId);
-  const items = sending ? stored.items.map((item) => (sending.has(item.id) ? { ...item, status: "uploading" as const } : item)) : stored.items;
+  const items = sending
+    ? stored.items.map((item) => (sending.has(item.id) ? { ...item, status: "uploading" as const } : item))
+    : stored.items;
   set(upload, { items, workspaceDirectory: stored.workspaceDirectory, restored: true });
   const directory = stored.workspaceDirectory;
   if (directory && isDesktopShell()) {
@@ -122,7 +124,13 @@ export async function runUpload(upload: UploadPageState): Promise<void> {
     fetchSongs: () => fetchSongsForRun(uploadQueryClient(upload), spaceId),
     precheck: (item) => UploadApi.precheck(item.fileName, item.fileSize, item.fileFormat, spaceId),
     invalidate: () =>
-      Promise.all(RUN_INVALIDATED_FAMILIES.map((queryKey) => uploadQueryClient(upload).invalidateQueries({ queryKey }).catch(() => undefined))),
+      Promise.all(
+        RUN_INVALIDATED_FAMILIES.map((queryKey) =>
+          uploadQueryClient(upload)
+            .invalidateQueries({ queryKey })
+            .catch(() => undefined),
+        ),
+      ),
     tasks: upload.space.tasks,
     readAudio: readUploadAudio,
     readLyric: (item) => readUploadLyric(upload.tags, item),

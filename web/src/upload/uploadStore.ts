@@ -8,7 +8,13 @@ import { formatErrorMessage } from "../api";
 import type { ImportWorkspaceScan } from "../native/types";
 import { readItem } from "../native/storage";
 import { pruneSelection } from "./uploadEditRules";
-import { parseUploadMode, UPLOAD_MODE_KEY, type UploadMetadataMode, type UploadQueueFilter, type UploadQueueItem } from "./uploadEntryRules";
+import {
+  parseUploadMode,
+  UPLOAD_MODE_KEY,
+  type UploadMetadataMode,
+  type UploadQueueFilter,
+  type UploadQueueItem,
+} from "./uploadEntryRules";
 import { EMPTY_PROGRESS, type UploadProgress } from "./uploadTextRules";
 
 export interface UploadState {

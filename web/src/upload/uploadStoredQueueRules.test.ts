@@ -11,7 +11,16 @@ describe("persistence", () => {
     const file = new File(["x"], "b.mp3");
     const text = serializeUploadQueue(
       [
-        item({ id: "1", status: "uploading", lyricBytes: [1, 2], lyricPath: "a.lrc", lyricSource: "tags", precheck: { allowed: true }, embeddedArtwork: { bytes: new Uint8Array(1), mimeType: "", fileName: "" }, duration: 12 }),
+        item({
+          id: "1",
+          status: "uploading",
+          lyricBytes: [1, 2],
+          lyricPath: "a.lrc",
+          lyricSource: "tags",
+          precheck: { allowed: true },
+          embeddedArtwork: { bytes: new Uint8Array(1), mimeType: "", fileName: "" },
+          duration: 12,
+        }),
         item({ id: "2", browserFile: file }),
       ],
       "/work/space",

@@ -1,5 +1,14 @@
 import { describe, expect, it } from "vitest";
-import { noticeIsWarning, precheckLabel, progressPercent, progressText, runSummary, templateErrorText, uploadStatusLabel, workspaceMissingText } from "./uploadTextRules";
+import {
+  noticeIsWarning,
+  precheckLabel,
+  progressPercent,
+  progressText,
+  runSummary,
+  templateErrorText,
+  uploadStatusLabel,
+  workspaceMissingText,
+} from "./uploadTextRules";
 
 describe("labels", () => {
   it.each([

@@ -17,7 +17,17 @@ function serve(routes: Record<string, unknown>, failing: Record<string, string> 
 const routes = {
   "/api/user/profile": { nickname: "小明", phone: "13800138000", avatarUrl: "" },
   "/api/user/me": { planLevel: "VIP", spaceName: "家庭空间", usagePercent: 12 },
-  "/api/stats": { songCount: 6, albumCount: 3, favoriteCount: 2, playlistCount: 1, usagePercent: 130, storageUsedFormatted: "2.6 GB", storageLimitFormatted: "2 GB", spaceName: "家庭空间", overQuota: true },
+  "/api/stats": {
+    songCount: 6,
+    albumCount: 3,
+    favoriteCount: 2,
+    playlistCount: 1,
+    usagePercent: 130,
+    storageUsedFormatted: "2.6 GB",
+    storageLimitFormatted: "2 GB",
+    spaceName: "家庭空间",
+    overQuota: true,
+  },
   "/api/favorites": { list: [{ id: 501, title: "晨光", singerName: "林乔", albumTitle: "潮汐之歌" }], total: 1 },
   "/api/playlists": [{ id: 9, name: "通勤", songCount: 4 }],
 };
@@ -115,7 +125,9 @@ describe("UserCenterPage", () => {
     expect(screen.queryByRole("dialog")).toBeNull();
     const put = fetched.sent.find((request) => request.method === "PUT");
     expect(JSON.parse(String(put?.body))).toEqual({ nickname: "小红" });
-    await waitFor(() => expect(fetched.sent.filter((request) => request.url.pathname === "/api/user/profile").length).toBeGreaterThan(before + 1));
+    await waitFor(() =>
+      expect(fetched.sent.filter((request) => request.url.pathname === "/api/user/profile").length).toBeGreaterThan(before + 1),
+    );
   });
 
   it("the preview buttons lead to my music on the right tab", async () => {

@@ -24,7 +24,14 @@ export function UserCenterPage({ onPageChange }: { onPageChange: (page: PageId) 
         {USER_CENTER_TABS.map(({ id, label }) => {
           const Icon = TAB_ICONS[id];
           return (
-            <button key={id} type="button" role="tab" aria-selected={tab === id} className={tab === id ? "active" : ""} onClick={() => setTab(id)}>
+            <button
+              key={id}
+              type="button"
+              role="tab"
+              aria-selected={tab === id}
+              className={tab === id ? "active" : ""}
+              onClick={() => setTab(id)}
+            >
               <Icon size={15} />
               {label}
             </button>
@@ -51,9 +58,16 @@ export function UserCenterPage({ onPageChange }: { onPageChange: (page: PageId) 
         />
       )}
       {tab === "listening" && <ListeningTab recent={recent} onPlay={(song) => player.setCurrentSong(song)} />}
-      {tab === "favorites" && <FavoritesTab songs={summary.favorites} loading={favorites.isLoading} onShowAll={() => model.goToMyMusic("favorites")} />}
+      {tab === "favorites" && (
+        <FavoritesTab songs={summary.favorites} loading={favorites.isLoading} onShowAll={() => model.goToMyMusic("favorites")} />
+      )}
       {tab === "playlists" && (
-        <PlaylistsTab playlists={summary.playlists} loading={playlists.isLoading} onManage={() => model.goToMyMusic("playlists")} onOpen={model.openPlaylist} />
+        <PlaylistsTab
+          playlists={summary.playlists}
+          loading={playlists.isLoading}
+          onManage={() => model.goToMyMusic("playlists")}
+          onOpen={model.openPlaylist}
+        />
       )}
       {editing.dialogOpen && (
         <ProfileDialog

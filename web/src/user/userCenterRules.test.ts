@@ -39,13 +39,29 @@ describe("summary", () => {
 
   it("prefers the statistics", () => {
     const summary = userCenterSummary({
-      stats: { favoriteCount: 9, playlistCount: 7, usagePercent: 42, storageUsedFormatted: "1 MB", storageLimitFormatted: "2 MB", spaceName: "S", overQuota: false },
+      stats: {
+        favoriteCount: 9,
+        playlistCount: 7,
+        usagePercent: 42,
+        storageUsedFormatted: "1 MB",
+        storageLimitFormatted: "2 MB",
+        spaceName: "S",
+        overQuota: false,
+      },
       me: { usagePercent: 1, spaceName: "M", overQuota: true },
       favorites: { list: [], total: 3 },
       playlists,
       storeSpaceName: "Store",
     });
-    expect(summary).toMatchObject({ favoriteCount: 9, playlistCount: 7, usagePercent: 42, usedText: "1 MB", limitText: "2 MB", spaceName: "S", overQuota: false });
+    expect(summary).toMatchObject({
+      favoriteCount: 9,
+      playlistCount: 7,
+      usagePercent: 42,
+      usedText: "1 MB",
+      limitText: "2 MB",
+      spaceName: "S",
+      overQuota: false,
+    });
   });
 
   it("without statistics (no current space) falls back to the user, the lists and the store", () => {
@@ -56,7 +72,14 @@ describe("summary", () => {
       storeSpaceName: "我的音乐空间",
     });
     // Seven playlists exist, but the preview holds six.
-    expect(summary).toMatchObject({ favoriteCount: 12, playlistCount: 6, usagePercent: 130, usedText: "13 MB", spaceName: "我的音乐空间", overQuota: true });
+    expect(summary).toMatchObject({
+      favoriteCount: 12,
+      playlistCount: 6,
+      usagePercent: 130,
+      usedText: "13 MB",
+      spaceName: "我的音乐空间",
+      overQuota: true,
+    });
     expect(meterWidth(summary.usagePercent)).toBe(100);
   });
 
@@ -74,7 +97,13 @@ describe("summary", () => {
     });
   });
 
-  it.each([[-5, 0], [0, 0], [55.5, 55.5], [100, 100], [130, 100]])("usage %d fills %d %%", (usage, width) => {
+  it.each([
+    [-5, 0],
+    [0, 0],
+    [55.5, 55.5],
+    [100, 100],
+    [130, 100],
+  ])("usage %d fills %d %%", (usage, width) => {
     expect(meterWidth(usage)).toBe(width);
   });
 });

@@ -82,9 +82,7 @@ export function meterWidth(usagePercent: number): number {
 
 /** Recent plays of this space (local songs and songs of no space always), newest first. */
 export function recentForSpace(recent: RecentPlay[], spaceId: number, limit = RECENT_LIST_SIZE): RecentPlay[] {
-  return recent
-    .filter((entry) => isLocalSong(entry.song) || !entry.spaceId || entry.spaceId === spaceId)
-    .slice(0, limit);
+  return recent.filter((entry) => isLocalSong(entry.song) || !entry.spaceId || entry.spaceId === spaceId).slice(0, limit);
 }
 
 export function playProgress(currentTime: number, duration: number): number {

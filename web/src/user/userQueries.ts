@@ -53,7 +53,8 @@ export function useUserCenterLists(spaceId: number) {
   const busy = requests.some((request) => request.isFetching);
   const failure = requests.find((request) => request.error)?.error;
   // A refetch does not look at `enabled`: only the requests that may be sent now go out.
-  const refetchAll = () => Promise.all(requests.filter((_, index) => queries[index]!.enabled !== false).map((request) => request.refetch()));
+  const refetchAll = () =>
+    Promise.all(requests.filter((_, index) => queries[index]!.enabled !== false).map((request) => request.refetch()));
   return { profile, me, stats, favorites, playlists, busy, failure, refetchAll };
 }
 

@@ -74,7 +74,14 @@ describe("DesktopLyricsBridge outside the shell", () => {
     playQueue();
     act(() => usePlayerStore.getState().toggleDesktopLyrics(true));
     act(() => usePlayerStore.getState().setCurrentTime(42));
-    expect(readDesktopLyricsSnapshot()).toMatchObject({ open: true, playing: true, currentTime: 42, songKey: "cloud:1", title: "歌曲1", lyricText: "[00:01]一" });
+    expect(readDesktopLyricsSnapshot()).toMatchObject({
+      open: true,
+      playing: true,
+      currentTime: 42,
+      songKey: "cloud:1",
+      title: "歌曲1",
+      lyricText: "[00:01]一",
+    });
     expect(screen.queryByRole("alert")).toBeNull();
   });
 
@@ -162,7 +169,14 @@ describe("DesktopLyricsBridge inside the shell", () => {
     expect(options.title).toBe("桌面歌词");
     // A bar floating over the user's other windows: no frame, see-through, on top, out of the
     // taskbar, and it leaves the focus where the user is working.
-    expect(options).toMatchObject({ decorations: false, transparent: true, shadow: false, alwaysOnTop: true, skipTaskbar: true, focus: false });
+    expect(options).toMatchObject({
+      decorations: false,
+      transparent: true,
+      shadow: false,
+      alwaysOnTop: true,
+      skipTaskbar: true,
+      focus: false,
+    });
     // A wide low strip in the middle of the screen that the user may resize, never below its least readable size.
     expect(options).toMatchObject({ center: true, resizable: true });
     const { width = 0, height = 0, minWidth = Infinity, minHeight = Infinity } = options;

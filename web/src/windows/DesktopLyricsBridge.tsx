@@ -1,5 +1,13 @@
 import { useEffect, useRef, useState } from "react";
-import { currentShellWindow, currentWindowLabel, isDesktopShell, listenShellEvent, onCloseRequested, shellWindow, type Unlisten } from "../native";
+import {
+  currentShellWindow,
+  currentWindowLabel,
+  isDesktopShell,
+  listenShellEvent,
+  onCloseRequested,
+  shellWindow,
+  type Unlisten,
+} from "../native";
 import { usePlayerStore, type PlayerStore } from "../player/store";
 import {
   CHANNEL_POLL_MS,

@@ -61,12 +61,7 @@ export function DesktopLyricsWindow() {
           onTool={onTool}
         />
         <div className={`desktop-lyrics-lines align-${prefs.align}`} {...drag}>
-          <div
-            ref={lineRef}
-            className="desktop-lyrics-line active"
-            style={{ ["--lyric-progress" as string]: `${fill}%` }}
-            {...drag}
-          >
+          <div ref={lineRef} className="desktop-lyrics-line active" style={{ ["--lyric-progress" as string]: `${fill}%` }} {...drag}>
             {text}
             <LyricFill text={text} fill={fill} />
           </div>

@@ -38,7 +38,12 @@ describe("song keys", () => {
 describe("snapshot", () => {
   it("builds from the player state", () => {
     const snapshot = buildDesktopLyricsSnapshot(
-      { open: true, playing: true, currentTime: 12.5, song: { id: 3, sourceType: "cloud", title: "歌", singerName: "", lyricText: "[00:01]a" } },
+      {
+        open: true,
+        playing: true,
+        currentTime: 12.5,
+        song: { id: 3, sourceType: "cloud", title: "歌", singerName: "", lyricText: "[00:01]a" },
+      },
       1000,
     );
     expect(snapshot).toEqual({
@@ -144,7 +149,17 @@ describe("describeShellError", () => {
 });
 
 describe("when the bridge writes the snapshot", () => {
-  const shown = { ...DEFAULT_SNAPSHOT, open: true, playing: true, currentTime: 10, songKey: "cloud:1", title: "歌", artist: "人", lyricText: "[00:01]一", updatedAt: 1 };
+  const shown = {
+    ...DEFAULT_SNAPSHOT,
+    open: true,
+    playing: true,
+    currentTime: 10,
+    songKey: "cloud:1",
+    title: "歌",
+    artist: "人",
+    lyricText: "[00:01]一",
+    updatedAt: 1,
+  };
   it.each([
     ["nothing written yet", null, { ...shown, open: false }, false, true],
     ["switched on", { ...shown, open: false }, shown, false, true],

@@ -192,17 +192,60 @@ describe("lyricLineProgress", () => {
 
 describe("sameShownLyric", () => {
   const lines = parseLrc("[00:10.00]一\n[00:14.00]二");
-  const base = { open: true, playing: true, currentTime: 11, songKey: "cloud:1", title: "港口灯火", artist: "歌手", lyricText: "[00:10.00]一\n[00:14.00]二" };
+  const base = {
+    open: true,
+    playing: true,
+    currentTime: 11,
+    songKey: "cloud:1",
+    title: "港口灯火",
+    artist: "歌手",
+    lyricText: "[00:10.00]一\n[00:14.00]二",
+  };
   const bare = { ...base, lyricText: "" };
   it.each([
     { name: "the same snapshot", current: base, next: { ...base }, list: lines, offset: 0, same: true },
-    { name: "a later time in the same line moves the fill", current: base, next: { ...base, currentTime: 12 }, list: lines, offset: 0, same: false },
-    { name: "a time before the first line shows the title either way", current: { ...base, currentTime: 2 }, next: { ...base, currentTime: 5 }, list: lines, offset: 0, same: true },
-    { name: "an offset that brings the line in", current: { ...base, currentTime: 8 }, next: { ...base, currentTime: 9 }, list: lines, offset: 2, same: false },
-    { name: "without lyrics a new time changes nothing", current: bare, next: { ...bare, currentTime: 40 }, list: [], offset: 0, same: true },
+    {
+      name: "a later time in the same line moves the fill",
+      current: base,
+      next: { ...base, currentTime: 12 },
+      list: lines,
+      offset: 0,
+      same: false,
+    },
+    {
+      name: "a time before the first line shows the title either way",
+      current: { ...base, currentTime: 2 },
+      next: { ...base, currentTime: 5 },
+      list: lines,
+      offset: 0,
+      same: true,
+    },
+    {
+      name: "an offset that brings the line in",
+      current: { ...base, currentTime: 8 },
+      next: { ...base, currentTime: 9 },
+      list: lines,
+      offset: 2,
+      same: false,
+    },
+    {
+      name: "without lyrics a new time changes nothing",
+      current: bare,
+      next: { ...bare, currentTime: 40 },
+      list: [],
+      offset: 0,
+      same: true,
+    },
     { name: "paused", current: base, next: { ...base, playing: false }, list: lines, offset: 0, same: false },
     { name: "closed", current: base, next: { ...base, open: false }, list: lines, offset: 0, same: false },
-    { name: "another song with the same lyrics", current: base, next: { ...base, songKey: "cloud:2" }, list: lines, offset: 0, same: false },
+    {
+      name: "another song with the same lyrics",
+      current: base,
+      next: { ...base, songKey: "cloud:2" },
+      list: lines,
+      offset: 0,
+      same: false,
+    },
     { name: "another title", current: bare, next: { ...bare, title: "夜航船" }, list: [], offset: 0, same: false },
     { name: "another artist", current: base, next: { ...base, artist: "别人" }, list: lines, offset: 0, same: false },
     { name: "other lyrics", current: base, next: { ...base, lyricText: "[00:10.00]三" }, list: lines, offset: 0, same: false },

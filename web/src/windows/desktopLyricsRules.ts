@@ -13,7 +13,15 @@ import {
   type LyricPosition,
 } from "../shared/lyricDisplaySettings";
 
-export { DEFAULT_LYRIC_FONT_SIZE, DEFAULT_LYRIC_POSITION, FONT_SIZE_KEY, MAX_LYRIC_FONT_SIZE, MIN_LYRIC_FONT_SIZE, POSITION_KEY, type LyricPosition };
+export {
+  DEFAULT_LYRIC_FONT_SIZE,
+  DEFAULT_LYRIC_POSITION,
+  FONT_SIZE_KEY,
+  MAX_LYRIC_FONT_SIZE,
+  MIN_LYRIC_FONT_SIZE,
+  POSITION_KEY,
+  type LyricPosition,
+};
 
 export const PREFS_KEY = "music.desktopLyrics.prefs";
 export const LOCKED_KEY = "music.desktopLyrics.locked";
@@ -52,8 +60,7 @@ export function migrateDesktopLyricsColors(prefs: DesktopLyricsPrefs): { prefs: 
     next.pendingColor = DEFAULT_DESKTOP_LYRICS_PREFS.pendingColor;
   }
   if (prefs.panelColor.toLowerCase() === "#0f1218cc") next.panelColor = DEFAULT_DESKTOP_LYRICS_PREFS.panelColor;
-  const changed =
-    next.doneColor !== prefs.doneColor || next.pendingColor !== prefs.pendingColor || next.panelColor !== prefs.panelColor;
+  const changed = next.doneColor !== prefs.doneColor || next.pendingColor !== prefs.pendingColor || next.panelColor !== prefs.panelColor;
   return { prefs: next, changed };
 }
 
@@ -102,7 +109,9 @@ export function resetDesktopLyricsPrefs(): DesktopLyricsPrefs {
 }
 
 function hex2(value: number): string {
-  return Math.max(0, Math.min(255, Math.round(value))).toString(16).padStart(2, "0");
+  return Math.max(0, Math.min(255, Math.round(value)))
+    .toString(16)
+    .padStart(2, "0");
 }
 
 const RGB = /^rgba?\(\s*(\d+(?:\.\d+)?)\s*,\s*(\d+(?:\.\d+)?)\s*,\s*(\d+(?:\.\d+)?)/i;
@@ -263,10 +272,7 @@ export function dockTarget(
 
 function within(point: { x: number; y: number }, rect: Rect, grow = 0): boolean {
   return (
-    point.x >= rect.x - grow &&
-    point.x <= rect.x + rect.width + grow &&
-    point.y >= rect.y - grow &&
-    point.y <= rect.y + rect.height + grow
+    point.x >= rect.x - grow && point.x <= rect.x + rect.width + grow && point.y >= rect.y - grow && point.y <= rect.y + rect.height + grow
   );
 }
 
@@ -315,10 +321,7 @@ export function pointInRect(point: { x: number; y: number }, rect: Rect): boolea
 }
 
 /** Where the settings window opens, in logical pixels; null to centre it. */
-export function settingsWindowPlace(
-  cursor: { x: number; y: number } | null,
-  scaleFactor: number,
-): { x: number; y: number } | null {
+export function settingsWindowPlace(cursor: { x: number; y: number } | null, scaleFactor: number): { x: number; y: number } | null {
   if (!cursor) return null;
   const scale = scaleFactor > 0 ? scaleFactor : 1;
   return { x: Math.max(0, cursor.x / scale - 115), y: Math.max(0, cursor.y / scale + 16) };

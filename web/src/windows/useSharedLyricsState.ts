@@ -1,6 +1,12 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { parseLrc } from "../lyrics/lrc";
-import { CHANNEL_POLL_MS, parseDesktopLyricsSnapshot, readDesktopLyricsSnapshot, SNAPSHOT_KEY, type DesktopLyricsSnapshot } from "./desktopLyricsChannel";
+import {
+  CHANNEL_POLL_MS,
+  parseDesktopLyricsSnapshot,
+  readDesktopLyricsSnapshot,
+  SNAPSHOT_KEY,
+  type DesktopLyricsSnapshot,
+} from "./desktopLyricsChannel";
 import {
   FONT_SIZE_KEY,
   parseDesktopLyricsPrefs,

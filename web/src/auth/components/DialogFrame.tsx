@@ -43,7 +43,11 @@ export function DialogFrame({ titleId, title, explanation, closable, onClose, cl
 /** The failure text at the end of a dialog's form, while there is one. */
 export function DialogFailure({ text, wide = false }: { text: string; wide?: boolean }) {
   if (!text) return null;
-  return <div className={`error-panel compact-panel${wide ? " dialog-form-wide" : ""}`} role="alert">{text}</div>;
+  return (
+    <div className={`error-panel compact-panel${wide ? " dialog-form-wide" : ""}`} role="alert">
+      {text}
+    </div>
+  );
 }
 
 export function DialogActions({

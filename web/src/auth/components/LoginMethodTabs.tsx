@@ -9,7 +9,14 @@ export function LoginMethodTabs({ value, onChange }: { value: LoginType; onChang
   return (
     <div className="login-method-tabs" role="tablist" aria-label="登录方式">
       {METHODS.map(([method, label]) => (
-        <button key={method} type="button" role="tab" aria-selected={value === method} className={value === method ? "active" : ""} onClick={() => onChange(method)}>
+        <button
+          key={method}
+          type="button"
+          role="tab"
+          aria-selected={value === method}
+          className={value === method ? "active" : ""}
+          onClick={() => onChange(method)}
+        >
           {label}
         </button>
       ))}

@@ -66,8 +66,16 @@ export function LoginPage() {
           </label>
         )}
 
-        {form.notice && <div className="form-notice login-notice-box" role="status">{form.notice}</div>}
-        {form.error && <div className="form-error login-error-box" role="alert">{form.error}</div>}
+        {form.notice && (
+          <div className="form-notice login-notice-box" role="status">
+            {form.notice}
+          </div>
+        )}
+        {form.error && (
+          <div className="form-error login-error-box" role="alert">
+            {form.error}
+          </div>
+        )}
 
         <button type="submit" className="primary-button" disabled={form.busy}>
           {form.busy ? "请稍候..." : isRegister ? "注册" : "登录"}

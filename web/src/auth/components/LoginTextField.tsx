@@ -1,7 +1,11 @@
 import type { InputHTMLAttributes } from "react";
 
 /** A labelled plain input of the form (nickname, passwords). */
-export function LoginTextField({ label, onText, ...input }: { label: string; onText: (text: string) => void } & InputHTMLAttributes<HTMLInputElement>) {
+export function LoginTextField({
+  label,
+  onText,
+  ...input
+}: { label: string; onText: (text: string) => void } & InputHTMLAttributes<HTMLInputElement>) {
   return (
     <label className="login-field">
       {label}

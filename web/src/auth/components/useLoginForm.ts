@@ -91,9 +91,7 @@ export function useLoginForm() {
         codes.clear("register");
         registerPhone.reset();
       } else {
-        await useAuthStore
-          .getState()
-          .login(value, isPasswordLogin ? password : "", isPasswordLogin ? undefined : code, loginType);
+        await useAuthStore.getState().login(value, isPasswordLogin ? password : "", isPasswordLogin ? undefined : code, loginType);
         await remembered.keepAfterSignIn(value, isPasswordLogin);
       }
     } catch (failure) {

@@ -12,7 +12,19 @@ import type { ImmersiveModel } from "../useImmersivePage";
 
 /** Favourite, add to a playlist and download, with the message they leave. */
 function SongButtons({ model }: { model: ImmersiveModel }) {
-  const { cloudId, favorited, toggleFavorite, popover, groupRefs, togglePopover, playlists, addToPlaylist, setPopover, showMessage, message } = model;
+  const {
+    cloudId,
+    favorited,
+    toggleFavorite,
+    popover,
+    groupRefs,
+    togglePopover,
+    playlists,
+    addToPlaylist,
+    setPopover,
+    showMessage,
+    message,
+  } = model;
   return (
     <div className="immersive-bar-left">
       {cloudId !== null && (
@@ -27,7 +39,14 @@ function SongButtons({ model }: { model: ImmersiveModel }) {
         </button>
       )}
       <div className="immersive-popover-group" ref={groupRefs.playlist}>
-        <button type="button" className="immersive-icon-button" title="加入歌单" aria-label="加入歌单" disabled={cloudId === null} onClick={() => togglePopover("playlist")}>
+        <button
+          type="button"
+          className="immersive-icon-button"
+          title="加入歌单"
+          aria-label="加入歌单"
+          disabled={cloudId === null}
+          onClick={() => togglePopover("playlist")}
+        >
           <ListPlus size={18} />
         </button>
         {popover === "playlist" && cloudId !== null && (
@@ -61,7 +80,14 @@ function SongButtons({ model }: { model: ImmersiveModel }) {
           </div>
         )}
       </div>
-      <button type="button" className="immersive-icon-button" title="下载" aria-label="下载" disabled={cloudId === null} onClick={() => void model.download()}>
+      <button
+        type="button"
+        className="immersive-icon-button"
+        title="下载"
+        aria-label="下载"
+        disabled={cloudId === null}
+        onClick={() => void model.download()}
+      >
         <Download size={18} />
       </button>
       {message && (
@@ -82,7 +108,13 @@ function PlaybackButtons({ model }: { model: ImmersiveModel }) {
   return (
     <div className="immersive-bar-center">
       <div className="immersive-popover-group" ref={groupRefs.mode}>
-        <button type="button" className="immersive-icon-button" title={modeInfo.label} aria-label={modeInfo.label} onClick={() => togglePopover("mode")}>
+        <button
+          type="button"
+          className="immersive-icon-button"
+          title={modeInfo.label}
+          aria-label={modeInfo.label}
+          onClick={() => togglePopover("mode")}
+        >
           <ModeIcon size={18} />
         </button>
         {popover === "mode" && (
@@ -99,7 +131,13 @@ function PlaybackButtons({ model }: { model: ImmersiveModel }) {
       <button type="button" className="immersive-icon-button" title="上一曲" aria-label="上一曲" onClick={() => player.playPrev()}>
         <SkipBack size={20} />
       </button>
-      <button type="button" className="immersive-play-button" title="播放/暂停" aria-label="播放/暂停" onClick={() => player.togglePlaying()}>
+      <button
+        type="button"
+        className="immersive-play-button"
+        title="播放/暂停"
+        aria-label="播放/暂停"
+        onClick={() => player.togglePlaying()}
+      >
         {playing ? <Pause size={22} /> : <Play size={22} />}
       </button>
       <button type="button" className="immersive-icon-button" title="下一曲" aria-label="下一曲" onClick={() => player.playNext()}>
@@ -213,7 +251,9 @@ function ProgressRow({ onSeek }: { onSeek: (seconds: number) => void }) {
 
 // The times on their own: a render of the slider's element rewrites some of its attributes.
 function ProgressElapsed() {
-  const elapsed = useWhileVisible(usePlayerStore, (s) => formatDuration(Math.min(s.currentTime, (s.duration > 0 ? s.duration : 0) || s.currentTime)));
+  const elapsed = useWhileVisible(usePlayerStore, (s) =>
+    formatDuration(Math.min(s.currentTime, (s.duration > 0 ? s.duration : 0) || s.currentTime)),
+  );
   return <span>{elapsed}</span>;
 }
 

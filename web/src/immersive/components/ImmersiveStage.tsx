@@ -29,7 +29,15 @@ function LyricLines({ lyricText }: { lyricText: string | null | undefined }) {
 }
 
 /** The turntable with the cover, the lyrics beside it and the effect below. */
-export function ImmersiveStage({ model, song, audioElement }: { model: ImmersiveModel; song: PlayableSong; audioElement: HTMLAudioElement | null }) {
+export function ImmersiveStage({
+  model,
+  song,
+  audioElement,
+}: {
+  model: ImmersiveModel;
+  song: PlayableSong;
+  audioElement: HTMLAudioElement | null;
+}) {
   const { player, cover, effect } = model;
   const { playing } = player;
   const title = String(song.title ?? "");

@@ -1,7 +1,16 @@
 import { useEffect, useRef } from "react";
 import type { ImmersiveEffect } from "../immersiveRules";
 import { animationFrames, fitCanvas, offscreenLayer } from "./canvasFrame";
-import { CITY_BUILDINGS, CITY_PARTICLES, CITY_STREAKS, buildingHeight, cityDistanceStep, frameStep, streakX, windowLit } from "./effectsRules";
+import {
+  CITY_BUILDINGS,
+  CITY_PARTICLES,
+  CITY_STREAKS,
+  buildingHeight,
+  cityDistanceStep,
+  frameStep,
+  streakX,
+  windowLit,
+} from "./effectsRules";
 
 /** The sky and the buildings with their windows at time t: all but the streaks. */
 function drawSkyline(c: CanvasRenderingContext2D, w: number, h: number, t: number): void {
@@ -32,7 +41,12 @@ function drawSkyline(c: CanvasRenderingContext2D, w: number, h: number, t: numbe
  */
 class Skylines {
   private readonly pictures = new Map<number, HTMLCanvasElement | null>();
-  constructor(readonly key: string, private readonly w: number, private readonly h: number, private readonly ratio: number) {}
+  constructor(
+    readonly key: string,
+    private readonly w: number,
+    private readonly h: number,
+    private readonly ratio: number,
+  ) {}
 
   at(t: number): HTMLCanvasElement | null {
     const tick = Math.floor(t / 700);

@@ -1,6 +1,13 @@
 import { useEffect, useRef } from "react";
 import { animationFrames, fitCanvas } from "./canvasFrame";
-import { SPECTRUM_BARS, SPECTRUM_FLOOR_LEVEL, spectrumBarGeometry, spectrumTargetsFromBins, stepSpectrumLevel, syntheticSpectrumTargets } from "./effectsRules";
+import {
+  SPECTRUM_BARS,
+  SPECTRUM_FLOOR_LEVEL,
+  spectrumBarGeometry,
+  spectrumTargetsFromBins,
+  stepSpectrumLevel,
+  syntheticSpectrumTargets,
+} from "./effectsRules";
 import { attachSpectrumAnalyser, resumeSpectrum } from "./spectrumAnalyser";
 
 /** 64 bars of the music that plays through `audioElement`, or synthetic bars without audio analysis. */

@@ -115,7 +115,14 @@ describe("aquarium", () => {
     ]);
     const bubbles = createBubbles(600, 100);
     expect(bubbles).toHaveLength(12);
-    expect({ ...bubbles[0], x: Math.round(bubbles[0].x * 1e6) / 1e6, y: Math.round(bubbles[0].y * 1e6) / 1e6 }).toEqual({ x: 84, y: 18, radius: 2, speed: 10, drift: 6, phase: 0 });
+    expect({ ...bubbles[0], x: Math.round(bubbles[0].x * 1e6) / 1e6, y: Math.round(bubbles[0].y * 1e6) / 1e6 }).toEqual({
+      x: 84,
+      y: 18,
+      radius: 2,
+      speed: 10,
+      drift: 6,
+      phase: 0,
+    });
     expect(bubbles[11].radius).toBe(5);
     expect(bubbles[11].speed).toBe(13);
     expect(bubbles[11].x).toBeCloseTo(600 * (0.14 + ((0.071 * 11) % 0.72)), 6);

@@ -28,8 +28,7 @@ export function spectrumTargetsFromBins(bins: ArrayLike<number>, out: Float32Arr
 /** The synthetic value (0.03..0.95) of bar i when no analyser is there. */
 export function syntheticSpectrumValue(i: number, now: number, playing: boolean): number {
   const base = playing ? 0.28 + (0.18 * i) / SPECTRUM_BARS : 0.08;
-  const wave =
-    Math.sin(now / 185 + 0.34 * i) * (playing ? 0.24 : 0.05) + Math.sin(now / 72 + 0.88 * i) * (playing ? 0.13 : 0.03);
+  const wave = Math.sin(now / 185 + 0.34 * i) * (playing ? 0.24 : 0.05) + Math.sin(now / 72 + 0.88 * i) * (playing ? 0.13 : 0.03);
   return Math.min(0.95, Math.max(0.03, base + wave));
 }
 
@@ -65,7 +64,11 @@ export function spectrumBarGeometry(i: number, level: number, W: number, H: numb
 }
 
 /** Backing-store size of a canvas laid out at width × height (each at least 1) for a ratio. */
-export function backingStoreSize(width: number, height: number, ratio: number): { width: number; height: number; cssWidth: number; cssHeight: number } {
+export function backingStoreSize(
+  width: number,
+  height: number,
+  ratio: number,
+): { width: number; height: number; cssWidth: number; cssHeight: number } {
   const cssWidth = Math.max(1, width);
   const cssHeight = Math.max(1, height);
   const r = ratio > 0 ? ratio : 1;
@@ -101,10 +104,50 @@ export interface Bubble {
 
 export function createFish(w: number, h: number): Fish[] {
   return [
-    { x: 0.1 * w, y: 0.42 * h, direction: 1, speed: 18, size: 17, color: "#ffcf6e", glow: "rgba(255, 207, 110, 0.24)", phase: 0.1, wave: 0.45 },
-    { x: 0.8 * w, y: 0.56 * h, direction: -1, speed: 14, size: 15, color: "#ff7b86", glow: "rgba(255, 123, 134, 0.22)", phase: 1.8, wave: 0.35 },
-    { x: 0.38 * w, y: 0.35 * h, direction: 1, speed: 24, size: 12, color: "#6ee7ff", glow: "rgba(110, 231, 255, 0.18)", phase: 3.4, wave: 0.55 },
-    { x: 0.64 * w, y: 0.68 * h, direction: -1, speed: 20, size: 11, color: "#81f0a7", glow: "rgba(129, 240, 167, 0.18)", phase: 4.7, wave: 0.5 },
+    {
+      x: 0.1 * w,
+      y: 0.42 * h,
+      direction: 1,
+      speed: 18,
+      size: 17,
+      color: "#ffcf6e",
+      glow: "rgba(255, 207, 110, 0.24)",
+      phase: 0.1,
+      wave: 0.45,
+    },
+    {
+      x: 0.8 * w,
+      y: 0.56 * h,
+      direction: -1,
+      speed: 14,
+      size: 15,
+      color: "#ff7b86",
+      glow: "rgba(255, 123, 134, 0.22)",
+      phase: 1.8,
+      wave: 0.35,
+    },
+    {
+      x: 0.38 * w,
+      y: 0.35 * h,
+      direction: 1,
+      speed: 24,
+      size: 12,
+      color: "#6ee7ff",
+      glow: "rgba(110, 231, 255, 0.18)",
+      phase: 3.4,
+      wave: 0.55,
+    },
+    {
+      x: 0.64 * w,
+      y: 0.68 * h,
+      direction: -1,
+      speed: 20,
+      size: 11,
+      color: "#81f0a7",
+      glow: "rgba(129, 240, 167, 0.18)",
+      phase: 4.7,
+      wave: 0.5,
+    },
   ];
 }
 
@@ -120,7 +163,15 @@ export function createBubbles(w: number, h: number): Bubble[] {
 }
 
 /** Moves a fish by one frame; one that leaves an edge comes back at the other at a new height. */
-export function stepFish(fish: Fish, w: number, h: number, t: number, dt: number, playing: boolean, random: () => number = Math.random): void {
+export function stepFish(
+  fish: Fish,
+  w: number,
+  h: number,
+  t: number,
+  dt: number,
+  playing: boolean,
+  random: () => number = Math.random,
+): void {
   const factor = playing ? 1 : 0.28;
   fish.x += fish.direction * fish.speed * factor * dt;
   fish.y += Math.sin(0.0015 * t + fish.phase) * fish.wave * factor;

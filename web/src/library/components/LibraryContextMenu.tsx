@@ -7,8 +7,7 @@ import { useFittedMenu } from "../../shared/useFittedMenu";
 import { deleteTargetOf, reportTargetOf, type CatalogueTarget } from "../libraryRules";
 
 export type LibraryMenuState =
-  | { type: "song"; item: Song; queue: PlayableSong[]; index: number; x: number; y: number }
-  | (CatalogueTarget & { x: number; y: number });
+  { type: "song"; item: Song; queue: PlayableSong[]; index: number; x: number; y: number } | (CatalogueTarget & { x: number; y: number });
 
 export interface LibraryContextMenuProps {
   menu: LibraryMenuState;
@@ -33,7 +32,18 @@ function MenuItem({ icon, label, danger, onClick }: { icon: ReactNode; label: st
   );
 }
 
-export function LibraryContextMenu({ menu, menuRef, canEdit, choose, onPlay, onPlayNext, onDownload, onDialog, onOpenDetail, onShowSongs }: LibraryContextMenuProps) {
+export function LibraryContextMenu({
+  menu,
+  menuRef,
+  canEdit,
+  choose,
+  onPlay,
+  onPlayNext,
+  onDownload,
+  onDialog,
+  onOpenDetail,
+  onShowSongs,
+}: LibraryContextMenuProps) {
   const position = useFittedMenu(menuRef, menu.x, menu.y);
   return (
     <div ref={menuRef} className="context-menu" role="menu" style={position} onMouseDown={(event) => event.stopPropagation()}>
@@ -42,7 +52,11 @@ export function LibraryContextMenu({ menu, menuRef, canEdit, choose, onPlay, onP
           <MenuItem icon={<Play size={14} />} label="播放" onClick={choose(() => onPlay(menu.queue, menu.index))} />
           <MenuItem icon={<SkipForward size={14} />} label="下一曲播放" onClick={choose(() => onPlayNext(menu.item))} />
           <MenuItem icon={<Download size={14} />} label="下载" onClick={choose(() => onDownload(menu.item))} />
-          <MenuItem icon={<ListPlus size={14} />} label="加入歌单" onClick={choose(() => onDialog({ kind: "add-to-playlist", song: menu.item }))} />
+          <MenuItem
+            icon={<ListPlus size={14} />}
+            label="加入歌单"
+            onClick={choose(() => onDialog({ kind: "add-to-playlist", song: menu.item }))}
+          />
           <MenuItem
             icon={<Flag size={14} />}
             label="举报"
@@ -51,7 +65,11 @@ export function LibraryContextMenu({ menu, menuRef, canEdit, choose, onPlay, onP
           {canEdit && (
             <>
               <MenuItem icon={<Pencil size={14} />} label="重命名" onClick={choose(() => onDialog({ kind: "rename", song: menu.item }))} />
-              <MenuItem icon={<PenLine size={14} />} label="编辑" onClick={choose(() => onDialog({ kind: "edit-song", song: menu.item }))} />
+              <MenuItem
+                icon={<PenLine size={14} />}
+                label="编辑"
+                onClick={choose(() => onDialog({ kind: "edit-song", song: menu.item }))}
+              />
               <MenuItem
                 icon={<Trash2 size={14} />}
                 label="删除歌曲"
@@ -65,13 +83,19 @@ export function LibraryContextMenu({ menu, menuRef, canEdit, choose, onPlay, onP
         <>
           <MenuItem icon={<Music2 size={14} />} label="进入详情" onClick={choose(() => onOpenDetail(menu))} />
           <MenuItem icon={<Music2 size={14} />} label="查看歌曲" onClick={choose(() => onShowSongs(menu))} />
-          <MenuItem icon={<Flag size={14} />} label="举报" onClick={choose(() => onDialog({ kind: "report", target: reportTargetOf(menu) }))} />
+          <MenuItem
+            icon={<Flag size={14} />}
+            label="举报"
+            onClick={choose(() => onDialog({ kind: "report", target: reportTargetOf(menu) }))}
+          />
           {canEdit && (
             <>
               <MenuItem
                 icon={<PenLine size={14} />}
                 label={menu.type === "singer" ? "编辑歌手" : "编辑专辑"}
-                onClick={choose(() => onDialog(menu.type === "singer" ? { kind: "singer", singer: menu.item } : { kind: "album", album: menu.item }))}
+                onClick={choose(() =>
+                  onDialog(menu.type === "singer" ? { kind: "singer", singer: menu.item } : { kind: "album", album: menu.item }),
+                )}
               />
               <MenuItem
                 icon={<Trash2 size={14} />}

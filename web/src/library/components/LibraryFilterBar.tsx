@@ -27,7 +27,12 @@ export function LibraryFilterBar({ tab, filters, onFilters, genres, languages }:
           onChange={(language) => onFilters((f) => ({ ...f, language }))}
         />
       )}
-      <CustomSelect value={filters.initial} options={INITIAL_OPTIONS} ariaLabel="按首字母筛选" onChange={(initial) => onFilters((f) => ({ ...f, initial }))} />
+      <CustomSelect
+        value={filters.initial}
+        options={INITIAL_OPTIONS}
+        ariaLabel="按首字母筛选"
+        onChange={(initial) => onFilters((f) => ({ ...f, initial }))}
+      />
       {hasAnyFilter(filters) && (
         <button type="button" className="ghost-button" onClick={() => onFilters(() => EMPTY_FILTERS)}>
           清除条件

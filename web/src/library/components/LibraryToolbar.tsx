@@ -19,12 +19,29 @@ export interface LibraryToolbarProps {
   onKeyword: (keyword: string) => void;
 }
 
-export function LibraryToolbar({ tab, onTab, refreshing, onRefresh, canEdit, onNewSinger, onNewAlbum, keyword, onKeyword }: LibraryToolbarProps) {
+export function LibraryToolbar({
+  tab,
+  onTab,
+  refreshing,
+  onRefresh,
+  canEdit,
+  onNewSinger,
+  onNewAlbum,
+  keyword,
+  onKeyword,
+}: LibraryToolbarProps) {
   return (
     <div className="library-toolbar">
       <div className="tabs" role="tablist">
         {TABS.map(([id, label, icon]) => (
-          <button key={id} type="button" role="tab" aria-selected={tab === id} className={tab === id ? "active" : ""} onClick={() => onTab(id)}>
+          <button
+            key={id}
+            type="button"
+            role="tab"
+            aria-selected={tab === id}
+            className={tab === id ? "active" : ""}
+            onClick={() => onTab(id)}
+          >
             {icon}
             {label}
           </button>

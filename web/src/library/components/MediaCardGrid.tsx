@@ -13,8 +13,18 @@ interface CardKind {
 }
 
 const KINDS: Record<CatalogueTarget["type"], CardKind> = {
-  singer: { emptyText: "当前空间还没有歌手。", cardClass: "media-card artist-card artist-card-compact", avatarClass: "media-avatar", artwork: "singer" },
-  album: { emptyText: "当前空间还没有专辑。", cardClass: "media-card album-card media-card-compact", avatarClass: "media-avatar square", artwork: "album" },
+  singer: {
+    emptyText: "当前空间还没有歌手。",
+    cardClass: "media-card artist-card artist-card-compact",
+    avatarClass: "media-avatar",
+    artwork: "singer",
+  },
+  album: {
+    emptyText: "当前空间还没有专辑。",
+    cardClass: "media-card album-card media-card-compact",
+    avatarClass: "media-avatar square",
+    artwork: "album",
+  },
 };
 
 function cardOf(target: CatalogueTarget): { id: number; title: string; path: string; src: string } {
@@ -23,10 +33,10 @@ function cardOf(target: CatalogueTarget): { id: number; title: string; path: str
     : { id: target.item.id, title: target.item.title, path: albumCoverImagePath(target.item), src: albumCoverUrl(target.item) };
 }
 
-export type MediaCardGridProps = { onOpen: (target: CatalogueTarget) => void; onMenu: (event: ReactMouseEvent, target: CatalogueTarget) => void } & (
-  | { type: "singer"; items: Singer[] }
-  | { type: "album"; items: Album[] }
-);
+export type MediaCardGridProps = {
+  onOpen: (target: CatalogueTarget) => void;
+  onMenu: (event: ReactMouseEvent, target: CatalogueTarget) => void;
+} & ({ type: "singer"; items: Singer[] } | { type: "album"; items: Album[] });
 
 /** The singers or the albums as a grid of pictures; a click opens one, a right click its menu. */
 export function MediaCardGrid(props: MediaCardGridProps) {

@@ -38,7 +38,19 @@ interface SongRowProps {
 }
 
 /** One row of the song table; it re-renders only when its own song, place or marks change. */
-const SongRow = memo(function SongRow({ song, index, start, current, marked, pauses, onPlay, onTogglePlaying, onFavorite, onDownload, onMenu }: SongRowProps) {
+const SongRow = memo(function SongRow({
+  song,
+  index,
+  start,
+  current,
+  marked,
+  pauses,
+  onPlay,
+  onTogglePlaying,
+  onFavorite,
+  onDownload,
+  onMenu,
+}: SongRowProps) {
   return (
     <div
       role="row"
@@ -61,7 +73,11 @@ const SongRow = memo(function SongRow({ song, index, start, current, marked, pau
         <RowButton label={pauses ? "暂停" : "播放"} onPress={() => (current ? onTogglePlaying() : onPlay(index))}>
           {pauses ? <Pause size={15} /> : <Play size={15} />}
         </RowButton>
-        <RowButton label={marked ? "取消收藏" : "收藏"} className={`favorite-inline${marked ? " active" : ""}`} onPress={() => onFavorite(song)}>
+        <RowButton
+          label={marked ? "取消收藏" : "收藏"}
+          className={`favorite-inline${marked ? " active" : ""}`}
+          onPress={() => onFavorite(song)}
+        >
           <Heart size={15} fill="currentColor" />
         </RowButton>
         <RowButton label="下载" onPress={() => onDownload(song)}>
@@ -72,7 +88,17 @@ const SongRow = memo(function SongRow({ song, index, start, current, marked, pau
   );
 });
 
-export function SongTable({ songs, favoriteIds, isCurrent, playing, onPlay, onTogglePlaying, onFavorite, onDownload, onMenu }: SongTableProps) {
+export function SongTable({
+  songs,
+  favoriteIds,
+  isCurrent,
+  playing,
+  onPlay,
+  onTogglePlaying,
+  onFavorite,
+  onDownload,
+  onMenu,
+}: SongTableProps) {
   const scroller = useRef<HTMLDivElement>(null);
   const list = useFixedRows(songs.length, ROW_HEIGHT, (index) => songs[index].id, scroller);
   if (songs.length === 0) return <div className="empty-panel">当前空间还没有歌曲。</div>;
@@ -107,7 +133,17 @@ export function SongTable({ songs, favoriteIds, isCurrent, playing, onPlay, onTo
   );
 }
 
-function RowButton({ label, className, onPress, children }: { label: string; className?: string; onPress: () => void; children: React.ReactNode }) {
+function RowButton({
+  label,
+  className,
+  onPress,
+  children,
+}: {
+  label: string;
+  className?: string;
+  onPress: () => void;
+  children: React.ReactNode;
+}) {
   return (
     <button
       type="button"

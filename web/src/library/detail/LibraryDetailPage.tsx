@@ -121,11 +121,23 @@ export function LibraryDetailPage({ type, onPageChange }: LibraryDetailPageProps
       {type === "singer" && (
         <div className="detail-tabs-row">
           <div className="detail-tabs catalogue-tabs" role="tablist">
-            <button type="button" role="tab" aria-selected={tab === "albums"} className={tab === "albums" ? "active" : ""} onClick={() => setTab("albums")}>
+            <button
+              type="button"
+              role="tab"
+              aria-selected={tab === "albums"}
+              className={tab === "albums" ? "active" : ""}
+              onClick={() => setTab("albums")}
+            >
               <AlbumIcon size={15} />
               专辑
             </button>
-            <button type="button" role="tab" aria-selected={tab === "songs"} className={tab === "songs" ? "active" : ""} onClick={() => setTab("songs")}>
+            <button
+              type="button"
+              role="tab"
+              aria-selected={tab === "songs"}
+              className={tab === "songs" ? "active" : ""}
+              onClick={() => setTab("songs")}
+            >
               <Music2 size={15} />
               歌曲
             </button>

@@ -5,7 +5,12 @@ describe("detail header", () => {
   it.each([
     ["a singer with both facts", "singer", { id: 1, name: "林乔", genre: "POP", language: "MANDARIN" }, ["POP", "MANDARIN"]],
     ["a singer without facts", "singer", { id: 1, name: "林乔" }, []],
-    ["an album with all four", "album", { id: 2, title: "潮汐", singerName: "林乔", publishYear: 2023, genre: "POP", company: "潮声" }, ["林乔", "2023", "POP", "潮声"]],
+    [
+      "an album with all four",
+      "album",
+      { id: 2, title: "潮汐", singerName: "林乔", publishYear: 2023, genre: "POP", company: "潮声" },
+      ["林乔", "2023", "POP", "潮声"],
+    ],
     ["an album without facts", "album", { id: 2, title: "潮汐", singerName: "", publishYear: null, genre: " " }, []],
   ] as const)("%s", (_name, type, record, facts) => {
     expect(detailFacts(type, record)).toEqual(facts);
@@ -20,7 +25,9 @@ describe("detail header", () => {
   });
 
   it("pictures carry the record's picture address as their version, so an edited one is fetched anew", () => {
-    expect(detailArtwork("singer", { id: 101, name: "A", avatarUrl: "singers/101/avatar", fullAvatarUrl: "http://h/media/singers/101?sig=1" })).toEqual({
+    expect(
+      detailArtwork("singer", { id: 101, name: "A", avatarUrl: "singers/101/avatar", fullAvatarUrl: "http://h/media/singers/101?sig=1" }),
+    ).toEqual({
       path: "/api/singers/101/avatar/image?v=http%3A%2F%2Fh%2Fmedia%2Fsingers%2F101%3Fsig%3D1",
       fallbackUrl: "http://h/media/singers/101?sig=1",
     });

@@ -8,8 +8,7 @@ export type DetailType = "singer" | "album";
 export const DETAIL_SONG_PAGE_SIZE = 80;
 export const DETAIL_ALBUM_PAGE_SIZE = 100;
 
-const present = (value: unknown): value is string | number =>
-  value !== undefined && value !== null && String(value).trim() !== "";
+const present = (value: unknown): value is string | number => value !== undefined && value !== null && String(value).trim() !== "";
 
 /** The pill-shaped facts of the header, each only when present. */
 export function detailFacts(type: DetailType, record: Singer | Album): string[] {

@@ -1,7 +1,16 @@
 // The avatar crop editor: the picture with its crop box and eight handles, and four sliders.
 import { useRef, type KeyboardEvent, type PointerEvent } from "react";
 import type { AvatarCrop } from "./avatarCrop";
-import { CROP_HANDLES, dragCrop, keyboardCrop, pointerDelta, setCropField, sliderRanges, type CropMode, type CropRect } from "./avatarCropRules";
+import {
+  CROP_HANDLES,
+  dragCrop,
+  keyboardCrop,
+  pointerDelta,
+  setCropField,
+  sliderRanges,
+  type CropMode,
+  type CropRect,
+} from "./avatarCropRules";
 
 interface CropDrag {
   mode: CropMode;
@@ -13,7 +22,15 @@ interface CropDrag {
   wrapHeight: number;
 }
 
-export function AvatarCropEditor({ crop, onChange, onRemove }: { crop: AvatarCrop; onChange: (crop: AvatarCrop) => void; onRemove: () => void }) {
+export function AvatarCropEditor({
+  crop,
+  onChange,
+  onRemove,
+}: {
+  crop: AvatarCrop;
+  onChange: (crop: AvatarCrop) => void;
+  onRemove: () => void;
+}) {
   const wrapRef = useRef<HTMLDivElement | null>(null);
   const dragRef = useRef<CropDrag | null>(null);
 
@@ -75,7 +92,13 @@ export function AvatarCropEditor({ crop, onChange, onRemove }: { crop: AvatarCro
           {...pointerHandlers}
         >
           {CROP_HANDLES.map((handle) => (
-            <span key={handle} className={`avatar-crop-handle avatar-crop-handle-${handle}`} data-handle={handle} onPointerDown={press(handle)} {...pointerHandlers} />
+            <span
+              key={handle}
+              className={`avatar-crop-handle avatar-crop-handle-${handle}`}
+              data-handle={handle}
+              onPointerDown={press(handle)}
+              {...pointerHandlers}
+            />
           ))}
         </div>
       </div>

@@ -28,7 +28,19 @@ import type { DialogNoticeProps } from "./SongDialogs";
 const begin = () => useLibraryDialogStore.getState().begin();
 const setFailure = (text: string) => useLibraryDialogStore.getState().setFailure(text);
 
-function TextField({ label, value, onChange, wide = false, inputMode }: { label: string; value: string; onChange: (v: string) => void; wide?: boolean; inputMode?: "numeric" }) {
+function TextField({
+  label,
+  value,
+  onChange,
+  wide = false,
+  inputMode,
+}: {
+  label: string;
+  value: string;
+  onChange: (v: string) => void;
+  wide?: boolean;
+  inputMode?: "numeric";
+}) {
   return (
     <label className={`dialog-field${wide ? " dialog-form-wide" : ""}`}>
       {label}
@@ -49,9 +61,12 @@ export function SingerDialog({ singer, onNotice, onLateFailure }: { singer: Sing
   // takes the file itself and makes its own.
   const shownUrl = useRef<string | null>(null);
   const chosenFile = useRef<File | null>(null);
-  useEffect(() => () => {
-    if (shownUrl.current) URL.revokeObjectURL(shownUrl.current);
-  }, []);
+  useEffect(
+    () => () => {
+      if (shownUrl.current) URL.revokeObjectURL(shownUrl.current);
+    },
+    [],
+  );
   const replacePicture = (next: { crop: AvatarCrop; file: File } | null) => {
     if (shownUrl.current && shownUrl.current !== next?.crop.sourceUrl) URL.revokeObjectURL(shownUrl.current);
     shownUrl.current = next?.crop.sourceUrl ?? null;
@@ -120,10 +135,15 @@ export function SingerDialog({ singer, onNotice, onLateFailure }: { singer: Sing
             <span>头像</span>
             <label className="avatar-file-button">
               选择图片
-              <input type="file" accept="image/*" hidden onChange={(event) => {
-                choose(event.target.files?.[0]);
-                event.target.value = "";
-              }} />
+              <input
+                type="file"
+                accept="image/*"
+                hidden
+                onChange={(event) => {
+                  choose(event.target.files?.[0]);
+                  event.target.value = "";
+                }}
+              />
             </label>
           </div>
           {crop ? (
@@ -194,7 +214,12 @@ export function AlbumDialog({ album, singers, onNotice, onLateFailure }: { album
         <TextField label="专辑名称" value={form.title} onChange={field("title")} wide />
         <div className="dialog-field">
           歌手
-          <CustomSelect ariaLabel="专辑歌手" value={singerOptions.some((o) => o.value === form.singerId) ? form.singerId : ""} options={singerOptions} onChange={field("singerId")} />
+          <CustomSelect
+            ariaLabel="专辑歌手"
+            value={singerOptions.some((o) => o.value === form.singerId) ? form.singerId : ""}
+            options={singerOptions}
+            onChange={field("singerId")}
+          />
         </div>
         <TextField label="发行年份" value={form.publishYear} onChange={field("publishYear")} inputMode="numeric" />
         <TextField label="唱片公司" value={form.company} onChange={field("company")} />

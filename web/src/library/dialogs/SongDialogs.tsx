@@ -3,14 +3,7 @@
 import { useState, type FormEvent } from "react";
 import { formatErrorMessage, type Album, type Playlist, type Singer, type Song } from "../../api";
 import { CustomSelect } from "../../shared/components/CustomSelect";
-import {
-  useAddSongToPlaylist,
-  useCreateReport,
-  useDeleteRecord,
-  useEditSong,
-  useRenameSong,
-  PartlySavedError,
-} from "./catalogueMutations";
+import { useAddSongToPlaylist, useCreateReport, useDeleteRecord, useEditSong, useRenameSong, PartlySavedError } from "./catalogueMutations";
 import { DialogActions, DialogFailure, DialogFrame } from "../../auth/components/DialogFrame";
 import { closeLibraryDialog, useDialogBusy, useDialogFailure, useLibraryDialogStore } from "./libraryDialogStore";
 import {
@@ -21,7 +14,6 @@ import {
   fileReplaceFailure,
   playlistChoice,
   LYRIC_ACCEPT,
-
   reportFailure,
   REPORT_DESCRIPTION_LIMIT,
   REPORT_REASONS,
@@ -105,7 +97,19 @@ export function RenameSongDialog({ song, onNotice, onLateFailure }: { song: Song
   );
 }
 
-function FileField({ label, accept, file, keepText, onChoose }: { label: string; accept: string; file: File | null; keepText: string; onChoose: (file: File | null) => void }) {
+function FileField({
+  label,
+  accept,
+  file,
+  keepText,
+  onChoose,
+}: {
+  label: string;
+  accept: string;
+  file: File | null;
+  keepText: string;
+  onChoose: (file: File | null) => void;
+}) {
   return (
     <label className="dialog-field dialog-form-wide file-replace-field">
       {label}
@@ -115,7 +119,13 @@ function FileField({ label, accept, file, keepText, onChoose }: { label: string;
   );
 }
 
-export function EditSongDialog({ song, singers, albums, onNotice, onLateFailure }: { song: Song; singers: Singer[]; albums: Album[] } & DialogNoticeProps) {
+export function EditSongDialog({
+  song,
+  singers,
+  albums,
+  onNotice,
+  onLateFailure,
+}: { song: Song; singers: Singer[]; albums: Album[] } & DialogNoticeProps) {
   const [form, setForm] = useState<SongEditForm>(() => songEditFormOf(song));
   const [audioFile, setAudioFile] = useState<File | null>(null);
   const [lyricFile, setLyricFile] = useState<File | null>(null);
@@ -137,11 +147,13 @@ export function EditSongDialog({ song, singers, albums, onNotice, onLateFailure 
       return;
     }
     onNotice("");
-    await runRequest(async () => {
-      await edit.mutateAsync({ id, body: body.value, audioFile, lyricFile });
-      onNotice("歌曲信息已更新");
-    }, onLateFailure, (error) =>
-      error instanceof PartlySavedError ? fileReplaceFailure(formatErrorMessage(error.reason)) : formatErrorMessage(error),
+    await runRequest(
+      async () => {
+        await edit.mutateAsync({ id, body: body.value, audioFile, lyricFile });
+        onNotice("歌曲信息已更新");
+      },
+      onLateFailure,
+      (error) => (error instanceof PartlySavedError ? fileReplaceFailure(formatErrorMessage(error.reason)) : formatErrorMessage(error)),
     );
   };
 
@@ -160,11 +172,21 @@ export function EditSongDialog({ song, singers, albums, onNotice, onLateFailure 
         </label>
         <div className="dialog-field">
           歌手
-          <CustomSelect ariaLabel="歌曲歌手" value={shownChoice(form.singerId, singerOptions)} options={singerOptions} onChange={field("singerId")} />
+          <CustomSelect
+            ariaLabel="歌曲歌手"
+            value={shownChoice(form.singerId, singerOptions)}
+            options={singerOptions}
+            onChange={field("singerId")}
+          />
         </div>
         <div className="dialog-field">
           专辑
-          <CustomSelect ariaLabel="歌曲专辑" value={shownChoice(form.albumId, albumOptions)} options={albumOptions} onChange={field("albumId")} />
+          <CustomSelect
+            ariaLabel="歌曲专辑"
+            value={shownChoice(form.albumId, albumOptions)}
+            options={albumOptions}
+            onChange={field("albumId")}
+          />
         </div>
         <label className="dialog-field">
           风格
@@ -174,8 +196,20 @@ export function EditSongDialog({ song, singers, albums, onNotice, onLateFailure 
           语种
           <input value={form.language} onChange={(event) => field("language")(event.target.value)} />
         </label>
-        <FileField label="替换音乐文件（可选）" accept={AUDIO_ACCEPT} file={audioFile} keepText="不选择则保留当前音频" onChoose={setAudioFile} />
-        <FileField label="替换歌词文件（可选）" accept={LYRIC_ACCEPT} file={lyricFile} keepText="不选择则保留当前歌词" onChoose={setLyricFile} />
+        <FileField
+          label="替换音乐文件（可选）"
+          accept={AUDIO_ACCEPT}
+          file={audioFile}
+          keepText="不选择则保留当前音频"
+          onChoose={setAudioFile}
+        />
+        <FileField
+          label="替换歌词文件（可选）"
+          accept={LYRIC_ACCEPT}
+          file={lyricFile}
+          keepText="不选择则保留当前歌词"
+          onChoose={setLyricFile}
+        />
         <DialogFailure text={failure} wide />
         <DialogActions wide closable onCancel={closeLibraryDialog} submitLabel={busy ? "保存中..." : "保存歌曲"} submitDisabled={busy} />
       </form>
@@ -183,7 +217,11 @@ export function EditSongDialog({ song, singers, albums, onNotice, onLateFailure 
   );
 }
 
-export function DeleteRecordDialog({ target, onNotice, onLateFailure }: { target: { type: DeleteType; id: number; name: string } } & DialogNoticeProps) {
+export function DeleteRecordDialog({
+  target,
+  onNotice,
+  onLateFailure,
+}: { target: { type: DeleteType; id: number; name: string } } & DialogNoticeProps) {
   const busy = useDialogBusy();
   const failure = useDialogFailure();
   const remove = useDeleteRecord();
@@ -209,7 +247,13 @@ export function DeleteRecordDialog({ target, onNotice, onLateFailure }: { target
     >
       <form className="stack-form" onSubmit={submit}>
         <DialogFailure text={failure} />
-        <DialogActions closable={!busy} onCancel={closeLibraryDialog} danger submitLabel={busy ? "删除中..." : "确认删除"} submitDisabled={busy} />
+        <DialogActions
+          closable={!busy}
+          onCancel={closeLibraryDialog}
+          danger
+          submitLabel={busy ? "删除中..." : "确认删除"}
+          submitDisabled={busy}
+        />
       </form>
     </DialogFrame>
   );
@@ -230,7 +274,13 @@ export function ReportDialog({ target, onNotice, onLateFailure }: { target: Repo
       return;
     }
     await runRequest(async () => {
-      await report.mutateAsync({ targetType: target.type, targetId: target.id, targetName: target.name, reason, description: description.trim() });
+      await report.mutateAsync({
+        targetType: target.type,
+        targetId: target.id,
+        targetName: target.name,
+        reason,
+        description: description.trim(),
+      });
       onNotice("举报已提交，我们会保留线索并进入人工处理。");
     }, onLateFailure);
   };
@@ -277,7 +327,12 @@ export function ReportDialog({ target, onNotice, onLateFailure }: { target: Repo
   );
 }
 
-export function AddToPlaylistDialog({ song, playlists, onNotice, onLateFailure }: { song: Song; playlists: Playlist[] } & DialogNoticeProps) {
+export function AddToPlaylistDialog({
+  song,
+  playlists,
+  onNotice,
+  onLateFailure,
+}: { song: Song; playlists: Playlist[] } & DialogNoticeProps) {
   const [picked, setPicked] = useState<string | null>(null);
   const choice = playlistChoice(picked, playlists);
   const busy = useDialogBusy();

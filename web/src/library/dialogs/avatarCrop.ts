@@ -1,12 +1,5 @@
 // Turns the chosen picture and its crop into the JPEG file that is uploaded as the avatar.
-import {
-  avatarFileName,
-  AVATAR_QUALITY,
-  AVATAR_TYPE,
-  cropOutputSize,
-  cropSourceRect,
-  type CropRect,
-} from "./avatarCropRules";
+import { avatarFileName, AVATAR_QUALITY, AVATAR_TYPE, cropOutputSize, cropSourceRect, type CropRect } from "./avatarCropRules";
 
 export interface AvatarCrop extends CropRect {
   /** Object address of the chosen file. */

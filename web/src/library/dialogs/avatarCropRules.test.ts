@@ -53,7 +53,13 @@ describe("dragging the crop", () => {
   it("every mode keeps the crop inside the picture for wild travel", () => {
     const modes: CropMode[] = ["move", "n", "s", "e", "w", "ne", "nw", "se", "sw"];
     for (const mode of modes) {
-      for (const [dx, dy] of [[-300, -300], [300, 300], [-300, 300], [300, -300], [Number.NaN, Infinity]]) {
+      for (const [dx, dy] of [
+        [-300, -300],
+        [300, 300],
+        [-300, 300],
+        [300, -300],
+        [Number.NaN, Infinity],
+      ]) {
         expectInside(dragCrop(rect(5, 15, 60, 70), mode, dx!, dy!));
       }
     }
@@ -110,7 +116,14 @@ describe("the cropped picture", () => {
     ["a portrait crop", 1000, 1000, rect(25, 0, 25, 100), { sx: 250, sy: 0, sw: 250, sh: 1000 }, { width: 128, height: 512 }],
     ["halves round upwards", 3, 3, rect(50, 50, 50, 50), { sx: 2, sy: 2, sw: 2, sh: 2 }, { width: 512, height: 512 }],
     ["a sliver keeps one pixel", 1, 1000, rect(0, 0, 10, 100), { sx: 0, sy: 0, sw: 1, sh: 1000 }, { width: 1, height: 512 }],
-    ["fractional drag crop", 4000, 3000, rect(12.34, 5.55, 40.01, 33.33), { sx: 494, sy: 167, sw: 1600, sh: 1000 }, { width: 512, height: 320 }],
+    [
+      "fractional drag crop",
+      4000,
+      3000,
+      rect(12.34, 5.55, 40.01, 33.33),
+      { sx: 494, sy: 167, sw: 1600, sh: 1000 },
+      { width: 512, height: 320 },
+    ],
   ])("%s", (_name, w, h, crop, source, output) => {
     const src = cropSourceRect(w, h, crop);
     expect(src).toEqual(source);

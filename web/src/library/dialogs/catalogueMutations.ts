@@ -52,7 +52,17 @@ export function useRenameSong() {
 export function useEditSong() {
   const refresh = useCatalogueRefresh();
   return useMutation({
-    mutationFn: async ({ id, body, audioFile, lyricFile }: { id: number; body: SongUpdateFields; audioFile: File | null; lyricFile: File | null }) => {
+    mutationFn: async ({
+      id,
+      body,
+      audioFile,
+      lyricFile,
+    }: {
+      id: number;
+      body: SongUpdateFields;
+      audioFile: File | null;
+      lyricFile: File | null;
+    }) => {
       await SongApi.update(id, body);
       if (!audioFile && !lyricFile) return;
       try {
@@ -110,7 +120,15 @@ async function cropChosenAvatar({ file, crop }: AvatarChoice): Promise<File> {
 export function useSaveSinger() {
   const refresh = useCatalogueRefresh();
   return useMutation({
-    mutationFn: async ({ id, input, avatar }: { id: number | undefined; input: SingerInput; avatar: AvatarChoice | null }): Promise<Singer> => {
+    mutationFn: async ({
+      id,
+      input,
+      avatar,
+    }: {
+      id: number | undefined;
+      input: SingerInput;
+      avatar: AvatarChoice | null;
+    }): Promise<Singer> => {
       const saved = id === undefined ? await SingerApi.create(input) : await SingerApi.update(id, input);
       const savedId = saved?.id ?? id;
       if (avatar && savedId !== undefined) {

@@ -75,7 +75,10 @@ describe("album form", () => {
     [
       "no singer and no year are left out",
       { ...EMPTY_ALBUM_FORM, title: " A " },
-      { ok: true, value: { title: "A", singerId: undefined, publishYear: undefined, company: undefined, genre: undefined, description: undefined } },
+      {
+        ok: true,
+        value: { title: "A", singerId: undefined, publishYear: undefined, company: undefined, genre: undefined, description: undefined },
+      },
     ],
     [
       "the singer as a number, a year with a fraction kept",

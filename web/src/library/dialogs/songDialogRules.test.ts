@@ -14,7 +14,15 @@ import {
   songEditFormOf,
 } from "./songDialogRules";
 
-const song = (over: Partial<Song> = {}): Song => ({ id: 502, title: "晨光", singerId: 101, albumId: 151, genre: "POP", language: "MANDARIN", ...over });
+const song = (over: Partial<Song> = {}): Song => ({
+  id: 502,
+  title: "晨光",
+  singerId: 101,
+  albumId: 151,
+  genre: "POP",
+  language: "MANDARIN",
+  ...over,
+});
 
 describe("rename", () => {
   it.each([
@@ -27,9 +35,21 @@ describe("rename", () => {
   });
 
   it.each([
-    ["ids as decimal texts, genre and language as they are", song(), { title: "新", singerId: "101", albumId: "151", genre: "POP", language: "MANDARIN" }],
-    ["no album is left out", song({ albumId: 0 }), { title: "新", singerId: "101", albumId: undefined, genre: "POP", language: "MANDARIN" }],
-    ["absent values stay absent", { id: 1, title: "x" }, { title: "新", singerId: undefined, albumId: undefined, genre: undefined, language: undefined }],
+    [
+      "ids as decimal texts, genre and language as they are",
+      song(),
+      { title: "新", singerId: "101", albumId: "151", genre: "POP", language: "MANDARIN" },
+    ],
+    [
+      "no album is left out",
+      song({ albumId: 0 }),
+      { title: "新", singerId: "101", albumId: undefined, genre: "POP", language: "MANDARIN" },
+    ],
+    [
+      "absent values stay absent",
+      { id: 1, title: "x" },
+      { title: "新", singerId: undefined, albumId: undefined, genre: undefined, language: undefined },
+    ],
   ])("body: %s", (_name, s, expected) => {
     expect(renameBody(s as Song, "新")).toEqual(expected);
   });
@@ -37,11 +57,22 @@ describe("rename", () => {
 
 describe("edit song", () => {
   it("fills the form from the song, absent values empty", () => {
-    expect(songEditFormOf(song({ genre: undefined, albumId: null }))).toEqual({ id: 502, title: "晨光", singerId: "101", albumId: "", genre: "", language: "MANDARIN" });
+    expect(songEditFormOf(song({ genre: undefined, albumId: null }))).toEqual({
+      id: 502,
+      title: "晨光",
+      singerId: "101",
+      albumId: "",
+      genre: "",
+      language: "MANDARIN",
+    });
   });
 
   it.each([
-    ["a blank title is refused", { id: 1, title: " ", singerId: "", albumId: "", genre: "", language: "" }, { ok: false, failure: "请填写歌曲名称" }],
+    [
+      "a blank title is refused",
+      { id: 1, title: " ", singerId: "", albumId: "", genre: "", language: "" },
+      { ok: false, failure: "请填写歌曲名称" },
+    ],
     [
       "kept choices and empty texts are left out",
       { id: 1, title: " 晨光 ", singerId: "", albumId: "", genre: " ", language: "" },
@@ -96,7 +127,13 @@ describe("delete, report and playlist", () => {
 
   it.each([
     [[], ""],
-    [[{ id: 701, name: "通勤路上" }, { id: 702, name: "b" }], "701"],
+    [
+      [
+        { id: 701, name: "通勤路上" },
+        { id: 702, name: "b" },
+      ],
+      "701",
+    ],
   ])("first choice of %j", (playlists, expected) => {
     expect(firstPlaylistChoice(playlists)).toBe(expected);
   });

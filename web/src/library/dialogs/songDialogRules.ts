@@ -14,8 +14,7 @@ export const REPORT_DESCRIPTION_LIMIT = 1000;
 export const AUDIO_ACCEPT = `audio/*,${BROWSER_AUDIO_ACCEPT}`;
 export const LYRIC_ACCEPT = ".lrc,.txt,.krc,text/plain";
 
-const idText = (value: unknown): string =>
-  value === undefined || value === null || value === "" || value === 0 ? "" : String(value);
+const idText = (value: unknown): string => (value === undefined || value === null || value === "" || value === 0 ? "" : String(value));
 
 /** Rename sends the new name with the song's own values, ids as decimal texts. */
 export function renameBody(song: Song, name: string): SongUpdateFields {

@@ -36,7 +36,12 @@ export function DownloadHistoryView({ records, currentSong, onPlay, onOpenFolder
         <button type="button" className="primary-button" disabled={records.length === 0} onClick={() => onPlay(0)}>
           播放全部
         </button>
-        <button type="button" className="ghost-button local-clear" disabled={records.length === 0} onClick={() => useDownloadHistoryStore.getState().clearRecords()}>
+        <button
+          type="button"
+          className="ghost-button local-clear"
+          disabled={records.length === 0}
+          onClick={() => useDownloadHistoryStore.getState().clearRecords()}
+        >
           清空记录
         </button>
       </div>
@@ -71,16 +76,28 @@ export function DownloadHistoryView({ records, currentSong, onPlay, onOpenFolder
               <span>{formatMegabytes(record.fileSize)}</span>
               <span>{formatDownloadedAt(record.downloadedAt)}</span>
               <span className="download-actions" onDoubleClick={(event) => event.stopPropagation()}>
-                <button type="button" className="row-icon-button" title="打开所在目录" aria-label="打开所在目录" onClick={(event) => {
-                  event.stopPropagation();
-                  onOpenFolder(record);
-                }}>
+                <button
+                  type="button"
+                  className="row-icon-button"
+                  title="打开所在目录"
+                  aria-label="打开所在目录"
+                  onClick={(event) => {
+                    event.stopPropagation();
+                    onOpenFolder(record);
+                  }}
+                >
                   <FolderOpen size={15} />
                 </button>
-                <button type="button" className="row-icon-button danger-inline" title="移除记录" aria-label="移除记录" onClick={(event) => {
-                  event.stopPropagation();
-                  useDownloadHistoryStore.getState().removeRecord(record.id);
-                }}>
+                <button
+                  type="button"
+                  className="row-icon-button danger-inline"
+                  title="移除记录"
+                  aria-label="移除记录"
+                  onClick={(event) => {
+                    event.stopPropagation();
+                    useDownloadHistoryStore.getState().removeRecord(record.id);
+                  }}
+                >
                   <Trash2 size={15} />
                 </button>
               </span>

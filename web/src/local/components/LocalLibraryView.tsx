@@ -60,12 +60,23 @@ export function LocalLibraryView({
         <span className="local-directory" title={currentDirectory}>
           当前目录：{formatFolder(currentDirectory)}
         </span>
-        <button type="button" className="ghost-button local-clear" disabled={songs.length === 0} onClick={() => useLocalLibraryStore.getState().clearSongs()}>
+        <button
+          type="button"
+          className="ghost-button local-clear"
+          disabled={songs.length === 0}
+          onClick={() => useLocalLibraryStore.getState().clearSongs()}
+        >
           清空列表
         </button>
       </div>
       <BrowserAudioInput input={fileInput} testId="local-file-input" onFiles={onBrowserFiles} />
-      <input className="local-search" type="search" placeholder="搜索本地歌曲、歌手、专辑" value={search} onChange={(event) => onSearch(event.target.value)} />
+      <input
+        className="local-search"
+        type="search"
+        placeholder="搜索本地歌曲、歌手、专辑"
+        value={search}
+        onChange={(event) => onSearch(event.target.value)}
+      />
       <LocalSongTable
         empty={songs.length === 0}
         rows={shown.rows}

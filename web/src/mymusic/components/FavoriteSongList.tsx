@@ -32,7 +32,14 @@ export function FavoriteSongList({ songs, onUnfavorite }: { songs: Song[]; onUnf
           <span className="cell-ellipsis">{song.albumTitle || song.albumName || "-"}</span>
           <span>{formatDuration(song.duration)}</span>
           {isNumericId(song.id) ? (
-            <button type="button" className="row-icon-button favorite-inline active" title="取消收藏" aria-label="取消收藏" onDoubleClick={(e) => e.stopPropagation()} onClick={() => onUnfavorite(song)}>
+            <button
+              type="button"
+              className="row-icon-button favorite-inline active"
+              title="取消收藏"
+              aria-label="取消收藏"
+              onDoubleClick={(e) => e.stopPropagation()}
+              onClick={() => onUnfavorite(song)}
+            >
               <Heart size={15} fill="currentColor" />
             </button>
           ) : (

@@ -72,19 +72,31 @@ export function PlaylistDialog({
         )}
         <label className="dialog-field">
           歌单名称
-          <input value={name} placeholder="例如：夜间通勤" onChange={(event) => {
-            setName(event.target.value);
-            onFailure("");
-          }} />
+          <input
+            value={name}
+            placeholder="例如：夜间通勤"
+            onChange={(event) => {
+              setName(event.target.value);
+              onFailure("");
+            }}
+          />
         </label>
         <label className="dialog-field">
           歌单描述
-          <input value={description} placeholder="可选" onChange={(event) => {
-            setDescription(event.target.value);
-            onFailure("");
-          }} />
+          <input
+            value={description}
+            placeholder="可选"
+            onChange={(event) => {
+              setDescription(event.target.value);
+              onFailure("");
+            }}
+          />
         </label>
-        {failure && <div className="error-panel compact-panel" role="alert">{failure}</div>}
+        {failure && (
+          <div className="error-panel compact-panel" role="alert">
+            {failure}
+          </div>
+        )}
         <div className="dialog-actions compact-actions">
           <button type="button" className="ghost-button" onClick={onClose}>
             取消
@@ -98,7 +110,19 @@ export function PlaylistDialog({
   );
 }
 
-export function DeletePlaylistDialog({ playlist, busy, failure, onClose, onConfirm }: { playlist: Playlist; busy: boolean; failure: string; onClose: () => void; onConfirm: () => void }) {
+export function DeletePlaylistDialog({
+  playlist,
+  busy,
+  failure,
+  onClose,
+  onConfirm,
+}: {
+  playlist: Playlist;
+  busy: boolean;
+  failure: string;
+  onClose: () => void;
+  onConfirm: () => void;
+}) {
   return (
     <DialogFrame
       titleId="delete-playlist-title"
@@ -107,11 +131,18 @@ export function DeletePlaylistDialog({ playlist, busy, failure, onClose, onConfi
       closable={!busy}
       onClose={onClose}
     >
-      <form className="stack-form" onSubmit={(event) => {
-        event.preventDefault();
-        onConfirm();
-      }}>
-        {failure && <div className="error-panel compact-panel" role="alert">{failure}</div>}
+      <form
+        className="stack-form"
+        onSubmit={(event) => {
+          event.preventDefault();
+          onConfirm();
+        }}
+      >
+        {failure && (
+          <div className="error-panel compact-panel" role="alert">
+            {failure}
+          </div>
+        )}
         <div className="dialog-actions">
           <button type="button" className="ghost-button" disabled={busy} onClick={onClose}>
             取消

@@ -44,7 +44,13 @@ export function NowPlaying({ model, onPageChange }: { model: PlayerBarModel; onP
   }
   return (
     <div className="now-playing">
-      <button type="button" className="cover-thumb cover-button" title="打开沉浸播放页" disabled={!currentSong} onClick={() => actions().toggleImmersive(true)}>
+      <button
+        type="button"
+        className="cover-thumb cover-button"
+        title="打开沉浸播放页"
+        disabled={!currentSong}
+        onClick={() => actions().toggleImmersive(true)}
+      >
         {currentSong ? <QueueCover song={currentSong} /> : "-"}
       </button>
       <div className="now-playing-text">
@@ -57,14 +63,21 @@ export function NowPlaying({ model, onPageChange }: { model: PlayerBarModel; onP
 
 /** The play mode, previous, play or pause, next, the volume, and the progress under them. */
 export function PlayerCenter({ model }: { model: PlayerBarModel }) {
-  const { currentSong, playing, queueLength, volume, playMode, modeOpen, setModeOpen, volumeOpen, setVolumeOpen, modeGroup, volumeGroup } = model;
+  const { currentSong, playing, queueLength, volume, playMode, modeOpen, setModeOpen, volumeOpen, setVolumeOpen, modeGroup, volumeGroup } =
+    model;
   const modeInfo = playModeInfo(playMode);
   const ModeIcon = modeInfo.icon;
   return (
     <div className="player-center">
       <div className="player-controls">
         <div className="popover-group" ref={modeGroup}>
-          <button type="button" className="icon-button mode-button" title={modeInfo.label} aria-label={modeInfo.label} onClick={() => setModeOpen((open) => !open)}>
+          <button
+            type="button"
+            className="icon-button mode-button"
+            title={modeInfo.label}
+            aria-label={modeInfo.label}
+            onClick={() => setModeOpen((open) => !open)}
+          >
             <ModeIcon size={18} />
           </button>
           {modeOpen && (
@@ -79,13 +92,34 @@ export function PlayerCenter({ model }: { model: PlayerBarModel }) {
             />
           )}
         </div>
-        <button type="button" className="icon-button" title="上一曲" aria-label="上一曲" disabled={queueLength === 0} onClick={() => actions().playPrev()}>
+        <button
+          type="button"
+          className="icon-button"
+          title="上一曲"
+          aria-label="上一曲"
+          disabled={queueLength === 0}
+          onClick={() => actions().playPrev()}
+        >
           <SkipBack size={18} />
         </button>
-        <button type="button" className="play-button" title="播放/暂停" aria-label="播放/暂停" disabled={!currentSong} onClick={() => actions().togglePlaying()}>
+        <button
+          type="button"
+          className="play-button"
+          title="播放/暂停"
+          aria-label="播放/暂停"
+          disabled={!currentSong}
+          onClick={() => actions().togglePlaying()}
+        >
           {playing ? <Pause size={20} /> : <Play size={20} />}
         </button>
-        <button type="button" className="icon-button" title="下一曲" aria-label="下一曲" disabled={queueLength === 0} onClick={() => actions().playNext()}>
+        <button
+          type="button"
+          className="icon-button"
+          title="下一曲"
+          aria-label="下一曲"
+          disabled={queueLength === 0}
+          onClick={() => actions().playNext()}
+        >
           <SkipForward size={18} />
         </button>
         <div className="popover-group" ref={volumeGroup}>

@@ -3,7 +3,12 @@ import { barProgress, filledPixel, songMetaLine } from "./playerBarRules";
 describe("barProgress", () => {
   it.each([
     { name: "halfway through a known length", time: 60, duration: 120, want: { shownDuration: 120, position: 60, percent: 50 } },
-    { name: "unknown length shows the time and an empty slider", time: 42, duration: 0, want: { shownDuration: 0, position: 42, percent: 0 } },
+    {
+      name: "unknown length shows the time and an empty slider",
+      time: 42,
+      duration: 0,
+      want: { shownDuration: 0, position: 42, percent: 0 },
+    },
     { name: "a negative length counts as unknown", time: 5, duration: -1, want: { shownDuration: 0, position: 5, percent: 0 } },
     { name: "a time past the end stops at the end", time: 130, duration: 120, want: { shownDuration: 120, position: 120, percent: 100 } },
     { name: "at the start", time: 0, duration: 200, want: { shownDuration: 200, position: 0, percent: 0 } },

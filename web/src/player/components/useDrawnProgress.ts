@@ -15,7 +15,10 @@ export interface DrawnProgress {
  * slider's range, value and `--progress` are written only when its range changes or its fill
  * would reach another device pixel; a hidden page writes nothing and catches up when shown.
  */
-export function useDrawnProgress(sliderRef: RefObject<HTMLInputElement | null>, shown: (currentTime: number, duration: number) => DrawnProgress) {
+export function useDrawnProgress(
+  sliderRef: RefObject<HTMLInputElement | null>,
+  shown: (currentTime: number, duration: number) => DrawnProgress,
+) {
   const visible = usePageVisible();
   useLayoutEffect(() => {
     const slider = sliderRef.current;

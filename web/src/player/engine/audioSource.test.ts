@@ -2,7 +2,18 @@ import { afterEach, describe, expect, it } from "vitest";
 import { getBaseUrl } from "../../api";
 import { installFakeShell, removeFakeShell } from "../../native/testing";
 import type { PlayableSong } from "../../shared/songs";
-import { crossOriginFor, elementSource, engineInputsChanged, FETCHED_AUDIO_RETRIES, isFetchableCloudSong, retriesFailedLoad, songAudioSource, songIdentity, type EngineInputs, type FailedLoad } from "./audioSource";
+import {
+  crossOriginFor,
+  elementSource,
+  engineInputsChanged,
+  FETCHED_AUDIO_RETRIES,
+  isFetchableCloudSong,
+  retriesFailedLoad,
+  songAudioSource,
+  songIdentity,
+  type EngineInputs,
+  type FailedLoad,
+} from "./audioSource";
 
 function inShell(on: boolean) {
   if (on) installFakeShell({ convertFileSrc: (path) => `asset://localhost/${encodeURIComponent(path)}` });
@@ -16,10 +27,20 @@ const local = (fields: Partial<PlayableSong>): PlayableSong => ({ id: "/m/a.mp3"
 describe("the element's source", () => {
   it.each([
     ["no song", null, false, ""],
-    ["a local song's asset address first", local({ localAssetUrl: "asset://x", browserObjectUrl: "blob:y", localPath: "/m/a.mp3" }), false, "asset://x"],
+    [
+      "a local song's asset address first",
+      local({ localAssetUrl: "asset://x", browserObjectUrl: "blob:y", localPath: "/m/a.mp3" }),
+      false,
+      "asset://x",
+    ],
     ["a local song's object address next", local({ browserObjectUrl: "blob:y", localPath: "/m/a.mp3" }), false, "blob:y"],
     ["a local path outside the shell: nothing", local({ localPath: "/m/a.mp3" }), false, ""],
-    ["a local path inside the shell: its asset address", local({ localPath: "/m/a b#.mp3" }), true, `asset://localhost/${encodeURIComponent("/m/a b#.mp3")}`],
+    [
+      "a local path inside the shell: its asset address",
+      local({ localPath: "/m/a b#.mp3" }),
+      true,
+      `asset://localhost/${encodeURIComponent("/m/a b#.mp3")}`,
+    ],
     ["a local song with nothing", local({}), true, ""],
     ["an untagged entry with a numeric id: the stream address", { id: 12 }, false, "STREAM:12"],
     ["an untagged entry without a numeric id: its object address", { id: "x", browserObjectUrl: "blob:z" }, false, "blob:z"],
@@ -72,7 +93,14 @@ describe("crossOriginFor", () => {
 
 describe("what the engine follows", () => {
   const song: PlayableSong = { id: 5, sourceType: "cloud", title: "a" };
-  const before: EngineInputs & { currentTime: number; duration: number } = { currentSong: song, playVersion: 2, playing: true, volume: 0.75, currentTime: 10, duration: 180 };
+  const before: EngineInputs & { currentTime: number; duration: number } = {
+    currentSong: song,
+    playVersion: 2,
+    playing: true,
+    volume: 0.75,
+    currentTime: 10,
+    duration: 180,
+  };
   it.each([
     ["the position moving", { currentTime: 10.25 }, false],
     ["the duration arriving", { duration: 181 }, false],
@@ -95,7 +123,11 @@ describe("a failed load tried again", () => {
     ["fetched audio past the bound: the failure counts", { retries: FETCHED_AUDIO_RETRIES }, false],
     ["a failure after the metadata was read", { readyState: 1 }, false],
     ["a failure of a source the engine has since replaced", { elementSource: "blob:orvale://localhost/old" }, false],
-    ["a stream address of the service", { source: "http://127.0.0.1:18080/api/songs/3/stream", elementSource: "http://127.0.0.1:18080/api/songs/3/stream" }, false],
+    [
+      "a stream address of the service",
+      { source: "http://127.0.0.1:18080/api/songs/3/stream", elementSource: "http://127.0.0.1:18080/api/songs/3/stream" },
+      false,
+    ],
     ["a local file's asset address", { source: "asset://localhost/a.mp3", elementSource: "asset://localhost/a.mp3" }, false],
   ] as const)("%s", (_name, change, retried) => {
     expect(retriesFailedLoad({ ...failure, ...change })).toBe(retried);

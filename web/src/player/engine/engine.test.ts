@@ -59,13 +59,16 @@ describe("player keys", () => {
     ["an input", () => document.createElement("input")],
     ["a text area", () => document.createElement("textarea")],
     ["a select", () => document.createElement("select")],
-    ["inside an editable element", () => {
-      const box = document.createElement("div");
-      box.setAttribute("contenteditable", "true");
-      const inner = document.createElement("span");
-      box.appendChild(inner);
-      return inner;
-    }],
+    [
+      "inside an editable element",
+      () => {
+        const box = document.createElement("div");
+        box.setAttribute("contenteditable", "true");
+        const inner = document.createElement("span");
+        box.appendChild(inner);
+        return inner;
+      },
+    ],
   ])("ignores keys typed into %s", (_name, make) => {
     const ctx = context({ queueOpen: true });
     expect(handlePlayerKey(key(" ", "Space", make()), ctx)).toBe(false);

@@ -171,12 +171,10 @@ export function restorePlayback(): RestoredPlayback | null {
   const currentSong = queue[currentIndex] ?? storedCurrent;
 
   const songDuration = finiteOr(currentSong.duration, 0);
-  const duration = typeof stored.duration === "number" && Number.isFinite(stored.duration) && stored.duration > 0
-    ? stored.duration
-    : songDuration;
+  const duration =
+    typeof stored.duration === "number" && Number.isFinite(stored.duration) && stored.duration > 0 ? stored.duration : songDuration;
   const storedTime = finiteOr(stored.currentTime, 0);
-  const currentTime =
-    settingIsOff(RESUME_PROGRESS_KEY) || isNearSongEnd(storedTime, duration) ? 0 : Math.max(0, storedTime);
+  const currentTime = settingIsOff(RESUME_PROGRESS_KEY) || isNearSongEnd(storedTime, duration) ? 0 : Math.max(0, storedTime);
   return { currentSong, queue, currentIndex, currentTime, duration };
 }
 
@@ -197,17 +195,11 @@ export function readRecentPlays(): RecentPlay[] {
 }
 
 /** Puts the song first; an older play of it in the same space goes. */
-export function addRecentPlay(
-  recent: RecentPlay[],
-  song: PlayableSong,
-  now = Date.now(),
-  spaceId = storedSpaceId(),
-): RecentPlay[] {
+export function addRecentPlay(recent: RecentPlay[], song: PlayableSong, now = Date.now(), spaceId = storedSpaceId()): RecentPlay[] {
   const stripped = stripRuntimeFields(song);
   const entry: RecentPlay = { song: stripped, playedAt: now, spaceId };
   const older = recent.filter(
-    (play) =>
-      !(play.song.id === stripped.id && play.spaceId === spaceId && play.song.sourceType === stripped.sourceType),
+    (play) => !(play.song.id === stripped.id && play.spaceId === spaceId && play.song.sourceType === stripped.sourceType),
   );
   const next = [entry, ...older].slice(0, MAX_RECENT_PLAYS);
   writeItem(RECENT_KEY, JSON.stringify(next));

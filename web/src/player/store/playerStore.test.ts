@@ -1,11 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import {
-  PREFERENCES_KEY,
-  RECENT_KEY,
-  SNAPSHOT_KEY,
-  type PlayerSnapshot,
-  type RecentPlay,
-} from "./persistence";
+import { PREFERENCES_KEY, RECENT_KEY, SNAPSHOT_KEY, type PlayerSnapshot, type RecentPlay } from "./persistence";
 import type { PlayableSong } from "../../shared/songs";
 import { cloudSong, localSong, titles } from "./testing";
 
@@ -273,7 +267,15 @@ describe("clearCloudQueue", () => {
     store().setCurrentTime(50);
     store().toggleImmersive(true);
     store().clearCloudQueue();
-    expect(store()).toMatchObject({ currentSong: L1, currentIndex: 0, playing: false, currentTime: 0, duration: 180, immersiveOpen: false, queueOpen: false });
+    expect(store()).toMatchObject({
+      currentSong: L1,
+      currentIndex: 0,
+      playing: false,
+      currentTime: 0,
+      duration: 180,
+      immersiveOpen: false,
+      queueOpen: false,
+    });
   });
 
   it("a local current song that is not in the queue does not lend its position to another", () => {

@@ -1,11 +1,5 @@
 import { describe, expect, it } from "vitest";
-import {
-  isNearSongEnd,
-  nextPlayMode,
-  nextQueueIndex,
-  previousQueueIndex,
-  randomQueueIndex,
-} from "./queueRules";
+import { isNearSongEnd, nextPlayMode, nextQueueIndex, previousQueueIndex, randomQueueIndex } from "./queueRules";
 import { isCloudSong, isSameSong, stripRuntimeFields } from "../../shared/songs";
 
 describe("next and previous index", () => {

@@ -76,9 +76,7 @@ export function placePlayNext(
   song: PlayableSong,
 ): QueuePlacement {
   const waiting = [...nextUpQueue.filter((entry) => !isSameSong(entry, song)), song];
-  const rest = queue.filter(
-    (entry, index) => index === currentIndex || !waiting.some((waitingSong) => isSameSong(entry, waitingSong)),
-  );
+  const rest = queue.filter((entry, index) => index === currentIndex || !waiting.some((waitingSong) => isSameSong(entry, waitingSong)));
   let c = rest.findIndex((entry) => isSameSong(entry, currentSong));
   if (c < 0) c = Math.min(currentIndex, rest.length - 1);
   const queueOut = [...rest.slice(0, c + 1), ...waiting, ...rest.slice(c + 1)];

@@ -6,13 +6,25 @@ import { highlightKeyword, lyricHitLines, stripLyricTags } from "../searchRules"
 function Highlighted({ text, keyword }: { text: string; keyword: string }) {
   return (
     <>
-      {highlightKeyword(text, keyword).map((run) => (run.mark ? <mark key={run.key}>{run.text}</mark> : <span key={run.key}>{run.text}</span>))}
+      {highlightKeyword(text, keyword).map((run) =>
+        run.mark ? <mark key={run.key}>{run.text}</mark> : <span key={run.key}>{run.text}</span>,
+      )}
     </>
   );
 }
 
 /** One hit; it re-renders only when its own hit, keyword or loading state changes. */
-const SearchLyricItem = memo(function SearchLyricItem({ hit, keyword, loading, onPlay }: { hit: LyricSearchHit; keyword: string; loading: boolean; onPlay: (hit: LyricSearchHit) => void }) {
+const SearchLyricItem = memo(function SearchLyricItem({
+  hit,
+  keyword,
+  loading,
+  onPlay,
+}: {
+  hit: LyricSearchHit;
+  keyword: string;
+  loading: boolean;
+  onPlay: (hit: LyricSearchHit) => void;
+}) {
   const lines = lyricHitLines(hit);
   return (
     <div
@@ -55,7 +67,17 @@ const SearchLyricItem = memo(function SearchLyricItem({ hit, keyword, loading, o
 /** A first guess at a hit's height (three context lines); each hit is measured once shown. */
 const ESTIMATED_HIT = 120;
 
-export function SearchLyricList({ hits, keyword, loadingSongId, onPlay }: { hits: LyricSearchHit[]; keyword: string; loadingSongId: number | null; onPlay: (hit: LyricSearchHit) => void }) {
+export function SearchLyricList({
+  hits,
+  keyword,
+  loadingSongId,
+  onPlay,
+}: {
+  hits: LyricSearchHit[];
+  keyword: string;
+  loadingSongId: number | null;
+  onPlay: (hit: LyricSearchHit) => void;
+}) {
   // The hits keep one handler for the list's life, so a new page render does not render every hit.
   const latestPlay = useRef(onPlay);
   latestPlay.current = onPlay;
@@ -79,7 +101,13 @@ export function SearchLyricList({ hits, keyword, loadingSongId, onPlay }: { hits
         {list.getVirtualItems().map((item) => {
           const hit = hits[item.index]!;
           return (
-            <div key={item.key} data-index={item.index} ref={list.measureElement} className="search-lyric-slot" style={{ transform: `translateY(${item.start}px)` }}>
+            <div
+              key={item.key}
+              data-index={item.index}
+              ref={list.measureElement}
+              className="search-lyric-slot"
+              style={{ transform: `translateY(${item.start}px)` }}
+            >
               <SearchLyricItem hit={hit} keyword={keyword} loading={loadingSongId === hit.songId} onPlay={play} />
             </div>
           );

@@ -55,11 +55,20 @@ export function DeletionDialog({
         </label>
         <label className="dialog-field">
           当前账号密码
-          <input type="password" placeholder="请输入密码确认" value={form.password} onChange={(event) => edit({ password: event.target.value })} />
+          <input
+            type="password"
+            placeholder="请输入密码确认"
+            value={form.password}
+            onChange={(event) => edit({ password: event.target.value })}
+          />
         </label>
         <label className="dialog-field dialog-form-wide">
           确认文本
-          <input placeholder={`请输入：${DELETE_CONFIRM_TEXT}`} value={form.confirmText} onChange={(event) => edit({ confirmText: event.target.value })} />
+          <input
+            placeholder={`请输入：${DELETE_CONFIRM_TEXT}`}
+            value={form.confirmText}
+            onChange={(event) => edit({ confirmText: event.target.value })}
+          />
         </label>
       </div>
       {error && <div className="settings-error">{error}</div>}
@@ -67,7 +76,11 @@ export function DeletionDialog({
         <button type="button" className="ghost-button" onClick={onClose}>
           取消
         </button>
-        <button type="submit" className="primary-button danger-button" disabled={!canConfirmDeletion(form.confirmText, signedIn, remove.isPending)}>
+        <button
+          type="submit"
+          className="primary-button danger-button"
+          disabled={!canConfirmDeletion(form.confirmText, signedIn, remove.isPending)}
+        >
           {remove.isPending ? "正在注销..." : "确认注销"}
         </button>
       </div>

@@ -32,15 +32,31 @@ export function PasswordDialog({ signedIn, onClose, toast }: { signedIn: boolean
       <div className="dialog-form-grid">
         <label className="dialog-field">
           原密码
-          <input type="password" autoFocus placeholder="请输入原密码" value={form.oldPassword} onChange={(event) => edit({ oldPassword: event.target.value })} />
+          <input
+            type="password"
+            autoFocus
+            placeholder="请输入原密码"
+            value={form.oldPassword}
+            onChange={(event) => edit({ oldPassword: event.target.value })}
+          />
         </label>
         <label className="dialog-field">
           新密码
-          <input type="password" placeholder="至少 6 位" value={form.newPassword} onChange={(event) => edit({ newPassword: event.target.value })} />
+          <input
+            type="password"
+            placeholder="至少 6 位"
+            value={form.newPassword}
+            onChange={(event) => edit({ newPassword: event.target.value })}
+          />
         </label>
         <label className="dialog-field">
           确认新密码
-          <input type="password" placeholder="请再次输入新密码" value={form.confirmPassword} onChange={(event) => edit({ confirmPassword: event.target.value })} />
+          <input
+            type="password"
+            placeholder="请再次输入新密码"
+            value={form.confirmPassword}
+            onChange={(event) => edit({ confirmPassword: event.target.value })}
+          />
         </label>
       </div>
       {error && <div className="settings-error">{error}</div>}

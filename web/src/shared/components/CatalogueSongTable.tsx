@@ -36,7 +36,13 @@ interface RowProps {
 /** One song row; it re-renders only when its own song, place or handler changes. */
 const CatalogueSongRow = memo(function CatalogueSongRow({ song, index, className, start, onPlay }: RowProps) {
   return (
-    <div role="row" className={className} style={start === undefined ? undefined : { transform: `translateY(${start}px)` }} title="双击播放" onDoubleClick={() => onPlay(index)}>
+    <div
+      role="row"
+      className={className}
+      style={start === undefined ? undefined : { transform: `translateY(${start}px)` }}
+      title="双击播放"
+      onDoubleClick={() => onPlay(index)}
+    >
       <SongCover song={song} />
       <strong className="cell-ellipsis">{song.title}</strong>
       <span className="cell-ellipsis">{song.singerName || "-"}</span>
@@ -76,7 +82,9 @@ export function CatalogueSongTable({ songs, onPlay, variant, emptyText, rowClass
           </div>
         </div>
       ) : (
-        songs.map((song, index) => <CatalogueSongRow key={`${song.id}-${index}`} song={song} index={index} className={bodyRowClass} onPlay={play} />)
+        songs.map((song, index) => (
+          <CatalogueSongRow key={`${song.id}-${index}`} song={song} index={index} className={bodyRowClass} onPlay={play} />
+        ))
       )}
     </div>
   );

@@ -41,7 +41,10 @@ export function CustomSelect({
   const triggerId = `${baseId}-trigger`;
 
   const shownValue = open && marked !== null ? marked : value;
-  const shownIndex = Math.max(0, options.findIndex((option) => option.value === shownValue));
+  const shownIndex = Math.max(
+    0,
+    options.findIndex((option) => option.value === shownValue),
+  );
   const shown = options.length > 0 ? options[shownIndex] : undefined;
 
   // Latest props for the page-wide key handler without re-binding it on every render.
@@ -144,10 +147,7 @@ export function CustomSelect({
   const optionId = (index: number) => `${menuId}-option-${index}`;
 
   return (
-    <div
-      ref={rootRef}
-      className={`custom-select${open ? " open" : ""}${disabled ? " disabled" : ""}${className ? ` ${className}` : ""}`}
-    >
+    <div ref={rootRef} className={`custom-select${open ? " open" : ""}${disabled ? " disabled" : ""}${className ? ` ${className}` : ""}`}>
       <button
         type="button"
         id={triggerId}

@@ -30,12 +30,7 @@ export function CreateSpaceDialog(props: CreateSpaceDialogProps) {
       </label>
       <label className="dialog-field">
         初始容量（GB）
-        <input
-          value={props.capacityText}
-          inputMode="decimal"
-          placeholder="5"
-          onChange={(event) => props.onCapacity(event.target.value)}
-        />
+        <input value={props.capacityText} inputMode="decimal" placeholder="5" onChange={(event) => props.onCapacity(event.target.value)} />
       </label>
       {capacity && (
         <CapacitySummary
@@ -51,7 +46,11 @@ export function CreateSpaceDialog(props: CreateSpaceDialogProps) {
       <p className="space-dialog-note">
         初始容量是这个空间的上传上限，不代表真实已经占用；如果已有空间限额占满但实际没用满，创建时会自动从空闲限额里挪出。
       </p>
-      {props.error && <div className="form-error" role="alert">{props.error}</div>}
+      {props.error && (
+        <div className="form-error" role="alert">
+          {props.error}
+        </div>
+      )}
       <div className="dialog-actions">
         <button type="button" className="ghost-button" onClick={props.onClose}>
           取消

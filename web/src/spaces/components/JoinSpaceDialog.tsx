@@ -22,7 +22,11 @@ export function JoinSpaceDialog(props: JoinSpaceDialogProps) {
         邀请码
         <input value={props.code} autoFocus placeholder="输入邀请码" onChange={(event) => props.onCode(event.target.value)} />
       </label>
-      {props.error && <div className="form-error" role="alert">{props.error}</div>}
+      {props.error && (
+        <div className="form-error" role="alert">
+          {props.error}
+        </div>
+      )}
       <div className="dialog-actions">
         <button type="button" className="ghost-button" onClick={props.onClose}>
           取消

@@ -172,7 +172,13 @@ export function ConfirmationDialog({ space, team }: { space: Space; team: SpaceC
   if (!confirmation) return null;
   const { title, action } = CONFIRMATION_TITLES[confirmation.type];
   return (
-    <Dialog spaceBound className="edit-song-dialog space-danger-dialog" title={title} text={confirmationText(confirmation, space.name)} onClose={team.dropConfirmation}>
+    <Dialog
+      spaceBound
+      className="edit-song-dialog space-danger-dialog"
+      title={title}
+      text={confirmationText(confirmation, space.name)}
+      onClose={team.dropConfirmation}
+    >
       <ConfirmationSummary confirmation={confirmation} space={space} />
       <div className="dialog-actions space-dialog-actions">
         <button type="button" className="ghost-button" onClick={team.dropConfirmation}>

@@ -51,7 +51,12 @@ function MemberCard({ member, page, team }: { member: SpaceMember; page: SpaceDe
           >
             <Trash2 size={15} aria-hidden />
           </button>
-          <button type="button" className="ghost-button" disabled={team.transferring} onClick={() => team.ask({ type: "transfer", member })}>
+          <button
+            type="button"
+            className="ghost-button"
+            disabled={team.transferring}
+            onClick={() => team.ask({ type: "transfer", member })}
+          >
             转让
           </button>
         </div>

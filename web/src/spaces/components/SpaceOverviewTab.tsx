@@ -65,11 +65,7 @@ export function SpaceOverviewTab({ page, onResize }: { page: SpaceDetailModel; o
           <div>
             <h2>最近上传</h2>
             <p>
-              {!isCurrent
-                ? "切换到这个空间后，可以查看它的最新歌曲"
-                : songs.length > 0
-                  ? "空间里最新加入的歌曲"
-                  : "上传歌曲后会出现在这里"}
+              {!isCurrent ? "切换到这个空间后，可以查看它的最新歌曲" : songs.length > 0 ? "空间里最新加入的歌曲" : "上传歌曲后会出现在这里"}
             </p>
           </div>
           <button type="button" className="ghost-button" disabled={page.switching} onClick={() => void page.goToLibrary()}>

@@ -17,12 +17,7 @@ export function SpaceProfileDialog({ space, profile }: { space: Space; profile: 
       onSubmit={() => void profile.rename()}
     >
       <div className="space-profile-body">
-        <button
-          type="button"
-          className="space-cover-preview"
-          disabled={profile.uploading}
-          onClick={() => chooser.current?.click()}
-        >
+        <button type="button" className="space-cover-preview" disabled={profile.uploading} onClick={() => chooser.current?.click()}>
           <SpaceCover space={space} cacheBust={profile.cacheBust} className="space-profile-cover" />
           <span className="space-profile-badge">
             <ImagePlus size={14} aria-hidden />

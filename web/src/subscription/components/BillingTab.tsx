@@ -36,14 +36,30 @@ export function BillingTab({ page }: { page: SubscriptionPageModel }) {
           <h2>订单与支付</h2>
           <p className="subscription-muted">查看订单状态、继续支付，并提交退款或发票申请。</p>
         </div>
-        <button type="button" className="ghost-button" onClick={() => page.policy.setOpen(true)}>退款 / 发票说明</button>
+        <button type="button" className="ghost-button" onClick={() => page.policy.setOpen(true)}>
+          退款 / 发票说明
+        </button>
         <ReceiptText size={18} />
       </header>
-      <p className="subscription-note"><ArrowUpRight size={14} /> {payMethodNote(page.offered)}提交订单后，请按弹窗里的下一步操作完成支付。</p>
+      <p className="subscription-note">
+        <ArrowUpRight size={14} /> {payMethodNote(page.offered)}提交订单后，请按弹窗里的下一步操作完成支付。
+      </p>
       <div className="subscription-order-summary">
-        <div><span>待处理订单</span><strong>{summary.pendingCount}</strong><small>{summary.pendingCount ? `合计 ${formatPlanPrice({ price: summary.pendingSum })}` : "暂无待支付"}</small></div>
-        <div><span>已支付订单</span><strong>{summary.paidCount}</strong><small>已生效或已续费</small></div>
-        <div><span>已关闭订单</span><strong>{summary.closedCount}</strong><small>取消或超时关闭</small></div>
+        <div>
+          <span>待处理订单</span>
+          <strong>{summary.pendingCount}</strong>
+          <small>{summary.pendingCount ? `合计 ${formatPlanPrice({ price: summary.pendingSum })}` : "暂无待支付"}</small>
+        </div>
+        <div>
+          <span>已支付订单</span>
+          <strong>{summary.paidCount}</strong>
+          <small>已生效或已续费</small>
+        </div>
+        <div>
+          <span>已关闭订单</span>
+          <strong>{summary.closedCount}</strong>
+          <small>取消或超时关闭</small>
+        </div>
       </div>
       {next && (
         <div className={`subscription-pending-callout${nextExpired ? " expired" : ""}`}>
@@ -55,7 +71,9 @@ export function BillingTab({ page }: { page: SubscriptionPageModel }) {
             type="button"
             className="primary-button"
             disabled={nextExpired}
-            onClick={() => page.checkout.loadPendingOrder(next, next.payMethod === "MANUAL" ? "已载入人工确认订单。" : "已载入待支付订单。")}
+            onClick={() =>
+              page.checkout.loadPendingOrder(next, next.payMethod === "MANUAL" ? "已载入人工确认订单。" : "已载入待支付订单。")
+            }
           >
             {payButtonLabel(next, nextExpired)}
           </button>
@@ -65,14 +83,28 @@ export function BillingTab({ page }: { page: SubscriptionPageModel }) {
         <div>
           <div className="subscription-pills" role="tablist" aria-label="订单状态筛选">
             {orderStatusFilters.map((option) => (
-              <button key={option.value} type="button" role="tab" aria-selected={status === option.value} className={status === option.value ? "active" : ""} onClick={() => setStatus(option.value)}>
+              <button
+                key={option.value}
+                type="button"
+                role="tab"
+                aria-selected={status === option.value}
+                className={status === option.value ? "active" : ""}
+                onClick={() => setStatus(option.value)}
+              >
                 {option.label}
               </button>
             ))}
           </div>
           <div className="subscription-pills small" role="tablist" aria-label="支付方式筛选">
             {methodOptions.map((option) => (
-              <button key={option.value} type="button" role="tab" aria-selected={method === option.value} className={method === option.value ? "active" : ""} onClick={() => setMethod(option.value)}>
+              <button
+                key={option.value}
+                type="button"
+                role="tab"
+                aria-selected={method === option.value}
+                className={method === option.value ? "active" : ""}
+                onClick={() => setMethod(option.value)}
+              >
                 {option.label}
               </button>
             ))}
@@ -81,7 +113,9 @@ export function BillingTab({ page }: { page: SubscriptionPageModel }) {
         <span className="subscription-muted">{`${shown.length} / ${orders.length} 笔订单`}</span>
       </div>
       {page.orders.error ? (
-        <div className="error-panel" role="alert">订单读取失败：{formatErrorMessage(page.orders.error)}</div>
+        <div className="error-panel" role="alert">
+          订单读取失败：{formatErrorMessage(page.orders.error)}
+        </div>
       ) : (
         <div className="subscription-order-list">
           {shown.map((order) => {
@@ -90,15 +124,32 @@ export function BillingTab({ page }: { page: SubscriptionPageModel }) {
             const afterSales = order.payStatus === "PAID" || order.payStatus === "REFUNDED";
             return (
               <article key={order.orderNo} className="subscription-order-card" data-order-no={order.orderNo}>
-                <div><strong>{orderPlanName(order)}</strong><span className="subscription-order-no">{order.orderNo}</span></div>
-                <div><strong>{formatPlanPrice({ price: order.amount })}</strong><span>{`${payMethodLabel(order.payMethod)} · ${pending ? formatRemainingTime(order, now) : formatOrderTime(order.createTime)}`}</span></div>
+                <div>
+                  <strong>{orderPlanName(order)}</strong>
+                  <span className="subscription-order-no">{order.orderNo}</span>
+                </div>
+                <div>
+                  <strong>{formatPlanPrice({ price: order.amount })}</strong>
+                  <span>{`${payMethodLabel(order.payMethod)} · ${pending ? formatRemainingTime(order, now) : formatOrderTime(order.createTime)}`}</span>
+                </div>
                 <span className={`order-status ${String(order.payStatus ?? "").toLowerCase()}`}>{payStatusLabel(order.payStatus)}</span>
-                <button type="button" className="ghost-button" onClick={() => page.detail.open(order)}>详情</button>
+                <button type="button" className="ghost-button" onClick={() => page.detail.open(order)}>
+                  详情
+                </button>
                 <div className="subscription-order-extra">
-                  {afterSales && order.refundStatus && order.refundStatus !== "NONE" && <span className="subscription-chip">{refundStatusLabel(order.refundStatus)}</span>}
-                  {afterSales && order.invoiceStatus && order.invoiceStatus !== "NONE" && <span className="subscription-chip">{invoiceStatusLabel(order.invoiceStatus)}</span>}
+                  {afterSales && order.refundStatus && order.refundStatus !== "NONE" && (
+                    <span className="subscription-chip">{refundStatusLabel(order.refundStatus)}</span>
+                  )}
+                  {afterSales && order.invoiceStatus && order.invoiceStatus !== "NONE" && (
+                    <span className="subscription-chip">{invoiceStatusLabel(order.invoiceStatus)}</span>
+                  )}
                   {pending && (
-                    <button type="button" className="primary-button" disabled={expired} onClick={() => page.checkout.loadPendingOrder(order, "已载入待支付订单。")}>
+                    <button
+                      type="button"
+                      className="primary-button"
+                      disabled={expired}
+                      onClick={() => page.checkout.loadPendingOrder(order, "已载入待支付订单。")}
+                    >
                       {payButtonLabel(order, expired)}
                     </button>
                   )}
@@ -106,7 +157,9 @@ export function BillingTab({ page }: { page: SubscriptionPageModel }) {
               </article>
             );
           })}
-          {!page.orders.isLoading && !orders.length && <p className="subscription-muted">暂无订单。去“套餐”页选择一个套餐后，会先生成一笔待支付订单。</p>}
+          {!page.orders.isLoading && !orders.length && (
+            <p className="subscription-muted">暂无订单。去“套餐”页选择一个套餐后，会先生成一笔待支付订单。</p>
+          )}
           {!page.orders.isLoading && orders.length > 0 && !shown.length && <p className="subscription-muted">当前筛选下没有订单。</p>}
         </div>
       )}

@@ -28,10 +28,22 @@ export function CheckoutDialog({ page }: { page: SubscriptionPageModel }) {
       closeDisabled={closeBlocked}
     >
       <dl className="subscription-summary">
-        <div><dt>套餐</dt><dd>{planDisplayName(plan)}</dd></div>
-        <div><dt>价格</dt><dd>{`${formatPlanPrice(plan)} / ${formatPlanDuration(plan.durationDays)}`}</dd></div>
-        <div><dt>容量</dt><dd>{plan.storageLimitFormatted || "-"}</dd></div>
-        <div><dt>权益</dt><dd>{`${plan.maxSpaces ?? "-"} 空间 / 单空间 ${plan.maxMembers ?? "-"} 人`}</dd></div>
+        <div>
+          <dt>套餐</dt>
+          <dd>{planDisplayName(plan)}</dd>
+        </div>
+        <div>
+          <dt>价格</dt>
+          <dd>{`${formatPlanPrice(plan)} / ${formatPlanDuration(plan.durationDays)}`}</dd>
+        </div>
+        <div>
+          <dt>容量</dt>
+          <dd>{plan.storageLimitFormatted || "-"}</dd>
+        </div>
+        <div>
+          <dt>权益</dt>
+          <dd>{`${plan.maxSpaces ?? "-"} 空间 / 单空间 ${plan.maxMembers ?? "-"} 人`}</dd>
+        </div>
       </dl>
       {!order && (
         <>
@@ -99,7 +111,9 @@ export function CheckoutDialog({ page }: { page: SubscriptionPageModel }) {
       )}
       <Messages success={texts.success} error={texts.error} />
       <div className="subscription-dialog-buttons">
-        <button type="button" className="ghost-button" disabled={closeBlocked} onClick={checkout.close}>关闭</button>
+        <button type="button" className="ghost-button" disabled={closeBlocked} onClick={checkout.close}>
+          关闭
+        </button>
         {!order && (
           <button type="button" className="primary-button" disabled={checkout.creating} onClick={() => void checkout.create()}>
             {checkout.creating ? "创建中..." : "创建订单"}
@@ -126,14 +140,23 @@ export function CheckoutDialog({ page }: { page: SubscriptionPageModel }) {
               </button>
             ) : order.payMethod === "MANUAL" ? (
               page.devConfirmEnabled ? (
-                <button type="button" className="primary-button" disabled={page.manual.confirming} onClick={() => page.clientConfirm(order)}>
+                <button
+                  type="button"
+                  className="primary-button"
+                  disabled={page.manual.confirming}
+                  onClick={() => page.clientConfirm(order)}
+                >
                   {page.manual.confirming ? "确认中..." : "确认到账"}
                 </button>
               ) : (
-                <button type="button" className="primary-button" disabled>等待管理员确认</button>
+                <button type="button" className="primary-button" disabled>
+                  等待管理员确认
+                </button>
               )
             ) : (
-              <button type="button" className="primary-button" disabled>等待支付结果</button>
+              <button type="button" className="primary-button" disabled>
+                等待支付结果
+              </button>
             )}
           </>
         )}

@@ -42,8 +42,16 @@ export function SubscriptionDialog({
 export function Messages({ success, error }: { success?: string; error?: string }) {
   return (
     <>
-      {success && <div className="success-panel" role="status">{success}</div>}
-      {error && <div className="error-panel" role="alert">{error}</div>}
+      {success && (
+        <div className="success-panel" role="status">
+          {success}
+        </div>
+      )}
+      {error && (
+        <div className="error-panel" role="alert">
+          {error}
+        </div>
+      )}
     </>
   );
 }

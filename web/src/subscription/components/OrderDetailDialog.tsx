@@ -51,46 +51,115 @@ export function OrderDetailDialog({ page }: { page: SubscriptionPageModel }) {
         onClose={detail.close}
       >
         <dl className="subscription-summary">
-          <div><dt>订单号</dt><dd>{order.orderNo}</dd></div>
-          <div><dt>金额</dt><dd>{formatPlanPrice({ price: order.amount })}</dd></div>
-          <div><dt>创建时间</dt><dd>{formatOrderTime(order.createTime)}</dd></div>
-          <div><dt>支付时间</dt><dd>{formatOrderTime(order.payTime)}</dd></div>
+          <div>
+            <dt>订单号</dt>
+            <dd>{order.orderNo}</dd>
+          </div>
+          <div>
+            <dt>金额</dt>
+            <dd>{formatPlanPrice({ price: order.amount })}</dd>
+          </div>
+          <div>
+            <dt>创建时间</dt>
+            <dd>{formatOrderTime(order.createTime)}</dd>
+          </div>
+          <div>
+            <dt>支付时间</dt>
+            <dd>{formatOrderTime(order.payTime)}</dd>
+          </div>
           {(operator || order.confirmOperatorUserId != null) && (
-            <div><dt>确认人</dt><dd>{operator || `用户 ${order.confirmOperatorUserId}`}</dd></div>
+            <div>
+              <dt>确认人</dt>
+              <dd>{operator || `用户 ${order.confirmOperatorUserId}`}</dd>
+            </div>
           )}
-          {order.confirmTime && <div><dt>确认时间</dt><dd>{formatOrderTime(order.confirmTime)}</dd></div>}
-          <div><dt>过期时间</dt><dd>{formatOrderTime(order.expireTime)}</dd></div>
-          <div><dt>剩余时间</dt><dd>{pending ? formatRemainingTime(order, now) : "-"}</dd></div>
-          <div><dt>支付方式</dt><dd>{payMethodLabel(order.payMethod)}</dd></div>
-          <div><dt>支付动作</dt><dd>{paymentActionLabel(order.paymentAction)}</dd></div>
-          <div><dt>退款状态</dt><dd>{refundStatusLabel(order.refundStatus)}</dd></div>
-          <div><dt>发票状态</dt><dd>{invoiceStatusLabel(order.invoiceStatus)}</dd></div>
+          {order.confirmTime && (
+            <div>
+              <dt>确认时间</dt>
+              <dd>{formatOrderTime(order.confirmTime)}</dd>
+            </div>
+          )}
+          <div>
+            <dt>过期时间</dt>
+            <dd>{formatOrderTime(order.expireTime)}</dd>
+          </div>
+          <div>
+            <dt>剩余时间</dt>
+            <dd>{pending ? formatRemainingTime(order, now) : "-"}</dd>
+          </div>
+          <div>
+            <dt>支付方式</dt>
+            <dd>{payMethodLabel(order.payMethod)}</dd>
+          </div>
+          <div>
+            <dt>支付动作</dt>
+            <dd>{paymentActionLabel(order.paymentAction)}</dd>
+          </div>
+          <div>
+            <dt>退款状态</dt>
+            <dd>{refundStatusLabel(order.refundStatus)}</dd>
+          </div>
+          <div>
+            <dt>发票状态</dt>
+            <dd>{invoiceStatusLabel(order.invoiceStatus)}</dd>
+          </div>
         </dl>
         <p className="subscription-action-box">{afterSalesSummary(order)}</p>
         {order.paymentHint && <p className="subscription-muted">{order.paymentHint}</p>}
         {order.refundReason && (
-          <div className="subscription-action-box"><strong>退款原因</strong><p>{order.refundReason}</p><small>{formatOrderTime(order.refundApplyTime)}</small></div>
+          <div className="subscription-action-box">
+            <strong>退款原因</strong>
+            <p>{order.refundReason}</p>
+            <small>{formatOrderTime(order.refundApplyTime)}</small>
+          </div>
         )}
         {order.invoiceTitle && (
-          <div className="subscription-action-box"><strong>发票抬头 / 备注</strong><p>{order.invoiceTitle}</p><small>{formatOrderTime(order.invoiceApplyTime)}</small></div>
+          <div className="subscription-action-box">
+            <strong>发票抬头 / 备注</strong>
+            <p>{order.invoiceTitle}</p>
+            <small>{formatOrderTime(order.invoiceApplyTime)}</small>
+          </div>
         )}
         <Messages success={texts.success} error={texts.error} />
         <div className="subscription-dialog-buttons">
-          <button type="button" className="ghost-button" onClick={() => void copyNo()}><Copy size={14} /> 复制订单号</button>
-          <button type="button" className="ghost-button" onClick={() => void page.copyConfirmation(order)}><Copy size={14} /> 复制订单信息</button>
+          <button type="button" className="ghost-button" onClick={() => void copyNo()}>
+            <Copy size={14} /> 复制订单号
+          </button>
+          <button type="button" className="ghost-button" onClick={() => void page.copyConfirmation(order)}>
+            <Copy size={14} /> 复制订单信息
+          </button>
           {pending && (
             <>
-              <button type="button" className="ghost-button" disabled={page.checkout.cancelling} onClick={() => void page.cancel(order, false)}>
+              <button
+                type="button"
+                className="ghost-button"
+                disabled={page.checkout.cancelling}
+                onClick={() => void page.cancel(order, false)}
+              >
                 {page.checkout.cancelling ? "取消中..." : "取消订单"}
               </button>
               {order.payMethod === "MANUAL" ? (
                 page.devConfirmEnabled ? (
-                  <button type="button" className="primary-button" disabled={page.manual.confirming} onClick={() => page.clientConfirm(order)}>确认到账</button>
+                  <button
+                    type="button"
+                    className="primary-button"
+                    disabled={page.manual.confirming}
+                    onClick={() => page.clientConfirm(order)}
+                  >
+                    确认到账
+                  </button>
                 ) : (
-                  <button type="button" className="primary-button" disabled>等待管理员确认</button>
+                  <button type="button" className="primary-button" disabled>
+                    等待管理员确认
+                  </button>
                 )
               ) : (
-                <button type="button" className="primary-button" disabled={expired || (order.payMethod === "MOCK" && !page.mockEnabled)} onClick={continuePaying}>
+                <button
+                  type="button"
+                  className="primary-button"
+                  disabled={expired || (order.payMethod === "MOCK" && !page.mockEnabled)}
+                  onClick={continuePaying}
+                >
                   {expired ? "已过期" : "继续支付"}
                 </button>
               )}
@@ -106,7 +175,9 @@ export function OrderDetailDialog({ page }: { page: SubscriptionPageModel }) {
               {invoiceActionLabel(order)}
             </button>
           )}
-          <button type="button" className="ghost-button" onClick={detail.close}>关闭</button>
+          <button type="button" className="ghost-button" onClick={detail.close}>
+            关闭
+          </button>
         </div>
       </SubscriptionDialog>
       {request && <AfterSalesDialog page={page} request={request} onClose={() => setRequest(null)} />}
@@ -161,7 +232,9 @@ function AfterSalesDialog({ page, request, onClose }: { page: SubscriptionPageMo
       </label>
       <Messages error={texts.error} />
       <div className="subscription-dialog-buttons">
-        <button type="button" className="ghost-button" disabled={submit.isPending} onClick={onClose}>取消</button>
+        <button type="button" className="ghost-button" disabled={submit.isPending} onClick={onClose}>
+          取消
+        </button>
         <button type="button" className="primary-button" disabled={submit.isPending} onClick={() => void send()}>
           {submit.isPending ? "提交中..." : "提交申请"}
         </button>
@@ -172,11 +245,29 @@ function AfterSalesDialog({ page, request, onClose }: { page: SubscriptionPageMo
 
 export function PolicyDialog({ onClose }: { onClose: () => void }) {
   return (
-    <SubscriptionDialog className="subscription-policy-dialog" title="退款与发票说明" subtitle="退款和发票当前走人工处理，处理结果会同步到订单详情。" onClose={onClose}>
-      <div className="subscription-action-box"><strong>退款</strong><p>误购、重复购买或短时间内未明显使用权益的订单，可以提交退款申请；运营审核后会更新订单状态。</p></div>
-      <div className="subscription-action-box"><strong>权益回滚</strong><p>退款通过后，如果当前权益仍来自这笔订单，系统会回落到免费版。已有数据不直接删除，但超出容量后会限制继续上传。</p></div>
-      <div className="subscription-action-box"><strong>发票</strong><p>发票申请提交后由运营人工处理。请在申请时填写抬头、税号、联系方式等必要信息。</p></div>
-      <div className="subscription-dialog-buttons"><button type="button" className="primary-button" onClick={onClose}>我知道了</button></div>
+    <SubscriptionDialog
+      className="subscription-policy-dialog"
+      title="退款与发票说明"
+      subtitle="退款和发票当前走人工处理，处理结果会同步到订单详情。"
+      onClose={onClose}
+    >
+      <div className="subscription-action-box">
+        <strong>退款</strong>
+        <p>误购、重复购买或短时间内未明显使用权益的订单，可以提交退款申请；运营审核后会更新订单状态。</p>
+      </div>
+      <div className="subscription-action-box">
+        <strong>权益回滚</strong>
+        <p>退款通过后，如果当前权益仍来自这笔订单，系统会回落到免费版。已有数据不直接删除，但超出容量后会限制继续上传。</p>
+      </div>
+      <div className="subscription-action-box">
+        <strong>发票</strong>
+        <p>发票申请提交后由运营人工处理。请在申请时填写抬头、税号、联系方式等必要信息。</p>
+      </div>
+      <div className="subscription-dialog-buttons">
+        <button type="button" className="primary-button" onClick={onClose}>
+          我知道了
+        </button>
+      </div>
     </SubscriptionDialog>
   );
 }

@@ -35,7 +35,11 @@ export function PlansTab({ page }: { page: SubscriptionPageModel }) {
               ? "支付成功后立即生效，并同步当前空间容量。"
               : "适合轻量使用或降低套餐成本。";
         return (
-          <article key={plan.id} className={`subscription-plan${current ? " active" : upgrade ? " upgrade" : ""}`} data-plan-level={plan.level}>
+          <article
+            key={plan.id}
+            className={`subscription-plan${current ? " active" : upgrade ? " upgrade" : ""}`}
+            data-plan-level={plan.level}
+          >
             <header>
               <div>
                 <span className="subscription-level">{plan.level}</span>
@@ -48,11 +52,17 @@ export function PlansTab({ page }: { page: SubscriptionPageModel }) {
               <span>{formatPlanDuration(plan.durationDays)}</span>
             </div>
             <div className="subscription-capabilities">
-              <span><Database size={14} /> {plan.storageLimitFormatted || "-"}</span>
-              <span><Users size={14} /> {`${plan.maxSpaces ?? "-"} 空间 / 单空间 ${plan.maxMembers ?? "-"} 人`}</span>
+              <span>
+                <Database size={14} /> {plan.storageLimitFormatted || "-"}
+              </span>
+              <span>
+                <Users size={14} /> {`${plan.maxSpaces ?? "-"} 空间 / 单空间 ${plan.maxMembers ?? "-"} 人`}
+              </span>
             </div>
             <ul className="subscription-features">
-              {(features.length ? features : defaultPlanFeatures).map((label) => <li key={label}>{label}</li>)}
+              {(features.length ? features : defaultPlanFeatures).map((label) => (
+                <li key={label}>{label}</li>
+              ))}
             </ul>
             <p className="subscription-muted">{note}</p>
             <button

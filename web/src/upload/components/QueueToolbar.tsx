@@ -2,7 +2,16 @@ import { MoreHorizontal, Pause, Play, Square, Upload } from "lucide-react";
 import { useRef, useState } from "react";
 import { useOutsidePress } from "../../shared/useOutsidePress";
 import type { UploadQueueFilter } from "../uploadEntryRules";
-import { applyBatchEdit, applyTool, clearCompleted, clearFailed, removeSelected, retryAllFailed, setBatchText, setFilter } from "../uploadEdits";
+import {
+  applyBatchEdit,
+  applyTool,
+  clearCompleted,
+  clearFailed,
+  removeSelected,
+  retryAllFailed,
+  setBatchText,
+  setFilter,
+} from "../uploadEdits";
 import { cancelUpload, pauseUpload, runUpload } from "../uploadSpace";
 import { useUploadState, useUploadStore } from "../uploadContext";
 import { UploadSuggestField } from "./UploadSuggestField";
@@ -22,7 +31,12 @@ export function QueueFilterBar({ filter, count }: { filter: UploadQueueFilter; c
   const upload = useUploadState();
   const more = MORE_FILTERS.some(([value]) => value === filter);
   const button = (value: UploadQueueFilter, label: string) => (
-    <button type="button" className={filter === value ? "active" : ""} aria-pressed={filter === value} onClick={() => setFilter(upload, value)}>
+    <button
+      type="button"
+      className={filter === value ? "active" : ""}
+      aria-pressed={filter === value}
+      onClick={() => setFilter(upload, value)}
+    >
       {label}
     </button>
   );
@@ -68,9 +82,24 @@ export function QueueBatchEditor({ singerOptions, albumOptions }: { singerOption
   return (
     <div className="queue-batch-editor">
       <span>已选 {size} 项</span>
-      <UploadSuggestField value={batchSinger} options={singerOptions} placeholder="批量设置歌手" onChange={(v) => setBatchText(upload, "batchSinger", v)} />
-      <UploadSuggestField value={batchAlbum} options={albumOptions} placeholder="批量设置专辑" onChange={(v) => setBatchText(upload, "batchAlbum", v)} />
-      <button type="button" className="ghost-button" disabled={!batchSinger.trim() && !batchAlbum.trim()} onClick={() => applyBatchEdit(upload)}>
+      <UploadSuggestField
+        value={batchSinger}
+        options={singerOptions}
+        placeholder="批量设置歌手"
+        onChange={(v) => setBatchText(upload, "batchSinger", v)}
+      />
+      <UploadSuggestField
+        value={batchAlbum}
+        options={albumOptions}
+        placeholder="批量设置专辑"
+        onChange={(v) => setBatchText(upload, "batchAlbum", v)}
+      />
+      <button
+        type="button"
+        className="ghost-button"
+        disabled={!batchSinger.trim() && !batchAlbum.trim()}
+        onClick={() => applyBatchEdit(upload)}
+      >
         应用修改
       </button>
     </div>
@@ -105,7 +134,17 @@ function RunControls({ pending }: { pending: number }) {
   );
 }
 
-export function QueueBulkBar({ pending, conflicts, failed, onClearQueue }: { pending: number; conflicts: number; failed: number; onClearQueue: () => void }) {
+export function QueueBulkBar({
+  pending,
+  conflicts,
+  failed,
+  onClearQueue,
+}: {
+  pending: number;
+  conflicts: number;
+  failed: number;
+  onClearQueue: () => void;
+}) {
   const [open, setOpen] = useState(false);
   const box = useRef<HTMLDivElement>(null);
   useOutsidePress(open, [box], () => setOpen(false));
@@ -121,7 +160,13 @@ export function QueueBulkBar({ pending, conflicts, failed, onClearQueue }: { pen
     <div className="queue-bulk-bar">
       <RunControls pending={pending} />
       <div className="upload-menu-box" ref={box}>
-        <button type="button" className="ghost-button" aria-expanded={open} ref={placement.refs.setReference} onClick={() => setOpen(!open)}>
+        <button
+          type="button"
+          className="ghost-button"
+          aria-expanded={open}
+          ref={placement.refs.setReference}
+          onClick={() => setOpen(!open)}
+        >
           <MoreHorizontal size={15} />
           更多操作
         </button>

@@ -48,7 +48,11 @@ export function UploadCompletedPanel({ completed, onPageChange }: { completed: r
               {item.album.trim() && (
                 <>
                   {" · "}
-                  <button type="button" className="link-button" onClick={() => void openCompletedAlbum(upload, item.album, item.singer, onPageChange)}>
+                  <button
+                    type="button"
+                    className="link-button"
+                    onClick={() => void openCompletedAlbum(upload, item.album, item.singer, onPageChange)}
+                  >
                     {item.album}
                   </button>
                 </>

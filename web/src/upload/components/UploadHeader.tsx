@@ -38,7 +38,12 @@ export function UploadHeader({
         </button>
       </div>
       <div className="header-stats">
-        <button type="button" className="ghost-button" disabled={loading || refreshDisabled} onClick={() => void refreshUploadCatalogue(upload)}>
+        <button
+          type="button"
+          className="ghost-button"
+          disabled={loading || refreshDisabled}
+          onClick={() => void refreshUploadCatalogue(upload)}
+        >
           <RefreshCw size={15} />
           {loading ? "刷新中" : "刷新云端资料"}
         </button>

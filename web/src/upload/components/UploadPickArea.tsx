@@ -65,7 +65,13 @@ export function UploadPickArea({ workspaceShown, onToggleWorkspace }: { workspac
           <span>识别方式</span>
           <div className="upload-mode-buttons" role="group" aria-label="上传识别方式">
             {UPLOAD_MODES.map((m) => (
-              <button type="button" key={m.value} className={mode === m.value ? "active" : ""} aria-pressed={mode === m.value} onClick={() => setUploadMode(upload, m.value)}>
+              <button
+                type="button"
+                key={m.value}
+                className={mode === m.value ? "active" : ""}
+                aria-pressed={mode === m.value}
+                onClick={() => setUploadMode(upload, m.value)}
+              >
                 {m.label}
               </button>
             ))}

@@ -9,7 +9,14 @@ export function UploadProgressPanel({ progress, running, paused }: { progress: U
         <strong>{progressTitle(running, paused)}</strong>
         <span>{progressText(progress)}</span>
       </div>
-      <div className="upload-progress-track" role="progressbar" aria-label="上传进度" aria-valuenow={percent} aria-valuemin={0} aria-valuemax={100}>
+      <div
+        className="upload-progress-track"
+        role="progressbar"
+        aria-label="上传进度"
+        aria-valuenow={percent}
+        aria-valuemin={0}
+        aria-valuemax={100}
+      >
         <div className="upload-progress-bar" style={{ width: `${percent}%` }} />
       </div>
     </div>

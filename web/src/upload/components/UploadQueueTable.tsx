@@ -45,10 +45,19 @@ const QueueRow = memo(function QueueRow({
         </label>
         <label className="upload-field">
           <span>歌曲名</span>
-          <input value={item.title} aria-label="歌曲名" onChange={(event) => editUploadItem(upload, item.id, "title", event.target.value)} />
+          <input
+            value={item.title}
+            aria-label="歌曲名"
+            onChange={(event) => editUploadItem(upload, item.id, "title", event.target.value)}
+          />
         </label>
         <div className="upload-field">
-          <UploadSuggestField label="歌手" value={item.singer} options={singerOptions} onChange={(value) => editUploadItem(upload, item.id, "singer", value)} />
+          <UploadSuggestField
+            label="歌手"
+            value={item.singer}
+            options={singerOptions}
+            onChange={(value) => editUploadItem(upload, item.id, "singer", value)}
+          />
         </div>
         <div className="upload-field">
           <UploadSuggestField
@@ -69,12 +78,24 @@ const QueueRow = memo(function QueueRow({
         <span className={`status-pill ${statusClass}`}>{uploadStatusLabel(item)}</span>
         <div className="upload-row-actions">
           {canKeepDuplicate(item) && (
-            <button type="button" className="row-icon-button" aria-label="仍然导入同名歌曲" title="仍然导入" onClick={() => keepDuplicate(upload, item.id)}>
+            <button
+              type="button"
+              className="row-icon-button"
+              aria-label="仍然导入同名歌曲"
+              title="仍然导入"
+              onClick={() => keepDuplicate(upload, item.id)}
+            >
               <CopyPlus size={14} />
             </button>
           )}
           {item.status === "failed" && (
-            <button type="button" className="row-icon-button" aria-label="重试该项目" title="重试该项目" onClick={() => retryItem(upload, item.id)}>
+            <button
+              type="button"
+              className="row-icon-button"
+              aria-label="重试该项目"
+              title="重试该项目"
+              onClick={() => retryItem(upload, item.id)}
+            >
               <RotateCcw size={14} />
             </button>
           )}
@@ -89,7 +110,8 @@ const QueueRow = memo(function QueueRow({
           <strong>{item.precheck.allowed ? "可上传" : "暂不可上传"}</strong>
           {item.precheck.message && <span>{item.precheck.message}</span>}
           <span>
-            当前空间已用 {item.precheck.storageUsedFormatted ?? "-"} / {item.precheck.storageLimitFormatted ?? "-"}，剩余 {item.precheck.remainingFormatted ?? "-"}
+            当前空间已用 {item.precheck.storageUsedFormatted ?? "-"} / {item.precheck.storageLimitFormatted ?? "-"}，剩余{" "}
+            {item.precheck.remainingFormatted ?? "-"}
           </span>
         </div>
       )}
@@ -126,7 +148,13 @@ export function UploadQueueTable({
     <div className="upload-table-wrap">
       <div className="upload-table" role="table" aria-label="整理队列">
         <div className="upload-row upload-head-row" role="row">
-          <input type="checkbox" title="选择当前筛选结果" aria-label="选择当前筛选结果" checked={allSelected} onChange={() => toggleAllVisible(upload)} />
+          <input
+            type="checkbox"
+            title="选择当前筛选结果"
+            aria-label="选择当前筛选结果"
+            checked={allSelected}
+            onChange={() => toggleAllVisible(upload)}
+          />
           <span>文件</span>
           <span>时长</span>
           <span>歌曲名</span>

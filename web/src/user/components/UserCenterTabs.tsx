@@ -51,7 +51,11 @@ export function Overview(props: OverviewProps) {
     <div className="user-overview-layout">
       <div className="user-overview-panel">
         <StatTile icon={Heart} label="收藏歌曲" value={statsLoading || props.favoritesLoading ? loading : `${summary.favoriteCount} 首`} />
-        <StatTile icon={ListMusic} label="我的歌单" value={statsLoading || props.playlistsLoading ? loading : `${summary.playlistCount} 个`} />
+        <StatTile
+          icon={ListMusic}
+          label="我的歌单"
+          value={statsLoading || props.playlistsLoading ? loading : `${summary.playlistCount} 个`}
+        />
         <StatTile icon={Music2} label="空间歌曲" value={statsLoading ? loading : `${props.songCount} 首`} />
         <StatTile icon={Disc3} label="空间专辑" value={statsLoading ? loading : `${props.albumCount} 张`} />
         <StatTile icon={Users} label="当前空间" value={statsLoading ? loading : summary.spaceName} />
@@ -119,7 +123,12 @@ export function Overview(props: OverviewProps) {
         {shown.length > 0 ? (
           <div className="user-compact-list">
             {shown.map((entry) => (
-              <button key={`${entry.song.id}-${entry.playedAt}`} type="button" className="user-compact-song-item" onClick={() => props.onPlay(entry.song)}>
+              <button
+                key={`${entry.song.id}-${entry.playedAt}`}
+                type="button"
+                className="user-compact-song-item"
+                onClick={() => props.onPlay(entry.song)}
+              >
                 <PreviewSongCover song={entry.song} />
                 <span className="user-song-text">
                   <strong>{entry.song.title}</strong>

@@ -29,7 +29,12 @@ export const LyricsToolbar = memo(function LyricsToolbar({
     { key: "prev", title: "上一曲", icon: <SkipBack size={16} /> },
     { key: "toggle", title: playing ? "暂停" : "播放", icon: playing ? <Pause size={16} /> : <Play size={16} /> },
     { key: "next", title: "下一曲", icon: <SkipForward size={16} /> },
-    { key: "lock", title: locked ? "解锁窗体位置" : "锁定窗体位置", icon: locked ? <Lock size={16} /> : <LockOpen size={16} />, active: locked },
+    {
+      key: "lock",
+      title: locked ? "解锁窗体位置" : "锁定窗体位置",
+      icon: locked ? <Lock size={16} /> : <LockOpen size={16} />,
+      active: locked,
+    },
     { key: "settings", title: "桌面歌词设置", icon: <Settings size={16} />, ref: settingsButtonRef },
     { key: "close", title: "关闭桌面歌词", icon: <X size={16} /> },
   ];

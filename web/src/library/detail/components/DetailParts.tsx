@@ -4,7 +4,19 @@ import { FallbackArtwork } from "../../../shared/components/FallbackArtwork";
 import { albumCoverImagePath, albumCoverUrl } from "../../../shared/media/artworkPaths";
 import { CatalogueSongTable } from "../../../shared/components/CatalogueSongTable";
 
-export function DetailArtwork({ path, fallbackUrl, title, kind, size }: { path: string; fallbackUrl: string; title: string; kind: ArtworkKind; size: number }) {
+export function DetailArtwork({
+  path,
+  fallbackUrl,
+  title,
+  kind,
+  size,
+}: {
+  path: string;
+  fallbackUrl: string;
+  title: string;
+  kind: ArtworkKind;
+  size: number;
+}) {
   return (
     <span className="library-detail-art" style={{ width: size, height: size }}>
       <FallbackArtwork path={path} fallbackUrl={fallbackUrl} kind={kind} text={title} />
@@ -25,7 +37,13 @@ export function DetailAlbumGrid({ albums, onOpenAlbum }: { albums: Album[]; onOp
       {albums.map((album) => (
         <div key={album.id} className="detail-album-card">
           <button type="button" className="detail-album-cover-button" title={album.title} onClick={() => onOpenAlbum(album)}>
-            <DetailArtwork path={albumCoverImagePath(album)} fallbackUrl={albumCoverUrl(album)} title={album.title} kind="album" size={180} />
+            <DetailArtwork
+              path={albumCoverImagePath(album)}
+              fallbackUrl={albumCoverUrl(album)}
+              title={album.title}
+              kind="album"
+              size={180}
+            />
           </button>
           <strong>{album.title}</strong>
         </div>
