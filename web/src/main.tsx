@@ -2,6 +2,9 @@ import { StrictMode, Suspense, lazy } from "react";
 import { createRoot } from "react-dom/client";
 import { App } from "./App";
 import "./styles/base.css";
+import "./styles/shell.css";
+import "./styles/controls.css";
+import "./styles/login.css";
 import "./styles/light.css";
 
 /** Which window this document is: the main application or one of the lyrics windows. */

@@ -10,6 +10,7 @@ import { ImmersiveWindowButtons } from "./components/ImmersiveWindowButtons";
 import { cssUrl } from "./coverAccentRules";
 import { useImmersivePage } from "./useImmersivePage";
 import "./immersive.css";
+import "./immersive-panels.css";
 
 export interface ImmersivePageProps {
   theme: Theme;

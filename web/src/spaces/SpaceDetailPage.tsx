@@ -10,6 +10,8 @@ import { SpaceProfileDialog } from "./components/SpaceProfileDialog";
 import { useSpaceCollaboration } from "./useSpaceCollaboration";
 import { useSpaceDetailPage, type SpaceDetailTab } from "./useSpaceDetailPage";
 import "./spaces.css";
+import "./space-detail.css";
+import "./space-members.css";
 
 const TABS: [SpaceDetailTab, string, typeof HardDrive][] = [
   ["overview", "概览", HardDrive],

@@ -6,6 +6,8 @@ import { SpaceCard } from "./components/SpaceCard";
 import { spacesHeaderFigures } from "./spaceRules";
 import { useSpacesPage, type SpacesNotice } from "./useSpacesPage";
 import "./spaces.css";
+import "./space-detail.css";
+import "./space-members.css";
 
 export function SpacesPage({ onPageChange, notice }: { onPageChange: PageChange; notice?: SpacesNotice }) {
   const page = useSpacesPage(onPageChange, notice);

@@ -11,6 +11,7 @@ import { ManualConfirmDialog } from "./components/ManualConfirmDialog";
 import { ConfirmDialog, OperationsTab } from "./components/OperationsTab";
 import { subscriptionAlert } from "./checkoutRules";
 import "./subscription.css";
+import "./subscription-orders.css";
 
 const TABS: Array<{ id: SubscriptionTab; label: string; icon: ReactNode }> = [
   { id: "overview", label: " 概览", icon: <Crown size={15} /> },

@@ -1,9 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { SubscriptionOrder } from "../api/records";
 import {
-  adminOrderText,
   afterSalesSummary,
-  callbackSummary,
   canRequestInvoice,
   canRequestRefund,
   daysUntil,
@@ -27,8 +25,6 @@ import {
   planActionLabel,
   planBadge,
   planRank,
-  rawBodyPreview,
-  reconciliationCards,
   refundActionLabel,
   refundStatusLabel,
   remainingTimeText,
@@ -36,6 +32,7 @@ import {
   subscriptionStatusLabel,
   sumMoney,
 } from "./subscriptionRules";
+import { adminOrderText, callbackSummary, rawBodyPreview, reconciliationCards } from "./operationsRules";
 
 const NOW = Date.parse("2026-12-16T12:00:00");
 const at = (ms: number) => {

@@ -11,7 +11,8 @@ import {
   useReviewInvoice,
   useReviewRefund,
 } from "./subscriptionQueries";
-import { adminOrderText, callbackLogText, type AdminCopyKind, type OperationsTab } from "./subscriptionRules";
+import { type AdminCopyKind, type OperationsTab } from "./subscriptionRules";
+import { adminOrderText, callbackLogText } from "./operationsRules";
 
 export interface ConfirmRequest {
   title: string;

@@ -19,6 +19,7 @@ import { clearQueue } from "./uploadEdits";
 import { leaveUploadPage, openUploadSpace } from "./uploadSpace";
 import { useUploadState, useUploadStore } from "./uploadContext";
 import "./upload.css";
+import "./upload-workspace.css";
 
 function ReadOnlyUploadView() {
   return (

@@ -8,7 +8,6 @@ import {
   buyerLabel,
   callbackChannelFilters,
   callbackStatusFilters,
-  callbackSummary,
   formatOrderTime,
   formatPlanPrice,
   invoiceStatusLabel,
@@ -16,13 +15,12 @@ import {
   orderSpaceLabel,
   payMethodLabel,
   payStatusLabel,
-  rawBodyPreview,
-  reconciliationCards,
   refundStatusLabel,
   repairServerText,
   type AdminCopyKind,
   type OperationsTab as OpsTab,
 } from "../subscriptionRules";
+import { callbackSummary, rawBodyPreview, reconciliationCards } from "../operationsRules";
 
 export function OperationsTab({ page }: { page: SubscriptionPageModel }) {
   const { texts, operations: ops } = page;
