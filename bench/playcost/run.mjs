@@ -19,6 +19,7 @@ import path from "node:path";
 import { parseArgs } from "node:util";
 import { cleanupTemp, startClient, tempDir } from "../../tests/client/harness.mjs";
 import { PASSWORD, PHONE, click, forgetSignIn, sleep, startStandIn, typeInto, waitFor } from "../../tests/client/support.mjs";
+import { processesWith } from "../soak/tree.mjs";
 
 const { values } = parseArgs({
   options: {
@@ -38,21 +39,6 @@ const TITLE = "长夜的歌";
 
 // --- the process tree of one side, found by a marker in its environment
 
-function processesWith(marker) {
-  const found = [];
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry) || Number(entry) === process.pid) continue;
-    try {
-      const comm = readFileSync(`/proc/${entry}/comm`, "utf8").trim();
-      // The driver carries the client's marker too, but it is the bench's tool, not the client.
-      if (comm.startsWith("WebKitWebDrive")) continue;
-      if (("\0" + readFileSync(`/proc/${entry}/environ`, "latin1")).includes(`\0${marker}\0`)) found.push({ pid: Number(entry), comm });
-    } catch {
-      // gone, or not ours
-    }
-  }
-  return found;
-}
 
 function cpuTicks(pid) {
   try {
