@@ -32,6 +32,8 @@ const { values } = parseArgs({
     only: { type: "string", default: "" },
     // Where the shown client's time goes: the same measure with parts of the page held still.
     attribution: { type: "boolean", default: false },
+    // Also records each measurement's processes with perf (call graphs, 999 Hz) into this folder.
+    perf: { type: "string" },
   },
 });
 if (!values.peer) throw new Error("--peer PLAIN_PLAYER is needed");
@@ -66,11 +68,14 @@ function pssKiB(pid) {
 const load = () => os.loadavg().map((l) => l.toFixed(2)).join(" ");
 
 /** CPU of the tree over `seconds` (processes that appear meanwhile count from their start) and PSS at the end. */
+let perfRuns = 0;
 async function measure(marker, seconds) {
   const start = new Map(processesWith(marker).map((p) => [p.pid, { ...p, ticks: cpuTicks(p.pid) ?? 0 }]));
   const loadBefore = load();
+  const recording = values.perf ? record([...start.keys()], seconds) : null;
   const t0 = process.hrtime.bigint();
   await sleep(seconds * 1000);
+  await recording;
   const wall = Number(process.hrtime.bigint() - t0) / 1e9;
   const rows = [];
   for (const p of processesWith(marker)) {
@@ -82,6 +87,14 @@ async function measure(marker, seconds) {
   const cpu = rows.reduce((s, r) => s + r.cpu, 0);
   const pss = rows.reduce((s, r) => s + r.pss, 0);
   return { cpu, pss, rows, load: `${loadBefore} -> ${load()}` };
+}
+
+/** perf record of these processes for `seconds`; the file's name is printed. */
+function record(pids, seconds) {
+  const file = path.resolve(values.perf, `playcost-${process.pid}-${++perfRuns}.data`);
+  const perf = spawn("perf", ["record", "-q", "-F", "999", "-g", "-o", file, "-p", pids.join(","), "--", "sleep", String(seconds)], { stdio: "ignore" });
+  console.log(`perf record ${perfRuns}: ${file}`);
+  return new Promise((done) => perf.once("exit", done));
 }
 
 function pssOf(marker) {
@@ -147,7 +160,13 @@ get.onerror = () => (document.title = "error"); get.send();`
 const audio = document.querySelector("audio");
 audio.volume = ${volume};
 audio.addEventListener("timeupdate", () => { if (audio.currentTime > 0.5 && document.title !== "playing") document.title = "playing"; });
-audio.addEventListener("error", () => (document.title = "error"));
+// The engine now and then fails an object address before it reads any of it (the client loads
+// it again, a bounded number of times): so does the peer.
+let retries = 0;
+audio.addEventListener("error", () => {
+  if (audio.src.startsWith("blob:") && audio.readyState === 0 && retries++ < 3) { audio.load(); audio.play(); }
+  else document.title = "error";
+});
 ${start}
 </script></body>`,
   );
