@@ -143,11 +143,13 @@ const CLIENT_JOB = { blob: true, volume: 0.75 };
 /**
  * The plain window playing the song: by default its file address at full volume; `job` makes it
  * play the way the client does (`volume`, and `blob`: the same bytes fetched whole and played from
- * an object address).
+ * an object address); `changes` also changes one small box's colour that often a second (as often as
+ * the client's progress row changes), and `noCompositing` draws as the client's main window does
+ * without a GPU.
  */
 async function runPeer(dir, song, job = {}) {
   const volume = job.volume ?? 1;
-  const name = `peer-${job.blob ? "blob" : "file"}-${volume}.html`;
+  const name = `peer-${job.blob ? "blob" : "file"}-${volume}-${job.changes ?? 0}.html`;
   const page = path.join(dir, name);
   const start = job.blob
     ? `const get = new XMLHttpRequest(); get.open("GET", ${JSON.stringify(path.basename(song.file))}); get.responseType = "blob";
@@ -156,7 +158,7 @@ get.onerror = () => (document.title = "error"); get.send();`
     : `audio.src = ${JSON.stringify(path.basename(song.file))}; audio.play();`;
   writeFileSync(
     page,
-    `<!doctype html><meta charset="utf-8"><title>peer</title><body><audio autoplay loop></audio><script>
+    `<!doctype html><meta charset="utf-8"><title>peer</title><body><audio autoplay loop></audio>${job.changes ? `<div id="box" style="width:20px;height:12px;background:#000"></div>` : ""}<script>
 const audio = document.querySelector("audio");
 audio.volume = ${volume};
 audio.addEventListener("timeupdate", () => { if (audio.currentTime > 0.5 && document.title !== "playing") document.title = "playing"; });
@@ -168,11 +170,12 @@ audio.addEventListener("error", () => {
   else document.title = "error";
 });
 ${start}
+${job.changes ? `const box = document.getElementById("box"); let n = 0; setInterval(() => { box.style.background = n++ % 2 ? "#000" : "#111"; }, ${Math.round(1000 / job.changes)});` : ""}
 </script></body>`,
   );
   const marker = `PLAYCOST_SIDE=peer-${process.pid}-${Date.now()}`;
   const [key, value] = marker.split("=");
-  const child = spawn(values.peer, [`file://${page}`], {
+  const child = spawn(values.peer, [`file://${page}`, ...(job.noCompositing ? ["--no-compositing"] : [])], {
     env: { ...process.env, [key]: value, NO_AT_BRIDGE: "1" },
     stdio: ["ignore", "pipe", "inherit"],
   });
@@ -265,6 +268,8 @@ try {
       ["file address, volume 0.75", { volume: 0.75 }],
       ["object address, volume 1", { blob: true }],
       ["object address, volume 0.75", { blob: true, volume: 0.75 }],
+      ["file address, a box changed 3.2/s", { changes: 3.2 }],
+      ["file address, a box changed 3.2/s, no compositing", { changes: 3.2, noCompositing: true }],
     ];
     const runs = [];
     for (const [name, job] of [...jobs, ...jobs.toReversed()]) runs.push([name, await runPeer(work, song, job)]);
@@ -309,8 +314,9 @@ try {
       const seconds = Math.max(10, SECONDS / 2);
       results.attribution = [];
       results.attribution.push(["as it is", await measure(marker, seconds)]);
-      await client.run(`async () => { const s = document.createElement("style"); s.id = "__bench_hide"; s.textContent = ".mini-progress { visibility: hidden; }"; document.head.append(s); return true; }`);
-      results.attribution.push(["progress row not painted", await measure(marker, seconds)]);
+      // Out of the page, not only invisible: the engine repaints a hidden box's place at each change.
+      await client.run(`async () => { const s = document.createElement("style"); s.id = "__bench_hide"; s.textContent = ".mini-progress { display: none; }"; document.head.append(s); return true; }`);
+      results.attribution.push(["progress row out of the page", await measure(marker, seconds)]);
       await client.run(`async () => { window.__benchHold = (e) => e.stopPropagation(); document.addEventListener("timeupdate", window.__benchHold, true); return true; }`);
       results.attribution.push(["no time updates reach the page", await measure(marker, seconds)]);
       // What one visible change costs the engine and the shell, the page's script left out: with
