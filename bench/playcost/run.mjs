@@ -1,6 +1,8 @@
 // What playing a song costs in the real client, against the plainest WebKitGTK window playing the
 // same song with one <audio> element (bench/playcost/plain_player.c, 1200 x 800), in one run:
 //   (a) the plain window playing the song          (the peer; measured before and after the client)
+//   (a') the plain window doing the client's job: the same bytes fetched whole and played from an
+//        object address at the client's default volume (before and after the client; a second ratio)
 //   (b) the client playing it, main window shown
 //   (c) the client playing it, main window minimised
 //   (d) the client playing it, main window shown, with the desktop lyrics window on
@@ -11,6 +13,8 @@
 // the same cores, so that both sides meet the same contention; only the ratios within one run mean
 // anything on a shared machine.
 //   node bench/playcost/run.mjs --peer PLAIN_PLAYER [--seconds 30] [--only shown,minimised,lyrics]
+//   --only floor: only the plain window, each way of playing (file or object address, volume 1 or
+//   0.75) there and back
 // Needs DISPLAY with a window manager (minimising), a D-Bus session with a keyring, ffmpeg.
 import { execFileSync, spawn } from "node:child_process";
 import { readdirSync, readFileSync, writeFileSync } from "node:fs";
@@ -28,6 +32,8 @@ const { values } = parseArgs({
     only: { type: "string", default: "" },
     // Where the shown client's time goes: the same measure with parts of the page held still.
     attribution: { type: "boolean", default: false },
+    // Also records each measurement's processes with perf (call graphs, 999 Hz) into this folder.
+    perf: { type: "string" },
   },
 });
 if (!values.peer) throw new Error("--peer PLAIN_PLAYER is needed");
@@ -62,11 +68,14 @@ function pssKiB(pid) {
 const load = () => os.loadavg().map((l) => l.toFixed(2)).join(" ");
 
 /** CPU of the tree over `seconds` (processes that appear meanwhile count from their start) and PSS at the end. */
+let perfRuns = 0;
 async function measure(marker, seconds) {
   const start = new Map(processesWith(marker).map((p) => [p.pid, { ...p, ticks: cpuTicks(p.pid) ?? 0 }]));
   const loadBefore = load();
+  const recording = values.perf ? record([...start.keys()], seconds) : null;
   const t0 = process.hrtime.bigint();
   await sleep(seconds * 1000);
+  await recording;
   const wall = Number(process.hrtime.bigint() - t0) / 1e9;
   const rows = [];
   for (const p of processesWith(marker)) {
@@ -78,6 +87,14 @@ async function measure(marker, seconds) {
   const cpu = rows.reduce((s, r) => s + r.cpu, 0);
   const pss = rows.reduce((s, r) => s + r.pss, 0);
   return { cpu, pss, rows, load: `${loadBefore} -> ${load()}` };
+}
+
+/** perf record of these processes for `seconds`; the file's name is printed. */
+function record(pids, seconds) {
+  const file = path.resolve(values.perf, `playcost-${process.pid}-${++perfRuns}.data`);
+  const perf = spawn("perf", ["record", "-q", "-F", "999", "-g", "-o", file, "-p", pids.join(","), "--", "sleep", String(seconds)], { stdio: "ignore" });
+  console.log(`perf record ${perfRuns}: ${file}`);
+  return new Promise((done) => perf.once("exit", done));
 }
 
 function pssOf(marker) {
@@ -118,19 +135,47 @@ async function upload(standIn, song) {
 
 // --- the peer
 
-async function runPeer(dir, song) {
-  const page = path.join(dir, "peer.html");
+// How the client plays a cloud song: fetched whole, from an object address, at its default volume.
+// The engine's cost differs with both (the object address alone adds about a quarter), so the
+// bench also measures the plain window playing that way.
+const CLIENT_JOB = { blob: true, volume: 0.75 };
+
+/**
+ * The plain window playing the song: by default its file address at full volume; `job` makes it
+ * play the way the client does (`volume`, and `blob`: the same bytes fetched whole and played from
+ * an object address); `changes` also changes one small box's colour that often a second (as often as
+ * the client's progress row changes), and `noCompositing` draws as the client's main window does
+ * without a GPU.
+ */
+async function runPeer(dir, song, job = {}) {
+  const volume = job.volume ?? 1;
+  const name = `peer-${job.blob ? "blob" : "file"}-${volume}-${job.changes ?? 0}.html`;
+  const page = path.join(dir, name);
+  const start = job.blob
+    ? `const get = new XMLHttpRequest(); get.open("GET", ${JSON.stringify(path.basename(song.file))}); get.responseType = "blob";
+get.onload = () => { audio.src = URL.createObjectURL(new Blob([get.response], { type: "audio/mpeg" })); audio.play(); };
+get.onerror = () => (document.title = "error"); get.send();`
+    : `audio.src = ${JSON.stringify(path.basename(song.file))}; audio.play();`;
   writeFileSync(
     page,
-    `<!doctype html><meta charset="utf-8"><title>peer</title><body><audio src="${path.basename(song.file)}" autoplay loop></audio><script>
+    `<!doctype html><meta charset="utf-8"><title>peer</title><body><audio autoplay loop></audio>${job.changes ? `<div id="box" style="width:20px;height:12px;background:#000"></div>` : ""}<script>
 const audio = document.querySelector("audio");
+audio.volume = ${volume};
 audio.addEventListener("timeupdate", () => { if (audio.currentTime > 0.5 && document.title !== "playing") document.title = "playing"; });
-audio.addEventListener("error", () => (document.title = "error"));
+// The engine now and then fails an object address before it reads any of it (the client loads
+// it again, a bounded number of times): so does the peer.
+let retries = 0;
+audio.addEventListener("error", () => {
+  if (audio.src.startsWith("blob:") && audio.readyState === 0 && retries++ < 3) { audio.load(); audio.play(); }
+  else document.title = "error";
+});
+${start}
+${job.changes ? `const box = document.getElementById("box"); let n = 0; setInterval(() => { box.style.background = n++ % 2 ? "#000" : "#111"; }, ${Math.round(1000 / job.changes)});` : ""}
 </script></body>`,
   );
   const marker = `PLAYCOST_SIDE=peer-${process.pid}-${Date.now()}`;
   const [key, value] = marker.split("=");
-  const child = spawn(values.peer, [`file://${page}`], {
+  const child = spawn(values.peer, [`file://${page}`, ...(job.noCompositing ? ["--no-compositing"] : [])], {
     env: { ...process.env, [key]: value, NO_AT_BRIDGE: "1" },
     stdio: ["ignore", "pipe", "inherit"],
   });
@@ -143,7 +188,7 @@ audio.addEventListener("error", () => (document.title = "error"));
       if (Date.now() > until) throw new Error("the peer did not start playing");
       await sleep(100);
     }
-    if (/^error$/m.test(titles)) throw new Error("the peer could not play the song");
+    if (/^error$/m.test(titles)) throw new Error(`the peer could not play the song (${name})`);
     await sleep(2000);
     return await measure(marker, SECONDS);
   } finally {
@@ -199,9 +244,10 @@ function clientWindowId(title) {
   return ids.at(-1);
 }
 
-function printRows(name, r, peer) {
+/** One side's rows; `job` (the plain window playing as the client plays) adds a second ratio. */
+function printRows(name, r, peer, job) {
   const changes = r.changes === undefined ? "" : `   page changes ${r.changes.rate.toFixed(1)}/s${r.windowChanges === undefined ? "" : `, lyrics window ${r.windowChanges.rate.toFixed(1)}/s`}`;
-  console.log(`  ${name.padEnd(44)} CPU ${(r.cpu * 100).toFixed(1).padStart(5)} % of a core (${(r.cpu / peer.cpu).toFixed(2)}x)   PSS ${r.pss.toFixed(0).padStart(4)} MB (${(r.pss / peer.pss).toFixed(2)}x)   load ${r.load}${changes}`);
+  console.log(`  ${name.padEnd(44)} CPU ${(r.cpu * 100).toFixed(1).padStart(5)} % of a core (${(r.cpu / peer.cpu).toFixed(2)}x${job ? `; ${(r.cpu / job.cpu).toFixed(2)}x same job` : ""})   PSS ${r.pss.toFixed(0).padStart(4)} MB (${(r.pss / peer.pss).toFixed(2)}x)   load ${r.load}${changes}`);
   for (const row of r.rows.filter((x) => x.cpu > 0.002 || x.pss > 20)) {
     console.log(`      ${`${row.comm} ${row.pid}`.padEnd(30)} ${(row.cpu * 100).toFixed(1).padStart(5)} %   ${row.pss.toFixed(0).padStart(4)} MB`);
   }
@@ -215,7 +261,26 @@ const standIn = await startStandIn();
 const results = {};
 try {
   const songId = await upload(standIn, song);
+  if (values.only.split(",").includes("floor")) {
+    // What the plain window's cost owes to how it plays: each way there and back, in the same minutes.
+    const jobs = [
+      ["file address, volume 1", {}],
+      ["file address, volume 0.75", { volume: 0.75 }],
+      ["object address, volume 1", { blob: true }],
+      ["object address, volume 0.75", { blob: true, volume: 0.75 }],
+      ["file address, a box changed 3.2/s", { changes: 3.2 }],
+      ["file address, a box changed 3.2/s, no compositing", { changes: 3.2, noCompositing: true }],
+    ];
+    const runs = [];
+    for (const [name, job] of [...jobs, ...jobs.toReversed()]) runs.push([name, await runPeer(work, song, job)]);
+    const base = runs.filter(([name]) => name === jobs[0][0]).map(([, r]) => r);
+    const peer = { cpu: (base[0].cpu + base[1].cpu) / 2, pss: (base[0].pss + base[1].pss) / 2 };
+    console.log(`the plain window playing a ${SONG_SECONDS} s mp3 for ${SECONDS} s on cores ${CPUS}, each way twice; ratios against its file address at volume 1`);
+    for (const [name, r] of runs) printRows(`plain window, ${name}`, r, peer);
+    process.exit(0);
+  }
   results.peerBefore = await runPeer(work, song);
+  results.jobBefore = await runPeer(work, song, CLIENT_JOB);
 
   const clientMarker = "ORVALE_TEST_DIR";
   const client = await startClient();
@@ -249,8 +314,9 @@ try {
       const seconds = Math.max(10, SECONDS / 2);
       results.attribution = [];
       results.attribution.push(["as it is", await measure(marker, seconds)]);
-      await client.run(`async () => { const s = document.createElement("style"); s.id = "__bench_hide"; s.textContent = ".mini-progress { visibility: hidden; }"; document.head.append(s); return true; }`);
-      results.attribution.push(["progress row not painted", await measure(marker, seconds)]);
+      // Out of the page, not only invisible: the engine repaints a hidden box's place at each change.
+      await client.run(`async () => { const s = document.createElement("style"); s.id = "__bench_hide"; s.textContent = ".mini-progress { display: none; }"; document.head.append(s); return true; }`);
+      results.attribution.push(["progress row out of the page", await measure(marker, seconds)]);
       await client.run(`async () => { window.__benchHold = (e) => e.stopPropagation(); document.addEventListener("timeupdate", window.__benchHold, true); return true; }`);
       results.attribution.push(["no time updates reach the page", await measure(marker, seconds)]);
       // What one visible change costs the engine and the shell, the page's script left out: with
@@ -291,22 +357,25 @@ try {
   } finally {
     await client.close();
   }
+  results.jobAfter = await runPeer(work, song, CLIENT_JOB);
   results.peerAfter = await runPeer(work, song);
 } finally {
   standIn.stop();
   cleanupTemp();
 }
 
-const peer = {
-  cpu: (results.peerBefore.cpu + results.peerAfter.cpu) / 2,
-  pss: (results.peerBefore.pss + results.peerAfter.pss) / 2,
-};
-console.log(`playing a ${SONG_SECONDS} s mp3 for ${SECONDS} s on cores ${CPUS}; ratios against the plain window (mean of its two runs)`);
-printRows("(a) plain window, before the client", results.peerBefore, peer);
-printRows("(a) plain window, after the client", results.peerAfter, peer);
+const mean = (a, b) => ({ cpu: (a.cpu + b.cpu) / 2, pss: (a.pss + b.pss) / 2 });
+const peer = mean(results.peerBefore, results.peerAfter);
+const job = mean(results.jobBefore, results.jobAfter);
+console.log(`playing a ${SONG_SECONDS} s mp3 for ${SECONDS} s on cores ${CPUS}; ratios against the plain window (mean of its two runs), then`);
+console.log(`against the same window doing the client's job ("same job": the song fetched whole and played from an object address at volume ${CLIENT_JOB.volume})`);
+printRows("(a) plain window, before the client", results.peerBefore, peer, job);
+printRows("(a') plain window, same job, before", results.jobBefore, peer, job);
+printRows("(a') plain window, same job, after", results.jobAfter, peer, job);
+printRows("(a) plain window, after the client", results.peerAfter, peer, job);
 console.log(`  client after sign-in, nothing played: PSS ${results.signedIn.toFixed(0)} MB (${(results.signedIn / peer.pss).toFixed(2)}x the playing plain window; goal <= 1.3x)`);
-if (results.shown) printRows("(b) client, main window shown (goal <= 1.2x)", results.shown, peer);
-for (const [name, r] of results.attribution ?? []) printRows(`    shown, ${name}`, r, peer);
-if (results.minimised) printRows(`(c) client, minimised [page ${results.minimisedVisibility}] (goal <= 1.1x)`, results.minimised, peer);
-if (results.lyrics) printRows("(d) client, desktop lyrics on (goal <= 1.5x)", results.lyrics, peer);
+if (results.shown) printRows("(b) client, main window shown (goal <= 1.2x)", results.shown, peer, job);
+for (const [name, r] of results.attribution ?? []) printRows(`    shown, ${name}`, r, peer, job);
+if (results.minimised) printRows(`(c) client, minimised [page ${results.minimisedVisibility}] (goal <= 1.1x)`, results.minimised, peer, job);
+if (results.lyrics) printRows("(d) client, desktop lyrics on (goal <= 1.5x)", results.lyrics, peer, job);
 console.log(`  the song still playing at the end: ${results.stillPlaying ? "yes" : "NO"}`);

@@ -1,10 +1,17 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
-import { render, screen, waitFor } from "@testing-library/react";
+import { act, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { envelope, scriptFetch, type ScriptedReply, type SentRequest } from "../api/testing";
 import { useAuthStore, useSpaceStore } from "../auth";
 import { usePlayerStore } from "../player/store/playerStore";
 import { UserCenterPage } from "./UserCenterPage";
+import * as rules from "./userCenterRules";
+
+// The page's summary is built once per render of the page: counting its calls counts those renders.
+vi.mock("./userCenterRules", async (original) => {
+  const actual = await original<typeof import("./userCenterRules")>();
+  return { ...actual, userCenterSummary: vi.fn(actual.userCenterSummary) };
+});
 
 function serve(routes: Record<string, unknown>, failing: Record<string, string> = {}) {
   return scriptFetch((request: SentRequest): ScriptedReply => {
@@ -102,6 +109,26 @@ describe("UserCenterPage", () => {
     expect(rows[0]).toHaveTextContent(/今天 \d\d:\d\d/);
     await userEvent.click(rows[1] as HTMLElement);
     expect(usePlayerStore.getState().currentSong?.title).toBe("本地歌");
+  });
+
+  it("the now-playing bar follows the position without rendering the rest of the page again", async () => {
+    serve(routes);
+    usePlayerStore.setState({
+      currentSong: { id: 503, title: "夜航船", singerName: "海岸线乐队", sourceType: "cloud" },
+      playing: true,
+      currentTime: 30,
+      duration: 120,
+    });
+    renderPage();
+    await waitFor(() => expect(screen.getByText("130%")).toBeInTheDocument());
+    const fill = document.querySelector(".user-progress span") as HTMLElement;
+    expect(fill.style.width).toBe("25%");
+    const renders = vi.mocked(rules.userCenterSummary).mock.calls.length;
+    for (const t of [30.25, 30.5, 60]) act(() => usePlayerStore.getState().setCurrentTime(t));
+    expect(fill.style.width).toBe("50%");
+    expect(vi.mocked(rules.userCenterSummary).mock.calls.length).toBe(renders);
+    act(() => usePlayerStore.getState().setCurrentTime(200));
+    expect(fill.style.width).toBe("100%");
   });
 
   it("a failed request shows in the error panel while the rest keeps its fallbacks", async () => {

@@ -4,7 +4,7 @@ import { FavoritesTab, ListeningTab, Overview, PlaylistsTab } from "./components
 import { ProfileDialog } from "./components/ProfileDialog";
 import { UserProfileHeader } from "./components/UserProfileHeader";
 import { useUserCenterPage } from "./useUserCenterPage";
-import { playProgress, USER_CENTER_TABS } from "./userCenterRules";
+import { USER_CENTER_TABS } from "./userCenterRules";
 import "../shared/settings.css";
 import "./userCenter.css";
 
@@ -49,7 +49,6 @@ export function UserCenterPage({ onPageChange }: { onPageChange: (page: PageId) 
           albumCount={stats.data?.albumCount ?? 0}
           currentSong={player.currentSong}
           playing={player.playing}
-          progress={playProgress(player.currentTime, player.duration)}
           recent={recent}
           onTogglePlaying={player.togglePlaying}
           onOpenImmersive={() => player.toggleImmersive(true)}

@@ -1,6 +1,7 @@
 // The user centre's state and actions: its lists, the player's part, the avatar and the profile dialog.
 import { useState } from "react";
 import { useShallow } from "zustand/react/shallow";
+import { useWhileVisible } from "../shared/usePageVisible";
 import { formatErrorMessage } from "../api";
 import { useCurrentSpaceId, useCurrentSpaceName } from "../auth";
 import { MY_MUSIC_TAB_EVENT, MY_MUSIC_TAB_KEY, type MyMusicTab, type PageId } from "../shared/navigation";
@@ -9,8 +10,24 @@ import { useCachedMediaUrl } from "../shared/media/useCachedMediaUrl";
 import { usePlaylistSelectionStore } from "../shared/selection";
 import { writeItem } from "../native/storage";
 import { useProfileEditing } from "./useProfileEditing";
-import { avatarPath, displayName, nameInitial, recentForSpace, userCenterSummary, type UserCenterTab } from "./userCenterRules";
+import {
+  avatarPath,
+  displayName,
+  nameInitial,
+  playProgress,
+  recentForSpace,
+  userCenterSummary,
+  type UserCenterTab,
+} from "./userCenterRules";
 import { useUserCenterLists } from "./userQueries";
+
+/**
+ * The playing song's progress in percent, for the one bar that shows it: the position changes
+ * about four times a second, so the page itself does not follow it.
+ */
+export function usePlayProgress(): number {
+  return useWhileVisible(usePlayerStore, (s) => playProgress(s.currentTime, s.duration));
+}
 
 export function useUserCenterPage(onPageChange: (page: PageId) => void) {
   const spaceId = useCurrentSpaceId();
@@ -26,8 +43,6 @@ export function useUserCenterPage(onPageChange: (page: PageId) => void) {
     useShallow((state) => ({
       currentSong: state.currentSong,
       playing: state.playing,
-      currentTime: state.currentTime,
-      duration: state.duration,
       recentSongs: state.recentSongs,
       togglePlaying: state.togglePlaying,
       toggleImmersive: state.toggleImmersive,

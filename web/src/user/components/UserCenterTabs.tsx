@@ -11,7 +11,18 @@ import {
   songSubtitle,
   type UserCenterSummary,
 } from "../userCenterRules";
+import { usePlayProgress } from "../useUserCenterPage";
 import { NowPlayingCover, PreviewPlaylistCover, PreviewSongCover } from "./SongCovers";
+
+/** The playing song's progress bar: the one part of the overview that follows the position. */
+function NowPlayingProgress() {
+  const progress = usePlayProgress();
+  return (
+    <div className="user-progress">
+      <span style={{ width: `${progress}%` }} />
+    </div>
+  );
+}
 
 export function StatTile({ icon: Icon, label, value }: { icon: typeof Heart; label: string; value: string }) {
   return (
@@ -35,7 +46,6 @@ export interface OverviewProps {
   albumCount: number;
   currentSong: PlayableSong | null;
   playing: boolean;
-  progress: number;
   recent: RecentPlay[];
   onTogglePlaying: () => void;
   onOpenImmersive: () => void;
@@ -95,9 +105,7 @@ export function Overview(props: OverviewProps) {
             <div className="user-now-playing-text">
               <strong>{currentSong.title}</strong>
               <span>{singerDisplayName(currentSong)}</span>
-              <div className="user-progress">
-                <span style={{ width: `${props.progress}%` }} />
-              </div>
+              <NowPlayingProgress />
             </div>
             <div className="user-now-playing-actions">
               <button type="button" className="primary-button" onClick={props.onTogglePlaying}>
