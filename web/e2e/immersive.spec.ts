@@ -73,6 +73,7 @@ test.describe("desktop lyrics outside the shell", () => {
         return { end: Math.round(((done.right - shown.left) / shown.width) * 100), textOff: Math.round(text.left - shown.left) };
       });
     expect(await sung()).toEqual({ end: 50, textOff: 0 });
+    await app.screenshot("desktop-lyrics-window-half-sung");
     await expect(page.locator("html")).toHaveClass(/desktop-lyrics-root/);
     await page.evaluate(() => {
       const stored = JSON.parse(localStorage.getItem("music.desktopLyrics.snapshot")!);
