@@ -30,7 +30,8 @@ const { values } = parseArgs({
     peer: { type: "string" },
     seconds: { type: "string", default: "30" },
     only: { type: "string", default: "" },
-    // Where the shown client's time goes: the same measure with parts of the page held still.
+    // Where the shown client's time goes (and the lyrics window's): the same measure with parts
+    // of the page held still.
     attribution: { type: "boolean", default: false },
     // Also records each measurement's processes with perf (call graphs, 999 Hz) into this folder.
     perf: { type: "string" },
@@ -351,6 +352,22 @@ try {
       await client.switchTo("desktop-lyrics");
       results.lyrics.windowChanges = await client.run(mutationRate, 5000);
       await client.switchTo("main");
+      if (values.attribution) {
+        // Where the lyrics window's time goes: with the snapshot held (the main window's writes
+        // of its key dropped), the lyrics window shows nothing new and only its polls run; then,
+        // still held, a 2 px layer of its page moved as often as the fill steps: what one frame
+        // of that window costs, whatever moves in it.
+        const seconds = Math.max(10, SECONDS / 2);
+        results.lyricsAttribution = [];
+        await client.run(`async () => { const own = Storage.prototype.setItem; window.__benchSetItem = own; Storage.prototype.setItem = function (key, value) { if (key !== "music.desktopLyrics.snapshot") own.call(this, key, value); }; return true; }`);
+        results.lyricsAttribution.push(["the snapshot held", await measure(marker, seconds)]);
+        await client.switchTo("desktop-lyrics");
+        await client.run(`async () => { const dot = document.createElement("div"); dot.id = "__bench_dot"; dot.style.cssText = "position:absolute;left:0;top:0;width:2px;height:2px;background:rgba(255,0,0,0.5);will-change:transform"; document.body.append(dot); let n = 0; window.__benchMoves = setInterval(() => { dot.style.transform = "translateX(" + (n++ % 10) + "px)"; }, 250); return true; }`);
+        results.lyricsAttribution.push(["the snapshot held, a 2 px layer moved 4/s", await measure(marker, seconds)]);
+        await client.run(`async () => { clearInterval(window.__benchMoves); document.getElementById("__bench_dot").remove(); return true; }`);
+        await client.switchTo("main");
+        await client.run(`async () => { Storage.prototype.setItem = window.__benchSetItem; return true; }`);
+      }
     }
     const state = await client.run(audioState);
     results.stillPlaying = state && !state.paused && state.title === TITLE;
@@ -378,4 +395,5 @@ if (results.shown) printRows("(b) client, main window shown (goal <= 1.2x)", res
 for (const [name, r] of results.attribution ?? []) printRows(`    shown, ${name}`, r, peer, job);
 if (results.minimised) printRows(`(c) client, minimised [page ${results.minimisedVisibility}] (goal <= 1.1x)`, results.minimised, peer, job);
 if (results.lyrics) printRows("(d) client, desktop lyrics on (goal <= 1.5x)", results.lyrics, peer, job);
+for (const [name, r] of results.lyricsAttribution ?? []) printRows(`    lyrics on, ${name}`, r, peer, job);
 console.log(`  the song still playing at the end: ${results.stillPlaying ? "yes" : "NO"}`);

@@ -170,8 +170,13 @@ describe("windows and events", () => {
     const monitor = (await client.invoke("plugin:window|current_monitor", { label: "desktop-lyrics" })).value;
     assert.deepEqual(Object.keys(monitor).sort(), ["name", "position", "scaleFactor", "size", "workArea"]);
     assert.ok(monitor.size.width > 0 && monitor.scaleFactor >= 1);
-    const cursor = (await client.invoke("plugin:window|cursor_position", { label: "desktop-lyrics" })).value;
-    assert.equal(typeof cursor.x, "number");
+    // The cursor on the screen and from the window's corner (the window is at 300, 120 now).
+    execFileSync("xdotool", ["mousemove", "310", "135"]);
+    await settlesTo(
+      async () => (await client.invoke("plugin:window|cursor_position", { label: "desktop-lyrics" })).value,
+      { x: 310, y: 135, window: { x: 10, y: 15 } },
+      "the cursor moved onto the window",
+    );
     await client.run(recordEvents, ["shell://close-requested"]);
     assert.deepEqual(
       await client.invoke("plugin:event|emit_to", { target: "main", event: "desktop-lyrics-close", payload: { reason: "user" } }),

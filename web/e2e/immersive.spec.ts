@@ -62,6 +62,18 @@ test.describe("desktop lyrics outside the shell", () => {
     const line = page.locator(".desktop-lyrics-line");
     await expect(line).toHaveText("港口的灯火亮起");
     await expect(line).toHaveAttribute("style", /--lyric-progress: 50%/);
+    // The sung colour is drawn over the line's first half: its window ends halfway, and the
+    // copy of the text inside it stays where the line's own text is.
+    const sung = () =>
+      page.evaluate(() => {
+        const box = (css: string) => document.querySelector(css)!.getBoundingClientRect();
+        const shown = box(".desktop-lyrics-line");
+        const done = box(".desktop-lyrics-line-done");
+        const text = box(".desktop-lyrics-line-done-text");
+        return { end: Math.round(((done.right - shown.left) / shown.width) * 100), textOff: Math.round(text.left - shown.left) };
+      });
+    expect(await sung()).toEqual({ end: 50, textOff: 0 });
+    await app.screenshot("desktop-lyrics-window-half-sung");
     await expect(page.locator("html")).toHaveClass(/desktop-lyrics-root/);
     await page.evaluate(() => {
       const stored = JSON.parse(localStorage.getItem("music.desktopLyrics.snapshot")!);

@@ -153,7 +153,19 @@ constexpr app_wide_command app_wide_commands[] = {
        GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
        int x = 0, y = 0;
        gdk_device_get_position(pointer, nullptr, &x, &y);
-       return physical_point(caller, x, y);
+       // The same point from the window's top left corner, asked of the display here rather
+       // than by the page, whose own screen place costs it a synchronous message per read.
+       int wx = 0, wy = 0;
+       if (GdkWindow* native = gtk_widget_get_window(widget_of(caller))) {
+         gdk_window_get_device_position(native, pointer, &wx, &wy, nullptr);
+       } else {
+         int left = 0, top = 0;
+         gtk_window_get_position(caller.window, &left, &top);
+         wx = x - left, wy = y - top;
+       }
+       ordered_json at = physical_point(caller, x, y);
+       at["window"] = physical_point(caller, wx, wy);
+       return at;
      }},
     {"available_monitors",
      [](gtk_application&, app_window& caller, shell_args&) -> reply {

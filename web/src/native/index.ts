@@ -13,6 +13,7 @@ export { deleteSecret, readSecret, storeSecret } from "./secrets";
 export { createWebviewWindow, currentShellWindow, findShellWindow, getAllWindowLabels, shellWindow } from "./shellWindow";
 export type {
   PhysicalPosition,
+  ScreenCursor,
   PhysicalSize,
   PositionValue,
   ShellMonitor,

@@ -7,6 +7,11 @@ export interface PhysicalPosition {
   y: number;
 }
 
+/** The screen cursor, and the same point from the calling window's top left corner. */
+export interface ScreenCursor extends PhysicalPosition {
+  window: PhysicalPosition;
+}
+
 export interface PhysicalSize {
   width: number;
   height: number;
@@ -78,7 +83,7 @@ export interface ShellWindow {
   outerSize(): Promise<PhysicalSize>;
   innerSize(): Promise<PhysicalSize>;
   scaleFactor(): Promise<number>;
-  cursorPosition(): Promise<PhysicalPosition>;
+  cursorPosition(): Promise<ScreenCursor>;
   currentMonitor(): Promise<ShellMonitor | null>;
   primaryMonitor(): Promise<ShellMonitor | null>;
   title(): Promise<string>;
@@ -112,7 +117,7 @@ export function shellWindow(label: string): ShellWindow {
     outerSize: () => windowCall<PhysicalSize>("outer_size", label),
     innerSize: () => windowCall<PhysicalSize>("inner_size", label),
     scaleFactor: () => windowCall<number>("scale_factor", label).then(Number),
-    cursorPosition: () => windowCall<PhysicalPosition>("cursor_position", label),
+    cursorPosition: () => windowCall<ScreenCursor>("cursor_position", label),
     currentMonitor: () => windowCall<ShellMonitor | null>("current_monitor", label),
     primaryMonitor: () => windowCall<ShellMonitor | null>("primary_monitor", label),
     title: () => windowCall<string>("title", label),

@@ -63,7 +63,7 @@ export function DesktopLyricsWindow() {
         <div className={`desktop-lyrics-lines align-${prefs.align}`} {...drag}>
           <div ref={lineRef} className="desktop-lyrics-line active" style={{ ["--lyric-progress" as string]: `${fill}%` }} {...drag}>
             {text}
-            <LyricFill text={text} fill={fill} />
+            <LyricFill text={text} />
           </div>
         </div>
       </div>

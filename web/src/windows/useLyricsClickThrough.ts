@@ -40,16 +40,16 @@ export function useLyricsClickThrough(inShell: boolean) {
     };
     void apply(false);
     const poll = async () => {
-      // Only the cursor needs the shell: each call costs both processes about as much as the
-      // rest of the poll. The window has no frame, so its outer place and size are its view's,
-      // which the engine keeps up to date with every move (in logical pixels), and the view's
-      // pixel ratio is the window's scale factor.
+      // One call to the shell: the cursor on the screen and from the window's corner. The
+      // window has no frame, so its outer place and size are its view's, and the view's pixel
+      // ratio is the window's scale factor. (The page's own screenX and screenY would each
+      // cost a synchronous message to the shell.)
       const cursor = await window.cursorPosition();
       if (!alive) return;
       const scale = globalThis.devicePixelRatio;
       const s = scale > 0 ? scale : 1;
-      const place = { x: globalThis.screenX * s, y: globalThis.screenY * s };
-      const local = { x: (cursor.x - place.x) / s, y: (cursor.y - place.y) / s };
+      const place = { x: cursor.x - cursor.window.x, y: cursor.y - cursor.window.y };
+      const local = { x: cursor.window.x / s, y: cursor.window.y / s };
       const view = { width: globalThis.innerWidth, height: globalThis.innerHeight };
       const was = interactiveRef.current;
       const next = nextInteractive(was, local, view, boxOf(lineRef.current), boxOf(toolbarRef.current));

@@ -32,9 +32,9 @@ export function useSharedLyricsState() {
   const [position, setPosition] = useState(readLyricPosition);
   const [offset, setOffset] = useState(() => readLyricOffset(snapshot.songKey));
   const lines = useMemo(() => parseLrc(snapshot.lyricText), [snapshot.lyricText]);
-  // What the poll compares against: the lines and offset of the last render.
-  const shownRef = useRef({ lines, offset });
-  shownRef.current = { lines, offset };
+  // What the poll compares against: the snapshot, lines and offset of the last render.
+  const shownRef = useRef({ snapshot, lines, offset });
+  shownRef.current = { snapshot, lines, offset };
 
   // The shared keys, every 120 ms. A key whose text is the same as at the last poll is not
   // parsed again and changes nothing; only a change on screen renders. The shown snapshot may be
@@ -44,20 +44,23 @@ export function useSharedLyricsState() {
     const readPrefs = storedTextReader(PREFS_KEY, parseDesktopLyricsPrefs);
     const readFontSize = storedTextReader(FONT_SIZE_KEY, parseLyricFontSize);
     const readPosition = storedTextReader(POSITION_KEY, parseLyricPosition);
-    let seen: { snapshot?: DesktopLyricsSnapshot; offset?: number; prefs?: DesktopLyricsPrefs } = {};
+    let seen: { snapshot?: DesktopLyricsSnapshot; offset?: number; prefs?: DesktopLyricsPrefs; fontSize?: number; position?: string } = {};
     const timer = setInterval(() => {
       const next = readSnapshot();
+      // Decided here rather than in an updater: an update that gives back the same state can
+      // still make React run the window once more.
       if (next !== seen.snapshot || shownRef.current.offset !== seen.offset) {
-        setSnapshot((current) => {
-          if (current.lyricText !== next.lyricText) return next;
-          return sameShownLyric(current, next, shownRef.current.lines, shownRef.current.offset) ? current : next;
-        });
+        const { snapshot: current, lines: shownLines, offset: shownOffset } = shownRef.current;
+        if (current.lyricText !== next.lyricText || !sameShownLyric(current, next, shownLines, shownOffset)) setSnapshot(next);
       }
       const nextPrefs = readPrefs();
       if (nextPrefs !== seen.prefs) setPrefs((current) => (sameLyricsPrefs(current, nextPrefs) ? current : nextPrefs));
-      seen = { snapshot: next, offset: shownRef.current.offset, prefs: nextPrefs };
-      setFontSize(readFontSize());
-      setPosition(readPosition());
+      // The same goes for a value set again as it was: only a change is set.
+      const nextFontSize = readFontSize();
+      if (nextFontSize !== seen.fontSize) setFontSize(nextFontSize);
+      const nextPosition = readPosition();
+      if (nextPosition !== seen.position) setPosition(nextPosition);
+      seen = { snapshot: next, offset: shownRef.current.offset, prefs: nextPrefs, fontSize: nextFontSize, position: nextPosition };
     }, CHANNEL_POLL_MS);
     return () => clearInterval(timer);
   }, []);
