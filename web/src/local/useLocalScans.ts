@@ -64,8 +64,7 @@ export function useLocalScans(songs: LocalSong[], currentDirectory: string) {
     } finally {
       // The message and the freed buttons are committed in the task the scan ended in. Left to
       // React's scheduler they would wait for a task of their own, queued behind whatever the page
-      // and the engine queued meanwhile (after a rescan that changed nothing, that wait was most of
-      // what the page added to the native scan).
+      // and the engine queued meanwhile; a rescan that changes nothing commits nothing else.
       flushSync(() => {
         outcome?.();
         changeBusy("none");
