@@ -677,6 +677,8 @@ async function listenerSets() {
     const after = taglibWithAudio(music.all, 3);
     const peer = median([before, after]);
     const pick = (f) => median(runsOut.map(f));
+    // The rescan's ratio moves with both of its figures: each run's own pair, beside the medians.
+    const perRun = runsOut.map((o, r) => `${r + 1}: ${o.first.list.toFixed(0)} / ${o.rescan.list.toFixed(0)} ms (${ratio(o.rescan.list, o.first.list)})`);
     if (values["list-only"]) {
       console.log(`\n${files} songs in the client, list only, medians of ${runs} (load average ${loadBefore} before, ${load()} after)`);
       line("TagLib: tags, covers, durations (peer)", peer);
@@ -685,6 +687,7 @@ async function listenerSets() {
       line("longest task, press to list shown", pick((o) => o.first.taskGapToList), ["50 ms", 50]);
       line("warm rescan: press to list shown", pick((o) => o.rescan.list), ["the first scan", pick((o) => o.first.list)]);
       line("largest frame gap, warm rescan to list", pick((o) => o.rescan.frameGapToList), ["50 ms", 50]);
+      console.log(`  ${"each run: first scan / warm rescan to list".padEnd(44)} ${perRun.join(", ")}`);
       continue;
     }
     console.log(`\n${files} songs in the client, medians of ${runs} (load average ${loadBefore} before, ${load()} after)`);
@@ -698,6 +701,7 @@ async function listenerSets() {
     line("largest frame gap, passes after the scan", pick((o) => o.firstPasses.frameGap), ["50 ms", 50]);
     line("warm rescan: press to list shown", pick((o) => o.rescan.list), ["the first scan", pick((o) => o.first.list)], ["TagLib", peer]);
     line("largest frame gap, warm rescan", pick((o) => o.rescan.frameGap), ["50 ms", 50]);
+    console.log(`  ${"each run: first scan / warm rescan to list".padEnd(44)} ${perRun.join(", ")}`);
     console.log(`  ${"durations kept by the warm rescan".padEnd(44)} ${runsOut.map((o) => `${o.rescan.timedAtList}/${files}`).join(", ")}`);
     console.log(`  ${"durations shown with the first list".padEnd(44)} ${runsOut.map((o) => `${o.first.timedAtList}/${files}`).join(", ")}`);
     console.log(`  ${"covers shown before / after a restart".padEnd(44)} ${runsOut.map((o) => `${o.coversBefore}/${o.coversAfter} of ${files}`).join(", ")}`);

@@ -247,6 +247,34 @@ describe("LocalDownloadsPage", () => {
       expect(screen.getByText("重新扫描完成，共 0 首本地歌曲。")).toBeInTheDocument();
     });
 
+    it.each([
+      ["a rescan's message", false, ".success-panel", "重新扫描完成，共 1 首本地歌曲。"],
+      ["a failed rescan's text", true, ".error-panel", "目录不存在"],
+    ])("puts %s and the freed buttons on screen in the task the reply lands in", async (_name, fails, panel, text) => {
+      // The second rescan finds the file as the first one did, or fails: the list does not change.
+      const scan = { directory: "/old", entries: [entry("/old/a.wav")] };
+      let answer: (() => void) | undefined;
+      shell({
+        scan_audio_directory: () =>
+          answer === undefined ? scan : new Promise((resolve, reject) => (answer = () => (fails ? reject("目录不存在") : resolve(scan)))),
+      });
+      useLocalLibraryStore.getState().replaceFromDirectory([kept], "/old");
+      render(<LocalDownloadsPage />, { wrapper: FreshPageState });
+      await userEvent.click(screen.getByRole("button", { name: "重新扫描" }));
+      await screen.findByText("重新扫描完成，共 1 首本地歌曲。");
+      const list = useLocalLibraryStore.getState().songs;
+      answer = () => {};
+      await userEvent.click(screen.getByRole("button", { name: "重新扫描" }));
+      expect(screen.getByRole("button", { name: "扫描中..." })).toBeDisabled();
+      answer();
+      // Promise continuations only: no other task runs before the checks.
+      for (let i = 0; i < 200; i++) await Promise.resolve();
+      expect(document.querySelector(panel)?.textContent).toBe(text);
+      expect(screen.getByRole("button", { name: "重新扫描" })).toBeEnabled();
+      expect(screen.getByRole("button", { name: "选择目录" })).toBeEnabled();
+      expect(useLocalLibraryStore.getState().songs).toBe(list);
+    });
+
     it("a cancelled picker leaves the list and removes the earlier message", async () => {
       shell({ scan_audio_directory: () => Promise.reject("目录不存在"), select_audio_directory_entries: () => null });
       useLocalLibraryStore.getState().replaceFromDirectory([kept], "/old");

@@ -1,6 +1,7 @@
 // The local page's folder scans, its browser import and its download-folder opening, with what the
 // page is busy with and the messages they leave.
 import { useCallback, useRef, useState } from "react";
+import { flushSync } from "react-dom";
 import { formatErrorMessage } from "../api";
 import { isDesktopShell } from "../native";
 import { useLocalAudioPick } from "../shared/components/LocalAudioPick";
@@ -42,6 +43,7 @@ export function useLocalScans(songs: LocalSong[], currentDirectory: string) {
   /** A folder scan holding the page busy as `kind`; its songs replace the list. Nothing comes of a cancelled picker. */
   const scanFolder = async (kind: "pick" | "rescan", scan: () => Promise<ScannedFolder | null>, message: (count: number) => string) => {
     changeBusy(kind);
+    let outcome: (() => void) | undefined;
     try {
       const scanned = await scan();
       if (scanned) {
@@ -55,12 +57,18 @@ export function useLocalScans(songs: LocalSong[], currentDirectory: string) {
           library.replaceFromDirectory(songs, scanned.directory);
         });
         markScan("listed");
-        setSuccess(message(scanned.songs.length));
+        outcome = () => setSuccess(message(scanned.songs.length));
       }
     } catch (failure) {
-      setError(formatErrorMessage(failure));
+      outcome = () => setError(formatErrorMessage(failure));
     } finally {
-      changeBusy("none");
+      // The message and the freed buttons are committed in the task the scan ended in. Left to
+      // React's scheduler they would wait for a task of their own, queued behind whatever the page
+      // and the engine queued meanwhile; a rescan that changes nothing commits nothing else.
+      flushSync(() => {
+        outcome?.();
+        changeBusy("none");
+      });
     }
   };
   const { input: fileInput, pick } = useLocalAudioPick(() => scanFolder("pick", () => pickLocalFolder(local), pickedFolderText));
