@@ -4,8 +4,10 @@
 // and plays from object addresses, each revoked when the next one is in. Memory of its process tree
 // (smaps_rollup) after the first song and at the end, each after a quiet wait, and every 50 changes.
 //   node bench/soak/peer-changes.mjs --peer PLAIN_PLAYER [--changes 500] [--songs 4]
-//        [--source blob|http] [--empty] [--quiet 20] [--samples 5]
-// --source http plays the served files by their addresses instead; --empty empties the element
+//        [--source blob|blob-kept|fetch-only|http] [--empty] [--quiet 20] [--samples 5]
+// --source http plays the served files by their addresses instead, blob-kept makes one object
+// address per song once and keeps it, fetch-only plays the served addresses but still fetches each
+// song whole into an object address (revoked at once); --empty empties the element
 // (removeAttribute("src") and load()) before each next source.
 import { execFileSync, spawn } from "node:child_process";
 import { readFileSync } from "node:fs";
@@ -13,7 +15,7 @@ import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import { parseArgs } from "node:util";
-import { settledPss, sleep, treePss } from "./tree.mjs";
+import { anonRegions, settledPss, sleep, treePss } from "./tree.mjs";
 import { cleanupTemp, tempDir } from "../../tests/client/harness.mjs";
 
 const { values } = parseArgs({
@@ -48,12 +50,15 @@ const audio = document.querySelector("audio");
 const params = new URLSearchParams(location.search);
 const changes = Number(params.get("changes"));
 const songs = Number(params.get("songs"));
-const blobs = params.get("source") === "blob";
+const mode = params.get("source");
+const blobs = mode === "blob";
+const kept = new Map();
 const empty = params.get("empty") === "1";
 let url = "";
 let change = 0;
 const say = (text) => { document.title = text; };
 let retries = 0;
+let stalled = 0;
 // The engine's reader of object addresses now and then fails a whole, playable song before its
 // metadata; the client loads it again (a bounded number of times), and so does the peer.
 function playing() {
@@ -65,15 +70,45 @@ function playing() {
       reject(new Error("error " + (audio.error && audio.error.code)));
     };
     let tries = 0;
-    const done = () => { audio.removeEventListener("timeupdate", check); audio.removeEventListener("error", fail); };
+    let stalls = 0;
+    // A load that neither plays nor fails is loaded again too (the client's bench counts it as a
+    // change that did not start).
+    const watch = () => setTimeout(() => {
+      if (finished) return;
+      stalled += 1;
+      if (++stalls > 3) { done(); reject(new Error("stalled")); return; }
+      audio.load();
+      audio.play().catch(() => undefined);
+      timer = watch();
+    }, 10000);
+    let timer = watch();
+    let finished = false;
+    const done = () => { finished = true; clearTimeout(timer); audio.removeEventListener("timeupdate", check); audio.removeEventListener("error", fail); };
     audio.addEventListener("timeupdate", check);
     audio.addEventListener("error", fail);
   });
 }
+let refetched = 0;
+// A fetch that hangs (seen now and then after a hundred songs) is made again, a bounded number of times.
+async function fetchBlob(address) {
+  for (let tries = 0; ; tries++) {
+    try {
+      return await (await fetch(address, { signal: AbortSignal.timeout(10000) })).blob();
+    } catch (error) {
+      if (tries >= 3) throw error;
+      refetched += 1;
+    }
+  }
+}
 async function next() {
   const address = "/song-" + (change % songs) + ".mp3";
   let source = address;
-  if (blobs) source = URL.createObjectURL(await (await fetch(address)).blob());
+  if (blobs) source = URL.createObjectURL(await fetchBlob(address));
+  if (mode === "blob-kept") {
+    if (!kept.has(address)) kept.set(address, URL.createObjectURL(await fetchBlob(address)));
+    source = kept.get(address);
+  }
+  if (mode === "fetch-only") URL.revokeObjectURL(URL.createObjectURL(await fetchBlob(address)));
   if (empty && audio.getAttribute("src")) { audio.removeAttribute("src"); audio.load(); }
   audio.src = source;
   audio.load();
@@ -96,7 +131,7 @@ async function next() {
       else if (params.get("verbose")) say("at " + change);
     }
     audio.loop = true;
-    say("done " + retries);
+    say("done " + retries + " " + stalled + " " + refetched);
   } catch (error) {
     say("error " + error.message);
   }
@@ -147,6 +182,11 @@ const waitTitle = async (pattern, ms) => {
     await sleep(100);
   }
 };
+const webRegions = (tree) => {
+  const web = tree.rows.filter((r) => r.comm.startsWith("WebKitWebProces")).sort((a, b) => b.pss - a.pss)[0];
+  return web ? anonRegions(web.pid) : null;
+};
+const describeRegions = (k) => (k ? Object.entries(k).map(([name, n]) => `${name} ${n.toFixed(1)}`).join(", ") + " MB" : "no web process");
 const progress = [];
 let first;
 let end;
@@ -157,15 +197,17 @@ try {
   await waitTitle(/^first$/m, 30000);
   firstLoad = load();
   first = await settledPss(marker, SETTLE);
+  first.regions = webRegions(first);
   go = true;
   for (let n = 50; n < CHANGES; n += 50) {
     await waitTitle(new RegExp(`^changes ${n}$`, "m"), 600000);
     const now = treePss(marker);
     progress.push(`${now.total.toFixed(0)}/${now.anon.toFixed(0)}`);
   }
-  await waitTitle(/^done \d+$/m, 600000);
+  await waitTitle(/^done \d+ \d+ \d+$/m, 600000);
   endLoad = load();
   end = await settledPss(marker, SETTLE);
+  end.regions = webRegions(end);
 } finally {
   child.kill("SIGTERM");
   await new Promise((done) => (child.exitCode !== null ? done() : child.once("exit", done)));
@@ -174,8 +216,11 @@ try {
 }
 
 const figures = (r) => `${r.total.toFixed(0)} MB PSS, ${r.anon.toFixed(0)} MB anonymous [${r.rows.filter((x) => x.pss > 5).map((x) => `${x.comm} ${x.pss.toFixed(0)} (anon ${x.anon.toFixed(0)})`).join(", ")}]`;
-console.log(`plain window on cores ${CPUS}: ${CHANGES} changes of its <audio> source (${values.source === "blob" ? "fetched whole, object addresses revoked at each change" : "served addresses"}${values.empty ? ", element emptied before each" : ""}), ${SONGS} songs, ${((Date.now() - started) / 1000).toFixed(0)} s`);
+console.log(`plain window on cores ${CPUS}: ${CHANGES} changes of its <audio> source (${{ blob: "fetched whole, object addresses revoked at each change", "blob-kept": "one object address per song, made once", "fetch-only": "served addresses, each song also fetched whole into an object address revoked at once" }[values.source] ?? "served addresses"}${values.empty ? ", element emptied before each" : ""}), ${SONGS} songs, ${((Date.now() - started) / 1000).toFixed(0)} s`);
 console.log(`  after the first song: ${figures(first)}   load ${firstLoad}`);
+console.log(`  web process's anonymous memory after the first song: ${describeRegions(first.regions)}`);
+console.log(`  web process's anonymous memory at the end:          ${describeRegions(end.regions)}`);
 console.log(`  every 50 changes (PSS/anonymous): ${progress.join(", ")} MB`);
-console.log(`  loads made again after a failure before the metadata: ${/^done (\d+)$/m.exec(titles)[1]}`);
+const [, retried, stalled, refetched] = /^done (\d+) (\d+) (\d+)$/m.exec(titles);
+console.log(`  loads made again: after a failure before the metadata ${retried}, after 10 s without playing or failing ${stalled}; fetches made again after 10 s ${refetched}`);
 console.log(`  at the end: ${figures(end)}, anonymous growth ${(end.anon - first.anon).toFixed(1)} MB   load ${endLoad}`);

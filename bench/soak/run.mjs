@@ -10,7 +10,8 @@
 //   4. --changes song changes (play, seek, next) through a queue of cloud songs of the stand-in and a
 //      queue of local files with embedded covers and lyrics, switching every 25 changes, with two
 //      steps of the tour between the phases;
-//   5. PSS of the tree at the end (goal: <= 30 MB above the figure after sign-in).
+//   5. PSS of the tree before the changes (first queue's page open) and at the end (goal: <= 30 MB
+//      above the figure after sign-in).
 // Every PSS figure is taken the same way: after a quiet wait (--quiet seconds) the tree is sampled
 // --samples times two seconds apart and the smallest sample counts (WebKit has no forced collection
 // from outside, so the engine is given the time to free what it no longer holds). Also reported:
@@ -34,7 +35,7 @@ import path from "node:path";
 import { parseArgs } from "node:util";
 import { cleanupTemp, startClient, tempDir } from "../../tests/client/harness.mjs";
 import { PASSWORD, PHONE, click, forgetSignIn, startStandIn, typeInto, waitFor } from "../../tests/client/support.mjs";
-import { makePeerSong, peerPss, settledPss, sleep, treePss } from "./tree.mjs";
+import { anonRegions, makePeerSong, peerPss, settledPss, sleep, treePss } from "./tree.mjs";
 
 const { values } = parseArgs({
   options: {
@@ -178,6 +179,13 @@ const pageCounts = `async () => {
 }`;
 
 const mib = (n) => (n / 1024 / 1024).toFixed(1);
+
+/** The anonymous memory of the tree's largest web process by kind of mapping (see anonRegions). */
+function webRegions(tree) {
+  const web = tree.rows.filter((r) => r.comm.startsWith("WebKitWebProces")).sort((a, b) => b.pss - a.pss)[0];
+  return web ? anonRegions(web.pid) : null;
+}
+const describeRegions = (k) => (k ? Object.entries(k).map(([name, n]) => `${name} ${n.toFixed(1)}`).join(", ") + " MB" : "no web process");
 
 function describeCounts(c) {
   const kinds = Object.entries(c.kinds).map(([t, k]) => `${t} ${k.n} (${mib(k.bytes)} MiB, ${k.unshown} not shown)`).join(", ") || "none";
@@ -402,6 +410,7 @@ try {
     await settled();
     results.signedInLoad = load();
     results.signedIn = await settledPss(marker, SETTLE);
+    results.signedInRegions = webRegions(results.signedIn);
     results.signedInCounts = await run(pageCounts);
     verbose(`signed in: ${results.signedIn.total.toFixed(0)} MiB; ${describeCounts(results.signedInCounts)}`);
 
@@ -445,6 +454,12 @@ try {
         else await waitFor(client, `async (t) => { const s = await (${audioState})(); return s && (s.time > t + 1.5 || s.paused); }`, "the song to play on", 20000, state.time).catch(() => null);
       }
     }
+
+    // Before the changes, with the first queue's page open (a local folder scanned by then): what
+    // the changes themselves add, apart from the tour, the ten songs and the scan.
+    await openQueuePage(phases[0]);
+    results.beforeChanges = await settledPss(marker, SETTLE);
+    results.beforeChangesRegions = webRegions(results.beforeChanges);
 
     let mismatches = 0;
     let last = null;
@@ -491,6 +506,7 @@ try {
     }
     results.endLoad = load();
     results.end = await settledPss(marker, SETTLE);
+    results.endRegions = webRegions(results.end);
     results.endCounts = await run(pageCounts);
     results.endState = await run(audioState);
     const snapshot = JSON.parse((await run(`async () => localStorage.getItem("music.player.snapshot")`)) ?? "null");
@@ -520,8 +536,12 @@ console.log(`soak on cores ${CPUS}: ${CHANGES} song changes (play, seek, next), 
 console.log(`  each PSS figure: the smallest of ${SETTLE.samples} samples 2 s apart after ${SETTLE.quietMs / 1000} s of quiet (whole process tree, smaps_rollup)`);
 console.log(`  (a) plain window playing a song: ${results.peerBefore.total.toFixed(0)} MB before the client, ${results.peerAfter.total.toFixed(0)} MB after (${anon(results.peerBefore)} / ${anon(results.peerAfter)}) (samples ${figures(results.peerBefore)} / ${figures(results.peerAfter)})`);
 console.log(`  (b) client after sign-in, nothing played: ${signedIn.toFixed(0)} MB (${(signedIn / peer).toFixed(2)}x the peer; goal <= 1.3x), ${anon(results.signedIn)}   load ${results.signedInLoad}   [${rows(results.signedIn)}] samples ${figures(results.signedIn)}`);
+console.log(`  (b2) client before the changes, first queue's page open: ${results.beforeChanges.total.toFixed(0)} MB, ${anon(results.beforeChanges)}; the changes' own anonymous growth ${(results.end.anon - results.beforeChanges.anon).toFixed(1)} MB   [${rows(results.beforeChanges)}]`);
 console.log(`  (c) client after the soak, last song playing: ${end.toFixed(0)} MB (${(end / peer).toFixed(2)}x the peer), growth ${(end - signedIn).toFixed(1)} MB over (b) (goal <= 30 MB); ${anon(results.end)}, anonymous growth ${(results.end.anon - results.signedIn.anon).toFixed(1)} MB   load ${results.endLoad}   [${rows(results.end)}] samples ${figures(results.end)}`);
 console.log(`  tree during the changes, every 50 (PSS/anonymous): ${results.samples.join(", ")} MB; tour: ${results.tourSteps} steps, ${results.tabs} tabs`);
+console.log(`  web process's anonymous memory after sign-in: ${describeRegions(results.signedInRegions)}`);
+console.log(`  web process's anonymous memory before the changes: ${describeRegions(results.beforeChangesRegions)}`);
+console.log(`  web process's anonymous memory at the end:    ${describeRegions(results.endRegions)}`);
 console.log(`  page after sign-in: ${describeCounts(results.signedInCounts)}`);
 console.log(`  page at the end:    ${describeCounts(results.endCounts)}`);
 console.log(`  query families at the end: ${JSON.stringify(results.endCounts.queries?.families ?? {})}`);
