@@ -89,7 +89,7 @@ function playing() {
   });
 }
 let refetched = 0;
-// A fetch that hangs (seen now and then after a hundred songs) is made again, a bounded number of times.
+// A fetch that never answers would hold the run: it is given 10 s, and made again a bounded number of times.
 async function fetchBlob(address) {
   for (let tries = 0; ; tries++) {
     try {

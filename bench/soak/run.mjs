@@ -21,13 +21,15 @@
 // snapshot agrees with the screen at the end.
 //   node bench/soak/run.mjs --peer PLAIN_PLAYER [--changes 500] [--quiet 20] [--samples 5]
 //                           [--leave-out tour,between,songs,cloud,local,immersive,lyrics,dialogs]
-//                           [--style CSS] [--collect] [--cover 600x500]
+//                           [--style CSS] [--collect] [--cover 600x500] [--own-element N]
 // --leave-out drops steps, to find which one holds memory; --style adds a style sheet to the page
 // after it has loaded (e.g. `.player-bar img { display: none }`), to find which picture holds it;
 // --collect makes the page allocate short-lived garbage before the end's quiet wait, so that the
 // engine's collector runs: what the end figure loses with it was garbage, not held; --cover sets the
 // size of the local files' embedded covers (any other than the default is a bare spectrogram of
-// exactly that size, at least 100 wide).
+// exactly that size, at least 100 wide); --own-element makes N changes of a detached audio element
+// of the bench's own in the page before the player's changes, between cloud songs fetched whole
+// into object addresses (the engine's share of a change, without the page's reaction to it).
 import { execFileSync } from "node:child_process";
 import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import os from "node:os";
@@ -47,6 +49,7 @@ const { values } = parseArgs({
     style: { type: "string", default: "" },
     collect: { type: "boolean", default: false },
     cover: { type: "string", default: "600x500" },
+    "own-element": { type: "string", default: "0" },
   },
 });
 if (!values.peer) throw new Error("--peer PLAIN_PLAYER is needed");
@@ -176,6 +179,33 @@ const pageCounts = `async () => {
   let listenerCount = 0;
   for (const [key, set] of window.__soak.listeners) if (set.size) { listeners[key] = set.size; listenerCount += set.size; }
   return { listeners, listenerCount, intervals: window.__soak.intervals.size, objects: live.length, objectBytes: liveBytes, kinds, queries, nodes: document.getElementsByTagName("*").length, images: document.images.length, storage };
+}`;
+
+/** `count` changes of a detached element's source between fetched cloud songs; "" or what failed. */
+const ownElementChanges = `async (base, token, from, count) => {
+  const audio = (window.__soakAudio ??= new Audio());
+  for (let i = from; i < from + count; i++) {
+    const blob = await (await fetch(base + "/api/songs/" + (501 + (i % 6)) + "/stream", { headers: { Authorization: "Bearer " + token } })).blob();
+    const url = URL.createObjectURL(blob);
+    audio.src = url;
+    audio.load();
+    if (window.__soakAudioUrl) URL.revokeObjectURL(window.__soakAudioUrl);
+    window.__soakAudioUrl = url;
+    const started = await new Promise((resolve) => {
+      let tries = 0;
+      const timer = setTimeout(() => finish("song " + i + " did not start"), 15000);
+      const finish = (outcome) => { clearTimeout(timer); audio.removeEventListener("timeupdate", check); audio.removeEventListener("error", fail); resolve(outcome); };
+      const check = () => { if (audio.currentTime > 0.15 && !audio.paused) finish(""); };
+      const fail = () => { if (audio.readyState === 0 && tries++ < 8) { audio.load(); audio.play().catch(() => undefined); } else finish("song " + i + " failed"); };
+      audio.addEventListener("timeupdate", check);
+      audio.addEventListener("error", fail);
+      audio.play().catch(() => undefined);
+    });
+    if (started) return started;
+    if (audio.duration > 3) audio.currentTime = audio.duration / 2;
+  }
+  audio.pause();
+  return "";
 }`;
 
 const mib = (n) => (n / 1024 / 1024).toFixed(1);
@@ -460,6 +490,15 @@ try {
     await openQueuePage(phases[0]);
     results.beforeChanges = await settledPss(marker, SETTLE);
     results.beforeChangesRegions = webRegions(results.beforeChanges);
+
+    // The engine's part in the page itself: a detached audio element of the bench's own, fed
+    // cloud songs fetched whole through object addresses the way the player feeds its element,
+    // with none of the page's reaction to a song change.
+    const ownChanges = Number(values["own-element"]);
+    for (let done = 0; done < ownChanges; done += 10) {
+      const failed = await run(ownElementChanges, standIn.url, login.data.accessToken, done, Math.min(10, ownChanges - done));
+      if (failed) throw new Error(`the bench's own element: ${failed}`);
+    }
 
     let mismatches = 0;
     let last = null;
