@@ -21,9 +21,12 @@
 // snapshot agrees with the screen at the end.
 //   node bench/soak/run.mjs --peer PLAIN_PLAYER [--changes 500] [--quiet 20] [--samples 5]
 //                           [--leave-out tour,between,songs,cloud,local,immersive,lyrics,dialogs]
-//                           [--style CSS] [--collect] [--cover 600x500] [--own-element N]
+//                           [--style CSS] [--signed-in-style CSS] [--collect] [--cover 600x500]
+//                           [--own-element N]
 // --leave-out drops steps, to find which one holds memory; --style adds a style sheet to the page
 // after it has loaded (e.g. `.player-bar img { display: none }`), to find which picture holds it;
+// --signed-in-style adds one once signed in (before the figure after sign-in), for what the sign-in
+// form needs shown (e.g. `.content-area { display: none }`: no list page laid out or painted);
 // --collect makes the page allocate short-lived garbage before the end's quiet wait, so that the
 // engine's collector runs: what the end figure loses with it was garbage, not held; --cover sets the
 // size of the local files' embedded covers (any other than the default is a bare spectrogram of
@@ -47,6 +50,7 @@ const { values } = parseArgs({
     samples: { type: "string", default: "5" },
     "leave-out": { type: "string", default: "" },
     style: { type: "string", default: "" },
+    "signed-in-style": { type: "string", default: "" },
     collect: { type: "boolean", default: false },
     cover: { type: "string", default: "600x500" },
     "own-element": { type: "string", default: "0" },
@@ -437,6 +441,7 @@ try {
     await typeInto(client, ".login-page input[type=password]", PASSWORD);
     await click(client, ".login-page button[type=submit]");
     await waitFor(client, `async () => document.querySelectorAll(".cloud-song-row:not(.table-head)").length > 0`, "the library", 30000);
+    if (values["signed-in-style"]) await run(`async (css) => { const s = document.createElement("style"); s.textContent = css; document.head.append(s); return true; }`, values["signed-in-style"]);
     await settled();
     results.signedInLoad = load();
     results.signedIn = await settledPss(marker, SETTLE);
