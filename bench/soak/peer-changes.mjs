@@ -37,7 +37,7 @@ const CPUS = execFileSync("taskset", ["-cp", String(process.pid)], { encoding: "
 const load = () => os.loadavg().map((l) => l.toFixed(2)).join(" ");
 
 const work = tempDir("orvale-peer-changes-");
-// Songs of different lengths (about 0.5 to 2.5 MB), as the stand-in's are.
+// Songs of different lengths (about 0.6 to 2.5 MB: larger than the stand-in's, which are tens of KB).
 const songs = [];
 for (let i = 0; i < SONGS; i++) {
   const file = path.join(work, `song-${i}.mp3`);
