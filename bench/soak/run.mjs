@@ -10,7 +10,8 @@
 //   4. --changes song changes (play, seek, next) through a queue of cloud songs of the stand-in and a
 //      queue of local files with embedded covers and lyrics, switching every 25 changes, with two
 //      steps of the tour between the phases;
-//   5. PSS of the tree at the end (goal: <= 30 MB above the figure after sign-in).
+//   5. PSS of the tree before the changes (first queue's page open) and at the end (goal: <= 30 MB
+//      above the figure after sign-in).
 // Every PSS figure is taken the same way: after a quiet wait (--quiet seconds) the tree is sampled
 // --samples times two seconds apart and the smallest sample counts (WebKit has no forced collection
 // from outside, so the engine is given the time to free what it no longer holds). Also reported:
@@ -20,13 +21,18 @@
 // snapshot agrees with the screen at the end.
 //   node bench/soak/run.mjs --peer PLAIN_PLAYER [--changes 500] [--quiet 20] [--samples 5]
 //                           [--leave-out tour,between,songs,cloud,local,immersive,lyrics,dialogs]
-//                           [--style CSS] [--collect] [--cover 600x500]
+//                           [--style CSS] [--signed-in-style CSS] [--collect] [--cover 600x500]
+//                           [--own-element N]
 // --leave-out drops steps, to find which one holds memory; --style adds a style sheet to the page
 // after it has loaded (e.g. `.player-bar img { display: none }`), to find which picture holds it;
+// --signed-in-style adds one once signed in (before the figure after sign-in), for what the sign-in
+// form needs shown (e.g. `.content-area { display: none }`: no list page laid out or painted);
 // --collect makes the page allocate short-lived garbage before the end's quiet wait, so that the
 // engine's collector runs: what the end figure loses with it was garbage, not held; --cover sets the
 // size of the local files' embedded covers (any other than the default is a bare spectrogram of
-// exactly that size, at least 100 wide).
+// exactly that size, at least 100 wide); --own-element makes N changes of a detached audio element
+// of the bench's own in the page before the player's changes, between cloud songs fetched whole
+// into object addresses (the engine's share of a change, without the page's reaction to it).
 import { execFileSync } from "node:child_process";
 import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import os from "node:os";
@@ -34,7 +40,7 @@ import path from "node:path";
 import { parseArgs } from "node:util";
 import { cleanupTemp, startClient, tempDir } from "../../tests/client/harness.mjs";
 import { PASSWORD, PHONE, click, forgetSignIn, startStandIn, typeInto, waitFor } from "../../tests/client/support.mjs";
-import { makePeerSong, peerPss, settledPss, sleep, treePss } from "./tree.mjs";
+import { anonRegions, makePeerSong, peerPss, settledPss, sleep, treePss } from "./tree.mjs";
 
 const { values } = parseArgs({
   options: {
@@ -44,8 +50,10 @@ const { values } = parseArgs({
     samples: { type: "string", default: "5" },
     "leave-out": { type: "string", default: "" },
     style: { type: "string", default: "" },
+    "signed-in-style": { type: "string", default: "" },
     collect: { type: "boolean", default: false },
     cover: { type: "string", default: "600x500" },
+    "own-element": { type: "string", default: "0" },
   },
 });
 if (!values.peer) throw new Error("--peer PLAIN_PLAYER is needed");
@@ -177,7 +185,41 @@ const pageCounts = `async () => {
   return { listeners, listenerCount, intervals: window.__soak.intervals.size, objects: live.length, objectBytes: liveBytes, kinds, queries, nodes: document.getElementsByTagName("*").length, images: document.images.length, storage };
 }`;
 
+/** `count` changes of a detached element's source between fetched cloud songs; "" or what failed. */
+const ownElementChanges = `async (base, token, from, count) => {
+  const audio = (window.__soakAudio ??= new Audio());
+  for (let i = from; i < from + count; i++) {
+    const blob = await (await fetch(base + "/api/songs/" + (501 + (i % 6)) + "/stream", { headers: { Authorization: "Bearer " + token } })).blob();
+    const url = URL.createObjectURL(blob);
+    audio.src = url;
+    audio.load();
+    if (window.__soakAudioUrl) URL.revokeObjectURL(window.__soakAudioUrl);
+    window.__soakAudioUrl = url;
+    const started = await new Promise((resolve) => {
+      let tries = 0;
+      const timer = setTimeout(() => finish("song " + i + " did not start"), 15000);
+      const finish = (outcome) => { clearTimeout(timer); audio.removeEventListener("timeupdate", check); audio.removeEventListener("error", fail); resolve(outcome); };
+      const check = () => { if (audio.currentTime > 0.15 && !audio.paused) finish(""); };
+      const fail = () => { if (audio.readyState === 0 && tries++ < 8) { audio.load(); audio.play().catch(() => undefined); } else finish("song " + i + " failed"); };
+      audio.addEventListener("timeupdate", check);
+      audio.addEventListener("error", fail);
+      audio.play().catch(() => undefined);
+    });
+    if (started) return started;
+    if (audio.duration > 3) audio.currentTime = audio.duration / 2;
+  }
+  audio.pause();
+  return "";
+}`;
+
 const mib = (n) => (n / 1024 / 1024).toFixed(1);
+
+/** The anonymous memory of the tree's largest web process by kind of mapping (see anonRegions). */
+function webRegions(tree) {
+  const web = tree.rows.filter((r) => r.comm.startsWith("WebKitWebProces")).sort((a, b) => b.pss - a.pss)[0];
+  return web ? anonRegions(web.pid) : null;
+}
+const describeRegions = (k) => (k ? Object.entries(k).map(([name, n]) => `${name} ${n.toFixed(1)}`).join(", ") + " MB" : "no web process");
 
 function describeCounts(c) {
   const kinds = Object.entries(c.kinds).map(([t, k]) => `${t} ${k.n} (${mib(k.bytes)} MiB, ${k.unshown} not shown)`).join(", ") || "none";
@@ -399,9 +441,11 @@ try {
     await typeInto(client, ".login-page input[type=password]", PASSWORD);
     await click(client, ".login-page button[type=submit]");
     await waitFor(client, `async () => document.querySelectorAll(".cloud-song-row:not(.table-head)").length > 0`, "the library", 30000);
+    if (values["signed-in-style"]) await run(`async (css) => { const s = document.createElement("style"); s.textContent = css; document.head.append(s); return true; }`, values["signed-in-style"]);
     await settled();
     results.signedInLoad = load();
     results.signedIn = await settledPss(marker, SETTLE);
+    results.signedInRegions = webRegions(results.signedIn);
     results.signedInCounts = await run(pageCounts);
     verbose(`signed in: ${results.signedIn.total.toFixed(0)} MiB; ${describeCounts(results.signedInCounts)}`);
 
@@ -444,6 +488,21 @@ try {
         if (!state) failedChanges += 1;
         else await waitFor(client, `async (t) => { const s = await (${audioState})(); return s && (s.time > t + 1.5 || s.paused); }`, "the song to play on", 20000, state.time).catch(() => null);
       }
+    }
+
+    // Before the changes, with the first queue's page open (a local folder scanned by then): what
+    // the changes themselves add, apart from the tour, the ten songs and the scan.
+    await openQueuePage(phases[0]);
+    results.beforeChanges = await settledPss(marker, SETTLE);
+    results.beforeChangesRegions = webRegions(results.beforeChanges);
+
+    // The engine's part in the page itself: a detached audio element of the bench's own, fed
+    // cloud songs fetched whole through object addresses the way the player feeds its element,
+    // with none of the page's reaction to a song change.
+    const ownChanges = Number(values["own-element"]);
+    for (let done = 0; done < ownChanges; done += 10) {
+      const failed = await run(ownElementChanges, standIn.url, login.data.accessToken, done, Math.min(10, ownChanges - done));
+      if (failed) throw new Error(`the bench's own element: ${failed}`);
     }
 
     let mismatches = 0;
@@ -491,6 +550,7 @@ try {
     }
     results.endLoad = load();
     results.end = await settledPss(marker, SETTLE);
+    results.endRegions = webRegions(results.end);
     results.endCounts = await run(pageCounts);
     results.endState = await run(audioState);
     const snapshot = JSON.parse((await run(`async () => localStorage.getItem("music.player.snapshot")`)) ?? "null");
@@ -520,8 +580,12 @@ console.log(`soak on cores ${CPUS}: ${CHANGES} song changes (play, seek, next), 
 console.log(`  each PSS figure: the smallest of ${SETTLE.samples} samples 2 s apart after ${SETTLE.quietMs / 1000} s of quiet (whole process tree, smaps_rollup)`);
 console.log(`  (a) plain window playing a song: ${results.peerBefore.total.toFixed(0)} MB before the client, ${results.peerAfter.total.toFixed(0)} MB after (${anon(results.peerBefore)} / ${anon(results.peerAfter)}) (samples ${figures(results.peerBefore)} / ${figures(results.peerAfter)})`);
 console.log(`  (b) client after sign-in, nothing played: ${signedIn.toFixed(0)} MB (${(signedIn / peer).toFixed(2)}x the peer; goal <= 1.3x), ${anon(results.signedIn)}   load ${results.signedInLoad}   [${rows(results.signedIn)}] samples ${figures(results.signedIn)}`);
+console.log(`  (b2) client before the changes, first queue's page open: ${results.beforeChanges.total.toFixed(0)} MB, ${anon(results.beforeChanges)}; the changes' own anonymous growth ${(results.end.anon - results.beforeChanges.anon).toFixed(1)} MB   [${rows(results.beforeChanges)}]`);
 console.log(`  (c) client after the soak, last song playing: ${end.toFixed(0)} MB (${(end / peer).toFixed(2)}x the peer), growth ${(end - signedIn).toFixed(1)} MB over (b) (goal <= 30 MB); ${anon(results.end)}, anonymous growth ${(results.end.anon - results.signedIn.anon).toFixed(1)} MB   load ${results.endLoad}   [${rows(results.end)}] samples ${figures(results.end)}`);
 console.log(`  tree during the changes, every 50 (PSS/anonymous): ${results.samples.join(", ")} MB; tour: ${results.tourSteps} steps, ${results.tabs} tabs`);
+console.log(`  web process's anonymous memory after sign-in: ${describeRegions(results.signedInRegions)}`);
+console.log(`  web process's anonymous memory before the changes: ${describeRegions(results.beforeChangesRegions)}`);
+console.log(`  web process's anonymous memory at the end:    ${describeRegions(results.endRegions)}`);
 console.log(`  page after sign-in: ${describeCounts(results.signedInCounts)}`);
 console.log(`  page at the end:    ${describeCounts(results.endCounts)}`);
 console.log(`  query families at the end: ${JSON.stringify(results.endCounts.queries?.families ?? {})}`);

@@ -101,3 +101,56 @@ audio.addEventListener("error", () => (document.title = "error"));
     await new Promise((done) => (child.exitCode !== null ? done() : child.once("exit", done)));
   }
 }
+
+/**
+ * Where a process's anonymous memory lies, in MiB of `Anonymous:` by kind of mapping: the C
+ * allocator's main heap ("[heap]"), its arenas for other threads (64 MiB reservations, the part in
+ * use mapped writable and the rest not), the large reservations of the script engine's and the
+ * engine's own allocators (above 64 MiB), the other anonymous maps, the stacks, and the written
+ * private pages of mapped files (libraries' data, shared memory of other processes). Adjacent
+ * anonymous mappings are taken as one reservation, since an arena or a heap is mapped in pieces.
+ */
+export function anonRegions(pid) {
+  const kinds = { heap: 0, arenas: 0, reservations: 0, other: 0, stacks: 0, files: 0 };
+  let text;
+  try {
+    text = readFileSync(`/proc/${pid}/smaps`, "utf8");
+  } catch {
+    return kinds;
+  }
+  const maps = [];
+  let current = null;
+  for (const line of text.split("\n")) {
+    const head = /^([0-9a-f]+)-([0-9a-f]+) \S+ \S+ \S+ \d+\s*(.*)$/.exec(line);
+    if (head) {
+      current = { start: parseInt(head[1], 16), end: parseInt(head[2], 16), name: head[3].trim(), anon: 0 };
+      maps.push(current);
+    } else if (current && line.startsWith("Anonymous:")) current.anon = Number(line.split(/\s+/)[1]) / 1024;
+  }
+  let group = null;
+  const close = () => {
+    if (!group) return;
+    const size = group.end - group.start;
+    const kind = size === 64 * 1024 * 1024 ? "arenas" : size > 64 * 1024 * 1024 ? "reservations" : "other";
+    kinds[kind] += group.anon;
+    group = null;
+  };
+  for (const m of maps) {
+    if (m.name === "") {
+      if (group && group.end === m.start) {
+        group.end = m.end;
+        group.anon += m.anon;
+      } else {
+        close();
+        group = { start: m.start, end: m.end, anon: m.anon };
+      }
+      continue;
+    }
+    close();
+    if (m.name === "[heap]") kinds.heap += m.anon;
+    else if (m.name.startsWith("[stack")) kinds.stacks += m.anon;
+    else kinds.files += m.anon;
+  }
+  close();
+  return kinds;
+}
