@@ -155,12 +155,12 @@ describe("durations across a rescan", () => {
 
 describe("the rows of a table shown anew", () => {
   it.each([
-    ["grows by a step while rows in view are still off", 2, 30, 6, 8],
-    ["takes a last step past the rows in view", 26, 30, 6, 32],
-    ["has no limit once every row in view is on", 32, 30, 6, Infinity],
-    ["has no limit once exactly the rows in view are on", 30, 30, 6, Infinity],
-    ["has no limit for a table that wants no row", 2, 0, 6, Infinity],
-    ["stays without a limit", Infinity, 30, 6, Infinity],
+    ["grows by a step while rows in view are still off", 1, 30, 4, 5],
+    ["takes a last step past the rows in view", 29, 30, 4, 33],
+    ["has no limit once every row in view is on", 33, 30, 4, Infinity],
+    ["has no limit once exactly the rows in view are on", 30, 30, 4, Infinity],
+    ["has no limit for a table that wants no row", 1, 0, 4, Infinity],
+    ["stays without a limit", Infinity, 30, 4, Infinity],
   ])("%s", (_name, limit, inView, step, next) => {
     expect(nextRowLimit(limit, inView, step)).toBe(next);
   });

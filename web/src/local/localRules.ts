@@ -68,8 +68,8 @@ export function localTableHeight(windowHeight: number): number {
  * fonts (style, glyphs) on top of their own style, layout and covers, and the rows in view all at
  * once held the page's thread for longer than a frame lasts.
  */
-export const FIRST_ROWS = 2;
-export const ROWS_PER_FRAME = 6;
+export const FIRST_ROWS = 1;
+export const ROWS_PER_FRAME = 4;
 
 /**
  * The rows the table may hold on screen in the next frame, after one that held `limit` of the
