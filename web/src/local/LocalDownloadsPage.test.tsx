@@ -12,6 +12,7 @@ import { FreshPageState } from "../layout/testing";
 import { installFakeShell, removeFakeShell } from "../native/testing";
 import { usePlayerStore } from "../player/store/playerStore";
 import type { LocalSong } from "./localSong";
+import { FIRST_ROWS } from "./localRules";
 
 const song = (path: string, extra: Partial<LocalSong> = {}): LocalSong => ({
   id: path,
@@ -82,6 +83,8 @@ describe("LocalDownloadsPage", () => {
     const scroller = await waitFor(() => document.querySelector<HTMLElement>(".local-table-body")!);
     const met = new Set<string>();
     const gather = () => document.querySelectorAll(".local-row:not(.table-head) strong").forEach((cell) => met.add(cell.textContent ?? ""));
+    // The first screen comes a few rows a frame; once it is whole, scrolled rows come at once.
+    await waitFor(() => expect(document.querySelectorAll(".local-row:not(.table-head)").length).toBeGreaterThanOrEqual(14));
     // Steps of 20 rows: each one's rows overlap the last one's.
     for (let top = 0; top <= count * 52; top += 20 * 52) {
       scroller.scrollTop = top;
@@ -93,6 +96,37 @@ describe("LocalDownloadsPage", () => {
     expect(usePlayerStore.getState().currentSong?.id).toBe(`/m/${name(count - 1)}`);
     expect(usePlayerStore.getState().queue).toHaveLength(count);
   }, 20_000);
+
+  it("puts the rows of a table shown anew on screen a few a frame from the top, and starts over after an empty library", async () => {
+    const name = (i: number) => `${String(i).padStart(3, "0")}.mp3`;
+    const many = Array.from({ length: 60 }, (_, i) => song(`/m/${name(i)}`, { duration: 60 }));
+    const shown = () => [...document.querySelectorAll(".local-row:not(.table-head) strong")].map((cell) => cell.textContent);
+    const first = (count: number) => many.slice(0, count).map((_, i) => name(i));
+    useLocalLibraryStore.getState().setSongs(many);
+    render(<LocalDownloadsPage />, { wrapper: FreshPageState });
+    await waitFor(() => expect(shown()).toEqual(first(FIRST_ROWS)));
+    // Then every row in view and either side, still in the list's order.
+    await waitFor(() => expect(shown().length).toBeGreaterThanOrEqual(14));
+    const whole = shown().length;
+    expect(shown()).toEqual(first(whole));
+    act(() => useLocalLibraryStore.getState().clearSongs());
+    expect(screen.getByText("暂无本地音乐，请先选择音乐文件夹。")).toBeInTheDocument();
+    act(() => useLocalLibraryStore.getState().setSongs(many));
+    await waitFor(() => expect(shown()).toEqual(first(FIRST_ROWS)));
+    await waitFor(() => expect(shown()).toEqual(first(whole)));
+  });
+
+  it("holds back no row scrolled into view while the first screen is still coming", async () => {
+    const name = (i: number) => `${String(i).padStart(3, "0")}.mp3`;
+    useLocalLibraryStore.getState().setSongs(Array.from({ length: 60 }, (_, i) => song(`/m/${name(i)}`, { duration: 60 })));
+    render(<LocalDownloadsPage />, { wrapper: FreshPageState });
+    const scroller = await waitFor(() => document.querySelector<HTMLElement>(".local-table-body")!);
+    expect(document.querySelectorAll(".local-row:not(.table-head)")).toHaveLength(FIRST_ROWS);
+    scroller.scrollTop = 30 * 52;
+    fireEvent.scroll(scroller);
+    // The rows in view at once, with the ones either side.
+    for (let i = 30; i < 40; i++) expect(screen.getByText(name(i))).toBeInTheDocument();
+  });
 
   it("stops showing the metadata notice when the list it was reading is cleared", async () => {
     // Outside the shell a browser file without a duration is probed; jsdom never loads it, so the

@@ -7,6 +7,9 @@ import {
   formatDownloadedAt,
   formatFolder,
   keepKnownDurations,
+  nextRowLimit,
+  FIRST_ROWS,
+  ROWS_PER_FRAME,
   localTableHeight,
   localBrowserFileRef,
   pickedFolderText,
@@ -147,5 +150,27 @@ describe("durations across a rescan", () => {
   it("hands back the scan's own list when the old one knows no duration", () => {
     const list = [scanned("/m/a.mp3", { localMetadataKey: key("/m/a.mp3") })];
     expect(keepKnownDurations([], list)).toBe(list);
+  });
+});
+
+describe("the rows of a table shown anew", () => {
+  it.each([
+    ["grows by a step while rows in view are still off", 1, 30, 4, 5],
+    ["takes a last step past the rows in view", 29, 30, 4, 33],
+    ["has no limit once every row in view is on", 33, 30, 4, Infinity],
+    ["has no limit once exactly the rows in view are on", 30, 30, 4, Infinity],
+    ["has no limit for a table that wants no row", 1, 0, 4, Infinity],
+    ["stays without a limit", Infinity, 30, 4, Infinity],
+  ])("%s", (_name, limit, inView, step, next) => {
+    expect(nextRowLimit(limit, inView, step)).toBe(next);
+  });
+
+  it("reaches every row of a full view in a few frames, one step each", () => {
+    const inView = 30;
+    const limits = [FIRST_ROWS];
+    while (limits.at(-1)! < Infinity) limits.push(nextRowLimit(limits.at(-1)!, inView));
+    const finite = limits.filter(Number.isFinite);
+    expect(finite.at(-1)).toBeGreaterThanOrEqual(inView);
+    expect(finite.slice(1).every((limit, i) => limit - finite[i] === ROWS_PER_FRAME)).toBe(true);
   });
 });

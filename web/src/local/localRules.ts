@@ -61,6 +61,26 @@ export function localTableHeight(windowHeight: number): number {
   return Math.max(320, windowHeight - 300);
 }
 
+/**
+ * How many rows of the local table go on screen in the first frame, and with each frame after it,
+ * while the table is shown anew (its first rows after an empty library, a search that matched
+ * nothing or the page opening). The first rows of a table cost the engine its first use of their
+ * fonts (style, glyphs) on top of their own style, layout and covers, and the rows in view all at
+ * once held the page's thread for longer than a frame lasts.
+ */
+export const FIRST_ROWS = 1;
+export const ROWS_PER_FRAME = 4;
+
+/**
+ * The rows the table may hold on screen in the next frame, after one that held `limit` of the
+ * `inView` rows it wants (those in view and either side): `step` more, until every wanted row is on;
+ * from then on there is no limit, so that rows scrolled into view are never held back.
+ */
+export function nextRowLimit(limit: number, inView: number, step = ROWS_PER_FRAME): number {
+  if (limit >= inView) return Infinity;
+  return limit + step;
+}
+
 export function formatDownloadedAt(time?: number): string {
   if (!time) return "-";
   return new Date(time).toLocaleString();

@@ -6,6 +6,7 @@ import { formatDuration } from "../../shared/format";
 import { useFixedRows } from "../../shared/useFixedRows";
 import { formatMegabytes } from "../../shared/localFile";
 import { localTableHeight } from "../localRules";
+import { useRowsInSteps } from "../useRowsInSteps";
 import { timeScanWork } from "../../shared/scanProfile";
 import type { LocalSong } from "../localSong";
 
@@ -81,6 +82,9 @@ export function LocalSongTable({ empty, rows, anyShown, settled, currentSong, on
     scroller,
     localTableHeight(window.innerHeight),
   );
+  const items = list.getVirtualItems();
+  // A table shown anew puts its rows on screen a few per frame, from the top.
+  const limit = useRowsInSteps(!empty && anyShown, items.length, (list.scrollOffset ?? 0) > 0);
   let body;
   if (empty) body = <div className="empty-panel">暂无本地音乐，请先选择音乐文件夹。</div>;
   else if (!anyShown) body = settled ? <div className="empty-panel">没有匹配的本地音乐。</div> : null;
@@ -89,7 +93,7 @@ export function LocalSongTable({ empty, rows, anyShown, settled, currentSong, on
       <div className="local-table-body" role="rowgroup" ref={scroller}>
         <div style={{ height: list.getTotalSize(), position: "relative" }}>
           {timeScanWork("table: the rows in view", () =>
-            list.getVirtualItems().map((item) => {
+            items.slice(0, limit).map((item) => {
               const song = rows[item.index];
               return (
                 <LocalRow
