@@ -10,13 +10,7 @@ import { FIRST_ROWS, nextRowLimit, ROWS_PER_FRAME } from "./localRules";
  * is on the limit is gone. A table that is `scrolled` has no limit: rows scrolled into view are
  * never held back.
  */
-export function useRowsInSteps(
-  shown: boolean,
-  inView: number,
-  scrolled: boolean,
-  first = FIRST_ROWS,
-  step = ROWS_PER_FRAME,
-): number {
+export function useRowsInSteps(shown: boolean, inView: number, scrolled: boolean, first = FIRST_ROWS, step = ROWS_PER_FRAME): number {
   const [limit, setLimit] = useState(first);
   const [lastShown, setLastShown] = useState(shown);
   // A table that stops showing rows starts over with its next ones (a state change during render:

@@ -9,7 +9,17 @@ const LYRIC = "[00:10.00]港口的灯火亮起\n[00:14.00]海风吹过旧码头"
 function storeSnapshot(currentTime: number, extra: Record<string, unknown> = {}) {
   localStorage.setItem(
     SNAPSHOT_KEY,
-    JSON.stringify({ open: true, playing: true, currentTime, songKey: "cloud:1", title: "港口灯火", artist: "歌手", lyricText: LYRIC, updatedAt: Date.now(), ...extra }),
+    JSON.stringify({
+      open: true,
+      playing: true,
+      currentTime,
+      songKey: "cloud:1",
+      title: "港口灯火",
+      artist: "歌手",
+      lyricText: LYRIC,
+      updatedAt: Date.now(),
+      ...extra,
+    }),
   );
 }
 
