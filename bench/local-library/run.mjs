@@ -449,7 +449,7 @@ async function pressAndWatch(client, label, done, files) {
     `async (label, done, files) => {
       window.__benchObserver?.disconnect();
       window.__benchWatch?.stop();
-      const m = { start: 0, listAt: 0, durationsAt: 0, cleared: false, frameGap: 0, taskGap: 0, frameGapToList: 0, taskGapToList: 0, frames: 0, timedAtList: -1, writes: 0 };
+      const m = { start: 0, listAt: 0, durationsAt: 0, cleared: false, frameGap: 0, taskGap: 0, frameGapToList: 0, taskGapToList: 0, frames: 0, timedAtList: -1, writes: 0, writesAtList: 0 };
       window.__bench = m;
       // Each write of the library: how many songs it holds and how many of them have a duration.
       if (!window.__benchStore) {
@@ -462,7 +462,11 @@ async function pressAndWatch(client, label, done, files) {
           // add a long task of the bench's own to the page's task that wrote it.
           const count = (pattern) => { let n = 0; for (const _ of value.matchAll(pattern)) n += 1; return n; };
           window.__benchStore = { count: count(/"sourceType":/g), timed: count(/"duration":(?!0[,}]|-|null)/g) };
-          if (window.__bench) window.__bench.writes += 1;
+          const bench = window.__bench;
+          if (!bench) return;
+          bench.writes += 1;
+          // The list is written after the paint that shows it: its first write is what it showed.
+          if (bench.listAt && bench.writes === bench.writesAtList + 1) bench.timedAtList = window.__benchStore.timed;
         };
       }
       const pattern = new RegExp(done);
@@ -480,6 +484,7 @@ async function pressAndWatch(client, label, done, files) {
         if (!m.cleared || !document.querySelector(".local-table-body .local-row")) return;
         m.listAt = performance.now();
         m.timedAtList = window.__benchStore.timed;
+        m.writesAtList = m.writes;
         // The gaps so far, and the one the list's own task is in.
         m.frameGapToList = Math.max(m.frameGap, m.listAt - lastFrame);
         m.taskGapToList = Math.max(m.taskGap, m.listAt - lastTask);
@@ -526,6 +531,14 @@ async function pressAndWatch(client, label, done, files) {
     files,
   );
   const list = await until(client, `async () => (window.__bench.listAt ? window.__bench : null)`, `the list after "${label}"`, 15 * 60_000);
+  // The list's storage write comes at most 500 ms after the paint that shows it (none when a
+  // rescan changes nothing).
+  await until(
+    client,
+    `async () => (window.__bench.writes > window.__bench.writesAtList || performance.now() - window.__bench.listAt > 1500 ? true : null)`,
+    `the list's write after "${label}"`,
+    60_000,
+  );
   const end = values["list-only"]
     ? null
     : await until(client, `async () => (window.__bench.durationsAt ? window.__bench : null)`, `every duration after "${label}"`, 30 * 60_000).catch(() => null);
@@ -534,7 +547,7 @@ async function pressAndWatch(client, label, done, files) {
   return {
     list: list.listAt - list.start,
     durations: end ? end.durationsAt - end.start : NaN,
-    timedAtList: list.timedAtList,
+    timedAtList: last.timedAtList,
     frameGapToList: list.frameGapToList,
     taskGapToList: list.taskGapToList,
     frameGap: last.frameGap,
