@@ -11,7 +11,6 @@
 //   cleanupTempSettled()  removes the harness's temporary folders, waiting for a closed client's
 //                         web process to finish its last cache writes
 import { spawn } from "node:child_process";
-import { createServer } from "node:net";
 import path from "node:path";
 import { isDeepStrictEqual } from "node:util";
 import assert from "./assert.mjs";
@@ -20,17 +19,6 @@ import { cleanupTemp } from "./harness.mjs";
 export const PHONE = "13800138000";
 export const PASSWORD = "orvale-demo-1";
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.on("error", reject);
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
 
 async function waitForHealth(url) {
   for (let i = 0; i < 150; i++) {
@@ -48,12 +36,26 @@ export async function startStandIn() {
   let url = process.env.ORVALE_STAND_IN_URL?.replace(/\/$/, "");
   let child = null;
   if (!url) {
-    const port = await freePort();
-    child = spawn("npm", ["--prefix", path.resolve("stand-in"), "start", "--", "--port", String(port)], {
-      stdio: ["ignore", "ignore", "inherit"],
+    // The service picks its own free port and says which: a port chosen here and handed over could
+    // be taken meanwhile by another test's service, whose health this test would then read.
+    child = spawn("npm", ["--prefix", path.resolve("stand-in"), "start", "--", "--port", "0"], {
+      stdio: ["ignore", "pipe", "inherit"],
       detached: true,
     });
-    url = `http://127.0.0.1:${port}`;
+    url = await new Promise((resolve, reject) => {
+      let seen = "";
+      const onData = (chunk) => {
+        seen += chunk;
+        const match = /listening on (http:\/\/[^\s]+)/.exec(seen);
+        if (!match) return;
+        child.stdout.off("data", onData);
+        child.stdout.resume();
+        resolve(match[1].replace(/\/$/, ""));
+      };
+      child.stdout.setEncoding("utf8");
+      child.stdout.on("data", onData);
+      child.once("exit", (code) => reject(new Error(`the stand-in ended before it listened (exit ${code})`)));
+    });
   }
   await waitForHealth(url);
   await fetch(`${url}/__stand-in/reset`, { method: "POST" });
