@@ -16,10 +16,12 @@ const STARTS = 12;
 let standIn = null;
 
 before(async () => {
-  standIn = await startStandIn();
   // What a user uploads: a plain encoder's mp3 (an ID3v2 header, no trailing tag), three minutes long.
+  // Made before the service starts: the encoder holds this process, and on a busy machine for longer
+  // than the service keeps an idle connection, which the next request would then be sent on.
   const file = path.join(tempDir("orvale-cloud-start-"), "song.mp3");
   execFileSync("ffmpeg", ["-v", "error", "-f", "lavfi", "-i", "sine=frequency=330:duration=180", "-ac", "2", "-b:a", "128k", "-y", file]);
+  standIn = await startStandIn();
   const login = await (await fetch(`${standIn.url}/api/auth/login`, {
     method: "POST",
     headers: { "Content-Type": "application/json" },
