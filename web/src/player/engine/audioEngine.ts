@@ -6,6 +6,7 @@ import { PLAYER_STOP_AUDIO_EVENT, usePlayerStore, type PlayerStore } from "../st
 import type { PlayableSong } from "../../shared/songs";
 import { latestRequest } from "../../shared/latestRequest";
 import { crossOriginFor, elementSource, engineInputsChanged, isFetchableCloudSong, retriesFailedLoad, songIdentity } from "./audioSource";
+import { createLoadGate } from "./loadGate";
 
 export const UNPLAYABLE_SOURCE_TEXT = "无法播放当前歌曲";
 
@@ -49,6 +50,8 @@ export function startAudioEngine(audio: HTMLAudioElement, tags: TagState, option
   let lastPlaying = store.getState().playing;
   // Loads of the same source made again after a failure the engine may not mean (see onError).
   let loadRetries = 0;
+  // Nothing replaces the element's media while it is still starting (see loadGate).
+  const gate = createLoadGate();
 
   // Per-song look-ups already done, for the start of the song they were made for: the same song
   // started again without its lyric or cover (chosen again from a list) looks again.
@@ -74,12 +77,23 @@ export function startAudioEngine(audio: HTMLAudioElement, tags: TagState, option
     // source still unplayable reports its error (and the notice) once more.
     if (audio.error && source && audio.getAttribute("src") === source) {
       loadRetries = 0;
-      try {
-        audio.load();
-      } catch {
-        // the error event below still tells
-      }
+      gate.run(() => {
+        if (stopped || requestCounter !== number || (audio.getAttribute("src") ?? "") !== source) return;
+        gate.started();
+        try {
+          audio.load();
+        } catch {
+          // the error event below still tells
+        }
+        playElement(source, number);
+      });
+      return;
     }
+    playElement(source, number);
+  }
+
+  function playElement(source: string, number: number): void {
+    if (stopped || requestCounter !== number) return;
     let pending: Promise<void> | undefined;
     try {
       pending = audio.play();
@@ -105,12 +119,14 @@ export function startAudioEngine(audio: HTMLAudioElement, tags: TagState, option
 
   function emptyElement(): void {
     pause();
-    audio.removeAttribute("src");
-    try {
-      audio.load();
-    } catch {
-      // some engines refuse load() without a source
-    }
+    gate.run(() => {
+      audio.removeAttribute("src");
+      try {
+        audio.load();
+      } catch {
+        // some engines refuse load() without a source
+      }
+    });
   }
 
   function releaseCloudAudio(): void {
@@ -164,13 +180,21 @@ export function startAudioEngine(audio: HTMLAudioElement, tags: TagState, option
       actions().setDuration(0);
       return;
     }
-    const mode = crossOriginFor(source, window.location.origin);
-    if (mode) audio.crossOrigin = mode;
-    else audio.removeAttribute("crossorigin");
-    audio.src = source;
-    audio.load();
-    if (state.playing) requestPlay(source);
-    else pause();
+    // The old media stops at once; the new follows when the element's current start has settled
+    // (at once, mostly), and plays if the store still wants it to then.
+    pause();
+    gate.run(() => {
+      if (stopped || loadedSource !== source) return;
+      const mode = crossOriginFor(source, window.location.origin);
+      if (mode) audio.crossOrigin = mode;
+      else audio.removeAttribute("crossorigin");
+      gate.started();
+      audio.src = source;
+      audio.load();
+      lastPlaying = actions().playing;
+      if (lastPlaying) requestPlay(source);
+      else pause();
+    });
   }
 
   function fetchLyric(state: PlayerStore): void {
@@ -222,7 +246,7 @@ export function startAudioEngine(audio: HTMLAudioElement, tags: TagState, option
     const source = elementSource(state.currentSong, cloudAudioUrl);
     if (source !== loadedSource || state.playVersion !== loadedPlayVersion) {
       load(state, source);
-    } else if (state.playing !== lastPlaying) {
+    } else if (state.playing !== lastPlaying && !gate.waiting()) {
       lastPlaying = state.playing;
       if (source) {
         if (state.playing) requestPlay(source);
@@ -239,6 +263,9 @@ export function startAudioEngine(audio: HTMLAudioElement, tags: TagState, option
   }
 
   const onLoadedMetadata = () => {
+    gate.settled();
+    // Metadata of media no longer wanted (a newer load waits for this start to settle).
+    if ((audio.getAttribute("src") ?? "") !== loadedSource) return;
     const state = actions();
     const elementDuration = Number.isFinite(audio.duration) && audio.duration > 0 ? audio.duration : 0;
     const songDuration = typeof state.currentSong?.duration === "number" ? state.currentSong.duration : 0;
@@ -258,8 +285,8 @@ export function startAudioEngine(audio: HTMLAudioElement, tags: TagState, option
 
   const onTimeUpdate = () => {
     if (audio.ended) return;
-    const current = audio.getAttribute("src") ?? "";
-    if (loadedSource && current && current !== loadedSource) return;
+    // Only the media the engine means: not a stopped element's, nor media a newer load replaces.
+    if (!loadedSource || (audio.getAttribute("src") ?? "") !== loadedSource) return;
     actions().setCurrentTime(audio.currentTime);
   };
 
@@ -269,17 +296,25 @@ export function startAudioEngine(audio: HTMLAudioElement, tags: TagState, option
   };
 
   const onError = () => {
+    gate.failed();
     const current = audio.getAttribute("src") ?? "";
-    if (!current || !loadedSource) return;
-    // Fetched audio the engine failed to open: load it again while the bound allows.
+    // No source, or media no longer wanted failing while a newer load waits: nothing to tell.
+    if (!current || !loadedSource || current !== loadedSource) return;
+    // Fetched audio the engine failed to open: load it again while the bound allows, once the
+    // failed media has settled.
     if (retriesFailedLoad({ source: loadedSource, elementSource: current, readyState: audio.readyState, retries: loadRetries })) {
       loadRetries += 1;
-      try {
-        audio.load();
-      } catch {
-        // the next error event tells
-      }
-      if (actions().playing) requestPlay(loadedSource);
+      const source = loadedSource;
+      gate.run(() => {
+        if (stopped || loadedSource !== source || (audio.getAttribute("src") ?? "") !== source) return;
+        gate.started();
+        try {
+          audio.load();
+        } catch {
+          // the next error event tells
+        }
+        if (actions().playing) requestPlay(source);
+      });
       return;
     }
     // An unplayable source: show it instead of a pause button with no sound.
@@ -354,6 +389,7 @@ export function startAudioEngine(audio: HTMLAudioElement, tags: TagState, option
       audio.removeEventListener("error", onError);
       window.removeEventListener(PLAYER_STOP_AUDIO_EVENT, onStopAudio);
       releaseCloudAudio();
+      gate.dispose();
       emptyElement();
     },
   };
