@@ -83,12 +83,23 @@ exit $status
   return wrapper;
 }
 
+// Longer than any command takes on a busy machine (a session's start is bounded at 120 s): a
+// command with no reply by then means a hung client or page, which the test should say soon.
+const REPLY_TIMEOUT_MS = 150000;
+
 async function request(base, method, route, body) {
-  const response = await fetch(base + route, {
-    method,
-    headers: body === undefined ? {} : { "Content-Type": "application/json; charset=utf-8" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
+  let response;
+  try {
+    response = await fetch(base + route, {
+      method,
+      headers: body === undefined ? {} : { "Content-Type": "application/json; charset=utf-8" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+      signal: AbortSignal.timeout(REPLY_TIMEOUT_MS),
+    });
+  } catch (error) {
+    if (error?.name === "TimeoutError") throw new Error(`WebDriver ${method} ${route}: no reply within ${REPLY_TIMEOUT_MS / 1000} s (the client or its page hangs)`);
+    throw error;
+  }
   const reply = await response.json().catch(() => ({}));
   if (!response.ok) {
     const value = reply.value ?? {};

@@ -6,7 +6,7 @@ import { PLAYER_STOP_AUDIO_EVENT, usePlayerStore, type PlayerStore } from "../st
 import type { PlayableSong } from "../../shared/songs";
 import { latestRequest } from "../../shared/latestRequest";
 import { crossOriginFor, elementSource, engineInputsChanged, isFetchableCloudSong, retriesFailedLoad, songIdentity } from "./audioSource";
-import { createLoadGate } from "./loadGate";
+import { createLoadGate } from "../../shared/media/loadGate";
 
 export const UNPLAYABLE_SOURCE_TEXT = "无法播放当前歌曲";
 

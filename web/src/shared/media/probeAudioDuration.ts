@@ -1,4 +1,5 @@
 // A media file's length as the engine's own player reads it, for what the file's head does not tell.
+import { FAILED_START_SETTLE_MS } from "./loadGate";
 
 const PROBE_TIMEOUT_MS = 5000;
 
@@ -8,25 +9,30 @@ export function probeAudioDuration(address: string | undefined): Promise<number 
   return new Promise((resolve) => {
     const audio = document.createElement("audio");
     let settled = false;
-    const finish = (value: number | undefined) => {
-      if (settled) return;
-      settled = true;
-      clearTimeout(timer);
-      audio.onloadedmetadata = null;
-      audio.onerror = null;
-      // Let go of the file.
+    const letGo = () => {
       audio.removeAttribute("src");
       try {
         audio.load();
       } catch {
         // jsdom and some engines refuse load() on an empty element
       }
+    };
+    // A failed start is let go of a moment later: torn down while the engine still works on it, it
+    // can hang the page (see loadGate).
+    const finish = (value: number | undefined, failed = false) => {
+      if (settled) return;
+      settled = true;
+      clearTimeout(timer);
+      audio.onloadedmetadata = null;
+      audio.onerror = null;
+      if (failed) setTimeout(letGo, FAILED_START_SETTLE_MS);
+      else letGo();
       resolve(value);
     };
     const timer = setTimeout(() => finish(undefined), PROBE_TIMEOUT_MS);
     audio.preload = "metadata";
     audio.onloadedmetadata = () => finish(Number.isFinite(audio.duration) ? audio.duration : undefined);
-    audio.onerror = () => finish(undefined);
+    audio.onerror = () => finish(undefined, true);
     audio.src = address;
   });
 }
