@@ -1,5 +1,5 @@
 /** How long media that failed while starting is left alone before the element is loaded again. */
-export const FAILED_START_SETTLE_MS = 300;
+export const FAILED_START_SETTLE_MS = 1000;
 /** The longest a load waits for the element's current start to settle. */
 export const START_SETTLE_BOUND_MS = 2000;
 
