@@ -107,6 +107,30 @@ test.describe("cloud playback", () => {
     await expect.poll(() => audioTime(page)).toBeGreaterThan(at + 0.2);
   });
 
+  test("the rows' marks follow the current song, and a row plays the list as it is shown now", async ({ app, page }) => {
+    await openLibrary(app, page);
+    const rows = page.locator(".cloud-song-row.dblclick-play-row");
+    const total = await rows.count();
+    await rows.nth(0).dblclick();
+    await expect(rows.nth(0).getByTitle("暂停")).toBeVisible();
+    await page.locator('.player-bar [title="下一曲"]').click();
+    await expect(rows.nth(1).getByTitle("暂停")).toBeVisible();
+    await expect(rows.nth(0).getByTitle("播放")).toBeVisible();
+    await expect(rows.getByTitle("暂停")).toHaveCount(1);
+    // A narrower list: a row kept from before queues the rows shown now, not the list it first rendered with.
+    await page.getByPlaceholder("筛选当前列表").fill("夜");
+    await expect.poll(() => rows.count()).toBeLessThan(total);
+    const shown = await rows.count();
+    const last = rows.nth(shown - 1);
+    const title = (await last.locator("strong").textContent()) ?? "";
+    await last.dblclick();
+    await expect(page.locator(".player-bar .song-title")).toHaveText(title);
+    await expect(last.getByTitle("暂停")).toBeVisible();
+    await page.locator('.player-bar [title="播放队列"]').click();
+    await expect(page.locator(".queue-drawer")).toContainText(`${shown} 首歌曲`);
+    await expect(page.locator(".queue-drawer .queue-item.active")).toContainText(title);
+  });
+
   test("the progress slider's fill stays on the position's pixel: playing, paused, seeking and narrowed", async ({ app, page }) => {
     // How far the drawn fill and the thumb's value are from where the element's position puts
     // them, in device pixels; the value moves in steps of 0.1 s, so it may be off by half a step.

@@ -1,5 +1,5 @@
 import { X } from "lucide-react";
-import { useMemo, useRef, useState, type MouseEvent as ReactMouseEvent, type ReactNode } from "react";
+import { useLayoutEffect, useMemo, useRef, useState, type MouseEvent as ReactMouseEvent, type ReactNode } from "react";
 import { formatErrorMessage, listItems, type Song } from "../api";
 import { useCurrentSpaceId, useSpaceRole } from "../auth";
 import { useToggleFavorite } from "../favorites/favoriteQueries";
@@ -22,6 +22,7 @@ import { canAddToPlaylist } from "./dialogs/songDialogRules";
 import { useLibraryLists } from "./libraryQueries";
 import {
   canEditCatalogue,
+  currentCloudSongId,
   EMPTY_FILTERS,
   favoriteIdSet,
   libraryTotals,
@@ -60,7 +61,9 @@ export function CloudLibraryPage({ onPageChange, initialTab }: CloudLibraryPageP
   const lists = useLibraryLists(spaceId, tab, keyword, scope, filters);
   const toggleFavoriteMark = useToggleFavorite();
   const downloadSong = useDownloadCloudSong();
-  const currentSong = usePlayerStore((s) => s.currentSong);
+  // Only the current cloud song's id: the page does not render again when the player fills in
+  // the song's lyric or other fields, only when the marked row changes.
+  const currentCloudId = usePlayerStore((s) => currentCloudSongId(s.currentSong));
   const playing = usePlayerStore((s) => s.playing);
   const openSinger = useLibrarySelectionStore((s) => s.openSinger);
   const openAlbum = useLibrarySelectionStore((s) => s.openAlbum);
@@ -129,6 +132,31 @@ export function CloudLibraryPage({ onPageChange, initialTab }: CloudLibraryPageP
   };
   const menuAt = (event: ReactMouseEvent, target: CatalogueTarget) => showMenu(event, { ...target, x: event.clientX, y: event.clientY });
 
+  // The song rows are memoised: their handlers stay the same from one render to the next and
+  // call the page's latest ones, so a change of the current song renders only the rows it marks.
+  const latest = useRef({ playFrom, toggleFavorite, download, showMenu, playerEntries });
+  useLayoutEffect(() => {
+    latest.current = { playFrom, toggleFavorite, download, showMenu, playerEntries };
+  });
+  const rowHandlers = useMemo(
+    () => ({
+      onPlay: (index: number) => latest.current.playFrom(index),
+      onTogglePlaying: () => usePlayerStore.getState().togglePlaying(),
+      onFavorite: (song: Song) => void latest.current.toggleFavorite(song),
+      onDownload: (song: Song) => void latest.current.download(song),
+      onMenu: (event: ReactMouseEvent, song: Song, index: number) =>
+        latest.current.showMenu(event, {
+          type: "song",
+          item: song,
+          queue: latest.current.playerEntries,
+          index,
+          x: event.clientX,
+          y: event.clientY,
+        }),
+    }),
+    [],
+  );
+
   const currentList = tab === "songs" ? lists.songs : tab === "singers" ? lists.singers : lists.albums;
   const view = listView(currentList.isError, tab === "albums" ? lists.albumsData : currentList.data);
 
@@ -140,15 +168,9 @@ export function CloudLibraryPage({ onPageChange, initialTab }: CloudLibraryPageP
       <SongTable
         songs={songs}
         favoriteIds={favoriteIds}
-        isCurrent={(song) => currentSong?.sourceType === "cloud" && currentSong.id === song.id}
+        isCurrent={(song) => currentCloudId === song.id}
         playing={playing}
-        onPlay={playFrom}
-        onTogglePlaying={() => usePlayerStore.getState().togglePlaying()}
-        onFavorite={(song) => void toggleFavorite(song)}
-        onDownload={(song) => void download(song)}
-        onMenu={(event, song, index) =>
-          showMenu(event, { type: "song", item: song, queue: playerEntries, index, x: event.clientX, y: event.clientY })
-        }
+        {...rowHandlers}
       />
     );
   } else if (tab === "singers") {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { canEditCatalogue, favoriteIdSet, INITIAL_LETTERS, presentOrUndefined, scopeIds } from "./libraryRules";
+import { canEditCatalogue, currentCloudSongId, favoriteIdSet, INITIAL_LETTERS, presentOrUndefined, scopeIds } from "./libraryRules";
 import { albumCoverImagePath, singerAvatarImagePath } from "../shared/media/artworkPaths";
 import { toPlayerEntries } from "../shared/songs";
 
@@ -75,5 +75,18 @@ describe("player entries and favourite marks", () => {
     const ids = favoriteIdSet([{ id: 5 }, { id: "6" }, { id: "x" }] as never);
     expect([...ids].sort()).toEqual([5, 6]);
     expect(favoriteIdSet(undefined).size).toBe(0);
+  });
+
+  // The song table marks the row whose id is the current cloud song's; a local file or an
+  // untagged entry with the same number marks none.
+  it.each([
+    ["a cloud song", { id: 7, sourceType: "cloud" }, 7],
+    ["cloud song 0", { id: 0, sourceType: "cloud" }, 0],
+    ["a local file", { id: "/music/7.mp3", sourceType: "local" }, null],
+    ["a local file with a numeric id", { id: 7, sourceType: "local" }, null],
+    ["an untagged entry", { id: 7 }, null],
+    ["no song", null, null],
+  ] as const)("the current cloud id of %s", (_name, song, id) => {
+    expect(currentCloudSongId(song)).toBe(id);
   });
 });

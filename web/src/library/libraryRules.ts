@@ -1,4 +1,5 @@
 import { listTotal, type Album, type EnumOption, type ListOrPage, type PageResult, type Singer, type Song } from "../api";
+import type { PlayableSong } from "../shared/songs";
 
 export type { LibraryTab } from "../shared/navigation";
 
@@ -26,6 +27,11 @@ export function canEditCatalogue(role: string | null | undefined): boolean {
 }
 
 /** The numeric ids of the favourite songs: one constant-time look-up per row. */
+/** The id of the player's current song when it is a cloud song (the one the song table marks); null otherwise. */
+export function currentCloudSongId(song: PlayableSong | null | undefined): PlayableSong["id"] | null {
+  return song?.sourceType === "cloud" ? song.id : null;
+}
+
 export function favoriteIdSet(songs: readonly Song[] | undefined): Set<number> {
   const ids = new Set<number>();
   for (const song of songs ?? []) {
