@@ -26,12 +26,12 @@ export function canEditCatalogue(role: string | null | undefined): boolean {
   return role !== "VIEWER";
 }
 
-/** The numeric ids of the favourite songs: one constant-time look-up per row. */
 /** The id of the player's current song when it is a cloud song (the one the song table marks); null otherwise. */
 export function currentCloudSongId(song: PlayableSong | null | undefined): PlayableSong["id"] | null {
   return song?.sourceType === "cloud" ? song.id : null;
 }
 
+/** The numeric ids of the favourite songs: one constant-time look-up per row. */
 export function favoriteIdSet(songs: readonly Song[] | undefined): Set<number> {
   const ids = new Set<number>();
   for (const song of songs ?? []) {
