@@ -77,19 +77,31 @@ export function startAudioEngine(audio: HTMLAudioElement, tags: TagState, option
     // source still unplayable reports its error (and the notice) once more.
     if (audio.error && source && audio.getAttribute("src") === source) {
       loadRetries = 0;
-      gate.run(() => {
-        if (stopped || requestCounter !== number || (audio.getAttribute("src") ?? "") !== source) return;
-        gate.started();
-        try {
-          audio.load();
-        } catch {
-          // the error event below still tells
-        }
-        playElement(source, number);
-      });
+      reloadWhenSettled(
+        source,
+        () => requestCounter === number,
+        () => playElement(source, number),
+      );
       return;
     }
     playElement(source, number);
+  }
+
+  /**
+   * Loads the element's source again once its current start has settled, if it still holds
+   * `source` and `wanted()` still says so; `then` follows the load.
+   */
+  function reloadWhenSettled(source: string, wanted: () => boolean, then: () => void): void {
+    gate.run(() => {
+      if (stopped || !wanted() || (audio.getAttribute("src") ?? "") !== source) return;
+      gate.started();
+      try {
+        audio.load();
+      } catch {
+        // the next error event tells
+      }
+      then();
+    });
   }
 
   function playElement(source: string, number: number): void {
@@ -305,16 +317,13 @@ export function startAudioEngine(audio: HTMLAudioElement, tags: TagState, option
     if (retriesFailedLoad({ source: loadedSource, elementSource: current, readyState: audio.readyState, retries: loadRetries })) {
       loadRetries += 1;
       const source = loadedSource;
-      gate.run(() => {
-        if (stopped || loadedSource !== source || (audio.getAttribute("src") ?? "") !== source) return;
-        gate.started();
-        try {
-          audio.load();
-        } catch {
-          // the next error event tells
-        }
-        if (actions().playing) requestPlay(source);
-      });
+      reloadWhenSettled(
+        source,
+        () => loadedSource === source,
+        () => {
+          if (actions().playing) requestPlay(source);
+        },
+      );
       return;
     }
     // An unplayable source: show it instead of a pause button with no sound.
