@@ -136,10 +136,11 @@ async function upload(standIn, song) {
 
 // --- the peer
 
-// How the client plays a cloud song: fetched whole, from an object address, at its default volume.
-// The engine's cost differs with both (the object address alone adds about a quarter), so the
-// bench also measures the plain window playing that way.
-const CLIENT_JOB = { blob: true, volume: 0.75 };
+// How the client plays a cloud song: fetched whole, then from the file the shell keeps the bytes
+// in, at its default volume. The engine's cost differs with the volume (and with an object address,
+// which costs about a quarter more: `--only floor` measures both), so the bench also measures the
+// plain window playing that way.
+const CLIENT_JOB = { volume: 0.75 };
 
 /**
  * The plain window playing the song: by default its file address at full volume; `job` makes it
@@ -385,7 +386,7 @@ const mean = (a, b) => ({ cpu: (a.cpu + b.cpu) / 2, pss: (a.pss + b.pss) / 2 });
 const peer = mean(results.peerBefore, results.peerAfter);
 const job = mean(results.jobBefore, results.jobAfter);
 console.log(`playing a ${SONG_SECONDS} s mp3 for ${SECONDS} s on cores ${CPUS}; ratios against the plain window (mean of its two runs), then`);
-console.log(`against the same window doing the client's job ("same job": the song fetched whole and played from an object address at volume ${CLIENT_JOB.volume})`);
+console.log(`against the same window doing the client's job ("same job": the song played from a file at volume ${CLIENT_JOB.volume})`);
 printRows("(a) plain window, before the client", results.peerBefore, peer, job);
 printRows("(a') plain window, same job, before", results.jobBefore, peer, job);
 printRows("(a') plain window, same job, after", results.jobAfter, peer, job);

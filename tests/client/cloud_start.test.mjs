@@ -1,7 +1,8 @@
 // The real client starting a cloud song again and again: each start is a fresh load of the song's
-// fetched audio (an object address) and must play. The web engine's loader of object addresses
-// sometimes fails a load of a whole, well-formed mp3 (a read it asks for at the very end of the
-// data fails instead of ending), so a start must survive such a failed load.
+// fetched audio and must play. The audio plays from the file the shell keeps the fetched bytes in:
+// from an object address the web engine's loader now and then failed a read at the very end of
+// the data, which failed the start, and tearing such a start down could deadlock the engine's media
+// pipeline against the page's thread, hanging the page for good.
 import { test, before, after } from "node:test";
 import assert from "./assert.mjs";
 import { execFileSync } from "node:child_process";
@@ -13,18 +14,9 @@ import { PASSWORD, PHONE, cleanupTempSettled, click, forgetSignIn, startStandIn,
 const TITLE = "长夜的歌";
 const STARTS = 12;
 
-// Not in the default run. Inside a whole run of the suites (never when this file ran alone, not
-// even on two busy cores) the web engine's media pipeline now and then deadlocks at one of these
-// quick restarts: its streaming thread waits for the page's thread while the page's thread tears
-// the pipeline down, and the page hangs for good. The audio engine no longer tears a start down
-// while it is starting (its load gate), which ended the hang in this file's runs alone; the hang
-// inside the whole run is not mended. ORVALE_CLOUD_START_TEST=1 runs it.
-const SKIP = process.env.ORVALE_CLOUD_START_TEST === "1" ? false : "the engine's media deadlock at a quick restart is not mended (ORVALE_CLOUD_START_TEST=1 runs it)";
-
 let standIn = null;
 
 before(async () => {
-  if (SKIP) return;
   // What a user uploads: a plain encoder's mp3 (an ID3v2 header, no trailing tag), three minutes long.
   // Made before the service starts: the encoder holds this process, and on a busy machine for longer
   // than the service keeps an idle connection, which the next request would then be sent on.
@@ -56,12 +48,12 @@ const outcome = `async () => {
   const a = document.querySelector(".player-bar audio");
   if (!a) return null;
   const state = { src: (a.getAttribute("src") ?? "").slice(0, 5), readyState: a.readyState, error: a.error && a.error.code, duration: a.duration, notice: document.querySelector(".player-bar .song-meta")?.textContent ?? "" };
-  if (!a.paused && a.currentTime > 0.2 && a.getAttribute("src")?.startsWith("blob:")) return { ...state, result: "playing" };
+  if (!a.paused && a.currentTime > 0.2 && a.getAttribute("src")?.startsWith("file:")) return { ...state, result: "playing" };
   if (a.error && a.paused) return { ...state, result: "failed" };
   return null;
 }`;
 
-test("a cloud song plays at every start of its fetched audio", { skip: SKIP }, async () => {
+test("a cloud song plays at every start of its fetched audio", async () => {
   const client = await startClient();
   try {
     await forgetSignIn(client);

@@ -5,8 +5,9 @@
 import { test, before, after } from "node:test";
 import assert from "./assert.mjs";
 import { execFileSync } from "node:child_process";
-import { copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
+import { fileURLToPath } from "node:url";
 import { startClient, tempDir } from "./harness.mjs";
 import { PASSWORD, PHONE, cleanupTempSettled, click, forgetSignIn, clickButton, settlesTo, startStandIn, typeInto, until, waitFor } from "./support.mjs";
 
@@ -314,7 +315,8 @@ test("durations come with a scan's tags, and a lyric file and a trimmed record's
 test("a cloud song plays, is saved into the download folder under a clean unique name and plays offline", async () => {
   const downloads = path.join(tempDir("orvale-downloads-"), "not yet there");
   const openerLog = path.join(tempDir("orvale-opener-"), "opened.txt");
-  const client = await startClient({ env: { ORVALE_OPENER_LOG: openerLog } });
+  const home = tempDir("orvale-home-");
+  const client = await startClient({ env: { ORVALE_OPENER_LOG: openerLog }, dataHome: home });
   try {
     await forgetSignIn(client);
     await client.run(
@@ -348,10 +350,17 @@ test("a cloud song plays, is saved into the download folder under a clean unique
       }
     };
 
-    // A cloud song plays from its audio fetched with the token (an object address of it).
+    // A cloud song plays from its audio fetched with the token, which the shell keeps in a file of
+    // its cache for as long as the song is current: the file holds exactly the fetched bytes.
     await doubleClickRow(client, ".cloud-song-row", "Night:Ship");
     const cloud = await waitFor(client, `async () => { const s = await (${audioState})(); return s && s.time > 0.3 ? s : null; }`, "the cloud song to play");
-    assert.match(cloud.src, /^blob:/);
+    assert.match(cloud.src, /^file:\/\//);
+    const playingFile = fileURLToPath(cloud.src);
+    const playingFolder = path.join(home, "cache", "orvale", "playing");
+    assert.ok(playingFile.startsWith(playingFolder + path.sep), `${playingFile} lies in ${playingFolder}`);
+    assert.match(path.basename(playingFile), new RegExp(`^\\d+-${NIGHT_SHIP_ID}\\.mp3$`));
+    assert.deepEqual(readFileSync(playingFile), streamBytes);
+    assert.deepEqual(readdirSync(path.dirname(playingFile)), [path.basename(playingFile)]);
     await click(client, '.player-bar [title="播放/暂停"]');
 
     await pressDownload();

@@ -87,6 +87,7 @@ export interface NativeCommands {
   read_local_file_bytes: { args: { path: string }; reply: LocalFileBytes };
   read_local_file_head_bytes: { args: { path: string; maxBytes: number }; reply: LocalFileBytes };
   save_downloaded_file: { args: { fileName: string; bytes: ByteArray }; reply: string | null };
+  cache_playing_audio: { args: { fileName: string; bytes: ByteArray }; reply: string };
   save_downloaded_file_to_directory: {
     args: { directory: string; fileName: string; bytes: ByteArray };
     reply: string;

@@ -7,6 +7,7 @@ import type { PlayableSong } from "../../shared/songs";
 import { latestRequest } from "../../shared/latestRequest";
 import { crossOriginFor, elementSource, engineInputsChanged, isFetchableCloudSong, retriesFailedLoad, songIdentity } from "./audioSource";
 import { createLoadGate } from "../../shared/media/loadGate";
+import { playableCloudAddress, releaseCloudAddress } from "./cloudAudioAddress";
 
 export const UNPLAYABLE_SOURCE_TEXT = "无法播放当前歌曲";
 
@@ -144,7 +145,7 @@ export function startAudioEngine(audio: HTMLAudioElement, tags: TagState, option
   function releaseCloudAudio(): void {
     cloudFetch.drop();
     cloudFetchInFlight = false;
-    if (cloudAudioUrl) URL.revokeObjectURL(cloudAudioUrl);
+    if (cloudAudioUrl) releaseCloudAddress(cloudAudioUrl);
     cloudAudioUrl = "";
     cloudSongKey = "";
   }
@@ -155,21 +156,30 @@ export function startAudioEngine(audio: HTMLAudioElement, tags: TagState, option
     const latest = cloudFetch.begin();
     const key = songIdentity(song);
     cloudFetchInFlight = true;
-    fetchAuthorizedBlob(SongApi.streamPath(song.id)).then(
-      (blob) => {
-        if (stopped || !latest()) return;
-        cloudFetchInFlight = false;
-        if (songIdentity(actions().currentSong) !== key) return;
-        cloudAudioUrl = URL.createObjectURL(blob);
-        sync();
-      },
-      () => {
-        if (stopped || !latest()) return;
-        cloudFetchInFlight = false;
-        cloudAudioUrl = "";
-        actions().setPlaying(false);
-      },
-    );
+    const stillWanted = () => !stopped && latest() && songIdentity(actions().currentSong) === key;
+    fetchAuthorizedBlob(SongApi.streamPath(song.id))
+      .then((blob) => (stillWanted() ? playableCloudAddress(blob, song.id) : ""))
+      .then(
+        (address) => {
+          if (stopped || !latest()) {
+            releaseCloudAddress(address);
+            return;
+          }
+          cloudFetchInFlight = false;
+          if (!address || songIdentity(actions().currentSong) !== key) {
+            releaseCloudAddress(address);
+            return;
+          }
+          cloudAudioUrl = address;
+          sync();
+        },
+        () => {
+          if (stopped || !latest()) return;
+          cloudFetchInFlight = false;
+          cloudAudioUrl = "";
+          actions().setPlaying(false);
+        },
+      );
   }
 
   /** Follows a change of the current song's identity: drops the old audio, fetches the new. */

@@ -7,6 +7,7 @@ import {
   elementSource,
   engineInputsChanged,
   FETCHED_AUDIO_RETRIES,
+  fetchedAudioExtension,
   isFetchableCloudSong,
   retriesFailedLoad,
   songAudioSource,
@@ -131,5 +132,26 @@ describe("a failed load tried again", () => {
     ["a local file's asset address", { source: "asset://localhost/a.mp3", elementSource: "asset://localhost/a.mp3" }, false],
   ] as const)("%s", (_name, change, retried) => {
     expect(retriesFailedLoad({ ...failure, ...change })).toBe(retried);
+  });
+});
+
+describe("the extension fetched audio is kept under", () => {
+  const bytes = (...parts: Array<string | number[]>) =>
+    new Uint8Array(parts.flatMap((part) => (typeof part === "string" ? [...part].map((c) => c.charCodeAt(0)) : part)));
+  it.each([
+    ["an ID3 header", bytes("ID3", [4, 0, 0]), "application/octet-stream", "mp3"],
+    ["a bare MPEG layer III frame", bytes([0xff, 0xfb, 0x90, 0x64]), "", "mp3"],
+    ["FLAC", bytes("fLaC", [0, 0, 0, 34]), "audio/mpeg", "flac"],
+    ["RIFF WAVE", bytes("RIFF", [0, 0, 0, 0], "WAVE"), "", "wav"],
+    ["RIFF that is not WAVE", bytes("RIFF", [0, 0, 0, 0], "AVI "), "", ""],
+    ["Ogg", bytes("OggS", [0]), "", "ogg"],
+    ["an MP4 file", bytes([0, 0, 0, 32], "ftypM4A "), "", "m4a"],
+    ["ADTS AAC is no MPEG layer: the content type decides", bytes([0xff, 0xf1, 0x50, 0x80]), "audio/aac", "m4a"],
+    ["unknown bytes, a content type with parameters", bytes("xxxx"), "Audio/MPEG; charset=binary", "mp3"],
+    ["unknown bytes, an x- content type", bytes("xxxx"), "audio/x-flac", "flac"],
+    ["unknown bytes and type", bytes("xxxx"), "application/octet-stream", ""],
+    ["no bytes at all", bytes(), "", ""],
+  ] as const)("%s", (_name, head, type, extension) => {
+    expect(fetchedAudioExtension(head, type)).toBe(extension);
   });
 });
