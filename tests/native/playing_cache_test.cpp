@@ -140,6 +140,37 @@ TEST_F(PlayingCache, AWriteLeavesALaterCallsFileAndAnotherWritesTemporary) {
   EXPECT_EQ(names_in(folder), expected);
 }
 
+TEST_F(PlayingCache, AFileStillHeldOpenIsTriedAgainByTheNextWrite) {
+  auto held = write_playing_file(root, pid, "held.mp3", bytes_of("h"));
+  ASSERT_TRUE(held) << held.error_text();
+  const std::string held_name(paths::final_name(held.value()).value());
+  std::string newer_name;
+  {
+    // Open as a media player opens it: on Windows without leave to delete it meanwhile.
+#ifdef _WIN32
+    HANDLE reader = ::CreateFileW(paths::native_path(held.value()).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+#else
+    std::ifstream reader(paths::native_path(held.value()), std::ios::binary);
+    ASSERT_TRUE(reader.is_open());
+#endif
+    auto newer = write_playing_file(root, pid, "newer.mp3", bytes_of("n"));
+    ASSERT_TRUE(newer) << newer.error_text();
+    newer_name = std::string(paths::final_name(newer.value()).value());
+    // Linux removes a name whatever holds the file open.
+    const std::set<std::string> while_held =
+        windows_build ? std::set<std::string>{held_name, newer_name} : std::set<std::string>{newer_name};
+    EXPECT_EQ(names_in(folder_of(pid)), while_held);
+#ifdef _WIN32
+    ::CloseHandle(reader);
+#endif
+  }
+  auto last = write_playing_file(root, pid, "last.mp3", bytes_of("l"));
+  ASSERT_TRUE(last) << last.error_text();
+  EXPECT_EQ(names_in(folder_of(pid)), std::set<std::string>{std::string(paths::final_name(last.value()).value())});
+}
+
 TEST_F(PlayingCache, AFolderThatCannotBeMadeGivesTheSystemsText) {
   plant(base / "playing", "a file where the folders go");
   auto r = write_playing_file(root, pid, "a.mp3", bytes_of("a"));
