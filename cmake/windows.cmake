@@ -34,13 +34,15 @@ if(ORVALE_BUILD_TESTS)
   add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
   # The units whose code the Windows build has, and the Windows-only ones.
   set(ORVALE_NATIVE_TEST_SOURCES)
-  foreach(unit IN ITEMS args json_bytes text paths unicode_case shell_uri shell_ipc shell_args window_rules file)
+  foreach(unit IN ITEMS args json_bytes text paths unicode_case shell_uri shell_ipc shell_args window_rules file
+                       playing_cache)
     list(APPEND ORVALE_NATIVE_TEST_SOURCES tests/native/${unit}_test.cpp)
   endforeach()
   file(GLOB ORVALE_WINDOWS_ONLY_TESTS CONFIGURE_DEPENDS tests/native/windows/*_test.cpp)
   list(APPEND ORVALE_NATIVE_TEST_SOURCES ${ORVALE_WINDOWS_ONLY_TESTS})
   set(ORVALE_BLACKBOX_TEST_SOURCES)
-  foreach(unit IN ITEMS own_paths workspace templates local_files downloads scan secrets dispatch pickers)
+  foreach(unit IN ITEMS own_paths workspace templates local_files downloads scan secrets dispatch pickers
+                       playing_cache)
     list(APPEND ORVALE_BLACKBOX_TEST_SOURCES tests/blackbox/${unit}_test.cpp)
   endforeach()
 endif()

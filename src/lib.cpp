@@ -15,6 +15,7 @@
 #include "shell/context.hpp"
 #include "shell/options.hpp"
 #include "commands/dispatch.hpp"
+#include "commands/playing_cache.hpp"
 #include "shell/application.hpp"
 
 namespace orvale {
@@ -58,6 +59,10 @@ void* build_context(void* data) {
   builder.add_file_system_service();
   builder.add_opener_service();
   builder.set_command_handler(&dispatch_command);
+  // The playing song's cache: folders of earlier runs that have ended go now, before any window
+  // opens; this run's own goes at its normal end.
+  commands::remove_ended_playing_folders();
+  builder.set_exit_hook([] { commands::remove_own_playing_folder(); });
 
   // The application context is built on a thread of its own with an 8 MiB stack.
   context_job job;

@@ -16,6 +16,7 @@
 #include "commands/import_workspace.hpp"
 #include "commands/local_files.hpp"
 #include "commands/pickers.hpp"
+#include "commands/playing_cache.hpp"
 #include "commands/secrets.hpp"
 #include "core/args.hpp"
 #include "commands/dispatch.hpp"
@@ -131,6 +132,12 @@ result<payload> save_downloaded_file_to_directory(args_reader& a, const shell::s
   return to_payload(commands::save_downloaded_file_to_directory(directory.value(), file_name.value(), bytes.value()));
 }
 
+result<payload> cache_playing_audio(args_reader& a, const shell::services&) {
+  ORVALE_ARG(file_name, a.text("fileName"));
+  ORVALE_ARG(bytes, a.bytes("bytes"));
+  return to_payload(commands::cache_playing_audio(file_name.value(), bytes.value()));
+}
+
 result<payload> read_local_file_bytes(args_reader& a, const shell::services&) {
   ORVALE_ARG(path, a.text("path"));
   return commands::read_local_file_bytes(path.value());
@@ -168,11 +175,12 @@ struct command {
 
 // The asynchronous commands in the order the names are tested (by length, then as listed),
 // the secret operations last.
-constexpr std::array<command, 18> commands_table = {{
+constexpr std::array<command, 19> commands_table = {{
     {"open_path", queue::workers, open_path},
     {"select_directory", queue::workers, picker<commands::select_directory>},
     {"select_lyric_file", queue::workers, picker<commands::select_lyric_file>},
     {"select_audio_files", queue::workers, picker<commands::select_audio_files>},
+    {"cache_playing_audio", queue::workers, cache_playing_audio},
     {"select_audio_entries", queue::workers, picker<commands::select_audio_entries>},
     {"scan_audio_directory", queue::workers, on_directory<commands::scan_audio_directory>},
     {"save_downloaded_file", queue::workers, save_downloaded_file},

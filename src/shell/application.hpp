@@ -33,6 +33,9 @@ class app_builder {
   // The opener: the desktop's default handlers, or under automation with an opener log the logging one.
   void add_opener_service();
   void set_command_handler(command_handler handler);
+  // Runs once when the program ends normally (the exit the page asks for, the last window closed,
+  // the loop returning), after the windows are gone, just before the process ends.
+  void set_exit_hook(void (*hook)());
 
   // Opens the display and sets up the web engine. Fails with a text (no display, ...).
   result<std::unique_ptr<application>> build(app_context context);

@@ -194,6 +194,7 @@ TEST_F(Dispatch, EveryOtherCommandRunsAsOneTaskAndAnswersOnce) {
                          "select_directory",
                          "select_lyric_file",
                          "select_audio_files",
+                         "cache_playing_audio",
                          "select_audio_entries",
                          "scan_audio_directory",
                          "save_downloaded_file",

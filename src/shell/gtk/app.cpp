@@ -130,6 +130,7 @@ void gtk_application::exit_now(int status) {
     // From a worker: let the main loop do it, but never wait long for a busy loop.
     post_to_main([this, status] { exit_now(status); });
     std::this_thread::sleep_for(std::chrono::seconds(2));
+    run_exit_hook();
     std::fflush(stderr);
     _exit(status);
   }
@@ -148,9 +149,14 @@ void gtk_application::exit_now(int status) {
   // window closes first) may still wait in the client's output buffer, and the server would then
   // remove them together with the rest, in an order of its own: the main window first.
   if (GdkDisplay* display = gdk_display_get_default()) gdk_display_sync(display);
+  run_exit_hook();
   std::fflush(stdout);
   std::fflush(stderr);
   _exit(status);
+}
+
+void gtk_application::run_exit_hook() {
+  if (exit_hook_ && !exit_hook_ran_.test_and_set()) exit_hook_();
 }
 
 void exit_control::exit(int status) { app_.exit_now(status); }

@@ -2,6 +2,7 @@
 // bridge. Everything here runs on the main loop unless noted.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -69,6 +70,8 @@ class gtk_application final : public application {
 
   [[noreturn]] void run() override;
   [[noreturn]] void exit_now(int status);
+  // What exit_now runs once before the process ends (see app_builder::set_exit_hook).
+  void set_exit_hook(void (*hook)()) { exit_hook_ = hook; }
 
   const app_context& context() const { return context_; }
   const services& shell_services() const { return services_; }
@@ -107,6 +110,7 @@ class gtk_application final : public application {
   void dispatch(app_window& caller, WebKitWebView* view, const std::string& name, payload args,
                 std::function<void(result<payload>)> deliver);
   void forget(app_window* window);
+  void run_exit_hook();
 
   app_context context_;
   start_options options_;
@@ -124,6 +128,8 @@ class gtk_application final : public application {
   std::unordered_map<std::string, std::string> decompressed_;
   std::vector<std::shared_ptr<pending_reply>> in_dispatch_;
   bool exiting_ = false;
+  void (*exit_hook_)() = nullptr;
+  std::atomic_flag exit_hook_ran_;
 };
 
 // Click-through as the window's record says: an empty input shape lets the pointer reach what

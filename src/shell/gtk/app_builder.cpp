@@ -45,6 +45,7 @@ struct app_builder::parts {
   std::optional<file_system_service> file_system;
   std::unique_ptr<opener> open;
   command_handler handler = nullptr;
+  void (*exit_hook)() = nullptr;
 };
 
 app_builder::app_builder(start_options options) : parts_(std::make_unique<parts>()) {
@@ -80,6 +81,8 @@ void app_builder::add_opener_service() {
 
 void app_builder::set_command_handler(command_handler handler) { parts_->handler = handler; }
 
+void app_builder::set_exit_hook(void (*hook)()) { parts_->exit_hook = hook; }
+
 result<std::unique_ptr<application>> app_builder::build(app_context context) {
   if (!parts_->dialogs || !parts_->open || !parts_->handler)
     return make_error("the application needs its dialog and opener services and a command handler");
@@ -93,10 +96,10 @@ result<std::unique_ptr<application>> app_builder::build(app_context context) {
 #else
   std::unique_ptr<secret_store> secrets = std::make_unique<no_secret_store>();
 #endif
-  std::unique_ptr<application> app =
-      std::make_unique<gtk_application>(std::move(context), parts_->options, parts_->handler,
-                                        std::move(parts_->dialogs), std::move(parts_->open), std::move(secrets));
-  return app;
+  auto app = std::make_unique<gtk_application>(std::move(context), parts_->options, parts_->handler,
+                                               std::move(parts_->dialogs), std::move(parts_->open), std::move(secrets));
+  app->set_exit_hook(parts_->exit_hook);
+  return std::unique_ptr<application>(std::move(app));
 }
 
 }  // namespace orvale::shell
