@@ -92,7 +92,8 @@ result<std::string> write_playing_file(const std::string& root, std::uint64_t pi
   if (!made) return std::move(made).take_error();
   const std::uint64_t number = next_file_number.fetch_add(1);
   const std::string target = paths::join(folder, std::to_string(number) + "-" + clean_playing_name(file_name));
-  auto written = platform::replace_file(target, bytes);
+  // The song plays as soon as the file is whole; after a crash the next start removes it anyway.
+  auto written = platform::replace_file(target, bytes, platform::durability::cached);
   if (!written) return std::move(written).take_error();
   remove_older_files(folder, number);
   return target;

@@ -146,7 +146,7 @@ result<void> make_download_folder(const std::string& directory) {
   return {};
 }
 
-result<void> replace_file(const std::string& target, const request_bytes& bytes) {
+result<void> replace_file(const std::string& target, const request_bytes& bytes, durability durable) {
   std::string destination = replacement_target(target);
   // Renaming over a file needs only the folder's permission: a file the user may not write is
   // refused here, as writing to it in place would be.
@@ -182,7 +182,7 @@ result<void> replace_file(const std::string& target, const request_bytes& bytes)
   ::fchmod(fd_of(file.file()), mode);
   // On disk before it takes the old file's place, so that a crash cannot leave it empty.
   auto written = write_bytes(file.file(), bytes);
-  if (written) written = file.file().sync();
+  if (written && durable == durability::flushed) written = file.file().sync();
   if (written) written = file.close();
   if (!written) {
     (void)file.close();

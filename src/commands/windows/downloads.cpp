@@ -64,7 +64,7 @@ result<void> write_in_place(const std::string& destination, const request_bytes&
 
 result<void> make_download_folder(const std::string& directory) { return fs::make_dirs(directory); }
 
-result<void> replace_file(const std::string& target, const request_bytes& bytes) {
+result<void> replace_file(const std::string& target, const request_bytes& bytes, durability durable) {
   // A device's name (NUL, CON, COM1, ... with any extension) names no file: writing there would
   // lose the bytes or fail while the save looked done.
   if (fs::is_device_name(target)) return os_error(ERROR_INVALID_NAME);
@@ -91,7 +91,7 @@ result<void> replace_file(const std::string& target, const request_bytes& bytes)
 
   // On disk before it takes the old file's place, so that a crash cannot leave it empty.
   auto written = write_bytes(temp->file(), bytes);
-  if (written) written = temp->file().sync();
+  if (written && durable == durability::flushed) written = temp->file().sync();
   if (written) written = temp->close();
   if (!written) {
     (void)temp->close();
