@@ -22,7 +22,10 @@ describe("where a fetched cloud song plays from", () => {
 
   it.each([
     ["outside the shell", () => removeFakeShell()],
-    ["when the shell cannot write the file", () => installFakeShell({ handlers: { cache_playing_audio: () => Promise.reject("磁盘已满") } })],
+    [
+      "when the shell cannot write the file",
+      () => installFakeShell({ handlers: { cache_playing_audio: () => Promise.reject("磁盘已满") } }),
+    ],
     ["when the shell does not know the command", () => installFakeShell()],
     ["when the shell answers no path", () => installFakeShell({ handlers: { cache_playing_audio: () => "" } })],
   ])("%s: an object address of the fetched body, nothing lost", async (_name, setUp) => {
