@@ -361,6 +361,13 @@ test("a cloud song plays, is saved into the download folder under a clean unique
     assert.match(path.basename(playingFile), new RegExp(`^\\d+-${NIGHT_SHIP_ID}\\.mp3$`));
     assert.deepEqual(readFileSync(playingFile), streamBytes);
     assert.deepEqual(readdirSync(path.dirname(playingFile)), [path.basename(playingFile)]);
+    // The immersive view's spectrum hears it, as it hears a local file.
+    const pressTitle = (title) => `async () => { const b = document.querySelector('[title="${title}"]'); if (!b) return false; b.click(); return true; }`;
+    await waitFor(client, pressTitle("打开沉浸播放页"), "the cover button");
+    await waitFor(client, pressTitle("视觉效果"), "the effect button");
+    await clickButton(client, "频谱图");
+    await waitFor(client, `async () => Number(document.querySelector("canvas.spectrum-visual")?.dataset.peak ?? 0) > 0`, "non-zero analyser bins of the cloud song");
+    await client.run(`async () => document.querySelector('[title="收起沉浸页"]').click()`);
     await click(client, '.player-bar [title="播放/暂停"]');
 
     await pressDownload();
