@@ -1,6 +1,7 @@
 import { SongApi } from "../../api";
 import { playableSource } from "../../shared/localFile";
 import type { PlayableSong } from "../../shared/songs";
+import { isText, parseFrameHeader } from "../../tags/audioHeader";
 import type { PlayerStore } from "../store/playerStore";
 
 /** A cloud song's audio is fetched with the token: only a numeric id names one on the service. */
@@ -73,25 +74,17 @@ const AUDIO_TYPES: ReadonlyArray<[RegExp, string]> = [
   [/^audio\/(mp4|x-m4a|m4a|aac|x-aac)$/, "m4a"],
 ];
 
-function startsWith(head: Uint8Array, text: string, at = 0): boolean {
-  if (head.length < at + text.length) return false;
-  for (let i = 0; i < text.length; i++) if (head[at + i] !== text.charCodeAt(i)) return false;
-  return true;
-}
-
 /**
  * The extension a cloud song's fetched audio is kept under, so that the web engine's player,
  * which picks what it plays a file address with by its extension, knows it: from the first
  * bytes when they tell, else from the reply's content type; "" when neither does.
  */
 export function fetchedAudioExtension(head: Uint8Array, contentType: string): string {
-  if (startsWith(head, "ID3")) return "mp3";
-  if (startsWith(head, "fLaC")) return "flac";
-  if (startsWith(head, "RIFF") && startsWith(head, "WAVE", 8)) return "wav";
-  if (startsWith(head, "OggS")) return "ogg";
-  if (startsWith(head, "ftyp", 4)) return "m4a";
-  // An MPEG audio frame's sync word (layers I-III).
-  if (head.length >= 2 && head[0] === 0xff && (head[1] & 0xe0) === 0xe0 && (head[1] & 0x06) !== 0) return "mp3";
+  if (isText(head, 0, "ID3") || parseFrameHeader(head, 0)) return "mp3";
+  if (isText(head, 0, "fLaC")) return "flac";
+  if (isText(head, 0, "RIFF") && isText(head, 8, "WAVE")) return "wav";
+  if (isText(head, 0, "OggS")) return "ogg";
+  if (isText(head, 4, "ftyp")) return "m4a";
   const type = contentType.split(";")[0].trim().toLowerCase();
   return AUDIO_TYPES.find(([pattern]) => pattern.test(type))?.[1] ?? "";
 }
