@@ -7,7 +7,7 @@ import { execFileSync, spawn } from "node:child_process";
 import { copyFileSync, mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { startClient, tempDir } from "./harness.mjs";
-import { cleanupTempSettled, clickButton, forgetSignIn, sleep, waitFor } from "./support.mjs";
+import { cleanupTempSettled, clickButton, forgetSignIn, sleep, until, waitFor } from "./support.mjs";
 
 let xwindows = "";
 
@@ -226,6 +226,88 @@ test("the desktop lyrics window: opened kept above and docked, follows the song,
     assert.deepEqual(order, ["桌面歌词设置", "桌面歌词", "Orvale"], `the settings window, the lyrics window, then the main window: ${JSON.stringify(closed)}`);
   } finally {
     watcher?.kill();
+    await client.close().catch(() => undefined);
+  }
+});
+
+/** What the screen shows in the window's rectangle: hex, six digits a pixel. */
+const screenPixels = (w) => execFileSync(xwindows, ["pixels", String(w.x), String(w.y), String(w.width), String(w.height)], { encoding: "utf8" }).trim();
+const pixelAt = (shot, w, x, y) => shot.slice((y * w.width + x) * 6, (y * w.width + x) * 6 + 6);
+
+/** The window's pixels once two captures in a row agree. */
+async function settledPixels(w, what) {
+  let last = null;
+  return until(
+    async () => {
+      const shot = screenPixels(w);
+      const same = shot === last;
+      last = shot;
+      return same ? shot : null;
+    },
+    what,
+    SLOW,
+  );
+}
+
+test("the lyrics window's pixels: on black without a compositing manager, no earlier line left behind, see-through with one", async () => {
+  const music = musicFolder();
+  const script = path.join(tempDir("orvale-dialogs-"), "dialogs.json");
+  writeFileSync(script, JSON.stringify([{ paths: [music] }]));
+  const client = await startClient({ env: { ORVALE_DIALOG_SCRIPT: script } });
+  let compositor = null;
+  try {
+    await forgetSignIn(client);
+    await client.run(`async () => { localStorage.clear(); localStorage.setItem("music.currentPage", "local-downloads"); }`);
+    await client.gotoApp();
+    await waitFor(client, `async () => Boolean(document.querySelector(".local-downloads-page"))`, "the local page");
+    await clickButton(client, "选择目录");
+    await waitFor(client, `async () => document.body.innerText.includes("已扫描 2 首本地歌曲")`, "two scanned songs");
+    await clickButton(client, "播放全部");
+    await waitFor(client, `async () => { const s = await (${audioState})(); return s && s.time > 0.2 ? s : null; }`, "the first song to play");
+    warp(5, 5);
+    await waitFor(client, clickTitle("桌面歌词"), "the desktop lyrics switch");
+    await xWindow("桌面歌词", "the lyrics window");
+
+    // Every line of the song goes by, then the song is paused on its last one.
+    await client.switchTo("desktop-lyrics", SLOW);
+    const line = `async () => document.querySelector(".desktop-lyrics-line")?.textContent ?? ""`;
+    for (const want of ["第一行歌词", "第二行歌词", "第三行歌词"])
+      await waitFor(client, `async (want) => (await (${line})()) === want`, `the line ${want}`, SLOW, want);
+    await client.switchTo("main");
+    await waitFor(client, clickTitle("播放/暂停"), "the pause button");
+    await waitFor(client, `async () => (await (${audioState})())?.paused === true`, "the song paused");
+    const placed = await xWindow("桌面歌词", "the lyrics window");
+    const shown = await settledPixels(placed, "the paused line's pixels");
+    assert.equal(pixelAt(shown, placed, 2, 2), "000000", "nothing shows through without a compositing manager: black");
+    assert.ok(/[1-9a-f]/.test(shown), "the line is drawn");
+
+    // A new window at the same moment paints the same pixels: the earlier lines left nothing.
+    await waitFor(client, clickTitle("桌面歌词"), "the switch off");
+    await noXWindow("桌面歌词");
+    await waitFor(client, clickTitle("桌面歌词"), "the switch on again");
+    const reopened = await xWindow("桌面歌词", "the lyrics window again", (w) => w.x === placed.x && w.y === placed.y);
+    await until(async () => screenPixels(reopened) === shown, "the new window's pixels to be the old one's", SLOW);
+
+    // With a compositing manager the window shows what lies behind it, and goes back to black
+    // when the compositing manager ends.
+    compositor = spawn("xcompmgr", [], { stdio: "ignore" });
+    const behind = await until(async () => {
+      const pixel = pixelAt(screenPixels(reopened), reopened, 2, 2);
+      return pixel !== "000000" ? pixel : null;
+    }, "the window to show through", SLOW);
+    await waitFor(client, clickTitle("桌面歌词"), "the switch off under the compositing manager");
+    await noXWindow("桌面歌词");
+    const bare = await settledPixels(reopened, "the place without the window");
+    assert.equal(pixelAt(bare, reopened, 2, 2), behind, "a see-through pixel is what lies behind the window");
+    await waitFor(client, clickTitle("桌面歌词"), "the switch on under the compositing manager");
+    const composited = await xWindow("桌面歌词", "the lyrics window see-through");
+    await until(async () => pixelAt(screenPixels(composited), composited, 2, 2) === behind, "the new window to show through", SLOW);
+    compositor.kill();
+    await new Promise((resolve) => compositor.once("exit", resolve));
+    compositor = null;
+    await until(async () => pixelAt(screenPixels(composited), composited, 2, 2) === "000000", "black again without the compositing manager", SLOW);
+  } finally {
+    compositor?.kill();
     await client.close().catch(() => undefined);
   }
 });

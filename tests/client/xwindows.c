@@ -6,8 +6,12 @@
 //   xwindows closes MS     prints "ready" once it follows every managed window, then the title of
 //                          each managed window as the X server destroys it, in the server's order;
 //                          ends when none is left or after MS milliseconds
+//   xwindows pixels X Y W H
+//                          what the screen shows in that rectangle, as a compositing manager has
+//                          put it together: one line of hex, three bytes (red, green, blue) a pixel
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -180,6 +184,26 @@ static int closes(Display* d, long ms) {
 }
 
 // A window may go while it is being read: that is no failure here.
+static int pixels(Display* d, int x, int y, int width, int height) {
+  XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, (unsigned)width, (unsigned)height, AllPlanes, ZPixmap);
+  if (!image) return 1;
+  const Visual* visual = DefaultVisual(d, DefaultScreen(d));
+  const unsigned long masks[3] = {visual->red_mask, visual->green_mask, visual->blue_mask};
+  for (int row = 0; row < height; row++)
+    for (int column = 0; column < width; column++) {
+      const unsigned long value = XGetPixel(image, column, row);
+      for (int k = 0; k < 3; k++) {
+        // Each channel scaled to eight bits from wherever its mask puts it.
+        unsigned long mask = masks[k], channel = value & mask;
+        while (mask && !(mask & 1)) mask >>= 1, channel >>= 1;
+        printf("%02lx", mask ? channel * 255 / mask : 0);
+      }
+    }
+  printf("\n");
+  XDestroyImage(image);
+  return 0;
+}
+
 static int ignore_errors(Display* d, XErrorEvent* e) {
   (void)d, (void)e;
   return 0;
@@ -196,6 +220,8 @@ int main(int argc, char** argv) {
     status = watch(d, atol(argv[2]));
   } else if (strcmp(argv[1], "closes") == 0 && argc == 3) {
     status = closes(d, atol(argv[2]));
+  } else if (strcmp(argv[1], "pixels") == 0 && argc == 6) {
+    status = pixels(d, atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), atoi(argv[5]));
   } else if (strcmp(argv[1], "warp") == 0 && argc == 4) {
     XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, atoi(argv[2]), atoi(argv[3]));
     status = 0;

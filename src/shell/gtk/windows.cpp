@@ -41,6 +41,7 @@ void gtk_application::forget(app_window* window) {
   // signals may reach the record that goes now.
   g_signal_handlers_disconnect_by_data(window->view, window);
   g_signal_handlers_disconnect_by_data(window->window, window);
+  g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(GTK_WIDGET(window->window)), window);
   windows_.erase(it);
   // The last window gone ends the application, as a user closing it expects.
   if (windows_.empty() && !exiting_) exit_now(0);
@@ -52,8 +53,7 @@ namespace {
 // software rendering asked for. There the engine composites the whole window on the CPU for every
 // frame, whatever changed (about 45 ms a frame for 1200 x 800 on one core), so a song's progress
 // moving four times a second costs a fifth of a core; painting only what changed costs a tenth
-// of that. With a GPU, compositing stays on; so it does for see-through windows, whose painted
-// pixels must be cleared again with each frame (a small window composites cheaply).
+// of that. With a GPU, compositing stays on; so it does for see-through windows (below).
 bool software_rendering() {
   static const bool software = [] {
     const char* forced = g_getenv("LIBGL_ALWAYS_SOFTWARE");
@@ -68,6 +68,23 @@ bool software_rendering() {
   }();
   return software;
 }
+
+// A see-through window shows what lies behind it only while a compositing manager runs; without
+// one the X server shows its transparent pixels as black. So the window is painted on black then,
+// the same pixels, and on a software GL without compositing, like the other windows. While it
+// shows through it keeps compositing: painting only what changed never clears a pixel the page
+// made transparent again, and the lyric line sung before would stay behind the next one.
+void apply_see_through(app_window& w) {
+  const bool shows_through = gdk_screen_is_composited(gtk_widget_get_screen(GTK_WIDGET(w.window)));
+  const GdkRGBA background{0, 0, 0, shows_through ? 0.0 : 1.0};
+  webkit_web_view_set_background_color(w.view, &background);
+  if (software_rendering())
+    webkit_settings_set_hardware_acceleration_policy(
+        webkit_web_view_get_settings(w.view),
+        shows_through ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
+
+void on_composited_changed(GdkScreen*, gpointer data) { apply_see_through(*static_cast<app_window*>(data)); }
 
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* window = static_cast<app_window*>(data);
@@ -285,7 +302,7 @@ result<app_window*> gtk_application::create_window(const window_config& config) 
   // New-window requests all reach the policy handler, which never opens a window of ours.
   webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), TRUE);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), FALSE);
-  if (!config.transparent && software_rendering())
+  if (software_rendering())
     webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   auto policies = g_object_ptr<WebKitWebsitePolicies>::adopt(
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
@@ -294,8 +311,9 @@ result<app_window*> gtk_application::create_window(const window_config& config) 
                                          content.get(), "settings", settings.get(), "website-policies", policies.get(),
                                          "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
   if (config.transparent) {
-    GdkRGBA clear{0, 0, 0, 0};
-    webkit_web_view_set_background_color(w->view, &clear);
+    apply_see_through(*w);
+    g_signal_connect(gtk_widget_get_screen(GTK_WIDGET(w->window)), "composited-changed",
+                     G_CALLBACK(on_composited_changed), w);
   }
   gtk_container_add(GTK_CONTAINER(w->window), GTK_WIDGET(w->view));
 
