@@ -36,7 +36,21 @@ gtk_application::gtk_application(app_context context, start_options options, com
                                app_context::icon_size, app_context::icon_size * 4, nullptr, nullptr));
   gtk_window_set_default_icon(icon.get());
 
-  web_context_ = webkit_web_context_get_default();
+  // The default context, with one change: its web processes let go of what they can spare
+  // (caches of decoded pictures, styles and fonts, the script heap's garbage, the allocators'
+  // unused pages) once they hold more than about 100 MB, looked at every 15 s. Left to itself
+  // the engine waits for a share of the machine's memory (hundreds of MB), and a long session
+  // (every page seen, hundreds of songs) keeps about 30 MB more. The data folders are the default context's; like
+  // it, the context is held for the life of the program.
+  {
+    g_unique_ptr<WebKitMemoryPressureSettings, webkit_memory_pressure_settings_free> memory(
+        webkit_memory_pressure_settings_new());
+    webkit_memory_pressure_settings_set_memory_limit(memory.get(), 1024);
+    webkit_memory_pressure_settings_set_strict_threshold(memory.get(), 0.9);
+    webkit_memory_pressure_settings_set_conservative_threshold(memory.get(), 0.1);
+    webkit_memory_pressure_settings_set_poll_interval(memory.get(), 15);
+    web_context_ = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", memory.get(), nullptr));
+  }
   // The bridge's web-process extension lives beside the program; without it the page's calls all
   // take the IPC scheme. Set before the first web view, whose web process loads it.
   if (g_char_ptr exe{g_file_read_link("/proc/self/exe", nullptr)}) {
