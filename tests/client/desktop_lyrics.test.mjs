@@ -87,12 +87,11 @@ const clickTitle = (title) => `async () => {
   return true;
 }`;
 
-test("the desktop lyrics window: opened kept above and docked, follows the song, its buttons, settings and the system close", async () => {
-  const music = musicFolder();
+/** A client signed out, with the music folder scanned from its local page: the songs playing. */
+async function clientPlayingLocalSongs() {
   const script = path.join(tempDir("orvale-dialogs-"), "dialogs.json");
-  writeFileSync(script, JSON.stringify([{ paths: [music] }]));
+  writeFileSync(script, JSON.stringify([{ paths: [musicFolder()] }]));
   const client = await startClient({ env: { ORVALE_DIALOG_SCRIPT: script } });
-  let watcher = null;
   try {
     await forgetSignIn(client);
     await client.run(`async () => { localStorage.clear(); localStorage.setItem("music.currentPage", "local-downloads"); }`);
@@ -102,6 +101,17 @@ test("the desktop lyrics window: opened kept above and docked, follows the song,
     await waitFor(client, `async () => document.body.innerText.includes("已扫描 2 首本地歌曲")`, "two scanned songs");
     await clickButton(client, "播放全部");
     const first = await waitFor(client, `async () => { const s = await (${audioState})(); return s && s.time > 0.2 ? s : null; }`, "the first song to play");
+    return { client, first };
+  } catch (error) {
+    await client.close().catch(() => undefined);
+    throw error;
+  }
+}
+
+test("the desktop lyrics window: opened kept above and docked, follows the song, its buttons, settings and the system close", async () => {
+  const { client, first } = await clientPlayingLocalSongs();
+  let watcher = null;
+  try {
 
     // Switching on opens the lyrics window: 760 × 118, no frame, kept above, not in the taskbar.
     await waitFor(client, clickTitle("桌面歌词"), "the desktop lyrics switch");
@@ -250,20 +260,9 @@ async function settledPixels(w, what) {
 }
 
 test("the lyrics window's pixels: on black without a compositing manager, no earlier line left behind, see-through with one", async () => {
-  const music = musicFolder();
-  const script = path.join(tempDir("orvale-dialogs-"), "dialogs.json");
-  writeFileSync(script, JSON.stringify([{ paths: [music] }]));
-  const client = await startClient({ env: { ORVALE_DIALOG_SCRIPT: script } });
+  const { client } = await clientPlayingLocalSongs();
   let compositor = null;
   try {
-    await forgetSignIn(client);
-    await client.run(`async () => { localStorage.clear(); localStorage.setItem("music.currentPage", "local-downloads"); }`);
-    await client.gotoApp();
-    await waitFor(client, `async () => Boolean(document.querySelector(".local-downloads-page"))`, "the local page");
-    await clickButton(client, "选择目录");
-    await waitFor(client, `async () => document.body.innerText.includes("已扫描 2 首本地歌曲")`, "two scanned songs");
-    await clickButton(client, "播放全部");
-    await waitFor(client, `async () => { const s = await (${audioState})(); return s && s.time > 0.2 ? s : null; }`, "the first song to play");
     warp(5, 5);
     await waitFor(client, clickTitle("桌面歌词"), "the desktop lyrics switch");
     await xWindow("桌面歌词", "the lyrics window");
