@@ -49,7 +49,8 @@ gtk_application::gtk_application(app_context context, start_options options, com
     webkit_memory_pressure_settings_set_strict_threshold(memory.get(), 0.9);
     webkit_memory_pressure_settings_set_conservative_threshold(memory.get(), 0.1);
     webkit_memory_pressure_settings_set_poll_interval(memory.get(), 15);
-    web_context_ = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", memory.get(), nullptr));
+    web_context_ =
+        WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", memory.get(), nullptr));
   }
   // The bridge's web-process extension lives beside the program; without it the page's calls all
   // take the IPC scheme. Set before the first web view, whose web process loads it.
