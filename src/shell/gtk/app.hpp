@@ -39,6 +39,7 @@ struct app_window {
   GdkWindowState state = GdkWindowState(0);
   bool always_on_top = false;
   bool ignore_cursor = false;
+  bool on_black = false;  // a see-through window painted on black (nothing shows through)
   // The pointer press now held on the web view. A page asks for a window move from the press
   // itself, but the move only begins once the pointer has passed the toolkit's drag threshold:
   // begun at once, the window manager's grab would take the second press of a double click.

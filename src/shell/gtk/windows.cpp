@@ -70,18 +70,32 @@ bool software_rendering() {
 }
 
 // A see-through window shows what lies behind it only while a compositing manager runs; without
-// one the X server shows its transparent pixels as black. So the window is painted on black then,
-// the same pixels, and on a software GL without compositing, like the other windows. While it
-// shows through it keeps compositing: painting only what changed never clears a pixel the page
-// made transparent again, and the lyric line sung before would stay behind the next one.
+// one the X server shows its transparent pixels as black. So the page is painted on black then
+// (a style sheet of the user's level, above the page's own), the same pixels, and on a software
+// GL without compositing, like the other windows. While it shows through it keeps compositing:
+// painting only what changed never clears a pixel the page made transparent again, and the lyric
+// line sung before would stay behind the next one.
+WebKitUserStyleSheet* black_backdrop() {
+  static WebKitUserStyleSheet* sheet =
+      webkit_user_style_sheet_new("html { background: #000 !important; }", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                  WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+  return sheet;
+}
+
 void apply_see_through(app_window& w) {
-  const bool shows_through = gdk_screen_is_composited(gtk_widget_get_screen(GTK_WIDGET(w.window)));
-  const GdkRGBA background{0, 0, 0, shows_through ? 0.0 : 1.0};
-  webkit_web_view_set_background_color(w.view, &background);
+  const bool on_black = !gdk_screen_is_composited(gtk_widget_get_screen(GTK_WIDGET(w.window)));
+  if (on_black != w.on_black) {
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(w.view);
+    if (on_black)
+      webkit_user_content_manager_add_style_sheet(content, black_backdrop());
+    else
+      webkit_user_content_manager_remove_style_sheet(content, black_backdrop());
+    w.on_black = on_black;
+  }
   if (software_rendering())
     webkit_settings_set_hardware_acceleration_policy(
         webkit_web_view_get_settings(w.view),
-        shows_through ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        on_black ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER : WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
 }
 
 void on_composited_changed(GdkScreen*, gpointer data) { apply_see_through(*static_cast<app_window*>(data)); }
@@ -311,6 +325,8 @@ result<app_window*> gtk_application::create_window(const window_config& config) 
                                          content.get(), "settings", settings.get(), "website-policies", policies.get(),
                                          "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
   if (config.transparent) {
+    GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(w->view, &clear);
     apply_see_through(*w);
     g_signal_connect(gtk_widget_get_screen(GTK_WIDGET(w->window)), "composited-changed",
                      G_CALLBACK(on_composited_changed), w);
