@@ -86,10 +86,8 @@ void apply_see_through(app_window& w) {
   const bool on_black = !gdk_screen_is_composited(gtk_widget_get_screen(GTK_WIDGET(w.window)));
   if (on_black != w.on_black) {
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(w.view);
-    if (on_black)
-      webkit_user_content_manager_add_style_sheet(content, black_backdrop());
-    else
-      webkit_user_content_manager_remove_style_sheet(content, black_backdrop());
+    if (on_black) webkit_user_content_manager_add_style_sheet(content, black_backdrop());
+    else webkit_user_content_manager_remove_style_sheet(content, black_backdrop());
     w.on_black = on_black;
   }
   if (software_rendering())
