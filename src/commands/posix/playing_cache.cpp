@@ -7,10 +7,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 #include <string_view>
 
+#include "commands/downloads_platform.hpp"
 #include "commands/playing_cache_platform.hpp"
 #include "core/file.hpp"
 #include "core/fs_walk.hpp"
@@ -45,9 +44,8 @@ result<void> make_private_folder(const std::string& path) {
   // The parents as the download folder's: something other than a folder on the way is "not a
   // folder", also when it is the last of them.
   if (auto parent = paths::parent(path); parent && !parent->empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(std::string(*parent), ec);
-    if (ec) return os_error(ec.value());
+    auto parents = make_download_folder(std::string(*parent));
+    if (!parents) return parents;
   }
   if (::mkdir(path.c_str(), 0700) == 0) return {};
   const int code = errno;

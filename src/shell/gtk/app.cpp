@@ -40,8 +40,8 @@ gtk_application::gtk_application(app_context context, start_options options, com
   // (caches of decoded pictures, styles and fonts, the script heap's garbage, the allocators'
   // unused pages) once they hold more than about 100 MB, looked at every 15 s. Left to itself
   // the engine waits for a share of the machine's memory (hundreds of MB), and a long session
-  // (every page seen, hundreds of songs) keeps about 30 MB more. The data folders are the default context's; like
-  // it, the context is held for the life of the program.
+  // (every page seen, hundreds of songs) keeps about 30 MB more. The data folders are the
+  // default context's; like it, the context is held for the life of the program.
   {
     g_unique_ptr<WebKitMemoryPressureSettings, webkit_memory_pressure_settings_free> memory(
         webkit_memory_pressure_settings_new());
